@@ -1,6 +1,7 @@
 #include "ZunoBookmarkData.h"
 
 #include "ZunoBoundedJson.h"
+
 #include <QFile>
 
 #include <nlohmann/json.hpp>
