@@ -170,7 +170,8 @@ TEST(ZunoDesktopEntryLaunch, ACommandCountsAsDispatchedOnlyWhenTheProgramCameUp)
         QString exec;
         // Why it could not be started; none: it was reached.
         std::optional<QString> failure;
-        // Whether its exec succeeded: only a failed one is known before `send` answers.
+        // Whether its exec succeeded (or its activation was asked for): only a failed exec is known before
+        // `send` answers.
         bool execs;
         // Whether the test's own script ran.
         bool runs;

@@ -20,6 +20,5 @@ struct ZunoSuiteCommandResult {
     bool operator==(const ZunoSuiteCommandResult &) const = default;
 };
 
-// In words, for logs and test failures: {succeeded: false, exitCode: 1, transport: guiLaunch, summary: "…",
-// …}.
+// In words, for logs and test failures: {succeeded: false, exitCode: 1, transport: guiLaunch, …}.
 std::ostream &operator<<(std::ostream &out, const ZunoSuiteCommandResult &result);
