@@ -11,6 +11,7 @@
 #include "CamStudioDocumentStore.h"
 #include "CamStudioDocumentWriter.h"
 #include "CamStudioServices.h"
+#include "ZunoBoundedJson.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -78,9 +79,13 @@ bool documentValidates(const QString &path, QString *why)
         *why = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(file.readAll());
+    if (!reading) {
+        *why = QStringLiteral("the document %1").arg(QString::fromStdString(reading.reason()));
+        return false;
+    }
     try {
-        const CamPersistedPayload payload = nlohmann::json::parse(bytes.begin(), bytes.end());
+        const auto payload = reading.value.get<CamPersistedPayload>();
         if (payload.scripts.size() != document(0).scripts.size()) {
             *why = QStringLiteral("%1 scripts").arg(payload.scripts.size());
             return false;

@@ -1,6 +1,7 @@
 // Reads calls such as [{"function": "fillScript", "arguments": ["@e2", "hello", null]}] and prints the
 // JSON list of what each returns (scripts and compact texts as strings, risk tests as booleans), so that
 // scripts built in C++ can be evaluated in a real browser.
+#include "ZunoBoundedJson.h"
 #include "ZunoToolCommandLine.h"
 #include "ZunoWebPageAgentBridge.h"
 
@@ -93,7 +94,10 @@ int main(int argc, char **argv)
         input = QByteArray::fromStdString(all);
     }
     try {
-        const Json calls = Json::parse(input.toStdString());
+        const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(input);
+        if (!reading)
+            throw std::invalid_argument("the input " + reading.reason());
+        const Json &calls = reading.value;
         if (!calls.is_array())
             throw std::invalid_argument("the input must be a JSON list of calls");
         Json results = Json::array();

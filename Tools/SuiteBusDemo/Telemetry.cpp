@@ -1,5 +1,6 @@
 #include "Telemetry.h"
 
+#include "ZunoBoundedJson.h"
 #include "ZunoJson.h"
 #include "ZunoLiveStatusSupport.h"
 #include "ZunoSuiteTelemetryBus.h"
@@ -109,7 +110,7 @@ int publish(const Arguments &arguments)
             stderr, "cannot read %s: %s\n", qPrintable(arguments.jsonFile), qPrintable(file.errorString()));
         return 1;
     }
-    Json json = Json::parse(file.readAll().toStdString(), nullptr, false);
+    Json json = ZunoBoundedJson::parse(file.readAll());
     if (!json.is_object()) {
         std::fprintf(stderr, "%s does not hold a JSON object\n", qPrintable(arguments.jsonFile));
         return 1;

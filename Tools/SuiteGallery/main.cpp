@@ -2,6 +2,7 @@
 // with and without the RAM application's action group, on the studio's ground.
 
 #include "ZunoActivityIndicator.h"
+#include "ZunoBoundedJson.h"
 #include "ZunoFonts.h"
 #include "ZunoGlassTokens.h"
 #include "ZunoGroundBackground.h"
@@ -98,7 +99,7 @@ std::optional<ZunoVirtualMemorySummary> summaryFromFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    const auto json = ZunoBoundedJson::parse(file.readAll());
     if (!json.is_object())
         return std::nullopt;
     ZunoVirtualMemorySummary s = zero();

@@ -237,6 +237,39 @@ TEST_F(CamScriptStoreTest, UnreadableDocumentIsMovedAsideBeforeTheFirstSave)
     EXPECT_EQ(entries().filter(QStringLiteral(".corrupt-")).size(), 2);
 }
 
+TEST_F(CamScriptStoreTest, BytesAfterTheDocumentMakeItUnreadable)
+{
+    const QByteArray valid = QByteArray::fromStdString(nlohmann::json(sampleDocument()).dump(2));
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        { "{} NUL garbage", QByteArray("{}\0garbage", 10) },
+        { "{} NUL", QByteArray("{}\0", 3) },
+        { "a whole document, NUL, garbage", valid + '\0' + "garbage" },
+        { "a second value", "{} {}" },
+        { "a letter after the value", "{}x" },
+        { "nesting 200 levels", R"({"extra":)" + QByteArray(200, '[') + QByteArray(200, ']') + "}" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(m_store.fileURL(), c.bytes);
+        EXPECT_EQ(m_store.load(), CamPersistedPayload());
+        const CamScriptStore::SaveResult saved = m_store.save(sampleDocument());
+        ASSERT_TRUE(saved);
+        ASSERT_TRUE(saved.rescuedFileURL);
+        EXPECT_EQ(readBytes(*saved.rescuedFileURL), c.bytes);
+        EXPECT_EQ(readBytes(m_store.fileURL()), valid);
+    }
+    EXPECT_EQ(m_messages.size(), cases.size());
+
+    // Whitespace after the value is no damage.
+    writeBytes(m_store.fileURL(), valid + "\n \t\r\n");
+    EXPECT_EQ(m_store.load(), sampleDocument());
+    EXPECT_FALSE(m_store.save(sampleDocument()).rescuedFileURL);
+}
+
 TEST_F(CamScriptStoreTest, RepairedOrRemovedFileNeedsNoRescue)
 {
     ASSERT_TRUE(m_store.save(sampleDocument()));

@@ -141,6 +141,43 @@ TEST_F(ZunoAgentLoopTest, FallbackCallsAreAnsweredInText)
     EXPECT_EQ(sent[3], Json::parse(R"({"role":"user","content":"[Tool result for clock]:\n5"})"));
 }
 
+TEST_F(ZunoAgentLoopTest, ACallTooDeepToReadIsRefusedInWords)
+{
+    // 40,000 nested brackets: an 80 KB reply, well under its cap.
+    const std::string deep = R"({"a":)" + std::string(40000, '[') + std::string(40000, ']') + "}";
+    Json native = call("c1", "add");
+    native["function"]["arguments"] = deep;
+    struct Case {
+        const char *name;
+        Json reply;
+        Json fedBack; // the last message of the next request
+        std::size_t failedSteps;
+    };
+    const Case cases[] = {
+        { "native call", reply(nullptr, Json::array({ native })),
+            { { "role", "tool" }, { "tool_call_id", "c1" }, { "name", "add" },
+                { "content", "Not run: the JSON of its arguments nests deeper than 128 levels." } },
+            1 },
+        { "call in a fence", reply("```json\n{\"tool\":\"add\",\"arguments\":" + deep + "}\n```"),
+            { { "role", "user" },
+                { "content", "[Tool call]:\nNot run: the JSON of the call nests deeper than 128 levels." } },
+            0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scriptJson({ c.reply, reply("Sorry.") });
+        executed.clear();
+        steps.clear();
+        const std::size_t first = server.requests().size();
+        EXPECT_EQ(run(), "Sorry.");
+        EXPECT_TRUE(executed.empty());
+        EXPECT_EQ(body(first + 1)["messages"].back(), c.fedBack);
+        EXPECT_EQ(steps.size(), c.failedSteps);
+        for (const ZunoAgentStepRecord &step : steps)
+            EXPECT_FALSE(step.ok);
+    }
+}
+
 TEST_F(ZunoAgentLoopTest, AHumanActionEndsTheStepAtOnce)
 {
     scriptJson({ reply(nullptr, Json::array({ call("c1", "confirm"), call("c2", "add") })) });

@@ -34,6 +34,25 @@ TEST(AnySendableValue, FromTheGenericTree)
         "list":[1.0,"a",[false]],"big":18446744073709551615.0})"));
 }
 
+TEST(AnySendableValue, NestingDeeperThanTheReaderAllowsBecomesNull)
+{
+    // Nesting levels of arrays and objects, from outside in, as fromJson keeps them.
+    const auto levels = [](const V &value) {
+        int count = 0;
+        for (const V *at = &value; at->kind() == V::Kind::array || at->kind() == V::Kind::object; ++count)
+            at = at->kind() == V::Kind::array ? &at->elements().front() : &at->members().begin()->second;
+        return count;
+    };
+    const auto nested = [](int depth) {
+        return Json::parse(std::string(depth - 1, '[') + R"({"k":1})" + std::string(depth - 1, ']'));
+    };
+    EXPECT_EQ(levels(V::fromJson(nested(128))), 128);
+    EXPECT_EQ(levels(V::fromJson(nested(129))), 128);
+    // Far deeper than the stack would take, one call per level.
+    EXPECT_EQ(levels(V::fromJson(nested(100000))), 128);
+    EXPECT_EQ(levels(V::objectFromJson(Json { { "a", nested(128) } }).at("a")), 127);
+}
+
 TEST(AnySendableValue, Views)
 {
     const double inf = std::numeric_limits<double>::infinity();

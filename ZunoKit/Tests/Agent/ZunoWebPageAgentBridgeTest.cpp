@@ -164,6 +164,12 @@ TEST(ZunoWebPageAgentBridge, FormatsCompactSnapshots)
                 "PAGE (DIFF): T | u [total refs: 2, +2/-0]\nNEW REFS (2):\n@e1 [a] \"A\"\n@e2 [a] \"B\"") },
         { QStringLiteral(R"({"isDiff":true,"title":"T","url":"u"})"),
             QStringLiteral("PAGE (DIFF): T | u [total refs: 0, +0/-0]") },
+        // Read bounded: a deep answer is refused in words, bytes after the object leave it unread.
+        { QStringLiteral(R"({"title":"T","url":"u","elements":)") + QString(200, u'[') + QString(200, u']')
+                + u'}',
+            QStringLiteral("The page's snapshot was not read: its JSON nests deeper than 128 levels.") },
+        { QStringLiteral(R"({"title":"T","url":"u"})") + QChar(0) + QStringLiteral("junk"),
+            QStringLiteral(R"({"title":"T","url":"u"})") + QChar(0) + QStringLiteral("junk") },
     };
     for (const auto &[json, text] : cases)
         EXPECT_EQ(Page::formatCompactSnapshot(json), text) << json.toStdString();

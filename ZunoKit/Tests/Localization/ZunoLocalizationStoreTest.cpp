@@ -1,6 +1,8 @@
 #include "ZunoLocalizationStore.h"
 #include "ZunoBundle.h"
+#include "ZunoLZFSEBomb.h"
 #include "ZunoLocalizationPack.h"
+#include "ZunoMessageCapture.h"
 #include "ZunoTestHome.h"
 
 #include <QCoreApplication>
@@ -389,6 +391,48 @@ TEST(ZunoLocalizationStore, FailedOverridesKeepTheEarlierOnes)
             EXPECT_EQ(error.kind(), kind) << error.what();
         }
         EXPECT_EQ(store.resolve(std::nullopt, "Settings", "Ayarlar", L::en), "Kept");
+    }
+}
+
+TEST(ZunoLocalizationStore, PacksBeyondWhatRealPacksNeedAreRefusedWithALogLine)
+{
+    using Kind = ZunoLocalizationPackError::Kind;
+    const QByteArray settings = R"({"Settings":"Einstellungen","padding":")";
+    const std::size_t fiveMiB = 5 * 1024 * 1024;
+    struct Case {
+        const char *name;
+        QString file;
+        QByteArray bytes;
+        Kind kind; // as the override pack
+    };
+    const std::vector<Case> cases = {
+        // 30 KB on disk, 5 MiB decoded: more than any real pack, less than the decoder's own cap.
+        { "compressed pack decoding to 5 MiB", "de.json.lzfse",
+            ZunoLZFSEBomb::repeating(settings + 'a', fiveMiB, R"("})"), Kind::decompressionFailed },
+        { "plain pack of 5 MiB", "de.json", settings + QByteArray(qsizetype(fiveMiB), 'a') + R"("})",
+            Kind::readFailed },
+        { "pack nesting 200 levels", "de.json",
+            R"({"Settings":"Einstellungen","deep":)" + QByteArray(200, '[') + QByteArray(200, ']') + "}",
+            Kind::decodingFailed },
+        { "pack with a NUL and garbage after it", "de.json",
+            QByteArray(R"({"Settings":"Einstellungen"})") + '\0' + "garbage", Kind::decodingFailed },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders f;
+        const QString path = f.first.filePath(c.file);
+        writeFile(path, c.bytes);
+        ZunoLocalizationStore store({ f.first.path() });
+        const ZunoMessageCapture capture;
+        EXPECT_EQ(store.resolve(std::nullopt, "Settings", "Ayarlar", L::de), "Settings");
+        const QStringList warnings = capture.messages(QtWarningMsg);
+        EXPECT_EQ(warnings.filter(path).size(), 1) << warnings.join(u'\n').toStdString();
+        try {
+            store.loadJSONPack(path);
+            ADD_FAILURE() << "no error";
+        } catch (const ZunoLocalizationPackError &error) {
+            EXPECT_EQ(error.kind(), c.kind) << error.what();
+        }
     }
 }
 

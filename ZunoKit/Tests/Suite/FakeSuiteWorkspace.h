@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZunoDetachedProcess.h"
 #include "ZunoSuiteWorkspace.h"
 
 #include <QString>
@@ -39,10 +40,10 @@ public:
         if (!program)
             return { true, QString(), nullptr };
         QString failure;
-        std::shared_ptr<ZunoDetachedProcess> started = ZunoDetachedProcess::start(*program, &failure);
+        std::unique_ptr<ZunoDetachedProcess> started = ZunoDetachedProcess::start(*program, &failure);
         if (!started)
             return { false, failure, nullptr };
-        return { true, QString(), std::move(started) };
+        return { true, QString(), ZunoDesktopEntryWatch::program(std::move(started)) };
     }
     QStringList applicationFolders() override { return folders; }
 };

@@ -2,6 +2,7 @@
 
 #include "CamModelsJson.h"
 #include "ZunoAtomicFile.h"
+#include "ZunoBoundedJson.h"
 #include "ZunoPaths.h"
 
 #include <QDateTime>
@@ -38,10 +39,14 @@ CamPersistedPayload CamScriptStore::load()
     try {
         if (!file.open(QIODevice::ReadOnly))
             throw CamDecodingError(file.errorString().toStdString());
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = file.read(ZunoBoundedJson::kMaxBytes + 1);
         if (file.error() != QFileDevice::NoError)
             throw CamDecodingError(file.errorString().toStdString());
-        CamPersistedPayload payload = nlohmann::json::parse(bytes.begin(), bytes.end());
+        // Exactly one JSON value: bytes after it (a NUL included) are damage, never a document to replace.
+        const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(bytes);
+        if (!reading)
+            throw CamDecodingError("the document " + reading.reason());
+        CamPersistedPayload payload = reading.value.get<CamPersistedPayload>();
         m_unreadableOnDisk = false;
         return payload;
     } catch (const std::exception &) {

@@ -39,7 +39,8 @@ public:
     void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
 
     // The stored document, or the default document when the file is missing, unreadable or not a
-    // valid document (one bad value anywhere rejects all of it). Never fails; writes nothing.
+    // valid document (one bad value anywhere rejects all of it, and so do bytes after the JSON value,
+    // a NUL included). Never fails; writes nothing.
     CamPersistedPayload load();
 
     // Writes the whole document atomically: a crash or a failed write leaves the previous file as it

@@ -1,5 +1,6 @@
 #include "ZunoLocalizationStore.h"
 
+#include "ZunoBoundedJson.h"
 #include "ZunoBundle.h"
 #include "ZunoJson.h"
 #include "ZunoLZFSEDecoder.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QTextBoundaryFinder>
 
@@ -189,23 +191,45 @@ void tryBucket(const QHash<QString, std::vector<CompiledTemplate>> &buckets, con
 
 // ---- Pack files --------------------------------------------------------------------------------
 
-std::vector<std::uint8_t> decompress(const QByteArray &bytes)
-{
-    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
-    return ZunoLZFSEDecoder::decompress(std::span(data, std::size_t(bytes.size())));
-}
+Q_LOGGING_CATEGORY(lcLocalization, "com.quarnwell.zunokit.localization", QtInfoMsg)
 
-std::optional<QByteArray> readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
+// About three times the largest pack we ship (1.4 MB of JSON): more, on disk or decoded, is a damaged or
+// hostile file, and reading it would cost the thread that asks for a text far more memory and time.
+constexpr qsizetype kMaxPackBytes = 4 * 1024 * 1024;
 
 bool hasLZFSEExtension(const QString &path)
 {
     return QFileInfo(path).suffix().toLower() == QLatin1String("lzfse");
+}
+
+// The JSON of a pack file, ".lzfse" compressed or plain, bounded in size (on disk and decoded) and in
+// depth. Throws `ZunoLocalizationPackError` saying what was wrong.
+nlohmann::json readPack(const QString &path)
+{
+    using Kind = ZunoLocalizationPackError::Kind;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZunoLocalizationPackError(Kind::readFailed, file.errorString().toStdString());
+    QByteArray bytes = file.read(kMaxPackBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw ZunoLocalizationPackError(Kind::readFailed, file.errorString().toStdString());
+    if (bytes.size() > kMaxPackBytes)
+        throw ZunoLocalizationPackError(
+            Kind::readFailed, "the file is larger than " + std::to_string(kMaxPackBytes) + " bytes");
+    if (hasLZFSEExtension(path)) {
+        try {
+            const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+            const std::vector<std::uint8_t> plain = ZunoLZFSEDecoder::decompress(
+                std::span(data, std::size_t(bytes.size())), std::size_t(kMaxPackBytes));
+            bytes = QByteArray(reinterpret_cast<const char *>(plain.data()), qsizetype(plain.size()));
+        } catch (const ZunoLZFSEError &error) {
+            throw ZunoLocalizationPackError(Kind::decompressionFailed, error.what());
+        }
+    }
+    ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(bytes, kMaxPackBytes);
+    if (!reading)
+        throw ZunoLocalizationPackError(Kind::decodingFailed, "its JSON " + reading.reason());
+    return std::move(reading.value);
 }
 
 // A flat object of text to text, or none.
@@ -233,18 +257,13 @@ void mergeNonEmpty(QMap<QString, QString> &into, const QMap<QString, QString> &f
 // Merges one pack file into `strings` and `templates`; false when the file is missing or unusable.
 bool mergePackFile(const QString &path, QMap<QString, QString> &strings, QMap<QString, QString> &templates)
 {
-    const auto bytes = readFile(path);
-    if (!bytes)
+    if (!QFileInfo::exists(path))
         return false;
     nlohmann::json json;
     try {
-        if (hasLZFSEExtension(path)) {
-            const std::vector<std::uint8_t> plain = decompress(*bytes);
-            json = nlohmann::json::parse(plain.begin(), plain.end());
-        } else {
-            json = nlohmann::json::parse(bytes->cbegin(), bytes->cend());
-        }
-    } catch (const std::exception &) {
+        json = readPack(path);
+    } catch (const ZunoLocalizationPackError &error) {
+        qCWarning(lcLocalization).noquote() << "Language pack" << path << "not read:" << error.what();
         return false;
     }
     try {
@@ -481,32 +500,15 @@ void ZunoLocalizationStore::reloadCatalogs()
 
 void ZunoLocalizationStore::loadJSONPack(const QString &filePath)
 {
-    using Kind = ZunoLocalizationPackError::Kind;
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ZunoLocalizationPackError(Kind::readFailed, file.errorString().toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ZunoLocalizationPackError(Kind::readFailed, file.errorString().toStdString());
-
-    if (hasLZFSEExtension(filePath)) {
-        try {
-            const std::vector<std::uint8_t> plain = decompress(bytes);
-            bytes = QByteArray(reinterpret_cast<const char *>(plain.data()), qsizetype(plain.size()));
-        } catch (const ZunoLZFSEError &error) {
-            throw ZunoLocalizationPackError(Kind::decompressionFailed, error.what());
-        }
-    }
-
+    const nlohmann::json json = readPack(filePath);
     QMap<QString, QString> overrides;
     try {
-        const auto json = nlohmann::json::parse(bytes.cbegin(), bytes.cend());
         if (const auto flat = decodeFlat(json))
             overrides = *flat;
         else
             overrides = json.get<ZunoLocalizationPack>().strings;
     } catch (const nlohmann::json::exception &error) {
-        throw ZunoLocalizationPackError(Kind::decodingFailed, error.what());
+        throw ZunoLocalizationPackError(ZunoLocalizationPackError::Kind::decodingFailed, error.what());
     }
 
     QHash<QString, QString> table;

@@ -1,5 +1,6 @@
 #include "ZunoLogEntry.h"
 
+#include "ZunoBoundedJson.h"
 #include "ZunoJson.h"
 #include "ZunoJsonEscape.h"
 
@@ -34,7 +35,7 @@ QByteArray ZunoLogEntry::encoded() const
 
 std::optional<ZunoLogEntry> ZunoLogEntry::decoded(QByteArrayView json)
 {
-    const auto object = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
+    const auto object = ZunoBoundedJson::parse(json);
     if (!object.is_object())
         return std::nullopt;
     try {

@@ -1,5 +1,6 @@
 #include "ZunoReleaseLogRecord.h"
 
+#include "ZunoBoundedJson.h"
 #include "ZunoJson.h"
 
 #include <QTextBoundaryFinder>
@@ -130,7 +131,7 @@ QByteArray ZunoReleaseLogRecord::encoded() const
 
 std::optional<ZunoReleaseLogRecord> ZunoReleaseLogRecord::decoded(QByteArrayView text)
 {
-    const json object = json::parse(text.begin(), text.end(), nullptr, false);
+    const json object = ZunoBoundedJson::parse(text);
     if (!object.is_object())
         return std::nullopt;
     try {

@@ -243,16 +243,11 @@ namespace {
 
 template <typename T> T decodeAs(const QByteArray &data)
 {
-    if (!ZunoBoundedJson::withinDepth(data))
-        throw ZunoDecodingError("malformed JSON: nested too deep");
-    json parsed;
-    try {
-        parsed = json::parse(data.constData(), data.constData() + data.size());
-    } catch (const json::exception &error) {
-        throw ZunoDecodingError(std::string("malformed JSON: ") + error.what());
-    }
+    const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(data);
+    if (!reading)
+        throw ZunoDecodingError("malformed JSON: it " + reading.reason());
     T value;
-    from_json(parsed, value);
+    from_json(reading.value, value);
     return value;
 }
 

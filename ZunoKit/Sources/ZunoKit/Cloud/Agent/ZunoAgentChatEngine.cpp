@@ -1,5 +1,6 @@
 #include "ZunoAgentChatEngine.h"
 
+#include "ZunoBoundedJson.h"
 #include "ZunoGraphemes.h"
 #include "ZunoHttpError.h"
 #include "ZunoHttpErrorText.h"
@@ -89,11 +90,13 @@ QString ZunoAgentChatEngine::runAgentLoop(const QString &systemPrompt,
         // The native form only when native calls parsed; a fallback call is answered in text.
         const bool native = !reply.echoed.empty();
         QList<ZunoAgentToolCall> calls = reply.calls;
+        // A call in the text that is too deep or too large to read: the model is told, nothing runs.
+        QString refusedFallback;
         if (calls.isEmpty()) {
-            if (auto fallback = parseFallbackJSONToolCall(reply.text))
+            if (auto fallback = parseFallbackJSONToolCall(reply.text, &refusedFallback))
                 calls.append(*fallback);
         }
-        if (calls.isEmpty()) {
+        if (calls.isEmpty() && refusedFallback.isEmpty()) {
             const QString answer = reply.text.trimmed();
             return answer.isEmpty() ? zunoText(QStringLiteral("Done."), QStringLiteral("Tamamlandı."))
                                     : answer;
@@ -108,10 +111,16 @@ QString ZunoAgentChatEngine::runAgentLoop(const QString &systemPrompt,
             assistant["content"] = reply.text.toStdString();
         }
         messages.push_back(std::move(assistant));
+        if (!refusedFallback.isEmpty())
+            messages.push_back({ { "role", "user" },
+                { "content", (QStringLiteral("[Tool call]:\n") + refusedFallback).toStdString() } });
 
         for (const ZunoAgentToolCall &call : calls) {
             checkStop(stop);
-            const ZunoAgentToolResult result = executeTool(call);
+            const auto refused = reply.refused.find(call.id);
+            const ZunoAgentToolResult result = refused != reply.refused.end()
+                ? ZunoAgentToolResult { false, refused->second, false }
+                : executeTool(call);
             const QString fedBack = fedBackOutput(result.output);
             if (onToolStep) {
                 onToolStep({ QUuid::createUuid(), call.name, summarizeCall(call), result.ok,
@@ -141,7 +150,14 @@ QString ZunoAgentChatEngine::runAgentLoop(const QString &systemPrompt,
     }
 }
 
-std::optional<ZunoAgentToolCall> ZunoAgentChatEngine::parseFallbackJSONToolCall(const QString &text)
+QString ZunoAgentChatEngine::notRunText(const char *what, const std::string &reason)
+{
+    return QStringLiteral("Not run: the JSON of %1 %2.")
+        .arg(QLatin1String(what), QString::fromStdString(reason));
+}
+
+std::optional<ZunoAgentToolCall> ZunoAgentChatEngine::parseFallbackJSONToolCall(
+    const QString &text, QString *refusal)
 {
     const QString trimmed = text.trimmed();
     if (!trimmed.contains(QLatin1String("\"tool\"")))
@@ -158,8 +174,12 @@ std::optional<ZunoAgentToolCall> ZunoAgentChatEngine::parseFallbackJSONToolCall(
     } else {
         return std::nullopt;
     }
-    const QByteArray utf8 = candidate.toUtf8();
-    const Json object = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(candidate.toUtf8());
+    if (refusal
+        && (reading.refusal == ZunoBoundedJson::Refusal::tooDeep
+            || reading.refusal == ZunoBoundedJson::Refusal::tooLarge))
+        *refusal = notRunText("the call", reading.reason());
+    const Json &object = reading.value;
     if (!object.is_object())
         return std::nullopt;
     const auto tool = object.find("tool");

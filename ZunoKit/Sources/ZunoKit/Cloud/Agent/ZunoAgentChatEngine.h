@@ -19,9 +19,11 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string>
 
 // Runs one user turn of a tool-using conversation: asks the model, runs the tools it calls one after
 // another through the host, feeds the results back, and repeats until the model answers without tools, a
@@ -60,10 +62,15 @@ public:
         // The entries that became calls, each with its call's id: what the next request echoes. A missing,
         // empty or repeated id is replaced by a fresh one, so every tool result answers exactly one call.
         nlohmann::json echoed = nlohmann::json::array();
+        // Calls whose arguments are too deep or too large to read, by call id, with why in words: the
+        // loop answers them with that text instead of running them.
+        std::map<QString, QString> refused;
     };
     static NativeToolCalls parseNativeToolCalls(const nlohmann::json &message);
-    // A call written as one JSON object {"tool":…,"arguments":{…}}, alone or in a ```json fence.
-    static std::optional<ZunoAgentToolCall> parseFallbackJSONToolCall(const QString &text);
+    // A call written as one JSON object {"tool":…,"arguments":{…}}, alone or in a ```json fence. When
+    // the object is too deep or too large to read, none, and `refusal` (if given) says why in words.
+    static std::optional<ZunoAgentToolCall> parseFallbackJSONToolCall(
+        const QString &text, QString *refusal = nullptr);
     // User text for an error of the loop. Errors other than the client's are matched on their English
     // description, so the advice does not depend on the interface language.
     static QString friendlyErrorMessage(const std::exception &error, ZunoLanguage language);
@@ -76,7 +83,10 @@ private:
         QList<ZunoAgentToolCall> calls;
         nlohmann::json raw = nlohmann::json::array();
         nlohmann::json echoed = nlohmann::json::array();
+        std::map<QString, QString> refused;
     };
+    // What the model is told of a call that was not run because the JSON of `what` was refused.
+    static QString notRunText(const char *what, const std::string &reason);
     SingleTurnResult sendSingleTurn(const nlohmann::json &messages, const nlohmann::json &tools,
         const ZunoAIConfig &config, const std::optional<QString> &apiKey, bool allowTools,
         std::stop_token stop) const;

@@ -82,9 +82,15 @@ ZunoAgentChatEngine::NativeToolCalls ZunoAgentChatEngine::parseNativeToolCalls(c
 
         if (const Json *arguments = member(*function, "arguments")) {
             if (arguments->is_string()) {
-                const Json parsed = Json::parse(arguments->get<std::string>(), nullptr, false);
-                if (parsed.is_object())
-                    call.arguments = AnySendableValue::objectFromJson(parsed);
+                const std::string &text = arguments->get_ref<const std::string &>();
+                const ZunoBoundedJson::Reading parsed
+                    = ZunoBoundedJson::read(QByteArrayView(text.data(), qsizetype(text.size())));
+                // Malformed arguments stay empty, as ever; a value too deep or too large is refused.
+                if (parsed.refusal == ZunoBoundedJson::Refusal::tooDeep
+                    || parsed.refusal == ZunoBoundedJson::Refusal::tooLarge)
+                    result.refused[call.id] = notRunText("its arguments", parsed.reason());
+                else if (parsed.value.is_object())
+                    call.arguments = AnySendableValue::objectFromJson(parsed.value);
             } else if (arguments->is_object()) {
                 call.arguments = AnySendableValue::objectFromJson(*arguments);
             }
@@ -173,6 +179,7 @@ ZunoAgentChatEngine::SingleTurnResult ZunoAgentChatEngine::sendSingleTurn(const 
         result.calls = std::move(native.calls);
         result.raw = std::move(native.raw);
         result.echoed = std::move(native.echoed);
+        result.refused = std::move(native.refused);
         return result;
     }
     if (const Json *generated = member(reply, "response"); generated && generated->is_string()) {

@@ -1,5 +1,6 @@
 #include "ZunoWebPageAgentBridge.h"
 
+#include "ZunoBoundedJson.h"
 #include "ZunoJson.h"
 #include "ZunoJsonEscape.h"
 #include "ZunoWebPageAgentPageCode.h"
@@ -177,8 +178,13 @@ bool isRiskyAction(const QString &target, const std::optional<QString> &label,
 
 QString formatCompactSnapshot(const QString &json)
 {
-    const nlohmann::json root = nlohmann::json::parse(json.toStdString(), nullptr, false);
-    if (root.is_discarded() || !root.is_object())
+    const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(json.toUtf8());
+    if (reading.refusal == ZunoBoundedJson::Refusal::tooDeep
+        || reading.refusal == ZunoBoundedJson::Refusal::tooLarge)
+        return QStringLiteral("The page's snapshot was not read: its JSON %1.")
+            .arg(QString::fromStdString(reading.reason()));
+    const nlohmann::json &root = reading.value;
+    if (!root.is_object())
         return json;
     QString title = jsonString(root, "title");
     if (title.isEmpty())

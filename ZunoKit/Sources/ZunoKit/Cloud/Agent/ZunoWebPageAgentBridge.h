@@ -36,7 +36,8 @@ QString jsonStringLiteral(const QString &text);
 bool isRiskyAction(const QString &target, const std::optional<QString> &label = std::nullopt,
     const std::optional<QString> &resolvedElementText = std::nullopt);
 
-// The compact text of a snapshot's JSON for the model; the input unchanged when it is not a JSON object.
+// The compact text of a snapshot's JSON for the model; the input unchanged when it is not one JSON object,
+// and why in words when it is too deep or too large to read.
 QString formatCompactSnapshot(const QString &json);
 
 } // namespace ZunoWebPageAgentBridge

@@ -1,6 +1,7 @@
 #include "ZunoAccountTokenFile.h"
 
 #include "ZunoAtomicFile.h"
+#include "ZunoBoundedJson.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,7 @@ Contents load(const QString &path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return { State::unreadable, {} };
-    Json json = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    Json json = ZunoBoundedJson::parse(bytes);
     if (json.is_discarded() || !json.is_object())
         return { State::notAnObject, {} };
     return { State::object, std::move(json) };

@@ -1,5 +1,6 @@
 #include "AnySendableValue.h"
 
+#include "ZunoBoundedJson.h"
 #include "ZunoDecodingError.h"
 #include "ZunoEncodingError.h"
 
@@ -38,6 +39,41 @@ std::string joined(const std::string &path, const std::string &next)
 }
 
 constexpr const char *kCaseNames[] = { "string", "number", "bool", "array", "object", "null" };
+
+AnySendableValue converted(const Json &json, int depth);
+
+// `depth`: how many arrays and objects hold the members, `json` included.
+AnySendableValue::Object convertedMembers(const Json &json, int depth)
+{
+    AnySendableValue::Object members;
+    for (const auto &[key, value] : json.items())
+        members.emplace(QString::fromStdString(key), converted(value, depth));
+    return members;
+}
+
+// `depth`: how many arrays and objects hold `json`. Deeper than any JSON the bounded reader lets in,
+// an array or object becomes null, so that no value can drive the recursion past the stack.
+AnySendableValue converted(const Json &json, int depth)
+{
+    if (json.is_string())
+        return AnySendableValue::string(QString::fromStdString(json.get<std::string>()));
+    if (json.is_boolean())
+        return AnySendableValue::boolean(json.get<bool>());
+    if (json.is_number())
+        return AnySendableValue::number(json.get<double>());
+    if (depth >= ZunoBoundedJson::kMaxDepth)
+        return AnySendableValue::null();
+    if (json.is_array()) {
+        AnySendableValue::Array elements;
+        elements.reserve(static_cast<qsizetype>(json.size()));
+        for (const Json &element : json)
+            elements.append(converted(element, depth + 1));
+        return AnySendableValue::array(std::move(elements));
+    }
+    if (json.is_object())
+        return AnySendableValue::object(convertedMembers(json, depth + 1));
+    return AnySendableValue::null();
+}
 
 } // namespace
 
@@ -123,32 +159,12 @@ nlohmann::json AnySendableValue::toJson() const
 
 AnySendableValue AnySendableValue::fromJson(const nlohmann::json &json)
 {
-    if (json.is_string())
-        return string(QString::fromStdString(json.get<std::string>()));
-    if (json.is_boolean())
-        return boolean(json.get<bool>());
-    if (json.is_number())
-        return number(json.get<double>());
-    if (json.is_array()) {
-        Array elements;
-        elements.reserve(static_cast<qsizetype>(json.size()));
-        for (const Json &element : json)
-            elements.append(fromJson(element));
-        return array(std::move(elements));
-    }
-    if (json.is_object())
-        return object(objectFromJson(json));
-    return null();
+    return converted(json, 0);
 }
 
 AnySendableValue::Object AnySendableValue::objectFromJson(const nlohmann::json &json)
 {
-    Object members;
-    if (!json.is_object())
-        return members;
-    for (const auto &[key, value] : json.items())
-        members.emplace(QString::fromStdString(key), fromJson(value));
-    return members;
+    return json.is_object() ? convertedMembers(json, 1) : Object();
 }
 
 nlohmann::json AnySendableValue::objectToJson(const Object &members)

@@ -39,7 +39,8 @@ public:
 
     // The generic JSON tree, deeply.
     nlohmann::json toJson() const;
-    // Never fails: what is not text, bool, number, array or object becomes null.
+    // Never fails: what is not text, bool, number, array or object becomes null, and so does an array
+    // or object nested deeper than the bounded JSON reader allows.
     static AnySendableValue fromJson(const nlohmann::json &json);
     static Object objectFromJson(const nlohmann::json &json);
     static nlohmann::json objectToJson(const Object &members);

@@ -1,13 +1,20 @@
 #include "ZunoDesktopEntryLauncher.h"
 
 #include "ZunoDesktopEntryCommand.h"
+#include "ZunoDesktopSuiteWorkspace.h"
 #include "ZunoDetachedProcess.h"
 #include "ZunoStartupToken.h"
 
+#include <QDBusConnection>
+#include <QDBusPendingCall>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 
 // GLib names a struct member `signals`, which Qt defines as a keyword.
@@ -59,17 +66,49 @@ QString refusal(const QString &path)
     return why;
 }
 
+// The terminals an entry with Terminal=true may run in, the most preferred first, each with the
+// argument after which it takes the command to run.
+struct Terminal {
+    const char *program;
+    const char *commandArgument;
+};
+constexpr Terminal kTerminals[] = { { "x-terminal-emulator", "-e" }, { "xdg-terminal-exec", nullptr },
+    { "kgx", "-e" }, { "gnome-terminal", "--" }, { "mate-terminal", "-x" }, { "xfce4-terminal", "-x" },
+    { "tilix", "-e" }, { "konsole", "-e" }, { "nxterm", "-e" }, { "color-xterm", "-e" }, { "rxvt", "-e" },
+    { "dtterm", "-e" }, { "xterm", "-e" } };
+
+// The command put into the first terminal found on PATH; none when there is none.
+std::optional<ZunoDesktopEntryCommand> inTerminal(const ZunoDesktopEntryCommand &command)
+{
+    for (const Terminal &terminal : kTerminals) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(terminal.program));
+        if (found.isEmpty())
+            continue;
+        QStringList arguments;
+        if (terminal.commandArgument)
+            arguments << QString::fromLatin1(terminal.commandArgument);
+        arguments << command.program << command.arguments;
+        return ZunoDesktopEntryCommand { found, arguments };
+    }
+    return std::nullopt;
+}
+
 // Runs the entry's Exec line itself, so that a program that cannot be executed (a missing
 // interpreter, say) is a failed start and a started one can be watched: GIO's launch helper would
-// report the helper's own start.
+// report the helper's own start. In a terminal, the terminal is the program watched.
 ZunoDesktopEntryStart startExec(
     GDesktopAppInfo *info, const QString &path, const std::optional<QString> &token)
 {
-    const auto command
+    auto command
         = ZunoDesktopEntryCommand::parse(QString::fromUtf8(g_app_info_get_commandline(G_APP_INFO(info))),
             QString::fromUtf8(g_app_info_get_name(G_APP_INFO(info))), stringKey(info, "Icon"), path);
     if (!command)
         return failed(path, path + QStringLiteral(" has no usable Exec line"));
+    if (g_desktop_app_info_get_boolean(info, "Terminal")) {
+        command = inTerminal(*command);
+        if (!command)
+            return failed(path, QStringLiteral("no terminal program was found to run it in"));
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // A token is only for the start it was made for; an inherited one would be stale.
     environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
@@ -81,39 +120,84 @@ ZunoDesktopEntryStart startExec(
     environment.insert(QStringLiteral("GIO_LAUNCHED_DESKTOP_FILE"), path);
     const QString directory = stringKey(info, "Path");
     QString failure;
-    std::shared_ptr<ZunoDetachedProcess> program
+    std::unique_ptr<ZunoDetachedProcess> program
         = ZunoDetachedProcess::start({ command->program, command->arguments, environment.toStringList(),
                                          directory.isEmpty() ? std::nullopt : std::optional(directory) },
             &failure);
     if (!program)
         return failed(path, failure);
-    return { true, QString(), std::move(program) };
+    return { true, QString(), ZunoDesktopEntryWatch::program(std::move(program)) };
 }
 
-// An entry started over the bus or in a terminal: GIO knows how; its answer is that of the request.
-ZunoDesktopEntryStart launchThroughGio(
-    GDesktopAppInfo *info, const QString &path, const std::optional<QString> &token)
-{
-    GAppLaunchContext *context = g_app_launch_context_new();
-    if (token) {
-        const QByteArray bytes = token->toUtf8();
-        g_app_launch_context_setenv(context, "DESKTOP_STARTUP_ID", bytes.constData());
-        g_app_launch_context_setenv(context, "XDG_ACTIVATION_TOKEN", bytes.constData());
+// How long the activation's answer is awaited at most; its watch stops looking well before.
+constexpr int kActivationReplyMs = 25000;
+// QtDBus has no timed wait for a reply: while one is awaited, it is looked at this often.
+constexpr int kReplyLookMs = 10;
+
+// The answer to Activate: the bus starts the service, which answers once it owns its name; an error
+// says why it could not (no such service, its program failed or could not be run).
+class ActivationWatch final : public ZunoDesktopEntryWatch {
+public:
+    explicit ActivationWatch(QDBusPendingCall call)
+        : m_call(std::move(call))
+    {
     }
-    GError *error = nullptr;
-    const bool launched = g_app_info_launch(G_APP_INFO(info), nullptr, context, &error);
-    g_object_unref(context);
-    const QString why = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
-    if (error)
-        g_error_free(error);
-    if (!launched)
-        return failed(path, why);
-    return { true, QString(), nullptr };
+
+    State wait(int timeoutMs) override
+    {
+        if (m_state != State::starting)
+            return m_state;
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!m_call.isFinished() && !deadline.hasExpired())
+            QThread::msleep(ulong(std::min<qint64>(deadline.remainingTime(), kReplyLookMs)));
+        if (!m_call.isFinished())
+            return m_state;
+        if (m_call.isError()) {
+            m_seen = m_call.error().message();
+            m_state = State::failed;
+        } else {
+            m_state = State::up;
+        }
+        return m_state;
+    }
+
+    QString seen() const override { return m_seen; }
+
+private:
+    QDBusPendingCall m_call;
+    State m_state = State::starting;
+    QString m_seen;
+};
+
+// Activates a DBusActivatable entry's application on the bus, which starts it if need be.
+ZunoDesktopEntryStart activateOnBus(
+    const QString &busName, const QDBusConnection &bus, const std::optional<QString> &token)
+{
+    QDBusConnection connection = bus;
+    QDBusPendingCall call = connection.asyncCall(
+        ZunoDesktopSuiteWorkspace::activateMessage(busName, token), kActivationReplyMs);
+    return { true, QString(), std::make_shared<ActivationWatch>(std::move(call)) };
+}
+
+// The bus name of a DBusActivatable entry: its file name without ".desktop", when that is a bus name.
+std::optional<QString> activationName(GDesktopAppInfo *info, const QString &path)
+{
+    if (!g_desktop_app_info_get_boolean(info, "DBusActivatable"))
+        return std::nullopt;
+    const QString file = QFileInfo(path).fileName();
+    const QString suffix = QStringLiteral(".desktop");
+    if (!file.endsWith(suffix))
+        return std::nullopt;
+    const QString name = file.chopped(suffix.size());
+    if (!g_dbus_is_name(name.toUtf8().constData()))
+        return std::nullopt;
+    return name;
 }
 
 } // namespace
 
-ZunoDesktopEntryStart ZunoDesktopEntryLauncher::open(const QString &path, bool activates)
+ZunoDesktopEntryStart ZunoDesktopEntryLauncher::open(
+    const QString &path, bool activates, const QDBusConnection &bus)
 {
     GDesktopAppInfo *info = g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
     if (!info)
@@ -123,10 +207,10 @@ ZunoDesktopEntryStart ZunoDesktopEntryLauncher::open(const QString &path, bool a
     std::optional<QString> token;
     if (activates)
         token = ZunoStartupToken::make();
-    ZunoDesktopEntryStart start = g_desktop_app_info_get_boolean(info, "DBusActivatable")
-            || g_desktop_app_info_get_boolean(info, "Terminal")
-        ? launchThroughGio(info, path, token)
-        : startExec(info, path, token);
+    // Without a bus, or a name to activate, the Exec line is run, as the desktop's own launcher does.
+    const std::optional<QString> busName = activationName(info, path);
+    ZunoDesktopEntryStart start
+        = busName && bus.isConnected() ? activateOnBus(*busName, bus, token) : startExec(info, path, token);
     g_object_unref(info);
     return start;
 }

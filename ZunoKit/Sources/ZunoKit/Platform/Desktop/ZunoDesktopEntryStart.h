@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZunoDetachedProcess.h"
+#include "ZunoDesktopEntryWatch.h"
 
 #include <QString>
 
@@ -8,10 +8,10 @@
 
 // What came of starting a desktop entry.
 struct ZunoDesktopEntryStart {
-    // The program runs (its exec succeeded), or the start was handed on (D-Bus activation, a terminal).
+    // The program runs (its exec succeeded), or the activation was asked for over the bus.
     bool started = false;
     // Why it did not start, for the user ("/opt/zunomail/run: Permission denied").
     QString failure;
-    // The running program, watched for an early end while kept; null when the start was handed on.
-    std::shared_ptr<ZunoDetachedProcess> program;
+    // The watch over the start while kept: the program's end, or the activation's answer.
+    std::shared_ptr<ZunoDesktopEntryWatch> watch;
 };

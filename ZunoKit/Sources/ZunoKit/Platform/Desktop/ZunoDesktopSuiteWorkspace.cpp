@@ -115,23 +115,14 @@ std::vector<ZunoRunningApplication> ZunoDesktopSuiteWorkspace::runningApplicatio
 
 void ZunoDesktopSuiteWorkspace::activate(const QString &busName)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        busName, objectPathForBusName(busName), kApplicationInterface, QStringLiteral("Activate"));
-    // The token lets the window manager bring the sibling forward despite focus-stealing prevention.
-    QVariantMap platformData;
-    if (const auto token = ZunoStartupToken::make()) {
-        platformData.insert(QStringLiteral("desktop-startup-id"), *token);
-        platformData.insert(QStringLiteral("activation-token"), *token);
-    }
-    call << platformData;
     // Sent without waiting: the owner may be busy, and the caller is the main thread.
-    if (!m_connection.send(call))
+    if (!m_connection.send(activateMessage(busName, ZunoStartupToken::make())))
         qWarning("ZunoDesktopSuiteWorkspace: cannot send Activate to %s", qPrintable(busName));
 }
 
 ZunoDesktopEntryStart ZunoDesktopSuiteWorkspace::openDesktopEntry(const QString &path, bool activates)
 {
-    return ZunoDesktopEntryLauncher::open(path, activates);
+    return ZunoDesktopEntryLauncher::open(path, activates, m_connection);
 }
 
 QStringList ZunoDesktopSuiteWorkspace::applicationFolders()
@@ -145,6 +136,20 @@ QStringList ZunoDesktopSuiteWorkspace::applicationFolders()
             folders.append(QDir::cleanPath(dir) + QStringLiteral("/applications"));
     }
     return folders;
+}
+
+QDBusMessage ZunoDesktopSuiteWorkspace::activateMessage(
+    const QString &busName, const std::optional<QString> &token)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        busName, objectPathForBusName(busName), kApplicationInterface, QStringLiteral("Activate"));
+    QVariantMap platformData;
+    if (token) {
+        platformData.insert(QStringLiteral("desktop-startup-id"), *token);
+        platformData.insert(QStringLiteral("activation-token"), *token);
+    }
+    call << platformData;
+    return call;
 }
 
 QString ZunoDesktopSuiteWorkspace::objectPathForBusName(const QString &busName)

@@ -3,6 +3,9 @@
 #include "ZunoSuiteWorkspace.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+
+#include <optional>
 
 // The suite workspace of a Linux desktop: running applications are the well-known names of the
 // session bus and this user's processes in /proc; activation is org.freedesktop.Application's
@@ -22,6 +25,9 @@ public:
     // The object path that a bus name's owner exports its application object at: dots to slashes,
     // dashes to underscores ("com.quarnwell.ZunoRAM" → "/com/quarnwell/ZunoRAM").
     static QString objectPathForBusName(const QString &busName);
+    // org.freedesktop.Application's Activate for the owner of `busName`, the startup token (if any) as
+    // both keys of its platform data, so that the window manager lets the window come forward.
+    static QDBusMessage activateMessage(const QString &busName, const std::optional<QString> &token);
 
 private:
     QDBusConnection m_connection;

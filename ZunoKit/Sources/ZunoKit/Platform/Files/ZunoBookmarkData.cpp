@@ -1,5 +1,7 @@
 #include "ZunoBookmarkData.h"
 
+#include "ZunoBoundedJson.h"
+
 #include <QFile>
 
 #include <nlohmann/json.hpp>
@@ -45,7 +47,7 @@ QByteArray create(const QString &absolutePath)
 
 std::optional<Resolution> resolve(const QByteArray &data)
 {
-    const nlohmann::json json = nlohmann::json::parse(data.toStdString(), nullptr, false);
+    const nlohmann::json json = ZunoBoundedJson::parse(data);
     if (!json.is_object() || json.value("version", 0) != kFormatVersion)
         return std::nullopt;
     const auto path = json.find("path");

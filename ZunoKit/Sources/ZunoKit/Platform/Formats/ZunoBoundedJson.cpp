@@ -2,6 +2,21 @@
 
 namespace ZunoBoundedJson {
 
+std::string Reading::reason() const
+{
+    switch (refusal) {
+    case Refusal::none:
+        break;
+    case Refusal::tooLarge:
+        return "is larger than " + std::to_string(maxBytes) + " bytes";
+    case Refusal::tooDeep:
+        return "nests deeper than " + std::to_string(kMaxDepth) + " levels";
+    case Refusal::malformed:
+        return "is not one well-formed JSON value";
+    }
+    return {};
+}
+
 bool withinDepth(QByteArrayView bytes, int maxDepth)
 {
     int depth = 0;
@@ -29,11 +44,29 @@ bool withinDepth(QByteArrayView bytes, int maxDepth)
     return true;
 }
 
-nlohmann::json parse(QByteArrayView bytes)
+Reading read(QByteArrayView bytes, qsizetype maxBytes)
 {
-    if (!withinDepth(bytes))
-        return nlohmann::json(nlohmann::json::value_t::discarded);
-    return nlohmann::json::parse(bytes.data(), bytes.data() + bytes.size(), nullptr, false);
+    Reading reading;
+    reading.maxBytes = maxBytes;
+    if (bytes.size() > maxBytes) {
+        reading.refusal = Refusal::tooLarge;
+        return reading;
+    }
+    if (!withinDepth(bytes)) {
+        reading.refusal = Refusal::tooDeep;
+        return reading;
+    }
+    // A NUL is never part of JSON text (not even inside a string), and nlohmann would end the text there.
+    if (!bytes.contains('\0'))
+        reading.value = nlohmann::json::parse(bytes.data(), bytes.data() + bytes.size(), nullptr, false);
+    if (reading.value.is_discarded())
+        reading.refusal = Refusal::malformed;
+    return reading;
+}
+
+nlohmann::json parse(QByteArrayView bytes, qsizetype maxBytes)
+{
+    return read(bytes, maxBytes).value;
 }
 
 } // namespace ZunoBoundedJson

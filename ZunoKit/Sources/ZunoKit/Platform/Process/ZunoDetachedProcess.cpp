@@ -344,8 +344,10 @@ ZunoDetachedProcess::Answer ZunoDetachedProcess::readAnswer(int timeoutMs)
     }
     if (got == sizeof record && record.kind == Kind::failed)
         m_end = failureText(record.step, record.value, m_program, m_directory);
-    else if (got == sizeof record && record.kind == Kind::ended)
+    else if (got == sizeof record && record.kind == Kind::ended) {
         m_end = endText(m_program, record.value);
+        m_exitedWell = WIFEXITED(record.value) && WEXITSTATUS(record.value) == 0;
+    }
     closeWatcher();
     if (m_end)
         return Answer::ended;

@@ -41,9 +41,17 @@ public:
 
     // The program's process id; 0 while its exec has not answered.
     pid_t pid() const { return m_pid; }
+    // The program's path, as it was run.
+    const QString &program() const { return m_program; }
     // Waits up to `timeoutMs` (0: only looks) for the program to end, and says how it ended
-    // ("/bin/false exited with status 1") once it has; nothing while it runs, or once released.
+    // ("/bin/false exited with status 1") once it has; nothing while it runs, or once unwatched.
     std::optional<QString> waitForEnd(int timeoutMs);
+    // Whether the end seen was an exit with status 0 (a launcher that started the real program and left).
+    bool exitedWell() const { return m_exitedWell; }
+    // Whether its watcher still reports: false once released, once the end was seen, or once the
+    // watcher went without a word (killed), after which the program runs on unwatched and
+    // `waitForEnd` answers at once.
+    bool isWatched() const { return m_report >= 0; }
     // Stops watching: the watcher exits and the program goes on alone.
     void release();
 
@@ -62,4 +70,5 @@ private:
     pid_t m_pid = 0;
     int m_watcherStatus = 0;
     std::optional<QString> m_end;
+    bool m_exitedWell = false;
 };

@@ -1,6 +1,7 @@
 #include "ZunoSuiteCLIBridge.h"
 
 #include "ZunoBinaryLocator.h"
+#include "ZunoBoundedJson.h"
 #include "ZunoDistributedNotificationCenter.h"
 #include "ZunoPaths.h"
 #include "ZunoProcessRunner.h"
@@ -63,8 +64,7 @@ std::optional<PathAndStatement> pathAndStatement(
         return std::nullopt;
     if (payload->startsWith(QLatin1Char('{'))) {
         const QByteArray bytes = payload->toUtf8();
-        const nlohmann::json object
-            = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        const nlohmann::json object = ZunoBoundedJson::parse(bytes);
         const auto firstString = [&](const char *first, const char *second) {
             for (const char *key : { first, second }) {
                 const auto it = object.find(key);
@@ -443,7 +443,7 @@ QString extractSummary(
     const QString &stdoutText, const QString &stderrText, const QString &binaryName, std::int32_t exitCode)
 {
     const QByteArray bytes = stdoutText.toUtf8();
-    const nlohmann::json parsed = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    const nlohmann::json parsed = ZunoBoundedJson::parse(bytes);
     if (parsed.is_object()) {
         for (const char *key : { "summary", "message", "error" }) {
             const auto it = parsed.find(key);

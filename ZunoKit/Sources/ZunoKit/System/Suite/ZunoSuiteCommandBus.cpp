@@ -1,7 +1,7 @@
 #include "ZunoSuiteCommandBus.h"
 
 #include "ZunoApplicationSingleton.h"
-#include "ZunoDetachedProcess.h"
+#include "ZunoDesktopEntryWatch.h"
 #include "ZunoDistributedNotificationCenter.h"
 #include "ZunoProcessCancellation.h"
 #include "ZunoSuiteCLIBridge.h"
@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -60,26 +61,41 @@ Result couldNotStart(ZunoSuiteApp target, const QString &why)
         QStringLiteral("%1 başlatılamadı: %2.").arg(app, why));
 }
 
-// Watches a target started for `envelope`: nothing once it took its command, came onto the session bus
-// or still runs after the grace; how it ended when it ended before any of these, its command then
-// taken back. A cancelled watch (the bus is going) leaves the command as it is.
-std::optional<QString> launchFailure(const ZunoSuiteCommandEnvelope &envelope, ZunoDetachedProcess &program,
+// Watches a target started for `envelope`: nothing once it took its command, came onto the session bus,
+// was seen up, or still runs after the grace; what was seen when it failed before any of these, its
+// command then taken back. A cancelled watch (the bus is going) leaves the command as it is.
+std::optional<QString> launchFailure(const ZunoSuiteCommandEnvelope &envelope, ZunoDesktopEntryWatch &watch,
     ZunoSuiteCommandFolder &folder, ZunoSuiteWorkspace &workspace,
     const ZunoProcessCancellation &cancellation)
 {
+    using State = ZunoDesktopEntryWatch::State;
     const QDeadlineTimer grace(ZunoSuiteCommandBus::kLaunchGraceMs);
     const auto reached
         = [&] { return !folder.isPending(envelope) || isOnSessionBus(envelope.targetApp, workspace); };
-    while (!reached() && !cancellation.isCancelled() && !grace.hasExpired()) {
-        const int look = int(std::min<qint64>(grace.remainingTime(), ZunoSuiteCommandBus::kLaunchLookMs));
-        const std::optional<QString> end = program.waitForEnd(look);
-        // It may have taken its command, or handed over to one on the bus, just before it ended.
-        if (!end || reached())
-            continue;
-        // Whoever gets the file first decides: a consumer that took it was reached.
+    // Whoever gets the file first decides: a consumer that took it was reached.
+    const auto failure = [&](const QString &why) -> std::optional<QString> {
         if (folder.withdraw(envelope) == ZunoSuiteCommandFolder::Withdrawal::taken)
             return std::nullopt;
-        return end;
+        return why;
+    };
+    State state = State::starting;
+    while (!reached() && !cancellation.isCancelled()) {
+        const int look = int(std::min<qint64>(grace.remainingTime(), ZunoSuiteCommandBus::kLaunchLookMs));
+        if (state == State::handedOn) {
+            // The launcher left; only the command taken or the name on the bus can tell more.
+            if (grace.hasExpired())
+                return failure(watch.seen() + QStringLiteral(" ended before taking the command"));
+            QThread::msleep(ulong(look));
+            continue;
+        }
+        if (grace.hasExpired())
+            return std::nullopt;
+        state = watch.wait(look);
+        if (state == State::up)
+            return std::nullopt;
+        // It may have taken its command, or handed over to one on the bus, just before it failed.
+        if (state == State::failed)
+            return reached() ? std::nullopt : failure(watch.seen());
     }
     return std::nullopt;
 }
@@ -312,7 +328,7 @@ ZunoSuiteCommandBus::WindowDispatch ZunoSuiteCommandBus::dispatchToWindow(
         m_folder.withdraw(envelope);
         return { WindowRoute::startFailed, nullptr, start.failure };
     }
-    return { WindowRoute::launched, std::move(start.program) };
+    return { WindowRoute::launched, std::move(start.watch) };
 }
 
 std::optional<std::pair<QString, QStringList>> ZunoSuiteCommandBus::toolFor(
@@ -354,17 +370,17 @@ QFuture<ZunoSuiteCommandResult> ZunoSuiteCommandBus::runInBackground(
 }
 
 QFuture<ZunoSuiteCommandResult> ZunoSuiteCommandBus::watchLaunch(
-    const ZunoSuiteCommandEnvelope &envelope, std::shared_ptr<ZunoDetachedProcess> program)
+    const ZunoSuiteCommandEnvelope &envelope, std::shared_ptr<ZunoDesktopEntryWatch> watch)
 {
-    if (!program)
+    if (!watch)
         return QtFuture::makeReadyFuture(dispatched(envelope, Transport::guiLaunch()));
     const auto cancellation = addRun();
     return QtConcurrent::run(&m_launchPool,
-        [this, envelope, program = std::move(program), desktop = workspace(), cancellation]() mutable {
+        [this, envelope, watch = std::move(watch), desktop = workspace(), cancellation]() mutable {
             const std::optional<QString> failure
-                = launchFailure(envelope, *program, m_folder, *desktop, *cancellation);
+                = launchFailure(envelope, *watch, m_folder, *desktop, *cancellation);
             // Watched no longer: the program, if it runs, goes on alone.
-            program.reset();
+            watch.reset();
             removeRun(cancellation);
             if (!failure)
                 return dispatched(envelope, Transport::guiLaunch());
@@ -397,7 +413,7 @@ QFuture<ZunoSuiteCommandResult> ZunoSuiteCommandBus::execute(ZunoSuiteCommandKin
         case WindowRoute::dispatched:
             return QtFuture::makeReadyFuture(dispatched(envelope, Transport::liveDaemonSilentIPC()));
         case WindowRoute::launched:
-            return watchLaunch(envelope, std::move(dispatch.program));
+            return watchLaunch(envelope, std::move(dispatch.watch));
         case WindowRoute::notInstalled:
             return QtFuture::makeReadyFuture(notInstalled(to));
         case WindowRoute::startFailed:
@@ -432,7 +448,7 @@ bool ZunoSuiteCommandBus::send(ZunoSuiteCommandKind kind, ZunoSuiteApp from, Zun
         WindowDispatch dispatch = dispatchToWindow(envelope, launchIfNeeded, bringToFront);
         // Handed on once started; a start that ends early still takes its command back (logged).
         if (dispatch.route == WindowRoute::launched)
-            watchLaunch(envelope, std::move(dispatch.program));
+            watchLaunch(envelope, std::move(dispatch.watch));
         return dispatch.route == WindowRoute::dispatched || dispatch.route == WindowRoute::launched;
     }
     if (const auto tool = toolFor(envelope, {})) {

@@ -17,7 +17,7 @@
 #include <optional>
 #include <set>
 
-class ZunoDetachedProcess;
+class ZunoDesktopEntryWatch;
 class ZunoDistributedNotificationCenter;
 class ZunoProcessCancellation;
 class ZunoSuiteWorkspace;
@@ -27,9 +27,10 @@ class ZunoSuiteWorkspace;
 // shared command folder and the target is woken by its command notification, or started so that it
 // reads the file when it comes up. The target listens for its notification and takes its files.
 // A started target counts as reached once it took its command, its name appeared on the session bus,
-// or it still runs after a short grace; one that ends before that failed to start, and its command is
-// taken back. Main thread, except tool runs and the watch over a start, which go to the bus's own
-// threads.
+// its activation was answered, or it still runs (or its activation is still under way) after a short
+// grace; one that fails before that failed to start, and its command is taken back. A launcher that
+// exits with status 0 may have started the real program: it is given the rest of the grace. Main thread,
+// except tool runs and the watch over a start, which go to the bus's own threads.
 class ZunoSuiteCommandBus : public QObject {
     Q_OBJECT
 
@@ -116,8 +117,8 @@ private:
     };
     struct WindowDispatch {
         WindowRoute route;
-        // launched: the started program, to be watched (null when the start was handed on).
-        std::shared_ptr<ZunoDetachedProcess> program = nullptr;
+        // launched: the watch over the start (null: nothing to watch).
+        std::shared_ptr<ZunoDesktopEntryWatch> watch = nullptr;
         // startFailed: why.
         QString failure = QString();
     };
@@ -133,7 +134,7 @@ private:
         const QString &tool, const QStringList &arguments, double timeoutSeconds);
     // Watches a target started for `envelope` until it counts as reached or has failed to start.
     QFuture<ZunoSuiteCommandResult> watchLaunch(
-        const ZunoSuiteCommandEnvelope &envelope, std::shared_ptr<ZunoDetachedProcess> program);
+        const ZunoSuiteCommandEnvelope &envelope, std::shared_ptr<ZunoDesktopEntryWatch> watch);
     std::shared_ptr<ZunoProcessCancellation> addRun();
     void removeRun(const std::shared_ptr<ZunoProcessCancellation> &run);
 

@@ -1,5 +1,6 @@
 #include "ZunoSuiteCommandEnvelope.h"
 
+#include "ZunoBoundedJson.h"
 #include "ZunoJson.h"
 
 #include <limits>
@@ -84,8 +85,11 @@ QByteArray ZunoSuiteCommandEnvelope::encoded() const
 
 std::optional<ZunoSuiteCommandEnvelope> ZunoSuiteCommandEnvelope::decoded(const QByteArray &json)
 {
+    const nlohmann::json parsed = ZunoBoundedJson::parse(json);
+    if (parsed.is_discarded())
+        return std::nullopt;
     try {
-        return nlohmann::json::parse(json.constBegin(), json.constEnd()).get<ZunoSuiteCommandEnvelope>();
+        return parsed.get<ZunoSuiteCommandEnvelope>();
     } catch (const nlohmann::json::exception &) {
         return std::nullopt;
     }

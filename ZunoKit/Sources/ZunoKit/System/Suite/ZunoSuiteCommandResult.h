@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <iosfwd>
 
 // The outcome of one suite command. `summary` is one line for the user: the bus's own texts in the
 // current language, or a tool's own summary as the tool gave it.
@@ -18,3 +19,6 @@ struct ZunoSuiteCommandResult {
 
     bool operator==(const ZunoSuiteCommandResult &) const = default;
 };
+
+// In words, for logs and test failures: {succeeded: false, exitCode: 1, transport: guiLaunch, …}.
+std::ostream &operator<<(std::ostream &out, const ZunoSuiteCommandResult &result);

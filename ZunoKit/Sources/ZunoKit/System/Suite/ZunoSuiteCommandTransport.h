@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <iosfwd>
+
 // The route a suite command took to its target. Equal when the route and, for a tool, its file name
 // are equal.
 struct ZunoSuiteCommandTransport {
@@ -26,3 +28,6 @@ struct ZunoSuiteCommandTransport {
 
     bool operator==(const ZunoSuiteCommandTransport &) const = default;
 };
+
+// In words: "guiLaunch", "cli(zunokill-cli)".
+std::ostream &operator<<(std::ostream &out, const ZunoSuiteCommandTransport &transport);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZunoBoundedJson.h"
 #include "ZunoDecodingError.h"
 #include "ZunoEncodingError.h"
 #include "ZunoStrictJson.h"
@@ -68,7 +69,10 @@ template <typename Record> std::optional<QByteArray> encoded(const Record &recor
 template <typename Record> std::optional<Record> decoded(const QByteArray &bytes)
 {
     try {
-        return Record::fromJson(Json::parse(bytes.constBegin(), bytes.constEnd()));
+        const Json json = ZunoBoundedJson::parse(bytes);
+        if (json.is_discarded())
+            return std::nullopt;
+        return Record::fromJson(json);
     } catch (const ZunoDecodingError &) {
         return std::nullopt;
     } catch (const Json::exception &) {

@@ -1,6 +1,7 @@
 #include "ZunoSuiteTelemetryBus.h"
 
 #include "ZunoAtomicFile.h"
+#include "ZunoBoundedJson.h"
 #include "ZunoLiveStatusSupport.h"
 #include "ZunoMainThread.h"
 #include "ZunoPaths.h"
@@ -90,7 +91,7 @@ std::optional<QString> customPoolDirectory()
     if (!read)
         return std::nullopt;
     const QByteArray &bytes = *read;
-    const auto json = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    const auto json = ZunoBoundedJson::parse(bytes);
     if (!json.is_object())
         return std::nullopt;
     const auto value = json.find("customPoolDirectory");

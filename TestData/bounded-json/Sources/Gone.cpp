@@ -1,0 +1,4 @@
+nlohmann::json read(QByteArrayView bytes)
+{
+    return ZunoBoundedJson::parse(bytes);
+}

@@ -1,0 +1,1 @@
+const auto fixture = nlohmann::json::parse(R"({"a":1})");
