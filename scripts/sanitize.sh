@@ -34,14 +34,16 @@ scripts/test-session.sh ctest --test-dir $build --output-on-failure --verbose --
 status=$?
 echo "sanitize: ctest took $(($(date +%s) - start)) s (whole log: $log)"
 sed -n '/tests passed, /,$p' "$log"
+# The head of each report (template names make stack lines long): the whole ones are in the files.
 found=0
 for report in "$reports"/asan.*; do
     [ -e "$report" ] || continue
     echo "sanitize: report in $report:"
-    head -40 "$report"
+    grep -E 'ERROR|SUMMARY|^ *#[0-9] ' "$report" | head -12 | cut -c1-240
     found=1
 done
-if grep -nE 'runtime error:|ERROR: (Address|Leak)Sanitizer|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer' "$log" | head -20; then
+if grep -nE 'runtime error:|ERROR: (Address|Leak)Sanitizer|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer' "$log" \
+    | head -20 | cut -c1-240; then
     found=1
 fi
 if [ "$found" = 1 ]; then
