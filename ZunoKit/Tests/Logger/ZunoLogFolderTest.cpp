@@ -101,6 +101,6 @@ TEST(ZunoLogFolder, AsksOnceAWindowToWriteItsCountsWhenItCloses)
     f.fold.info(QStringLiteral("command: play"));
     f.now = 12s;
     f.fold.info(QStringLiteral("command: play"));
-    EXPECT_EQ(asked.size(), 2u);
+    ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked.back(), 8s);
 }
