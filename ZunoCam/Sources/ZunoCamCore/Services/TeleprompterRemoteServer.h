@@ -82,10 +82,11 @@ private:
 // any number of addresses cannot keep a complete request waiting. When none can give way, new
 // connections wait in the listen backlog until one closes or can. Only peers of the local network
 // are answered: a connection from any other address is closed at once, unanswered, and logged once
-// per address (for a bounded number of addresses). Requests whose Host names
-// another computer, and commands from another web page's Origin, get 403 without reaching the owner
-// (TeleprompterRemoteRequestGuard); this computer's names are kept and gathered again at most once
-// a second, when a Host names none of them (TeleprompterRemoteHostNames).
+// per address (for a bounded number of addresses). A request's head is read once, as it ends; one
+// of more header lines than TeleprompterRemoteProtocol::maxHeaderLines is answered 431. Requests
+// whose Host names another computer, and commands from another web page's Origin, get 403 without
+// reaching the owner (TeleprompterRemoteRequestGuard); this computer's names are kept and gathered
+// again at most once a second, when a Host names none of them (TeleprompterRemoteHostNames).
 class TeleprompterRemoteServer {
 public:
     using StateCompletion = std::function<void(const TeleprompterRemoteState &)>;
@@ -111,7 +112,8 @@ public:
         std::function<bool(const QString &peerAddress)> answersPeer;
     };
 
-    // Logs under the category "remote"; a null logger logs nothing.
+    // Logs under the category "remote", commands folded (ZunoLogFolder) so that a flood costs the
+    // log a few lines; a null logger logs nothing.
     explicit TeleprompterRemoteServer(std::shared_ptr<ZunoAppLogger> logger);
     TeleprompterRemoteServer(std::shared_ptr<ZunoAppLogger> logger, Options options);
     // Stops silently and joins the server's thread; completions called later are ignored.
