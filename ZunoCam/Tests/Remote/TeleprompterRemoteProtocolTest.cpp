@@ -102,6 +102,9 @@ TEST(TeleprompterRemoteProtocol, RejectsWhatIsNoRequest)
         // Which page sent it stays open too.
         "POST / HTTP/1.1\r\nOrigin: http://evil.example\r\nOrigin: http://127.0.0.1\r\n\r\n",
         "POST / HTTP/1.1\norigin: http://127.0.0.1\nX: 1\nORIGIN: http://127.0.0.1\n\n",
+        // And so does where the body ends.
+        "POST / HTTP/1.1\r\nContent-Length: 4\r\nContent-Length: 40\r\n\r\nplay",
+        "POST / HTTP/1.1\ncontent-length: 4\nCONTENT-LENGTH: 4\n\nplay",
         // Lines that are not "name: value": refused, not skipped, as a proxy in front may read them
         // otherwise. A line folded onto the one before...
         "GET / HTTP/1.1\r\nHost: 127.0.0.1:8791\r\n evil.example\r\n\r\n",
@@ -229,6 +232,10 @@ TEST(TeleprompterRemoteProtocol, ReadsCommandsInOrder)
                 "ay"),
             std::nullopt },
         { "unknown name", post("/api/command", "start"), std::nullopt },
+        { "json nesting past the reader's bound",
+            post("/api/command",
+                R"({"command":"play","x":)" + QByteArray(200, '[') + QByteArray(200, ']') + "}"),
+            std::nullopt },
         { "empty query name", post("/api/command?command=", "play"), std::nullopt },
     };
     for (const Case &c : cases)

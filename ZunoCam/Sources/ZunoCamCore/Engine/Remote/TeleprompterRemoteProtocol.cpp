@@ -1,6 +1,7 @@
 #include "TeleprompterRemoteProtocol.h"
 
 #include "TeleprompterRemoteJson.h"
+#include "ZunoBoundedJson.h"
 
 #include <QStringList>
 
@@ -261,10 +262,11 @@ struct CommandRequestPayload {
     std::optional<qint64> delta;
 };
 
-// None when the body is not a JSON object or a known key has the wrong type.
+// None when the body is not a JSON object (too deep or trailed by more counts as none) or a known key
+// has the wrong type.
 std::optional<CommandRequestPayload> decodePayload(const QByteArray &body)
 {
-    const nlohmann::json json = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    const nlohmann::json json = ZunoBoundedJson::parse(body);
     if (!json.is_object())
         return std::nullopt;
     using namespace TeleprompterRemoteJson;
@@ -398,10 +400,11 @@ TeleprompterHTTPHead TeleprompterRemoteProtocol::readHead(QByteArrayView headerB
     }
 
     // A line that is not "name: value" refuses the whole request: skipping it would read the request
-    // otherwise than a proxy or the browser in front of us does. So does a second Host or Origin
-    // line: which computer or page is meant stays open (HTTP/1.1 answers two Host lines 400).
+    // otherwise than a proxy or the browser in front of us does. So does a second Host, Origin or
+    // Content-Length line: which computer, page or body is meant stays open (HTTP/1.1 answers two
+    // Host lines 400, and two lengths are how a request hides another behind a proxy).
     int headerLines = 0;
-    bool sawHost = false, sawOrigin = false;
+    bool sawHost = false, sawOrigin = false, sawLength = false;
     while (lines.next(line)) {
         if (line.isEmpty())
             continue;
@@ -413,7 +416,10 @@ TeleprompterHTTPHead TeleprompterRemoteProtocol::readHead(QByteArrayView headerB
         if (colon < 0 || !isHeaderName(line.first(colon)) || !isValidUtf8(line.data(), line.size()))
             return refused;
         QString key = QString::fromLatin1(line.first(colon)).toLower();
-        bool *const seen = key == u"host" ? &sawHost : key == u"origin" ? &sawOrigin : nullptr;
+        bool *const seen = key == u"host" ? &sawHost
+            : key == u"origin"            ? &sawOrigin
+            : key == u"content-length"    ? &sawLength
+                                          : nullptr;
         if (seen && std::exchange(*seen, true))
             return refused;
         const QString value = QString::fromUtf8(line.sliced(colon + 1));
