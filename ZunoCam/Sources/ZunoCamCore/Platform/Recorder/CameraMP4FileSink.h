@@ -1,20 +1,27 @@
 #pragma once
 
 #include "CameraMP4FragmentScanner.h"
+#include "CameraRecordingFile.h"
 
 #include <QByteArray>
 
-#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 struct AVIOContext;
 
 // The file a writer's muxer writes a fragmented MP4 into, so that what is on disk plays at every
 // moment up to the last whole fragment, whatever ends the process. The muxer writes through `io()`, a
 // stream that cannot seek; the sink puts its own file type box and the space for a media data header
-// first (CameraMP4IndexBuilder), follows the fragments as they pass, and syncs them to the disk now
-// and then. `finish` then adds an ordinary index and makes the file an ordinary MP4 in place.
+// first (CameraMP4IndexBuilder), follows the fragments as they pass, and puts each whole fragment on
+// the disk. `finish` then adds an ordinary index and makes the file an ordinary MP4 in place.
+//
+// Power cuts: a fragment's box goes to the file typed `free` (players skip it) and becomes a `moof`
+// only once its data and a size that covers it are on the disk (a sync), and the new type is synced
+// at once too. Whatever a power cut leaves, the file plays up to its last fragment whose type reached
+// the disk: it loses the fragment being synced and the one the muxer is still building, two seconds
+// at most.
 //
 // Room: `hold` allocates the bytes the file still needs beyond its end, so a program that fills the
 // disk meanwhile cannot take the room kept for finishing it.
@@ -32,6 +39,8 @@ public:
 
     // Creates the file, replacing one of that name; 0 or the errno.
     int open(const QByteArray &fileName);
+    // Writes into `file` instead (tests); 0.
+    int open(std::unique_ptr<CameraRecordingFile> file);
     AVIOContext *io() const { return m_io; }
 
     // The errno of the first write or sync that failed (the muxer got an error too); 0 if none.
@@ -57,14 +66,19 @@ public:
     // Gives back what is held beyond the end and closes the file; 0 or the errno.
     int close();
 
+    // For a file a sink wrote and no sink writes now (a recording whose process was killed): gives
+    // back the room it still holds beyond its end, leaving its size, content and times as they are.
+    // Any other file is left alone. The bytes given back.
+    static std::uint64_t giveBackHeldRoom(const QByteArray &fileName);
+
 private:
     static int writePacket(void *opaque, std::uint8_t *data, int size);
     int take(const std::uint8_t *data, std::size_t size);
-    int writeAll(const std::uint8_t *data, std::size_t size, std::uint64_t offset);
+    int showWholeFragments();
     int cutTo(std::uint64_t size);
     void releaseHold();
 
-    int m_fd = -1;
+    std::unique_ptr<CameraRecordingFile> m_file;
     AVIOContext *m_io = nullptr;
     int m_error = 0;
     std::uint64_t m_size = 0;
@@ -74,10 +88,8 @@ private:
     std::vector<std::uint8_t> m_muxerFileType;
     bool m_headerWritten = false;
     CameraMP4FragmentScanner m_fragments;
-    // Type fields of fragment boxes written as `free`, until their fragment is whole.
+    // Type fields of fragment boxes written as `free`, until their fragment is whole and on the disk.
     std::deque<std::uint64_t> m_hiddenTypes;
-    std::uint64_t m_syncedEnd = 0;
     std::uint64_t m_writebackEnd = 0;
-    std::chrono::steady_clock::time_point m_syncedAt;
     bool m_indexed = false;
 };
