@@ -310,13 +310,13 @@ TEST(CameraRecordingSurvival, RoomHeldPastTheEndOfAKilledRecordingIsGivenBack)
     recorder.cancelRecording();
     ::close(writing);
 
-    Seen after = see(killed.file);
+    const Seen after = see(killed.file);
     EXPECT_EQ(after.size, before.size);
     EXPECT_EQ(after.content, before.content);
     EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec);
     EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
-    for (std::size_t i = 0; i < others.size(); ++i)
-        EXPECT_TRUE(see(dir.filePath(others[int(i)])) == othersBefore[i]) << others[int(i)].toStdString();
+    for (qsizetype i = 0; i < others.size(); ++i)
+        EXPECT_TRUE(see(dir.filePath(others[i])) == othersBefore[std::size_t(i)]) << others[i].toStdString();
     const QRegularExpression givenBack("^info\\|Gave back \\d+ KB held beyond the end of an unfinished "
                                        "recording: (.*)$");
     EXPECT_TRUE(waitUntil(
