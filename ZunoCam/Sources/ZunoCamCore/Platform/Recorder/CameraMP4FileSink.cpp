@@ -266,7 +266,8 @@ std::uint64_t CameraMP4FileSink::giveBackHeldRoom(const QByteArray &fileName)
     // A recording being written holds its lock (CameraRecordingFile); the lock goes with the close.
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         const std::uint64_t held = CameraStorageRoom::heldBeyondEnd(fd);
-        if (held >= kLeastHeldRoom && startsAsRecording(fd)) {
+        // Empty: killed between its creation, which holds the first fragment's room, and its header.
+        if (held >= kLeastHeldRoom && (info.st_size == 0 || startsAsRecording(fd))) {
             CameraStorageRoom::releaseBeyondEnd(fd, std::uint64_t(info.st_size));
             givenBack = held - std::min(held, CameraStorageRoom::heldBeyondEnd(fd));
         }

@@ -66,9 +66,9 @@ public:
     // Gives back what is held beyond the end and closes the file; 0 or the errno.
     int close();
 
-    // For a file a sink wrote and no sink writes now (a recording whose process was killed): gives
-    // back the room it still holds beyond its end, leaving its size, content and times as they are.
-    // Any other file is left alone. The bytes given back.
+    // For a file a sink wrote (it starts as a sink writes it, or is empty) and no sink writes now (a
+    // recording whose process was killed): gives back the room it still holds beyond its end, leaving
+    // its size, content and times as they are. Any other file is left alone. The bytes given back.
     static std::uint64_t giveBackHeldRoom(const QByteArray &fileName);
 
 private:
