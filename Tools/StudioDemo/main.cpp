@@ -73,7 +73,7 @@ int failed(const QString &why)
 // The recording's verdict once the event loop is done: whether it is in a finished file as long as
 // asked. A recording that failed, that the recorder stopped early for want of room, or that was still
 // being finished when the quit's bound ran out did not do what the run was for.
-// `lastError` is the studio's last error toast, which says why.
+// `lastError` is the studio's last error toast: what the user was told, so stderr says the same.
 int recordingExitCode(const CamStudioViewModel &vm, const QString &lastError)
 {
     if (vm.isRecordingVideo())
@@ -82,7 +82,7 @@ int recordingExitCode(const CamStudioViewModel &vm, const QString &lastError)
     if (!result)
         return failed(lastError.isEmpty() ? QStringLiteral("the recording failed") : lastError);
     if (result->ending != CameraRecordingResult::Ending::requested)
-        return failed("the recording was stopped early");
+        return failed(lastError.isEmpty() ? QStringLiteral("the recording was stopped early") : lastError);
     return 0;
 }
 
