@@ -16,7 +16,9 @@ extern "C" {
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -73,9 +75,11 @@ public:
         std::size_t wholeFrames = 0; // the frames of whole fragments the sink had seen by then
     };
 
+    // Made on the thread that feeds `sink`.
     JournalFile(std::vector<Step> *steps, const CameraMP4FileSink &sink)
         : m_steps(steps)
         , m_sink(sink)
+        , m_feeder(std::this_thread::get_id())
     {
     }
     int write(const std::uint8_t *data, std::size_t size, std::uint64_t offset) override
@@ -101,14 +105,23 @@ public:
     int close() override { return 0; }
 
 private:
+    // The sink's syncer notes its steps too: in the order they happen, with the frames the feeder
+    // had made whole by then.
     void note(Step step)
     {
-        step.wholeFrames = m_sink.fragments().samples().size();
+        const bool feeder = std::this_thread::get_id() == m_feeder;
+        std::lock_guard lock(m_lock);
+        if (feeder)
+            m_wholeFrames = m_sink.fragments().samples().size();
+        step.wholeFrames = m_wholeFrames;
         m_steps->push_back(std::move(step));
     }
 
+    std::mutex m_lock;
     std::vector<Step> *m_steps;
     const CameraMP4FileSink &m_sink;
+    const std::thread::id m_feeder;
+    std::size_t m_wholeFrames = 0;
 };
 
 QByteArray applied(QByteArray image, const JournalFile::Step &step)
@@ -172,7 +185,8 @@ TEST(CameraMP4FileSink, FragmentCutMidwayIsHiddenFromPlayers)
 // it is synced at once, so only the fragment being synced is lost of those in the file (with the one
 // the muxer is still building in memory, at most two seconds).
 //
-// The sink writes through a file that notes each step. After any step, the disk holds what the last
+// The sink writes through a file that notes each step, of its writer and its syncer, in the order
+// they happen. After any step, the disk holds what the last
 // sync made durable, with any of the pages written since in any of their versions, and any size the
 // file had since. What decodes depends on which fragments read `moof` and whether their data and size
 // made it, so these states are the worst a cut can leave: the durable state alone; each later page
@@ -198,6 +212,8 @@ TEST(CameraMP4FileSink, EveryStateAPowerCutCanLeaveDecodesToItsLastWholeFragment
             avio_write(sink.io(), reinterpret_cast<const unsigned char *>(output.constData()) + at,
                 int(std::min<std::size_t>(kPiece, output.size() - at)));
             avio_flush(sink.io());
+            // The loss bound holds while the disk keeps up with the syncs: here it always does.
+            ASSERT_EQ(sink.waitUntilShown(), 0);
             largestFragment = std::max(largestFragment, sink.fragments().samples().size() - before);
         }
         ASSERT_EQ(sink.error(), 0);

@@ -67,6 +67,7 @@ int CameraMP4FileSink::open(std::unique_ptr<CameraRecordingFile> file)
         av_free(buffer);
         return ENOMEM;
     }
+    m_syncer = std::thread([this] { runSyncer(); });
     return 0;
 }
 
@@ -78,6 +79,8 @@ int CameraMP4FileSink::writePacket(void *opaque, std::uint8_t *data, int size)
 
 int CameraMP4FileSink::take(const std::uint8_t *data, std::size_t size)
 {
+    if (!m_error)
+        m_error = m_syncError;
     if (m_error)
         return m_error;
     if (!m_headerWritten) {
@@ -136,27 +139,79 @@ int CameraMP4FileSink::take(const std::uint8_t *data, std::size_t size)
         m_file->startWriteback(m_writebackEnd, m_size - m_writebackEnd);
         m_writebackEnd = m_size;
     }
-    if (const int error = showWholeFragments())
-        return m_error = error;
+    showWholeFragments();
     return 0;
+}
+
+void CameraMP4FileSink::showWholeFragments()
+{
+    if (m_hiddenTypes.empty() || m_fragments.wholeEnd() <= m_hiddenTypes.front())
+        return;
+    {
+        std::lock_guard lock(m_syncLock);
+        while (!m_hiddenTypes.empty() && m_fragments.wholeEnd() > m_hiddenTypes.front()) {
+            m_readyTypes.push_back(m_hiddenTypes.front());
+            m_hiddenTypes.pop_front();
+        }
+    }
+    m_syncWake.notify_one();
+    // The sync takes what is written; the writeback hint starts after it.
+    m_writebackEnd = m_size;
 }
 
 // A fragment turns into a `moof` only once its data, and a size that covers it, are on the disk: a
 // power cut can then never leave a `moof` whose data did not make it. The new type is synced at once,
-// so that at most the fragment being synced, and the one the muxer is building, are lost.
-int CameraMP4FileSink::showWholeFragments()
+// so that at most the fragment being synced, and the one the muxer is building, are lost. Writes of
+// later fragments go on meanwhile, at other offsets.
+void CameraMP4FileSink::runSyncer()
 {
-    if (m_hiddenTypes.empty() || m_fragments.wholeEnd() <= m_hiddenTypes.front())
-        return 0;
-    if (const int error = m_file->syncData())
-        return error;
-    while (!m_hiddenTypes.empty() && m_fragments.wholeEnd() > m_hiddenTypes.front()) {
-        if (const int error = m_file->write(kFragmentType, 4, m_hiddenTypes.front()))
-            return error;
-        m_hiddenTypes.pop_front();
+    for (;;) {
+        std::deque<std::uint64_t> types;
+        {
+            std::unique_lock lock(m_syncLock);
+            m_syncWake.wait(lock, [this] { return !m_readyTypes.empty() || m_stopSyncing; });
+            if (m_readyTypes.empty())
+                return;
+            types.swap(m_readyTypes);
+            m_syncing = true;
+        }
+        // After a failed sync nothing more is shown: the file plays up to the last fragment shown.
+        int error = m_syncError;
+        if (!error)
+            error = m_file->syncData();
+        for (const std::uint64_t type : types) {
+            if (!error)
+                error = m_file->write(kFragmentType, 4, type);
+        }
+        if (!error)
+            error = m_file->syncData();
+        {
+            std::lock_guard lock(m_syncLock);
+            if (error && !m_syncError)
+                m_syncError = error;
+            m_syncing = false;
+        }
+        m_syncDone.notify_all();
     }
-    m_writebackEnd = m_size;
-    return m_file->syncData();
+}
+
+int CameraMP4FileSink::waitUntilShown()
+{
+    std::unique_lock lock(m_syncLock);
+    m_syncDone.wait(lock, [this] { return (m_readyTypes.empty() && !m_syncing) || !m_syncer.joinable(); });
+    return m_syncError;
+}
+
+void CameraMP4FileSink::stopSyncer()
+{
+    if (!m_syncer.joinable())
+        return;
+    {
+        std::lock_guard lock(m_syncLock);
+        m_stopSyncing = true;
+    }
+    m_syncWake.notify_one();
+    m_syncer.join();
 }
 
 CameraMP4FileSink::Room CameraMP4FileSink::hold(std::uint64_t bytes, std::uint64_t ahead)
@@ -192,6 +247,9 @@ int CameraMP4FileSink::finish(std::uint64_t firstDecodeTime)
 {
     if (!m_file)
         return EBADF;
+    // The file is changed below (cut, index, header) only once the syncer is done with it.
+    if (const int error = waitUntilShown())
+        return error;
     // What a failed write left of a fragment would only confuse a player.
     if (m_fragments.wholeEnd() < m_size && m_headerWritten) {
         if (const int error
@@ -247,6 +305,8 @@ int CameraMP4FileSink::close()
         av_freep(&m_io->buffer);
         avio_context_free(&m_io);
     }
+    // Whole fragments are still shown: the syncer ends once they are.
+    stopSyncer();
     if (!m_file)
         return 0;
     releaseHold();

@@ -5,9 +5,13 @@
 
 #include <QByteArray>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 struct AVIOContext;
 
@@ -21,12 +25,13 @@ struct AVIOContext;
 // only once its data and a size that covers it are on the disk (a sync), and the new type is synced
 // at once too. Whatever a power cut leaves, the file plays up to its last fragment whose type reached
 // the disk: it loses the fragment being synced and the one the muxer is still building, two seconds
-// at most.
+// at most while the disk keeps up. The syncs run on a thread of the sink's own, so a slow disk never
+// holds up the encoder.
 //
 // Room: `hold` allocates the bytes the file still needs beyond its end, so a program that fills the
 // disk meanwhile cannot take the room kept for finishing it.
 //
-// Used from the writer's thread only.
+// Used from the writer's thread only (the syncer is the sink's own).
 class CameraMP4FileSink {
 public:
     enum class Room { held, full, unknown };
@@ -39,8 +44,11 @@ public:
 
     // Creates the file, replacing one of that name; 0 or the errno.
     int open(const QByteArray &fileName);
-    // Writes into `file` instead (tests); 0.
+    // Writes into `file` instead (tests); 0 or the errno.
     int open(std::unique_ptr<CameraRecordingFile> file);
+    // Returns once every whole fragment written so far is on the disk and shown; 0 or the errno of
+    // a sync that failed (its fragment and those after it stay hidden).
+    int waitUntilShown();
     AVIOContext *io() const { return m_io; }
 
     // The errno of the first write or sync that failed (the muxer got an error too); 0 if none.
@@ -74,7 +82,9 @@ public:
 private:
     static int writePacket(void *opaque, std::uint8_t *data, int size);
     int take(const std::uint8_t *data, std::size_t size);
-    int showWholeFragments();
+    void showWholeFragments();
+    void runSyncer();
+    void stopSyncer();
     int cutTo(std::uint64_t size);
     void releaseHold();
 
@@ -88,8 +98,19 @@ private:
     std::vector<std::uint8_t> m_muxerFileType;
     bool m_headerWritten = false;
     CameraMP4FragmentScanner m_fragments;
-    // Type fields of fragment boxes written as `free`, until their fragment is whole and on the disk.
+    // Type fields of fragment boxes written as `free`, until their fragment is whole.
     std::deque<std::uint64_t> m_hiddenTypes;
     std::uint64_t m_writebackEnd = 0;
     bool m_indexed = false;
+
+    // The syncer: whole fragments' type fields wait in m_readyTypes until it has synced their data,
+    // then it writes `moof` there and syncs again.
+    std::thread m_syncer;
+    std::mutex m_syncLock;
+    std::condition_variable m_syncWake;
+    std::condition_variable m_syncDone;
+    std::deque<std::uint64_t> m_readyTypes;
+    bool m_syncing = false;
+    bool m_stopSyncing = false;
+    std::atomic<int> m_syncError = 0;
 };

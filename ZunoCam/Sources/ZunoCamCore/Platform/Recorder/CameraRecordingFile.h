@@ -7,7 +7,8 @@
 
 // The file a recording is written to, as CameraMP4FileSink uses it: positioned writes, syncs and the
 // room allocated beyond its end. The system's own file by default; a test gives one that keeps what
-// each sync has made durable, to see every state a power cut can leave. Used from one thread.
+// each sync has made durable, to see every state a power cut can leave. Called from two threads, the
+// sink's writer and its syncer (writes at different offsets, and syncs), as a file descriptor can be.
 class CameraRecordingFile {
 public:
     virtual ~CameraRecordingFile() = default;
