@@ -186,12 +186,11 @@ TEST(CameraMP4FileSink, FragmentCutMidwayIsHiddenFromPlayers)
 // the muxer is still building in memory, at most two seconds).
 //
 // The sink writes through a file that notes each step, of its writer and its syncer, in the order
-// they happen. After any step, the disk holds what the last
-// sync made durable, with any of the pages written since in any of their versions, and any size the
-// file had since. What decodes depends on which fragments read `moof` and whether their data and size
-// made it, so these states are the worst a cut can leave: the durable state alone; each later page
-// at its newest, or only the pages holding box types (structure before data), each at the smallest
-// and the largest size since the sync.
+// they happen. After any step, the disk holds what the last sync made durable, with any of the pages
+// written since in any of their versions, and any size the file had since. What decodes depends on
+// which fragments read `moof` and whether their data and size made it, so these states are the worst
+// a cut can leave: the durable state alone; each later page at its newest, or only the pages holding
+// box types (structure before data), each at the smallest and the largest size since the sync.
 TEST(CameraMP4FileSink, EveryStateAPowerCutCanLeaveDecodesToItsLastWholeFragments)
 {
     QTemporaryDir dir;
@@ -233,6 +232,10 @@ TEST(CameraMP4FileSink, EveryStateAPowerCutCanLeaveDecodesToItsLastWholeFragment
     }
 
     const QString statePath = dir.filePath("state.mp4");
+    const auto writeState = [&](const QByteArray &state) {
+        QFile file(statePath);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(state) == state.size();
+    };
     struct Decoded {
         std::size_t pictures = 0;
         int errors = -1;
@@ -273,10 +276,7 @@ TEST(CameraMP4FileSink, EveryStateAPowerCutCanLeaveDecodesToItsLastWholeFragment
                 + std::to_string(state.size()) + " bytes");
             auto known = decoded.find(state);
             if (known == decoded.end()) {
-                QFile file(statePath);
-                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                ASSERT_EQ(file.write(state), state.size());
-                file.close();
+                ASSERT_TRUE(writeState(state));
                 Decoded result;
                 result.pictures = decodedPictureTimes(statePath, &result.errors).size();
                 result.boxes = topLevelBoxes(statePath).join(' ').toStdString();
@@ -293,10 +293,7 @@ TEST(CameraMP4FileSink, EveryStateAPowerCutCanLeaveDecodesToItsLastWholeFragment
         }
     }
     std::printf("%zu states decoded\n", decoded.size());
-    QFile file(statePath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(durable), durable.size());
-    file.close();
+    ASSERT_TRUE(writeState(durable));
     EXPECT_EQ(topLevelBoxes(statePath).join(' ').toStdString(), "ftyp free mdat moov");
     EXPECT_EQ(decodedPictureTimes(statePath).size(), allFrames) << "the finished file, synced";
 }
