@@ -1,8 +1,13 @@
 // Feeds arbitrary bytes through what the remote server does with a received buffer: the
-// completeness test, the parser, command reading, routing and serialisation. Besides the
-// sanitizers' findings it traps when an answer is not well formed.
+// completeness test, the request reader (in chunks, as sockets deliver them), the parser, command
+// reading, routing and serialisation, and the peer filter over the first bytes as an address.
+// Besides the sanitizers' findings it traps when an answer is not well formed, or when the reader
+// and the whole-buffer parser disagree.
+#include "TeleprompterHTTPRequestReader.h"
+#include "TeleprompterRemotePeerFilter.h"
 #include "TeleprompterRemoteProtocol.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +25,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace TeleprompterRemoteProtocol;
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    TeleprompterRemotePeerFilter::isLocalNetworkPeer(QString::fromLatin1(bytes.left(64)), {});
+
+    // The first byte picks the chunk size; the reader's verdict must be the whole buffer's at every
+    // chunk, and the request it hands on the parser's.
+    const qsizetype chunk = bytes.isEmpty() ? 1 : 1 + static_cast<unsigned char>(bytes[0]) % 64;
+    TeleprompterHTTPRequestReader reader;
+    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+        const auto progress
+            = reader.append(QByteArrayView(bytes).sliced(at, std::min(chunk, bytes.size() - at)));
+        if (progress == TeleprompterHTTPRequestReader::Progress::tooLarge)
+            break;
+        check((progress == TeleprompterHTTPRequestReader::Progress::complete)
+            == isCompleteHTTPRequest(reader.bytes()));
+        check(reader.request() == parseHTTPRequest(reader.bytes()));
+    }
+
     isCompleteHTTPRequest(bytes);
     const auto request = parseHTTPRequest(bytes);
     if (!request)

@@ -64,24 +64,25 @@ void line(const QString &text)
 }
 
 // Why the run failed, on stderr; returns the exit code of a run that did not do its job.
-int failed(const char *why)
+int failed(const QString &why)
 {
-    std::fprintf(stderr, "StudioDemo: %s\n", why);
+    std::fprintf(stderr, "StudioDemo: %s\n", qPrintable(why));
     return 1;
 }
 
 // The recording's verdict once the event loop is done: whether it is in a finished file as long as
 // asked. A recording that failed, that the recorder stopped early for want of room, or that was still
 // being finished when the quit's bound ran out did not do what the run was for.
-int recordingExitCode(const CamStudioViewModel &vm)
+// `lastError` is the studio's last error toast: what the user was told, so stderr says the same.
+int recordingExitCode(const CamStudioViewModel &vm, const QString &lastError)
 {
     if (vm.isRecordingVideo())
         return failed("quit before the recording was finished");
     const std::optional<CameraRecordingResult> &result = vm.lastRecordingResult();
     if (!result)
-        return failed("the recording failed");
+        return failed(lastError.isEmpty() ? QStringLiteral("the recording failed") : lastError);
     if (result->ending != CameraRecordingResult::Ending::requested)
-        return failed("the recording was stopped early");
+        return failed(lastError.isEmpty() ? QStringLiteral("the recording was stopped early") : lastError);
     return 0;
 }
 
@@ -166,10 +167,14 @@ int runRecording(double seconds)
     auto viewModel = makeViewModel(&ZunoCamStartup::services);
     CamStudioViewModel *vm = viewModel.get();
     ZunoCamStartup startup(*vm);
-    QObject::connect(vm, &CamStudioViewModel::toastChanged, vm, [vm] {
-        if (vm->toastMessage())
-            line(QStringLiteral("toast: %1%2")
-                     .arg(*vm->toastMessage(), vm->toastIsError() ? QStringLiteral(" [error]") : QString()));
+    auto lastError = std::make_shared<QString>();
+    QObject::connect(vm, &CamStudioViewModel::toastChanged, vm, [vm, lastError] {
+        if (!vm->toastMessage())
+            return;
+        line(QStringLiteral("toast: %1%2")
+                 .arg(*vm->toastMessage(), vm->toastIsError() ? QStringLiteral(" [error]") : QString()));
+        if (vm->toastIsError())
+            *lastError = *vm->toastMessage();
     });
     auto printedSecond = std::make_shared<qint64>(0);
     QObject::connect(vm, &CamStudioViewModel::recordingChanged, vm, [vm, printedSecond] {
@@ -207,7 +212,7 @@ int runRecording(double seconds)
     else
         line(QStringLiteral("recording; Ctrl+C finishes the file and quits"));
     const int code = QApplication::exec();
-    return startup.finish(code != 0 ? code : recordingExitCode(*vm));
+    return startup.finish(code != 0 ? code : recordingExitCode(*vm, *lastError));
 }
 
 // Serves the studio's LAN remote on `port` until SIGINT or SIGTERM, printing its address and every

@@ -128,6 +128,22 @@ TEST(CameraMP4Writer, DropsInsteadOfBlockingWhenThePoolIsFull)
     EXPECT_EQ(probeRecording(path, 0, 0).packets, accepted);
 }
 
+// Room for the first fragment and its index is the file's from its creation, before the encoder gives
+// a packet: a disk filled by another program from then on still leaves a first fragment that plays.
+TEST(CameraMP4Writer, HoldsRoomForTheFirstFragmentWhenTheFileIsCreated)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("held.mp4");
+    const CameraMP4Writer::Settings settings = settings720(0);
+    CameraMP4Writer writer(path, settings);
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    const std::int64_t held = std::int64_t(info.st_blocks) * 512 - std::int64_t(info.st_size);
+    // A key-frame interval (two seconds) at the average bit rate, and a little for the index.
+    EXPECT_GE(held, settings.averageBitRate / 8 * 2 + 256 * 1024) << "bytes held: " << held;
+    writer.cancel();
+}
+
 TEST(CameraMP4Writer, CancelStopsWithoutFinishing)
 {
     QTemporaryDir dir;

@@ -3,12 +3,14 @@
 #include "CameraVideoRecorder.h"
 #include "RecorderTestSupport.h"
 #include "ZunoAppLogger.h"
+#include "ZunoWaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -16,6 +18,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -88,46 +92,62 @@ TEST(CameraRecordingChildRole, RecordsUntilKilled)
     recorder.stopRecording().waitForFinished();
 }
 
-// A recording whose process is killed keeps every frame but those of its last second or two.
-TEST(CameraRecordingSurvival, KilledRecordingPlaysAllButItsLastSeconds)
+namespace {
+
+// A recording made by a child process, killed with SIGKILL once `framesBefore` frames are written.
+struct KilledRecording {
+    QString file;
+    long long frames = 0; // written when it was killed
+    QByteArray output;
+};
+
+void recordAndKill(const QString &folder, long long framesBefore, KilledRecording *killed)
 {
-    QTemporaryDir dir;
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ZUNO_RECORDER_CHILD_FOLDER", dir.path());
+    environment.insert("ZUNO_RECORDER_CHILD_FOLDER", folder);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
         { "--gtest_filter=CameraRecordingChildRole.RecordsUntilKilled" });
     ASSERT_TRUE(child.waitForStarted());
 
-    // Killed once three seconds are written.
-    QString file;
-    long long frames = 0;
-    QByteArray output;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (frames < 3 * kFramesPerSecond && std::chrono::steady_clock::now() < deadline
+    const auto readLines = [&] {
+        killed->output += child.readAllStandardOutput();
+        for (const QByteArray &line : killed->output.split('\n')) {
+            if (line.startsWith("file "))
+                killed->file = QString::fromLocal8Bit(line.mid(5));
+            else if (line.startsWith("frames "))
+                killed->frames = line.mid(7).toLongLong();
+        }
+    };
+    while (killed->frames < framesBefore && std::chrono::steady_clock::now() < deadline
         && child.state() == QProcess::Running) {
         child.waitForReadyRead(100);
-        output += child.readAllStandardOutput();
-        for (const QByteArray &line : output.split('\n')) {
-            if (line.startsWith("file "))
-                file = QString::fromLocal8Bit(line.mid(5));
-            else if (line.startsWith("frames "))
-                frames = line.mid(7).toLongLong();
-        }
+        readLines();
     }
-    ASSERT_EQ(child.state(), QProcess::Running) << output.constData();
+    ASSERT_EQ(child.state(), QProcess::Running) << killed->output.constData();
     ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
     ASSERT_TRUE(child.waitForFinished(10'000));
-    output += child.readAllStandardOutput();
-    for (const QByteArray &line : output.split('\n')) {
-        if (line.startsWith("frames "))
-            frames = line.mid(7).toLongLong();
-    }
+    readLines();
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
-    ASSERT_FALSE(file.isEmpty()) << output.constData();
-    ASSERT_GE(frames, 3 * kFramesPerSecond);
+    ASSERT_FALSE(killed->file.isEmpty()) << killed->output.constData();
+    ASSERT_GE(killed->frames, framesBefore);
+}
+
+} // namespace
+
+// A recording whose process is killed keeps every frame but those of its last second or two.
+TEST(CameraRecordingSurvival, KilledRecordingPlaysAllButItsLastSeconds)
+{
+    QTemporaryDir dir;
+    KilledRecording killed;
+    recordAndKill(dir.path(), 3 * kFramesPerSecond, &killed);
+    if (HasFatalFailure())
+        return;
+    const QString file = killed.file;
+    const long long frames = killed.frames;
 
     // Still fragmented, as it was left: no index at the end, but each fragment's own.
     const QStringList boxes = topLevelBoxes(file);
@@ -155,10 +175,14 @@ TEST(CameraRecordingChildRole, RecordsWhileTheDiskFills)
     CameraVideoRecorder recorder(makeTestLogger(logs.path()));
     const QString url = recorder.startRecording(childFolder(), QDateTime::currentDateTimeUtc());
 
-    // One second in, a writer takes every free block, as fast as it can.
+    // As soon as the file has its first bytes, a writer takes every free block, as fast as it can:
+    // only the room held when the file was created is left for it.
     std::atomic<bool> filled = false;
     std::thread filler([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (QFileInfo(url).size() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::printf("filler starts at %lld bytes\n", static_cast<long long>(QFileInfo(url).size()));
         const int fd
             = ::open(QFile::encodeName(childFolder() + "/filler").constData(), O_WRONLY | O_CREAT, 0644);
         std::vector<char> block(64 * 1024, 0);
@@ -220,4 +244,84 @@ TEST(CameraRecordingSurvival, DiskFilledByAnotherProgramKeepsAPlayableFile)
     EXPECT_GE(probe.packets, kFramesPerSecond / 2) << output.constData();
     EXPECT_EQ(probe.headerFrames, probe.packets);
     EXPECT_EQ(std::int64_t(expectDecodesOnRisingFrameSlots(file)), probe.packets);
+}
+
+// A killed recording keeps the room it held beyond its end (`du` more than its size) until the next
+// recording into its folder gives it back; nothing else there is touched: not the file's size,
+// content or time, not a file of another name or shape, not a recording being written.
+TEST(CameraRecordingSurvival, RoomHeldPastTheEndOfAKilledRecordingIsGivenBack)
+{
+    QTemporaryDir dir;
+    KilledRecording killed;
+    recordAndKill(dir.path(), kFramesPerSecond, &killed);
+    if (HasFatalFailure())
+        return;
+
+    struct Seen {
+        std::int64_t size = -1;
+        std::int64_t allocated = -1;
+        timespec modified {};
+        QByteArray content;
+        bool operator==(const Seen &other) const
+        {
+            return size == other.size && allocated == other.allocated
+                && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+                && content == other.content;
+        }
+    };
+    const auto see = [](const QString &path) {
+        Seen seen;
+        struct stat info { };
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return seen;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            seen.content = file.readAll();
+        return Seen { std::int64_t(info.st_size), std::int64_t(info.st_blocks) * 512, info.st_mtim,
+            seen.content };
+    };
+    const auto heldBeyondEnd
+        = [](const Seen &seen) { return seen.allocated - (seen.size + 4095) / 4096 * 4096; };
+    // The same bytes, with a megabyte held beyond the end, under other names; one is being written.
+    const Seen before = see(killed.file);
+    ASSERT_GE(heldBeyondEnd(before), 256 * 1024) << "the killed recording holds room beyond its end";
+    const auto copyHolding = [&](const QString &name, const QByteArray &content) {
+        const int fd = ::open(QFile::encodeName(dir.filePath(name)).constData(), O_RDWR | O_CREAT, 0644);
+        EXPECT_EQ(::write(fd, content.constData(), std::size_t(content.size())), content.size());
+        EXPECT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, content.size(), 1024 * 1024), 0);
+        return fd;
+    };
+    const QStringList others { "Copy of a recording.mp4", "ZunoCam-20250314-093005.mp4",
+        "ZunoCam-20250314-093006.mp4" };
+    ::close(copyHolding(others[0], before.content));
+    ::close(copyHolding(others[1], "not a recording"));
+    const int writing = copyHolding(others[2], before.content);
+    ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+    std::vector<Seen> othersBefore;
+    for (const QString &name : others)
+        othersBefore.push_back(see(dir.filePath(name)));
+
+    QTemporaryDir logs;
+    const std::shared_ptr<ZunoAppLogger> logger = makeTestLogger(logs.path());
+    CameraVideoRecorder recorder(logger);
+    recorder.startRecording(dir.path(), QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(waitUntil(
+        [&] { return heldBeyondEnd(see(killed.file)) < 64 * 1024; }, 20'000, "the room given back"));
+    recorder.cancelRecording();
+    ::close(writing);
+
+    const Seen after = see(killed.file);
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_EQ(after.content, before.content);
+    EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec);
+    EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
+    for (qsizetype i = 0; i < others.size(); ++i)
+        EXPECT_TRUE(see(dir.filePath(others[i])) == othersBefore[std::size_t(i)]) << others[i].toStdString();
+    const QRegularExpression givenBack("^info\\|Gave back \\d+ KB held beyond the end of an unfinished "
+                                       "recording: (.*)$");
+    EXPECT_TRUE(waitUntil(
+        [&] { return !loggedLines(*logger, "recorder").filter(givenBack).isEmpty(); }, 20'000, "the log"));
+    const QStringList lines = loggedLines(*logger, "recorder").filter(givenBack);
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(givenBack.match(lines[0]).captured(1), QFileInfo(killed.file).fileName());
 }

@@ -539,6 +539,7 @@ TEST_F(CameraVideoRecorderTest, NearlyFullDiskEndsTheRecordingWithAPlayableFile)
                 0, row.capacity - std::max<std::int64_t>(held, QFileInfo(path).size())));
         };
         SnapshotLog snapshots;
+        const qsizetype linesBefore = recorderLines().size();
         CameraVideoRecorder recorder(m_logs, freeSpace);
         recorder.setOnStatusChange(snapshots.callback());
         SyntheticFrames frames(640, 480);
@@ -563,9 +564,19 @@ TEST_F(CameraVideoRecorderTest, NearlyFullDiskEndsTheRecordingWithAPlayableFile)
             } catch (const CameraRecorderError &error) {
                 EXPECT_EQ(error.errorCase(), CameraRecorderError::Case::writerFailed);
                 EXPECT_EQ(error.systemError(), ENOSPC);
+                // The words the studio shows for ENOSPC, so the log and the toast give one cause.
+                EXPECT_EQ(error.message(), "the disk is full");
                 EXPECT_TRUE(error.keptFile().isEmpty());
             }
             EXPECT_FALSE(QFileInfo::exists(url)) << "an empty file is not kept";
+            // One account: the cause and the removal, never a file "kept" that is then removed.
+            const QStringList lines = recorderLines().mid(linesBefore);
+            EXPECT_EQ(lines.filter(QRegularExpression("^(warn|error)\\|")),
+                QStringList { "error|MP4 recording failed: the disk is full. Nothing was recorded; the file "
+                              "is removed: "
+                    + QFileInfo(url).fileName() })
+                << lines.join('\n').toStdString();
+            EXPECT_TRUE(lines.filter("kept").isEmpty()) << lines.join('\n').toStdString();
             continue;
         }
         const CameraRecordingResult result = stopping.result();
@@ -654,9 +665,12 @@ TEST_F(CameraVideoRecorderTest, WriteFailureEndsTheRecordingAndKeepsTheFile)
         EXPECT_EQ(error.errorCase(), CameraRecorderError::Case::writerFailed);
         EXPECT_EQ(error.systemError(), EFBIG);
         const QStringList lines = recorderLines().mid(linesBefore);
+        // One error line, with the reason (and, for a file removed, that nothing was recorded).
+        const QString removed = row.keepsFile
+            ? QString()
+            : ". Nothing was recorded; the file is removed: " + QFileInfo(url).fileName();
         EXPECT_EQ(lines.filter(QRegularExpression("^error\\|")),
-            QStringList { "error|MP4 recording failed: " + error.message() })
-            << "one error line, with the reason";
+            QStringList { "error|MP4 recording failed: " + error.message() + removed });
         if (row.keepsFile) {
             EXPECT_EQ(error.keptFile(), url);
             EXPECT_TRUE(error.indexWritten()) << "the fragments' own index";

@@ -7,6 +7,9 @@ using Progress = TeleprompterHTTPRequestReader::Progress;
 
 TEST(TeleprompterHTTPRequestReader, AgreesWithTheWholeBufferCheckAtEverySplit)
 {
+    QByteArray manyLines = "POST / HTTP/1.1\r\nContent-Length: 4";
+    for (int i = 0; i < TeleprompterRemoteProtocol::maxHeaderLines; ++i)
+        manyLines += "\r\na" + QByteArray::number(i) + ": b";
     struct Case {
         const char *name;
         QByteArray request;
@@ -22,6 +25,8 @@ TEST(TeleprompterHTTPRequestReader, AgreesWithTheWholeBufferCheckAtEverySplit)
         { "unreadable length", "POST / HTTP/1.1\r\nContent-Length: 1e3\r\n\r\nabc" },
         { "head not utf-8", "POST / HTTP/1.1\r\nX: \xff\r\nContent-Length: 9\r\n\r\n" },
         { "no end yet", "GET / HTTP/1.1\r\nHost: a\r\n\r" },
+        { "too many lines", manyLines + "\r\n\r\nbody" },
+        { "two origins", "POST / HTTP/1.1\r\nOrigin: http://a\r\nOrigin: http://b\r\n\r\n" },
     };
     for (const Case &c : cases) {
         for (qsizetype chunk : { 1, 2, 3, 5, 64 }) {
@@ -36,6 +41,8 @@ TEST(TeleprompterHTTPRequestReader, AgreesWithTheWholeBufferCheckAtEverySplit)
                     break;
                 EXPECT_EQ(progress == Progress::body, reader.hasHead());
             }
+            // The request handed on is the one the whole buffer holds, from the head read as it came.
+            EXPECT_EQ(reader.request(), TeleprompterRemoteProtocol::parseHTTPRequest(reader.bytes()));
         }
     }
 }

@@ -99,6 +99,12 @@ TEST(TeleprompterRemoteProtocol, RejectsWhatIsNoRequest)
         // Which computer is meant stays open.
         "GET / HTTP/1.1\r\nHost: evil.example\r\nHost: 127.0.0.1\r\n\r\n",
         "GET / HTTP/1.1\nhost: 127.0.0.1\nX: 1\nHOST: 127.0.0.1\n\n",
+        // Which page sent it stays open too.
+        "POST / HTTP/1.1\r\nOrigin: http://evil.example\r\nOrigin: http://127.0.0.1\r\n\r\n",
+        "POST / HTTP/1.1\norigin: http://127.0.0.1\nX: 1\nORIGIN: http://127.0.0.1\n\n",
+        // And so does where the body ends.
+        "POST / HTTP/1.1\r\nContent-Length: 4\r\nContent-Length: 40\r\n\r\nplay",
+        "POST / HTTP/1.1\ncontent-length: 4\nCONTENT-LENGTH: 4\n\nplay",
         // Lines that are not "name: value": refused, not skipped, as a proxy in front may read them
         // otherwise. A line folded onto the one before...
         "GET / HTTP/1.1\r\nHost: 127.0.0.1:8791\r\n evil.example\r\n\r\n",
@@ -116,6 +122,50 @@ TEST(TeleprompterRemoteProtocol, RejectsWhatIsNoRequest)
     };
     for (const QByteArray &bytes : rejected)
         EXPECT_FALSE(parseHTTPRequest(bytes)) << bytes.toPercentEncoding().constData();
+}
+
+TEST(TeleprompterRemoteProtocol, CapsTheHeaderLinesAndReadsTheHeadOnce)
+{
+    using Verdict = TeleprompterHTTPHead::Verdict;
+    // `lines` header lines after the request line: a Content-Length, then "aN: b" lines.
+    const auto headOf = [](int lines, const QByteArray &requestLine = "POST /api/command HTTP/1.1") {
+        QByteArray head = requestLine + "\r\nContent-Length: 4";
+        for (int i = 1; i < lines; ++i)
+            head += "\r\na" + QByteArray::number(i) + ": b";
+        return head;
+    };
+    struct Case {
+        const char *name;
+        QByteArray head;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        { "one line", headOf(1), Verdict::request },
+        { "at the cap", headOf(maxHeaderLines), Verdict::request },
+        { "blank lines do not count", headOf(maxHeaderLines).replace("\r\na1:", "\n\r\na1:"),
+            Verdict::request },
+        { "one past the cap", headOf(maxHeaderLines + 1), Verdict::tooManyHeaderLines },
+        { "six thousand names", headOf(6000), Verdict::tooManyHeaderLines },
+        { "a refused line before the cap", headOf(6000).replace("a50: b", "a50 b"), Verdict::malformed },
+        { "no request line", headOf(6000, ""), Verdict::malformed },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool readable = c.verdict == Verdict::request;
+        const TeleprompterHTTPHead head = readHead(c.head);
+        EXPECT_EQ(head.verdict, c.verdict);
+        EXPECT_EQ(head.request.headers.size(), readable ? c.head.count(": ") : 0);
+        // A refused head is answered at once: it waits for no body.
+        EXPECT_EQ(head.announcedBodyLength(), readable ? 4 : 0);
+        const QByteArray bytes = c.head + "\r\n\r\n";
+        ASSERT_LE(bytes.size(), maxRequestBytes);
+        EXPECT_EQ(isCompleteHTTPRequest(bytes), !readable);
+        const auto request = parseHTTPRequest(bytes + "body");
+        EXPECT_EQ(request.has_value(), readable);
+        if (request) {
+            EXPECT_EQ(*request, withBody(head, "body"));
+        }
+    }
 }
 
 TEST(TeleprompterRemoteProtocol, DecodesQueryFields)
@@ -182,6 +232,10 @@ TEST(TeleprompterRemoteProtocol, ReadsCommandsInOrder)
                 "ay"),
             std::nullopt },
         { "unknown name", post("/api/command", "start"), std::nullopt },
+        { "json nesting past the reader's bound",
+            post("/api/command",
+                R"({"command":"play","x":)" + QByteArray(200, '[') + QByteArray(200, ']') + "}"),
+            std::nullopt },
         { "empty query name", post("/api/command?command=", "play"), std::nullopt },
     };
     for (const Case &c : cases)

@@ -4,6 +4,8 @@
 #include "TeleprompterRemoteProtocol.h"
 #include "ZunoAppLogger.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -990,6 +992,7 @@ TEST(TeleprompterRemoteServer, CommandsFromAnotherOriginOrNamingTwoHostsAreRefus
         int status;
         QByteArray secondHost = {}; // a second Host line after the Origin
         QByteArray afterHost = {}; // raw lines right after the (first) Host line
+        QByteArray secondOrigin = {}; // a second Origin line after the first
     };
     const Case cases[] = {
         { "POST", own, "http://" + own, 200 }, // the page itself
@@ -1015,11 +1018,15 @@ TEST(TeleprompterRemoteServer, CommandsFromAnotherOriginOrNamingTwoHostsAreRefus
         { "POST", own, "", 400, {}, "Garbage\r\n" },
         { "POST", own, "", 400, {}, ": x\r\n" },
         { "POST", own, "", 400, {}, "X-Note : x\r\n" },
+        // Which page sent it stays open: malformed, whatever the order.
+        { "POST", own, "http://evil.example", 400, {}, {}, "http://" + own },
+        { "POST", own, "http://" + own, 400, {}, {}, "http://evil.example" },
+        { "POST", own, "http://" + own, 400, {}, {}, "http://" + own },
     };
     int expectedApplied = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE((c.method + " Host " + c.host + " Origin " + c.origin + " Host " + c.secondHost
-            + " Lines " + c.afterHost.toPercentEncoding())
+            + " Lines " + c.afterHost.toPercentEncoding() + " Origin " + c.secondOrigin)
                          .toStdString());
         QByteArray request
             = c.method + (c.method == "GET" ? " /api/state" : " /api/command") + " HTTP/1.1\r\n";
@@ -1028,6 +1035,8 @@ TEST(TeleprompterRemoteServer, CommandsFromAnotherOriginOrNamingTwoHostsAreRefus
         request += c.afterHost;
         if (!c.origin.isEmpty())
             request += "Origin: " + c.origin + "\r\n";
+        if (!c.secondOrigin.isEmpty())
+            request += "Origin: " + c.secondOrigin + "\r\n";
         if (!c.secondHost.isEmpty())
             request += "Host: " + c.secondHost + "\r\n";
         if (c.method == "POST")
@@ -1041,4 +1050,127 @@ TEST(TeleprompterRemoteServer, CommandsFromAnotherOriginOrNamingTwoHostsAreRefus
         expectedApplied += c.method == "POST" && c.status == 200;
         EXPECT_EQ(applied.load(), expectedApplied);
     }
+}
+
+TEST(TeleprompterRemoteServer, ARequestOfTooManyHeaderLinesIsAnswered431AndNeverApplied)
+{
+    RunningServer running;
+    std::atomic<int> applied { 0 };
+    running.server.setCommandHandler(countingApplied(applied));
+    running.start();
+    const QByteArray body = R"({"command":"play"})";
+    struct Case {
+        int lines;
+        int status;
+    };
+    constexpr int kCap = TeleprompterRemoteProtocol::maxHeaderLines;
+    const Case cases[] = { { kCap, 200 }, { kCap + 1, 431 }, { 6000, 431 }, { kCap, 200 } };
+    int expectedApplied = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        QByteArray request = "POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n";
+        for (int i = 3; i <= c.lines; ++i)
+            request += "a" + QByteArray::number(i) + ": b\r\n";
+        request += "\r\n" + body;
+        ASSERT_LE(request.size(), TeleprompterRemoteProtocol::maxRequestBytes);
+        const HttpAnswer answer = exchange(running.port, request);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.json()["ok"], c.status == 200);
+        expectedApplied += c.status == 200;
+        EXPECT_EQ(applied.load(), expectedApplied);
+    }
+}
+
+TEST(TeleprompterRemoteServer, PeersOutsideTheLocalNetworkAreClosedUnansweredAndLoggedOnce)
+{
+    QTemporaryDir folder;
+    auto logger = std::make_shared<ZunoAppLogger>(QStringLiteral("RemotePeerTest"), folder.path());
+    TeleprompterRemoteServer::Options options = loopback();
+    // Every loopback address is local: 127.0.0.2 stands in for an address of the internet.
+    options.answersPeer = [](const QString &peer) { return peer != u"127.0.0.2"; };
+    EventLog events;
+    TeleprompterRemoteServer server(logger, options);
+    server.setOnEvent(events.handler());
+    std::atomic<int> asked { 0 };
+    server.setStateProvider([&](TeleprompterRemoteServer::StateCompletion done) {
+        ++asked;
+        done(studioState(false));
+    });
+    const quint16 port = freeLoopbackPort();
+    server.start(port);
+    ASSERT_TRUE(events.waitForStarted(port));
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RawClient foreign(port, "127.0.0.2");
+        ASSERT_TRUE(foreign.isConnected());
+        foreign.send(get("/api/state"));
+        bool closed = false;
+        EXPECT_TRUE(foreign.readAll(&closed).isEmpty());
+        EXPECT_TRUE(closed);
+    }
+    EXPECT_EQ(asked.load(), 0) << "a foreign peer never reaches the studio";
+    for (const char *local : { "127.0.0.1", "127.0.0.3" }) {
+        RawClient client(port, local);
+        client.send(get("/api/state"));
+        EXPECT_EQ(parseAnswer(client.readAll()).status, 200) << local;
+    }
+    EXPECT_EQ(asked.load(), 2);
+
+    int refusals = 0;
+    for (const ZunoLogEntry &entry : logger->recentEntries(100, ZunoLogLevel::debug))
+        refusals += entry.message.contains(u"127.0.0.2");
+    EXPECT_EQ(refusals, 1);
+}
+
+TEST(TeleprompterRemoteServer, ACommandFloodCostsTheLogAFewLines)
+{
+    // Two files of 4 KiB: a line per command would push the first line out within 40 commands.
+    QTemporaryDir folder;
+    auto logger = std::make_shared<ZunoAppLogger>(QStringLiteral("RemoteFloodTest"), folder.path(), 4096, 1);
+    logger->info(QStringLiteral("Before the flood."), QStringLiteral("studio"));
+    EventLog events;
+    TeleprompterRemoteServer server(logger, loopback());
+    server.setOnEvent(events.handler());
+    std::atomic<int> applied { 0 };
+    server.setCommandHandler(countingApplied(applied));
+    const quint16 port = freeLoopbackPort();
+    server.start(port);
+    ASSERT_TRUE(events.waitForStarted(port));
+    constexpr int kCommands = 600;
+    for (int i = 0; i < kCommands; ++i)
+        ASSERT_EQ(
+            exchange(port, postCommand(i % 2 ? R"({"command":"play"})" : R"({"command":"pause"})")).status,
+            200);
+    EXPECT_EQ(applied.load(), kCommands);
+    server.stop(false); // writes the counts still held
+
+    QStringList messages;
+    for (const QString &path : { logger->currentLogFilePath() + ".1", logger->currentLogFilePath() }) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const auto json = nlohmann::json::parse(line.toStdString(), nullptr, false);
+            if (json.is_object())
+                messages << QString::fromStdString(json.value("message", ""));
+        }
+    }
+    EXPECT_EQ(messages.count(QStringLiteral("Before the flood.")), 1);
+    // Every command is accounted for, the first of each window as it came and the rest in a count:
+    // within one window of 10 s that is four lines, a slow machine may need a second one.
+    const QRegularExpression command(
+        QStringLiteral(R"(^LAN remote command: (play|pause)(?: \(repeated (once|\d+) more(?: times)?\))?$)"));
+    int lines = 0, counted = 0;
+    for (const QString &message : messages) {
+        const QRegularExpressionMatch match = command.match(message);
+        if (!match.hasMatch())
+            continue;
+        ++lines;
+        const QStringView repeats = match.capturedView(2);
+        counted += repeats.isEmpty() || repeats == u"once" ? 1 : repeats.toInt();
+    }
+    EXPECT_EQ(counted, kCommands);
+    EXPECT_LE(lines, 8);
+    EXPECT_EQ(messages.last(), QStringLiteral("Teleprompter LAN remote server stopped."));
 }

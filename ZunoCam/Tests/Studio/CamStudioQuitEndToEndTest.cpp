@@ -180,9 +180,19 @@ TEST(StudioQuitEndToEndTest, SigtermWithAFailedSaveSaysTheDocumentIsUnsaved)
 // Under a file-size limit the recording cannot be what was asked, while the document and the logs
 // still fit: nothing recorded (64 KiB), or a file the recorder stopped at the limit (2 MiB). The toast
 // says so, and so must the exit status.
+// stderr says what the error toast said: the one cause, in the same words.
 TEST(StudioQuitEndToEndTest, ARecordingThatFailedOrWasCutShortEndsTheRunWithAFailure)
 {
-    for (const rlim_t bytes : { rlim_t(64 * 1024), rlim_t(2 * 1024 * 1024) }) {
+    const struct {
+        rlim_t bytes;
+        const char *toast;
+    } rows[] = {
+        { 64 * 1024,
+            "The recording failed: the file reached the largest size allowed. Nothing was recorded." },
+        { 2 * 1024 * 1024, "The recording was stopped because the file reached its size limit. Saved MP4: " },
+    };
+    for (const auto &row : rows) {
+        const rlim_t bytes = row.bytes;
         SCOPED_TRACE(bytes);
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
@@ -201,9 +211,14 @@ TEST(StudioQuitEndToEndTest, ARecordingThatFailedOrWasCutShortEndsTheRunWithAFai
         const QByteArray errors = demo.readAllStandardError();
         const std::string both = output.toStdString() + errors.toStdString();
         ASSERT_EQ(demo.exitStatus(), QProcess::NormalExit) << both;
-        EXPECT_TRUE(output.contains("[error]")) << both;
         EXPECT_EQ(demo.exitCode(), 1) << both;
-        EXPECT_TRUE(errors.contains("StudioDemo: the recording")) << both;
+        QByteArray toast;
+        for (const QByteArray &line : output.split('\n')) {
+            if (line.startsWith("toast: ") && line.endsWith(" [error]"))
+                toast = line.mid(7, line.size() - 7 - 8);
+        }
+        EXPECT_TRUE(toast.startsWith(row.toast)) << both;
+        EXPECT_TRUE(errors.contains("StudioDemo: " + toast + "\n")) << both;
         EXPECT_FALSE(errors.contains("unsaved changes")) << "the failure is the recording's: " << both;
     }
 }

@@ -396,6 +396,28 @@ TEST_F(StudioRemoteTest, SelectScriptMatchesTheIdIgnoringCaseRewindsAndIsNotSave
     EXPECT_EQ(fakes.store->saves(), saves);
 }
 
+TEST_F(StudioRemoteTest, AFloodOfScriptSwitchesCostsTheLogAFewLines)
+{
+    const TeleprompterScript first = script(QStringLiteral("Keynote"), QStringLiteral("a b c"));
+    const TeleprompterScript second = script(QStringLiteral("Closing"), QStringLiteral("d e"));
+    startWith({ first, second });
+    const QString ids[]
+        = { first.id.toString(QUuid::WithoutBraces), second.id.toString(QUuid::WithoutBraces) };
+    for (int i = 0; i < 400; ++i)
+        send(TeleprompterRemoteCommand::selectScript(ids[i % 2]));
+    EXPECT_EQ(vm->selectedScriptID(), second.id);
+    EXPECT_EQ(messages(CamStudioViewModel::kRemoteCategory),
+        (QStringList { QStringLiteral("Remote switched active script to 'Keynote'."),
+            QStringLiteral("Remote switched active script to 'Closing'.") }));
+
+    // The window closes and its counts are written.
+    clock().advance(10);
+    EXPECT_EQ(messages(CamStudioViewModel::kRemoteCategory).mid(2),
+        (QStringList {
+            QStringLiteral("Remote switched active script to 'Keynote'. (repeated 199 more times)"),
+            QStringLiteral("Remote switched active script to 'Closing'. (repeated 199 more times)") }));
+}
+
 TEST_F(StudioRemoteTest, StartBoundsThePortAndStopSaysSo)
 {
     const std::vector<std::pair<qint64, quint16>> ports = { { 80, 1024 }, { 70000, 65535 }, { 8791, 8791 } };

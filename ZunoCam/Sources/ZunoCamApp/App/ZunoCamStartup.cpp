@@ -1,6 +1,7 @@
 #include "ZunoCamStartup.h"
 
 #include "CamStudioViewModel.h"
+#include "CameraVideoRecorder.h"
 #include "FloatingCameraMirrorController.h"
 #include "NotchTeleprompterPanelController.h"
 #include "PresentationLaserOverlayController.h"
@@ -45,6 +46,8 @@ void ZunoCamStartup::setApplicationIdentity()
 CamStudioServices ZunoCamStartup::services()
 {
     CamStudioServices services = CamStudioServices::standard();
+    // A recording whose studio was killed still holds room beyond its end; given back off the main thread.
+    CameraVideoRecorder::giveBackRoomOfEarlierRecordings(std::nullopt, services.logger);
     services.panels.makeNotchPanel = [logger = services.logger](CamStudioViewModel &viewModel) {
         return std::make_unique<NotchTeleprompterPanelController>(viewModel, logger);
     };

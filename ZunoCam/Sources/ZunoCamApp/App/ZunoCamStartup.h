@@ -12,7 +12,8 @@ class CamStudioViewModel;
 // runs as the studio in checks and benchmarks behaves as the studio does at its limits.
 //
 // prepareProcess() comes first, before any thread; setApplicationIdentity() once the application
-// object exists; services() are the real ones with the overlay panels, logging to the "ZunoCam" log.
+// object exists; services() are the real ones with the overlay panels, logging to the "ZunoCam" log
+// (and they start giving back the room killed recordings still hold, on a worker).
 // An instance made over the view model turns SIGTERM, SIGINT and SIGHUP into the guarded quit (a
 // recording is finished first, within the guard's bound), and finish() ends the run after the event
 // loop: the document is saved within kSaveBound, what stays unsaved is said on stderr and in the log,

@@ -6,6 +6,7 @@
 #include "CameraDeviceDirectory.h"
 #include "VoiceActivityMonitorService.h"
 #include "ZunoAppLogger.h"
+#include "ZunoLogFolder.h"
 #include "ZunoMainThread.h"
 #include "ZunoText.h"
 

@@ -33,6 +33,7 @@
 
 class CamStudioDocumentWriter;
 class ZunoAppLogger;
+class ZunoLogFolder;
 
 // The studio's single owner of state and behaviour, on the main thread, one per process. Views read
 // its state through the getters, write the few values they edit through the setters, call its
@@ -303,6 +304,10 @@ private:
 
     // Owned services first: everything below uses them and goes before them.
     CamStudioServices m_services;
+    // The remote's lines, folded so that a flood of commands costs the log a few lines; the timer
+    // writes a window's counts once it closes.
+    std::unique_ptr<ZunoLogFolder> m_remoteLog;
+    CamStudioTimerHandle m_remoteLogFlush;
     TeleprompterPacingEngine m_pacingEngine;
     std::unique_ptr<CamNotchPanel> m_prompterController;
     std::unique_ptr<CamMirrorPanel> m_mirrorController;

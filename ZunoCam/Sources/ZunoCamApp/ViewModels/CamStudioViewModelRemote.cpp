@@ -6,6 +6,7 @@
 #include "ZunoAppLogger.h"
 #include "ZunoDesktopServices.h"
 #include "ZunoJson.h"
+#include "ZunoLogFolder.h"
 #include "ZunoMainThread.h"
 
 #include <QClipboard>
@@ -56,6 +57,10 @@ double remoteProgress(
         0, 1);
 }
 
+// A flood of commands costs the log a few lines per window: each line the first time, then a count.
+constexpr std::chrono::seconds kRemoteLogWindow(10);
+constexpr int kRemoteLogMessages = 16;
+
 } // namespace
 
 void CamStudioViewModel::configureStudioProServices()
@@ -68,6 +73,17 @@ void CamStudioViewModel::configureStudioProServices()
                 guard->handleRecorderStatus(snapshot);
         });
     });
+
+    CamStudioClock *clock = m_services.clock.get();
+    m_remoteLog = std::make_unique<ZunoLogFolder>(
+        m_services.logger, kRemoteCategory, kRemoteLogWindow, kRemoteLogMessages,
+        [this](std::chrono::milliseconds delay) {
+            m_remoteLogFlush = m_services.clock->singleShot(
+                std::chrono::duration<double>(delay).count(), [this] { m_remoteLog->flush(); });
+        },
+        [clock] {
+            return std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(clock->now()));
+        });
 
     // The page's poll is answered from the newest snapshot on the server's own thread, so a busy main
     // thread stalls no phone. Every change the state shows publishes a new one.
@@ -276,8 +292,7 @@ void CamStudioViewModel::selectScriptFromRemote(const QString &id)
         const QString title = script.title;
         setSelectedScriptID(selected);
         setPrompterScrollOffset(0);
-        m_services.logger->info(
-            QStringLiteral("Remote switched active script to '%1'.").arg(title), kRemoteCategory);
+        m_remoteLog->info(QStringLiteral("Remote switched active script to '%1'.").arg(title));
         return;
     }
 }

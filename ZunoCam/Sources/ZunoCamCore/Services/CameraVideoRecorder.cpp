@@ -1,5 +1,6 @@
 #include "CameraVideoRecorder.h"
 
+#include "CameraMP4FileSink.h"
 #include "CameraMP4Writer.h"
 #include "ZunoAppLogger.h"
 #include "ZunoPaths.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -150,6 +152,7 @@ QString CameraVideoRecorder::startRecording(const std::optional<QString> &direct
         callback = m_onStatusChange;
     }
     m_logger->log(ZunoLogLevel::info, kCategory, QStringLiteral("MP4 recording started: ") + fileName(url));
+    giveBackRoomOfEarlierRecordings(folder, m_logger);
     if (callback)
         callback(CameraRecordingSnapshot { true, 0, 0, url });
     return url;
@@ -350,11 +353,12 @@ CameraRecordingResult CameraVideoRecorder::finishFile(ActiveSession &session) co
         log(ZunoLogLevel::info,
             QStringLiteral("MP4 recording dropped %1 frames that came too close after the one before")
                 .arg(session.framesOnTakenSlots));
-    if (limit == CameraMP4Writer::Limit::diskSpace)
+    // A file without a frame is removed below: nothing of it is kept, and nothing stopped early.
+    if (frames > 0 && limit == CameraMP4Writer::Limit::diskSpace)
         log(ZunoLogLevel::warn,
             QStringLiteral("MP4 recording stopped early: the disk is nearly full, the rest is kept for the "
                            "file's index"));
-    else if (limit == CameraMP4Writer::Limit::fileSize)
+    else if (frames > 0 && limit == CameraMP4Writer::Limit::fileSize)
         log(ZunoLogLevel::warn,
             QStringLiteral("MP4 recording stopped early: the file is near the largest size allowed"));
 
@@ -373,23 +377,27 @@ CameraRecordingResult CameraVideoRecorder::finishFile(ActiveSession &session) co
     QString message;
     int systemError = writer.systemError();
     if (status == CameraMP4Writer::Status::completed) {
-        message = QStringLiteral("No room left for a single frame");
-        systemError = limit == CameraMP4Writer::Limit::fileSize ? EFBIG : ENOSPC;
+        // Not one frame had room: the cause in the words the studio shows for that errno.
+        const bool sizeLimit = limit == CameraMP4Writer::Limit::fileSize;
+        message = sizeLimit ? QStringLiteral("the file reached the largest size allowed")
+                            : QStringLiteral("the disk is full");
+        systemError = sizeLimit ? EFBIG : ENOSPC;
     } else {
         message = writer.errorMessage().isEmpty()
             ? QStringLiteral("Unknown MP4 writer error (status=%1)").arg(int(status))
             : writer.errorMessage();
     }
-    log(ZunoLogLevel::error,
-        (failedWhileRecording || status == CameraMP4Writer::Status::completed
-                ? QStringLiteral("MP4 recording failed: ")
-                : QStringLiteral("MP4 recording failed to finalize: "))
-            + message);
+    const QString failed = failedWhileRecording || status == CameraMP4Writer::Status::completed
+        ? QStringLiteral("MP4 recording failed: ")
+        : QStringLiteral("MP4 recording failed to finalize: ");
     if (frames == 0) {
         // Not one frame reached the file: there is nothing to keep.
         QFile::remove(session.outputURL);
+        log(ZunoLogLevel::error,
+            failed + message + QStringLiteral(". Nothing was recorded; the file is removed: ") + name);
         throw CameraRecorderError::writerFailed(message, systemError);
     }
+    log(ZunoLogLevel::error, failed + message);
     const bool playable = writer.playable();
     log(ZunoLogLevel::warn,
         playable ? QStringLiteral("MP4 recording kept up to the failure: %1 (%2, %3 frames)")
@@ -430,6 +438,29 @@ CameraRecordingSnapshot CameraVideoRecorder::currentSnapshot() const
         return CameraRecordingSnapshot::idle();
     const ActiveSession &session = *m_activeSession;
     return CameraRecordingSnapshot { true, session.elapsedSeconds, session.frameCount, session.outputURL };
+}
+
+QFuture<void> CameraVideoRecorder::giveBackRoomOfEarlierRecordings(
+    const std::optional<QString> &directory, std::shared_ptr<ZunoAppLogger> logger)
+{
+    const QString folder = directory.value_or(defaultOutputDirectory());
+    return QtConcurrent::run([folder, logger = std::move(logger)] {
+        // The names makeRecordingURL gives.
+        static const QRegularExpression recordingName(
+            QStringLiteral("^ZunoCam-\\d{8}-\\d{6}(-\\d{1,3}|-[0-9A-F]{6})?\\.mp4$"));
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({ QStringLiteral("ZunoCam-*.mp4") }, QDir::Files)) {
+            if (!recordingName.match(name).hasMatch())
+                continue;
+            const QByteArray path = QFile::encodeName(dir.filePath(name));
+            if (const std::uint64_t given = CameraMP4FileSink::giveBackHeldRoom(path)) {
+                logger->log(ZunoLogLevel::info, kCategory,
+                    QStringLiteral("Gave back %1 KB held beyond the end of an unfinished recording: %2")
+                        .arg(given / 1024)
+                        .arg(name));
+            }
+        }
+    });
 }
 
 QString CameraVideoRecorder::defaultOutputDirectory()

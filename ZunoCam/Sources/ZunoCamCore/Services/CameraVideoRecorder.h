@@ -59,7 +59,8 @@ public:
     void setOnStatusChange(StatusCallback callback);
 
     // Creates the folder (default: defaultOutputDirectory()), picks a free file name from `date` in
-    // the system time zone and starts recording; returns the file's path. Throws
+    // the system time zone and starts recording (and gives back the room earlier recordings in that
+    // folder still hold, see giveBackRoomOfEarlierRecordings); returns the file's path. Throws
     // std::filesystem::filesystem_error when the folder cannot be made, CameraRecorderError
     // alreadyRecording unless idle. No file exists until the first frame.
     QString startRecording(const std::optional<QString> &directory, const QDateTime &date);
@@ -89,6 +90,14 @@ public:
     // Live progress: while recording, the media time of the last frame written (first to last frame),
     // the same clock as the result's duration, so the shown time never goes back at stop.
     CameraRecordingSnapshot currentSnapshot() const;
+
+    // Gives back, on a worker thread, the room that earlier recordings in `directory` (default:
+    // defaultOutputDirectory()) still hold beyond their ends: files whose process was killed while
+    // recording. Only the recorder's own files are touched (its file names, an MP4 that starts as the
+    // recorder writes it, no recording writing it now), and only what lies beyond their ends. Logs
+    // what it gave back to `logger`. startRecording does it for its folder; the studio at start.
+    static QFuture<void> giveBackRoomOfEarlierRecordings(
+        const std::optional<QString> &directory, std::shared_ptr<ZunoAppLogger> logger);
 
     // The XDG videos folder plus "ZunoCam".
     static QString defaultOutputDirectory();

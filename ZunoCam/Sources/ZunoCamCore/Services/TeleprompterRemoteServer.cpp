@@ -2,10 +2,12 @@
 
 #include "TeleprompterHTTPRequestReader.h"
 #include "TeleprompterRemoteHostNames.h"
+#include "TeleprompterRemotePeerFilter.h"
 #include "TeleprompterRemoteProtocol.h"
 #include "TeleprompterRemoteRequestGuard.h"
 #include "TeleprompterTcpTransport.h"
 #include "ZunoAppLogger.h"
+#include "ZunoLogFolder.h"
 
 #include <QSysInfo>
 
@@ -14,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -26,6 +29,13 @@ const QString kQueueLabel = QStringLiteral("com.quarnwell.zunocam.remote-server"
 const QString kLogCategory = QStringLiteral("remote");
 // How long the answer to a command the owner claimed (is applying) is awaited past the owner timeout.
 constexpr std::chrono::seconds kClaimedCommandGrace(10);
+// A flood of commands costs the log a few lines per window: each command's first line, then a count.
+constexpr std::chrono::seconds kCommandLogWindow(10);
+constexpr int kCommandLogMessages = 16;
+// How many foreign addresses are logged, each once; past them one line says that the rest are not.
+constexpr std::size_t kLoggedForeignPeers = 256;
+// How often the interfaces' subnets are walked again, at most, for peers outside the fixed ranges.
+constexpr std::chrono::seconds kSubnetRefresh(1);
 // A connection younger than this is not yet slow: a burst of quick requests from one device (a page
 // loading, a benchmark) opens several at once, and their requests arrive a moment after the accept.
 constexpr std::chrono::milliseconds kBurstGrace(100);
@@ -80,6 +90,13 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
         , options(options)
         , transport(kQueueLabel)
         , hostNames([this] { return gatherLocalNames(); })
+        , commandLog(this->logger, kLogCategory, kCommandLogWindow, kCommandLogMessages,
+              [this](std::chrono::milliseconds delay) {
+                  transport.postAfter(delay, [weak = weak_from_this()] {
+                      if (const auto core = weak.lock())
+                          core->commandLog.flush();
+                  });
+              })
     {
     }
 
@@ -101,6 +118,8 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
 
     // Whether to accept the next connection at once.
     bool accept(quint64 listenerGeneration, const std::shared_ptr<Connection> &connection);
+    // Whether the peer is answered at all; a refused one is logged once. On the server's thread.
+    bool answers(const QString &peerAddress);
     // Accepting paused at the cap: goes on once a connection can give way, else looks again when the
     // next one can.
     void resumeWhenRoom();
@@ -109,7 +128,8 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
         const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming);
     void received(const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming,
         const QByteArray &chunk, Connection::ReceiveStatus status);
-    void dispatch(const std::shared_ptr<Connection> &connection, const QByteArray &buffer);
+    // Answers the request the reader holds, whole or cut short by the peer.
+    void dispatch(const std::shared_ptr<Connection> &connection, const TeleprompterHTTPRequestReader &reader);
     // Whether the request's Host names this computer (the shown address, an interface address, the
     // host name, its ".local" name or loopback).
     bool addressedHere(const TeleprompterHTTPRequest &request);
@@ -174,6 +194,13 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     CommandHandler commandHandler;
     EventHandler onEvent;
     TeleprompterRemoteHostNames hostNames;
+    // The server's thread alone: this computer's interfaces as last walked, and the foreign
+    // addresses logged so far.
+    QList<TeleprompterNetworkInterfaceAddress> interfaces;
+    std::optional<std::chrono::steady_clock::time_point> interfacesWalkedAt;
+    std::unordered_set<QString> loggedForeignPeers;
+    // The commands' lines, folded; counts still held are written when the server stops.
+    ZunoLogFolder commandLog;
 
     // Under `mutex`: drops a connection from the books and hands it back.
     std::shared_ptr<Connection> untrack(quint64 identity);
@@ -285,6 +312,7 @@ void TeleprompterRemoteServer::Core::stop(bool silent, std::optional<quint64> on
             connections.clear();
         });
     }
+    commandLog.finish();
     if (wasRunning && !silent) {
         logInfo(QStringLiteral("Teleprompter LAN remote server stopped."));
         if (handler)
@@ -292,9 +320,41 @@ void TeleprompterRemoteServer::Core::stop(bool silent, std::optional<quint64> on
     }
 }
 
+bool TeleprompterRemoteServer::Core::answers(const QString &peerAddress)
+{
+    if (options.answersPeer) {
+        if (options.answersPeer(peerAddress))
+            return true;
+    } else {
+        using TeleprompterRemotePeerFilter::isLocalNetworkPeer;
+        if (isLocalNetworkPeer(peerAddress, {}))
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (!interfacesWalkedAt || now - *interfacesWalkedAt >= kSubnetRefresh) {
+            interfacesWalkedAt = now;
+            interfaces = TeleprompterNetworkInterfaces::allAddresses().value_or(interfaces);
+        }
+        if (isLocalNetworkPeer(peerAddress, interfaces))
+            return true;
+    }
+    if (loggedForeignPeers.size() < kLoggedForeignPeers && loggedForeignPeers.insert(peerAddress).second) {
+        logInfo(QStringLiteral("LAN remote refused a connection from %1: not on the local network.")
+                    .arg(peerAddress));
+        if (loggedForeignPeers.size() == kLoggedForeignPeers)
+            logInfo(QStringLiteral("LAN remote refuses further addresses outside the local network without "
+                                   "logging them."));
+    }
+    return false;
+}
+
 bool TeleprompterRemoteServer::Core::accept(
     quint64 listenerGeneration, const std::shared_ptr<Connection> &connection)
 {
+    // Closed unanswered, holding no slot; the next connection is taken as this one would have been.
+    if (!answers(connection->peerAddress())) {
+        connection->cancel();
+        return true;
+    }
     const auto now = std::chrono::steady_clock::now();
     const auto givesWay = [now](const auto &entry) { return entry.second.givesWay(now); };
     std::shared_ptr<Connection> evicted;
@@ -425,7 +485,7 @@ void TeleprompterRemoteServer::Core::received(const std::shared_ptr<Connection> 
         return;
     }
     if (progress == Progress::complete) {
-        dispatch(connection, incoming->reader.bytes());
+        dispatch(connection, incoming->reader);
         return;
     }
     if (status == Connection::ReceiveStatus::data) {
@@ -441,7 +501,7 @@ void TeleprompterRemoteServer::Core::received(const std::shared_ptr<Connection> 
     }
     // The peer finished or the connection failed before a whole request came.
     if (!incoming->reader.bytes().isEmpty()) {
-        dispatch(connection, incoming->reader.bytes());
+        dispatch(connection, incoming->reader);
         return;
     }
     connection->cancel();
@@ -475,7 +535,7 @@ TeleprompterRemoteServer::StateCompletion TeleprompterRemoteServer::Core::comple
 }
 
 void TeleprompterRemoteServer::Core::dispatch(
-    const std::shared_ptr<Connection> &connection, const QByteArray &buffer)
+    const std::shared_ptr<Connection> &connection, const TeleprompterHTTPRequestReader &reader)
 {
     connection->disarmReadDeadline();
     {
@@ -483,7 +543,14 @@ void TeleprompterRemoteServer::Core::dispatch(
         if (const auto it = activeConnections.find(connection->identity()); it != activeConnections.end())
             it->second.unfinished = false;
     }
-    const auto request = TeleprompterRemoteProtocol::parseHTTPRequest(buffer);
+    if (reader.head() && reader.head()->verdict == TeleprompterHTTPHead::Verdict::tooManyHeaderLines) {
+        send(connection,
+            TeleprompterRemoteProtocol::makeErrorResponse(431,
+                QStringLiteral("Request Header Fields Too Large"), QStringLiteral("Too many header lines.")));
+        return;
+    }
+    // The head was read once, as it arrived.
+    const auto request = reader.request();
     if (!request) {
         send(connection,
             TeleprompterRemoteProtocol::makeErrorResponse(
@@ -605,7 +672,7 @@ void TeleprompterRemoteServer::Core::respond(const std::shared_ptr<Connection> &
     const TeleprompterRemoteRouteResult result = TeleprompterRemoteProtocol::route(request, state);
     if (result.command) {
         const TeleprompterRemoteCommand command = *result.command;
-        logInfo(QStringLiteral("LAN remote command: ") + command.wireName());
+        commandLog.info(QStringLiteral("LAN remote command: ") + command.wireName());
         if (handler) {
             auto claim = std::make_shared<std::atomic<int>>(TeleprompterRemoteCommandReply::kOpen);
             {

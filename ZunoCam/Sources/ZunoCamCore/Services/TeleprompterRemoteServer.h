@@ -80,10 +80,13 @@ private:
 // part of a burst, gives its slot to a newer one: to one of its own address when that holds
 // `maxConnectionsPerPeer`, and to any at `maxConnections` in all, oldest first, so slow senders on
 // any number of addresses cannot keep a complete request waiting. When none can give way, new
-// connections wait in the listen backlog until one closes or can. Requests whose Host names
-// another computer, and commands from another web page's Origin, get 403 without reaching the owner
-// (TeleprompterRemoteRequestGuard); this computer's names are kept and gathered again at most once
-// a second, when a Host names none of them (TeleprompterRemoteHostNames).
+// connections wait in the listen backlog until one closes or can. Only peers of the local network
+// are answered: a connection from any other address is closed at once, unanswered, and logged once
+// per address (for a bounded number of addresses). A request's head is read once, as it ends; one
+// of more header lines than TeleprompterRemoteProtocol::maxHeaderLines is answered 431. Requests
+// whose Host names another computer, and commands from another web page's Origin, get 403 without
+// reaching the owner (TeleprompterRemoteRequestGuard); this computer's names are kept and gathered
+// again at most once a second, when a Host names none of them (TeleprompterRemoteHostNames).
 class TeleprompterRemoteServer {
 public:
     using StateCompletion = std::function<void(const TeleprompterRemoteState &)>;
@@ -103,9 +106,14 @@ public:
         int maxConnectionsPerPeer = 8;
         // Listen on 127.0.0.1 only instead of every interface (tests, local demos).
         bool loopbackOnly = false;
+        // Whether a peer, by its address as numeric text, is answered; others are closed unanswered.
+        // Empty: the peers of the local network (TeleprompterRemotePeerFilter over this computer's
+        // interfaces, walked again at most once a second when a peer is in none of the fixed ranges).
+        std::function<bool(const QString &peerAddress)> answersPeer;
     };
 
-    // Logs under the category "remote"; a null logger logs nothing.
+    // Logs under the category "remote", commands folded (ZunoLogFolder) so that a flood costs the
+    // log a few lines; a null logger logs nothing.
     explicit TeleprompterRemoteServer(std::shared_ptr<ZunoAppLogger> logger);
     TeleprompterRemoteServer(std::shared_ptr<ZunoAppLogger> logger, Options options);
     // Stops silently and joins the server's thread; completions called later are ignored.

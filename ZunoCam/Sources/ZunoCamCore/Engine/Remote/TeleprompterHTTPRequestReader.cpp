@@ -10,9 +10,10 @@ TeleprompterHTTPRequestReader::Progress TeleprompterHTTPRequestReader::append(QB
     if (m_bytes.size() > TeleprompterRemoteProtocol::maxRequestBytes)
         return Progress::tooLarge;
     findHeaderEnd();
-    if (m_headerEnd < 0)
+    if (!m_head)
         return Progress::head;
-    return m_bytes.size() - m_bodyStart >= m_bodyLength ? Progress::complete : Progress::body;
+    return m_bytes.size() - m_bodyStart >= m_head->announcedBodyLength() ? Progress::complete
+                                                                         : Progress::body;
 }
 
 void TeleprompterHTTPRequestReader::findHeaderEnd()
@@ -46,6 +47,13 @@ void TeleprompterHTTPRequestReader::findHeaderEnd()
         }
     }
     m_examined += m_headerEnd;
-    m_bodyLength
-        = TeleprompterRemoteProtocol::announcedBodyLength(QByteArrayView(m_bytes).first(m_headerEnd));
+    m_head = TeleprompterRemoteProtocol::readHead(QByteArrayView(m_bytes).first(m_headerEnd));
+}
+
+std::optional<TeleprompterHTTPRequest> TeleprompterHTTPRequestReader::request() const
+{
+    if (!m_head || m_head->verdict != TeleprompterHTTPHead::Verdict::request
+        || m_bytes.size() > TeleprompterRemoteProtocol::maxRequestBytes)
+        return std::nullopt;
+    return TeleprompterRemoteProtocol::withBody(*m_head, m_bytes.sliced(m_bodyStart));
 }

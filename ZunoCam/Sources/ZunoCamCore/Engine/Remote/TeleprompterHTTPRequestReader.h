@@ -1,14 +1,19 @@
 #pragma once
 
+#include "TeleprompterHTTPHead.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+
+#include <optional>
 
 // Collects one request's bytes as they arrive and tells when they hold a whole request, with the
 // same verdict as TeleprompterRemoteProtocol::isCompleteHTTPRequest over everything received. Each
 // byte is looked at once: the search for the header end resumes where it stopped, and the header
-// block is read for its Content-Length only when its end is found (at most twice: a "\n\n" end may
-// give way to a later "\r\n\r\n"). A slow client dripping a large head costs linear work, not
-// quadratic. Not thread-safe; one per connection.
+// block is read (TeleprompterRemoteProtocol::readHead) only when its end is found, at most twice (a
+// "\n\n" end may give way to a later "\r\n\r\n"); the request handed on comes from that reading. A
+// slow client dripping a large head costs linear work, not quadratic. Not thread-safe; one per
+// connection.
 class TeleprompterHTTPRequestReader {
 public:
     enum class Progress { head, body, complete, tooLarge };
@@ -16,7 +21,12 @@ public:
     Progress append(QByteArrayView chunk);
     const QByteArray &bytes() const { return m_bytes; }
     // Whether the header block has ended (the request may still wait for its body).
-    bool hasHead() const { return m_headerEnd >= 0; }
+    bool hasHead() const { return m_head.has_value(); }
+    // The header block as read when it ended; none before.
+    const std::optional<TeleprompterHTTPHead> &head() const { return m_head; }
+    // The request with the body received so far, as TeleprompterRemoteProtocol::parseHTTPRequest
+    // reads these bytes: none before the head ends, or when the head is refused.
+    std::optional<TeleprompterHTTPRequest> request() const;
     // Bytes examined so far by the header-end search and by reading header blocks.
     qint64 examinedBytes() const { return m_examined; }
 
@@ -29,6 +39,6 @@ private:
     qsizetype m_lfEnd = -1; // the first "\n\n", when no "\r\n\r\n" was found yet
     qsizetype m_headerEnd = -1;
     qsizetype m_bodyStart = -1;
-    qint64 m_bodyLength = 0;
+    std::optional<TeleprompterHTTPHead> m_head;
     qint64 m_examined = 0;
 };

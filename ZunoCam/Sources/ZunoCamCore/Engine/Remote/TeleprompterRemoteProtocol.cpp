@@ -1,12 +1,14 @@
 #include "TeleprompterRemoteProtocol.h"
 
 #include "TeleprompterRemoteJson.h"
+#include "ZunoBoundedJson.h"
 
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -126,44 +128,47 @@ QStringView trimSpacesAndTabs(QStringView text)
 }
 
 // A header name is an HTTP token: no white space, no separators, not empty.
-bool isHeaderName(QStringView name)
+bool isHeaderName(QByteArrayView name)
 {
     if (name.isEmpty())
         return false;
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        const bool alphanumeric
-            = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-        if (!alphanumeric && !QStringView(u"!#$%&'*+-.^_`|~").contains(c))
+    for (const char c : name) {
+        const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alphanumeric && !QByteArrayView("!#$%&'*+-.^_`|~").contains(c))
             return false;
     }
     return true;
 }
 
-// The header map of a header block (its first line, the request line, is skipped); none when a line
-// is not "name: value": a line folded onto the one before (it starts with a space or a tab), one
-// without a colon, or one whose name is empty or holds white space. Skipping such a line would read
-// the request otherwise than a proxy or the browser in front of us does, so the whole request is
-// refused. `hostLines`, when given, counts the Host lines: a later one would silently replace an
-// earlier one.
-std::optional<QMap<QString, QString>> parseHeaders(const QString &headerText, int *hostLines = nullptr)
-{
-    QMap<QString, QString> headers;
-    QString text = headerText;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QList<QStringView> lines = QStringView(text).split(u'\n', Qt::SkipEmptyParts);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringView line = lines[i];
-        const qsizetype colon = line.indexOf(u':');
-        if (colon < 0 || !isHeaderName(line.first(colon)))
-            return std::nullopt;
-        const QString key = line.first(colon).toString().toLower();
-        if (hostLines && key == u"host")
-            ++*hostLines;
-        headers.insert(key, trimSpacesAndTabs(line.sliced(colon + 1)).toString());
+// The lines of a header block, split at "\n" with a "\r" right before it dropped.
+class HeaderLines {
+public:
+    explicit HeaderLines(QByteArrayView block)
+        : m_block(block)
+    {
     }
-    return headers;
-}
+
+    bool next(QByteArrayView &line)
+    {
+        if (m_at > m_block.size())
+            return false;
+        const qsizetype end = m_block.indexOf('\n', m_at);
+        if (end < 0) {
+            line = m_block.sliced(m_at);
+            m_at = m_block.size() + 1;
+            return true;
+        }
+        line = m_block.sliced(m_at, end - m_at);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        m_at = end + 1;
+        return true;
+    }
+
+private:
+    QByteArrayView m_block;
+    qsizetype m_at = 0;
+};
 
 int hexValue(char c)
 {
@@ -257,10 +262,11 @@ struct CommandRequestPayload {
     std::optional<qint64> delta;
 };
 
-// None when the body is not a JSON object or a known key has the wrong type.
+// None when the body is not a JSON object (too deep or trailed by more counts as none) or a known key
+// has the wrong type.
 std::optional<CommandRequestPayload> decodePayload(const QByteArray &body)
 {
-    const nlohmann::json json = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    const nlohmann::json json = ZunoBoundedJson::parse(body);
     if (!json.is_object())
         return std::nullopt;
     using namespace TeleprompterRemoteJson;
@@ -362,46 +368,27 @@ bool TeleprompterRemoteProtocol::isCompleteHTTPRequest(const QByteArray &data)
     const HeaderSplit split = findHeaderEnd(data);
     if (split.headerEnd < 0)
         return false;
-    return data.size() - split.bodyStart >= announcedBodyLength(QByteArrayView(data).first(split.headerEnd));
+    return data.size() - split.bodyStart
+        >= readHead(QByteArrayView(data).first(split.headerEnd)).announcedBodyLength();
 }
 
-qint64 TeleprompterRemoteProtocol::announcedBodyLength(QByteArrayView headerBlock)
+TeleprompterHTTPHead TeleprompterRemoteProtocol::readHead(QByteArrayView headerBlock)
 {
-    const auto headerText = decodeUtf8(headerBlock.data(), headerBlock.size());
-    if (!headerText)
-        return 0;
-    // A block the parser refuses waits for no body: the refusal can go out at once.
-    const auto headers = parseHeaders(*headerText);
-    if (!headers)
-        return 0;
-    const auto it = headers->constFind(QStringLiteral("content-length"));
-    if (it == headers->constEnd())
-        return 0;
-    const auto length = readInteger(*it);
-    return length && *length > 0 ? *length : 0;
-}
-
-std::optional<TeleprompterHTTPRequest> TeleprompterRemoteProtocol::parseHTTPRequest(const QByteArray &data)
-{
-    if (data.isEmpty() || data.size() > maxRequestBytes)
-        return std::nullopt;
-    const HeaderSplit split = findHeaderEnd(data);
-    if (split.headerEnd < 0)
-        return std::nullopt;
-    auto headerText = decodeUtf8(data.constData(), split.headerEnd);
-    if (!headerText)
-        return std::nullopt;
-    headerText->replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const qsizetype lineEnd = headerText->indexOf(u'\n');
-    const QStringView requestLine
-        = QStringView(*headerText).first(lineEnd < 0 ? headerText->size() : lineEnd);
-    if (requestLine.isEmpty())
-        return std::nullopt;
-    const QList<QStringView> pieces = requestLine.split(u' ', Qt::SkipEmptyParts);
+    using Verdict = TeleprompterHTTPHead::Verdict;
+    TeleprompterHTTPHead refused;
+    HeaderLines lines(headerBlock);
+    QByteArrayView line;
+    lines.next(line);
+    const auto requestLine = decodeUtf8(line.data(), line.size());
+    if (!requestLine || requestLine->isEmpty())
+        return refused;
+    const QList<QStringView> pieces = QStringView(*requestLine).split(u' ', Qt::SkipEmptyParts);
     if (pieces.size() < 2)
-        return std::nullopt;
+        return refused;
 
-    TeleprompterHTTPRequest request;
+    TeleprompterHTTPHead head;
+    head.verdict = Verdict::request;
+    TeleprompterHTTPRequest &request = head.request;
     request.method = pieces[0].toString().toUpper();
     const QStringView target = pieces[1];
     const qsizetype question = target.indexOf(u'?');
@@ -411,20 +398,60 @@ std::optional<TeleprompterHTTPRequest> TeleprompterRemoteProtocol::parseHTTPRequ
     } else {
         request.path = target.toString();
     }
-    int hostLines = 0;
-    auto headers = parseHeaders(*headerText, &hostLines);
-    // Two Host lines leave it open which computer is meant (HTTP/1.1 answers such a request 400).
-    if (!headers || hostLines > 1)
-        return std::nullopt;
-    request.headers = std::move(*headers);
-    request.body = data.sliced(split.bodyStart);
-    const auto it = request.headers.constFind(QStringLiteral("content-length"));
-    if (it != request.headers.constEnd()) {
-        const auto length = readInteger(*it);
-        if (length && *length >= 0 && *length < request.body.size())
-            request.body.truncate(*length);
+
+    // A line that is not "name: value" refuses the whole request: skipping it would read the request
+    // otherwise than a proxy or the browser in front of us does. So does a second Host, Origin or
+    // Content-Length line: which computer, page or body is meant stays open (HTTP/1.1 answers two
+    // Host lines 400, and two lengths are how a request hides another behind a proxy).
+    int headerLines = 0;
+    bool sawHost = false, sawOrigin = false, sawLength = false;
+    while (lines.next(line)) {
+        if (line.isEmpty())
+            continue;
+        if (++headerLines > maxHeaderLines) {
+            refused.verdict = Verdict::tooManyHeaderLines;
+            return refused;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || !isHeaderName(line.first(colon)) || !isValidUtf8(line.data(), line.size()))
+            return refused;
+        QString key = QString::fromLatin1(line.first(colon)).toLower();
+        bool *const seen = key == u"host" ? &sawHost
+            : key == u"origin"            ? &sawOrigin
+            : key == u"content-length"    ? &sawLength
+                                          : nullptr;
+        if (seen && std::exchange(*seen, true))
+            return refused;
+        const QString value = QString::fromUtf8(line.sliced(colon + 1));
+        request.headers.insert(std::move(key), trimSpacesAndTabs(value).toString());
     }
+    const auto length = request.headers.constFind(QStringLiteral("content-length"));
+    if (length != request.headers.constEnd())
+        head.contentLength = readInteger(*length);
+    return head;
+}
+
+TeleprompterHTTPRequest TeleprompterRemoteProtocol::withBody(
+    const TeleprompterHTTPHead &head, QByteArray body)
+{
+    TeleprompterHTTPRequest request = head.request;
+    if (head.contentLength && *head.contentLength >= 0 && *head.contentLength < body.size())
+        body.truncate(*head.contentLength);
+    request.body = std::move(body);
     return request;
+}
+
+std::optional<TeleprompterHTTPRequest> TeleprompterRemoteProtocol::parseHTTPRequest(const QByteArray &data)
+{
+    if (data.isEmpty() || data.size() > maxRequestBytes)
+        return std::nullopt;
+    const HeaderSplit split = findHeaderEnd(data);
+    if (split.headerEnd < 0)
+        return std::nullopt;
+    const TeleprompterHTTPHead head = readHead(QByteArrayView(data).first(split.headerEnd));
+    if (head.verdict != TeleprompterHTTPHead::Verdict::request)
+        return std::nullopt;
+    return withBody(head, data.sliced(split.bodyStart));
 }
 
 std::optional<TeleprompterRemoteCommand> TeleprompterRemoteProtocol::parseCommand(

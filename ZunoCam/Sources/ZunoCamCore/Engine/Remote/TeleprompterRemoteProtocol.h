@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TeleprompterHTTPHead.h"
 #include "TeleprompterHTTPRequest.h"
 #include "TeleprompterHTTPResponse.h"
 #include "TeleprompterNetworkInterfaces.h"
@@ -23,16 +24,24 @@ inline constexpr quint16 defaultPort = 8791;
 // The largest request accepted, by the parser and by the server's receive loop.
 inline constexpr qsizetype maxRequestBytes = 65536;
 
-// Whether the bytes received so far hold a whole request (header block, and the body its
-// content-length announces).
+// The most header lines a request may carry after its request line. Browsers send about twenty;
+// more is answered 431 after reading this many, so that a head of thousands of lines costs no more
+// than one of a hundred.
+inline constexpr int maxHeaderLines = 100;
+
+// Whether the bytes received so far hold a whole request (header block, and the body its head
+// announces).
 bool isCompleteHTTPRequest(const QByteArray &data);
-// The body length a header block (the bytes before its blank line) announces with Content-Length;
-// 0 when it announces none, an unreadable or non-positive one, or the block is not UTF-8 or holds a
-// line the parser refuses.
-qint64 announcedBodyLength(QByteArrayView headerBlock);
-// None also for a request with more than one Host header, or with a header line that is not
-// "name: value" (folded onto the line before, without a colon, a name that is empty or holds white
-// space).
+// Reads a header block (the bytes before its blank line) in one pass: the request line and the
+// header lines, stopping at the first line it refuses or past maxHeaderLines. Refused: a block that
+// is not UTF-8, a request line without a method and a target, more than one Host or Origin line (a
+// later one would silently replace the first), and a header line that is not "name: value" (folded
+// onto the line before, without a colon, a name that is empty or holds white space).
+TeleprompterHTTPHead readHead(QByteArrayView headerBlock);
+// The request of a head read as one, with `body` cut to a valid Content-Length.
+TeleprompterHTTPRequest withBody(const TeleprompterHTTPHead &head, QByteArray body);
+// The request in `data` (at most maxRequestBytes); none when it holds no header end or readHead
+// refuses its head.
 std::optional<TeleprompterHTTPRequest> parseHTTPRequest(const QByteArray &data);
 // The command of a request, from its JSON body, query string, plain-text body or form body, in
 // that order; none when it carries no acceptable command.

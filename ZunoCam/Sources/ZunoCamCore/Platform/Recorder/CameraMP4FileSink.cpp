@@ -2,6 +2,7 @@
 
 #include "CameraMP4BoxReader.h"
 #include "CameraMP4IndexBuilder.h"
+#include "CameraStorageRoom.h"
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -10,8 +11,11 @@ extern "C" {
 }
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -19,9 +23,25 @@ namespace {
 constexpr int kBufferBytes = 64 * 1024;
 constexpr std::uint8_t kHiddenType[4] = { 'f', 'r', 'e', 'e' };
 constexpr std::uint8_t kFragmentType[4] = { 'm', 'o', 'o', 'f' };
-// Whole fragments reach the disk at least this often; a kill needs no sync (the page cache stays),
-// a power cut does.
-constexpr auto kSyncInterval = std::chrono::seconds(5);
+// Written data starts on its way to the disk in steps of this size, so the sync at the end of a
+// fragment has little left to wait for.
+constexpr std::uint64_t kWritebackStep = 256 * 1024;
+// Less than this beyond a file's end is the file system's own (extent blocks, rounding).
+constexpr std::uint64_t kLeastHeldRoom = 64 * 1024;
+
+// Whether the open file starts as a sink writes it: its file type box, while writing or finished.
+bool startsAsRecording(int fd)
+{
+    const std::vector<std::uint8_t> writing = CameraMP4IndexBuilder::headerWhileWriting();
+    const std::vector<std::uint8_t> finished = CameraMP4IndexBuilder::headerWhenFinished(0);
+    const std::uint32_t writingType = CameraMP4BoxReader(writing).u32(0).value_or(0);
+    const std::uint32_t finishedType = CameraMP4BoxReader(finished).u32(0).value_or(0);
+    std::vector<std::uint8_t> start(std::max(writingType, finishedType));
+    if (::pread(fd, start.data(), start.size(), 0) != ssize_t(start.size()))
+        return false;
+    return std::equal(writing.begin(), writing.begin() + writingType, start.begin())
+        || std::equal(finished.begin(), finished.begin() + finishedType, start.begin());
+}
 
 } // namespace
 
@@ -32,9 +52,14 @@ CameraMP4FileSink::~CameraMP4FileSink()
 
 int CameraMP4FileSink::open(const QByteArray &fileName)
 {
-    m_fd = ::open(fileName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0)
-        return errno;
+    int error = 0;
+    std::unique_ptr<CameraRecordingFile> file = CameraRecordingFile::create(fileName, &error);
+    return file ? open(std::move(file)) : error;
+}
+
+int CameraMP4FileSink::open(std::unique_ptr<CameraRecordingFile> file)
+{
+    m_file = std::move(file);
     auto *buffer = static_cast<unsigned char *>(av_malloc(kBufferBytes));
     m_io = buffer ? avio_alloc_context(buffer, kBufferBytes, 1, this, nullptr, &writePacket, nullptr)
                   : nullptr;
@@ -42,7 +67,7 @@ int CameraMP4FileSink::open(const QByteArray &fileName)
         av_free(buffer);
         return ENOMEM;
     }
-    m_syncedAt = std::chrono::steady_clock::now();
+    m_syncer = std::thread([this] { runSyncer(); });
     return 0;
 }
 
@@ -54,6 +79,8 @@ int CameraMP4FileSink::writePacket(void *opaque, std::uint8_t *data, int size)
 
 int CameraMP4FileSink::take(const std::uint8_t *data, std::size_t size)
 {
+    if (!m_error)
+        m_error = m_syncError;
     if (m_error)
         return m_error;
     if (!m_headerWritten) {
@@ -77,7 +104,7 @@ int CameraMP4FileSink::take(const std::uint8_t *data, std::size_t size)
         if (m_muxerFileType.size() < 8 || m_muxerFileType.size() < *muxerFileType.u32(0))
             return 0;
         const std::vector<std::uint8_t> header = CameraMP4IndexBuilder::headerWhileWriting();
-        if (const int error = writeAll(header.data(), header.size(), 0))
+        if (const int error = m_file->write(header.data(), header.size(), 0))
             return m_error = error;
         m_size = header.size();
         m_headerWritten = true;
@@ -96,7 +123,7 @@ int CameraMP4FileSink::take(const std::uint8_t *data, std::size_t size)
         m_hiddenTypes.push_back(type);
         for (std::uint64_t i = 0; i < 4; ++i) {
             if (type + i < at) {
-                if (const int error = writeAll(kHiddenType + i, 1, type + i))
+                if (const int error = m_file->write(kHiddenType + i, 1, type + i))
                     return m_error = error;
             } else if (type + i < at + size) {
                 if (copy.empty())
@@ -105,65 +132,101 @@ int CameraMP4FileSink::take(const std::uint8_t *data, std::size_t size)
             }
         }
     }
-    if (const int error = writeAll(copy.empty() ? data : copy.data(), size, at))
+    if (const int error = m_file->write(copy.empty() ? data : copy.data(), size, at))
         return m_error = error;
     m_size += size;
-    while (!m_hiddenTypes.empty() && m_fragments.wholeEnd() > m_hiddenTypes.front()) {
-        if (const int error = writeAll(kFragmentType, 4, m_hiddenTypes.front()))
-            return m_error = error;
-        m_hiddenTypes.pop_front();
+    if (m_size - m_writebackEnd >= kWritebackStep) {
+        m_file->startWriteback(m_writebackEnd, m_size - m_writebackEnd);
+        m_writebackEnd = m_size;
     }
-
-    const std::uint64_t whole = m_fragments.wholeEnd();
-    if (whole <= m_syncedEnd)
-        return 0;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_syncedAt >= kSyncInterval) {
-        if (::fdatasync(m_fd) != 0)
-            return m_error = errno;
-        m_syncedEnd = whole;
-        m_syncedAt = now;
-    } else if (whole > m_writebackEnd) {
-        // Each whole fragment starts on its way to the disk at once, so the sync has little to wait
-        // for; only a hint, its failure changes nothing.
-        ::sync_file_range(m_fd, off_t(m_writebackEnd), off_t(whole - m_writebackEnd), SYNC_FILE_RANGE_WRITE);
-        m_writebackEnd = whole;
-    }
+    showWholeFragments();
     return 0;
 }
 
-int CameraMP4FileSink::writeAll(const std::uint8_t *data, std::size_t size, std::uint64_t offset)
+void CameraMP4FileSink::showWholeFragments()
 {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(m_fd, data, size, off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
+    if (m_hiddenTypes.empty() || m_fragments.wholeEnd() <= m_hiddenTypes.front())
+        return;
+    {
+        std::lock_guard lock(m_syncLock);
+        while (!m_hiddenTypes.empty() && m_fragments.wholeEnd() > m_hiddenTypes.front()) {
+            m_readyTypes.push_back(m_hiddenTypes.front());
+            m_hiddenTypes.pop_front();
         }
-        data += n;
-        size -= std::size_t(n);
-        offset += std::uint64_t(n);
     }
-    return 0;
+    m_syncWake.notify_one();
+    // The sync takes what is written; the writeback hint starts after it.
+    m_writebackEnd = m_size;
+}
+
+// A fragment turns into a `moof` only once its data, and a size that covers it, are on the disk: a
+// power cut can then never leave a `moof` whose data did not make it. The new type is synced at once,
+// so that at most the fragment being synced, and the one the muxer is building, are lost. Writes of
+// later fragments go on meanwhile, at other offsets.
+void CameraMP4FileSink::runSyncer()
+{
+    for (;;) {
+        std::deque<std::uint64_t> types;
+        {
+            std::unique_lock lock(m_syncLock);
+            m_syncWake.wait(lock, [this] { return !m_readyTypes.empty() || m_stopSyncing; });
+            if (m_readyTypes.empty())
+                return;
+            types.swap(m_readyTypes);
+            m_syncing = true;
+        }
+        // After a failed sync nothing more is shown: the file plays up to the last fragment shown.
+        int error = m_syncError;
+        if (!error)
+            error = m_file->syncData();
+        for (const std::uint64_t type : types) {
+            if (!error)
+                error = m_file->write(kFragmentType, 4, type);
+        }
+        if (!error)
+            error = m_file->syncData();
+        {
+            std::lock_guard lock(m_syncLock);
+            if (error && !m_syncError)
+                m_syncError = error;
+            m_syncing = false;
+        }
+        m_syncDone.notify_all();
+    }
+}
+
+int CameraMP4FileSink::waitUntilShown()
+{
+    std::unique_lock lock(m_syncLock);
+    m_syncDone.wait(lock, [this] { return (m_readyTypes.empty() && !m_syncing) || !m_syncer.joinable(); });
+    return m_syncError;
+}
+
+void CameraMP4FileSink::stopSyncer()
+{
+    if (!m_syncer.joinable())
+        return;
+    {
+        std::lock_guard lock(m_syncLock);
+        m_stopSyncing = true;
+    }
+    m_syncWake.notify_one();
+    m_syncer.join();
 }
 
 CameraMP4FileSink::Room CameraMP4FileSink::hold(std::uint64_t bytes, std::uint64_t ahead)
 {
-    if (m_fd < 0 || m_cannotHold)
+    if (!m_file || m_cannotHold)
         return Room::unknown;
     if (m_size + bytes <= m_heldEnd)
         return Room::held;
     for (const std::uint64_t wanted : { std::max(ahead, bytes), bytes }) {
-        int result;
-        do
-            result = ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, off_t(m_size), off_t(wanted));
-        while (result != 0 && errno == EINTR);
-        if (result == 0) {
+        const int error = m_file->allocate(m_size, wanted);
+        if (error == 0) {
             m_heldEnd = m_size + wanted;
             return Room::held;
         }
-        if (errno != ENOSPC && errno != EDQUOT) {
+        if (error != ENOSPC && error != EDQUOT) {
             // Not every file system allocates ahead (EOPNOTSUPP); the room is then only checked.
             m_cannotHold = true;
             return Room::unknown;
@@ -174,16 +237,19 @@ CameraMP4FileSink::Room CameraMP4FileSink::hold(std::uint64_t bytes, std::uint64
 
 int CameraMP4FileSink::cutTo(std::uint64_t size)
 {
-    if (::ftruncate(m_fd, off_t(size)) != 0)
-        return errno;
+    if (const int error = m_file->resize(size))
+        return error;
     m_size = size;
     return 0;
 }
 
 int CameraMP4FileSink::finish(std::uint64_t firstDecodeTime)
 {
-    if (m_fd < 0)
+    if (!m_file)
         return EBADF;
+    // The file is changed below (cut, index, header) only once the syncer is done with it.
+    if (const int error = waitUntilShown())
+        return error;
     // What a failed write left of a fragment would only confuse a player.
     if (m_fragments.wholeEnd() < m_size && m_headerWritten) {
         if (const int error
@@ -199,10 +265,11 @@ int CameraMP4FileSink::finish(std::uint64_t firstDecodeTime)
     if (!movie)
         return EPROTO;
 
+    // The index is on the disk before the header that points to it.
     const std::uint64_t movieOffset = m_size;
-    int error = writeAll(movie->data(), movie->size(), movieOffset);
-    if (!error && ::fdatasync(m_fd) != 0)
-        error = errno;
+    int error = m_file->write(movie->data(), movie->size(), movieOffset);
+    if (!error)
+        error = m_file->syncData();
     if (error) {
         cutTo(movieOffset);
         return error;
@@ -210,13 +277,13 @@ int CameraMP4FileSink::finish(std::uint64_t firstDecodeTime)
     m_size += movie->size();
 
     const std::vector<std::uint8_t> header = CameraMP4IndexBuilder::headerWhenFinished(movieOffset);
-    error = writeAll(header.data(), header.size(), 0);
-    if (!error && ::fdatasync(m_fd) != 0)
-        error = errno;
+    error = m_file->write(header.data(), header.size(), 0);
+    if (!error)
+        error = m_file->syncData();
     if (error) {
         // Back to a fragmented file that plays, if the disk lets us.
         const std::vector<std::uint8_t> before = CameraMP4IndexBuilder::headerWhileWriting();
-        writeAll(before.data(), before.size(), 0);
+        m_file->write(before.data(), before.size(), 0);
         cutTo(movieOffset);
         return error;
     }
@@ -227,14 +294,8 @@ int CameraMP4FileSink::finish(std::uint64_t firstDecodeTime)
 
 void CameraMP4FileSink::releaseHold()
 {
-    if (m_fd >= 0 && m_heldEnd > m_size) {
-        // Cutting the file at its own size gives back what lies beyond on ext4 and tmpfs; other file
-        // systems take a hole punched there. Errors change nothing: the blocks are then kept until
-        // the file is cut or removed.
-        ::fallocate(
-            m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(m_size), off_t(m_heldEnd - m_size));
-        ::ftruncate(m_fd, off_t(m_size));
-    }
+    if (m_file && m_heldEnd > m_size)
+        m_file->releaseBeyond(m_size);
     m_heldEnd = m_size;
 }
 
@@ -244,10 +305,33 @@ int CameraMP4FileSink::close()
         av_freep(&m_io->buffer);
         avio_context_free(&m_io);
     }
-    if (m_fd < 0)
+    // Whole fragments are still shown: the syncer ends once they are.
+    stopSyncer();
+    if (!m_file)
         return 0;
     releaseHold();
-    const int result = ::close(m_fd);
-    m_fd = -1;
-    return result == 0 ? 0 : errno;
+    const int result = m_file->close();
+    m_file.reset();
+    return result;
+}
+
+std::uint64_t CameraMP4FileSink::giveBackHeldRoom(const QByteArray &fileName)
+{
+    // Not a link, not a device; only the owner may open without touching the access time.
+    const int fd = ::open(fileName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOATIME | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    std::uint64_t givenBack = 0;
+    struct stat info { };
+    // A recording being written holds its lock (CameraRecordingFile); the lock goes with the close.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const std::uint64_t held = CameraStorageRoom::heldBeyondEnd(fd);
+        // Empty: killed between its creation, which holds the first fragment's room, and its header.
+        if (held >= kLeastHeldRoom && (info.st_size == 0 || startsAsRecording(fd))) {
+            CameraStorageRoom::releaseBeyondEnd(fd, std::uint64_t(info.st_size));
+            givenBack = held - std::min(held, CameraStorageRoom::heldBeyondEnd(fd));
+        }
+    }
+    ::close(fd);
+    return givenBack;
 }

@@ -1,25 +1,37 @@
 #pragma once
 
 #include "CameraMP4FragmentScanner.h"
+#include "CameraRecordingFile.h"
 
 #include <QByteArray>
 
-#include <chrono>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 struct AVIOContext;
 
 // The file a writer's muxer writes a fragmented MP4 into, so that what is on disk plays at every
 // moment up to the last whole fragment, whatever ends the process. The muxer writes through `io()`, a
 // stream that cannot seek; the sink puts its own file type box and the space for a media data header
-// first (CameraMP4IndexBuilder), follows the fragments as they pass, and syncs them to the disk now
-// and then. `finish` then adds an ordinary index and makes the file an ordinary MP4 in place.
+// first (CameraMP4IndexBuilder), follows the fragments as they pass, and puts each whole fragment on
+// the disk. `finish` then adds an ordinary index and makes the file an ordinary MP4 in place.
+//
+// Power cuts: a fragment's box goes to the file typed `free` (players skip it) and becomes a `moof`
+// only once its data and a size that covers it are on the disk (a sync), and the new type is synced
+// at once too. Whatever a power cut leaves, the file plays up to its last fragment whose type reached
+// the disk: it loses the fragment being synced and the one the muxer is still building, two seconds
+// at most while the disk keeps up. The syncs run on a thread of the sink's own, so a slow disk never
+// holds up the encoder.
 //
 // Room: `hold` allocates the bytes the file still needs beyond its end, so a program that fills the
 // disk meanwhile cannot take the room kept for finishing it.
 //
-// Used from the writer's thread only.
+// Used from the writer's thread only (the syncer is the sink's own).
 class CameraMP4FileSink {
 public:
     enum class Room { held, full, unknown };
@@ -32,6 +44,11 @@ public:
 
     // Creates the file, replacing one of that name; 0 or the errno.
     int open(const QByteArray &fileName);
+    // Writes into `file` instead (tests); 0 or the errno.
+    int open(std::unique_ptr<CameraRecordingFile> file);
+    // Returns once every whole fragment written so far is on the disk and shown; 0 or the errno of
+    // a sync that failed (its fragment and those after it stay hidden).
+    int waitUntilShown();
     AVIOContext *io() const { return m_io; }
 
     // The errno of the first write or sync that failed (the muxer got an error too); 0 if none.
@@ -57,14 +74,21 @@ public:
     // Gives back what is held beyond the end and closes the file; 0 or the errno.
     int close();
 
+    // For a file a sink wrote (it starts as a sink writes it, or is empty) and no sink writes now (a
+    // recording whose process was killed): gives back the room it still holds beyond its end, leaving
+    // its size, content and times as they are. Any other file is left alone. The bytes given back.
+    static std::uint64_t giveBackHeldRoom(const QByteArray &fileName);
+
 private:
     static int writePacket(void *opaque, std::uint8_t *data, int size);
     int take(const std::uint8_t *data, std::size_t size);
-    int writeAll(const std::uint8_t *data, std::size_t size, std::uint64_t offset);
+    void showWholeFragments();
+    void runSyncer();
+    void stopSyncer();
     int cutTo(std::uint64_t size);
     void releaseHold();
 
-    int m_fd = -1;
+    std::unique_ptr<CameraRecordingFile> m_file;
     AVIOContext *m_io = nullptr;
     int m_error = 0;
     std::uint64_t m_size = 0;
@@ -76,8 +100,17 @@ private:
     CameraMP4FragmentScanner m_fragments;
     // Type fields of fragment boxes written as `free`, until their fragment is whole.
     std::deque<std::uint64_t> m_hiddenTypes;
-    std::uint64_t m_syncedEnd = 0;
     std::uint64_t m_writebackEnd = 0;
-    std::chrono::steady_clock::time_point m_syncedAt;
     bool m_indexed = false;
+
+    // The syncer: whole fragments' type fields wait in m_readyTypes until it has synced their data,
+    // then it writes `moof` there and syncs again.
+    std::thread m_syncer;
+    std::mutex m_syncLock;
+    std::condition_variable m_syncWake;
+    std::condition_variable m_syncDone;
+    std::deque<std::uint64_t> m_readyTypes;
+    bool m_syncing = false;
+    bool m_stopSyncing = false;
+    std::atomic<int> m_syncError = 0;
 };

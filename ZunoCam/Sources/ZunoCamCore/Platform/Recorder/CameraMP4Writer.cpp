@@ -54,6 +54,19 @@ constexpr auto kFreeSpaceMaxAge = std::chrono::seconds(1);
 constexpr std::int64_t kFreeSpaceCloseBytes = 32 * 1024 * 1024;
 // Room is held a megabyte (about a second) ahead of what is needed.
 constexpr std::int64_t kHoldStepBytes = 1024 * 1024;
+// The muxer's write buffer (its packets reach the file in pieces of this size).
+constexpr std::int64_t kMuxerBufferBytes = 64 * 1024;
+
+// The room held as the file is created, before the encoder gives its first packet: the first
+// fragment (a key-frame interval at the average bit rate, generous for the first key frame), its
+// index and the finishing part.
+std::int64_t firstFragmentRoom(const CameraMP4Writer::Settings &settings)
+{
+    const std::int64_t seconds = kKeyFrameSeconds;
+    return std::max<std::int64_t>(0, settings.averageBitRate) / 8 * seconds
+        + kIndexBytesPerFrame * std::max(1, settings.expectedFrameRate) * seconds + kFinishingBytes
+        + kMuxerBufferBytes;
+}
 
 QString averrorText(int code)
 {
@@ -152,6 +165,12 @@ void CameraMP4Writer::Impl::open()
         throw SetupError(SetupStage::file, averrorText(ret < 0 ? ret : AVERROR(ENOMEM)));
     if (const int error = sink.open(fileName))
         throw SetupError(SetupStage::file, averrorText(AVERROR(error)));
+    // Held before the first byte is written, so that another program filling the disk from then on
+    // still leaves room for a first fragment that plays. Without that room the first packet ends the
+    // recording (limitBefore).
+    const auto firstRoom = std::uint64_t(firstFragmentRoom(settings));
+    if (const std::optional<std::uint64_t> free = settings.freeSpace(path); !free || *free >= firstRoom)
+        sink.hold(firstRoom, firstRoom);
     format->pb = sink.io();
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
 

@@ -23,7 +23,8 @@
 // only the last second or two. `finish` adds an ordinary index (one movie box, the frame count in its
 // header) and turns the file into an ordinary MP4 in place.
 //
-// Before each packet goes to the file the writer makes sure the file can still be finished after it:
+// Room for the first fragment and its index is held as the file is created. Before each packet goes
+// to the file the writer makes sure the file can still be finished after it:
 // room for the frames not yet written and the index of every frame is held on the disk (allocated
 // to the file, so another program filling the disk cannot take it) and must stay below the largest
 // file size allowed. When it would not, the writer stops taking frames, drops what it has not

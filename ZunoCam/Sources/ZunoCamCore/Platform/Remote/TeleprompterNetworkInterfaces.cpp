@@ -6,6 +6,8 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <bit>
+
 namespace {
 
 bool numericIPv4(const sockaddr *socketAddress, char *host, socklen_t size)
@@ -18,6 +20,20 @@ bool numericIPv6(const sockaddr *socketAddress, char *host, socklen_t size)
 {
     return inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 *>(socketAddress)->sin6_addr, host, size)
         != nullptr;
+}
+
+// The bits set in a netmask of the entry's family; -1 without one.
+int netmaskBits(const sockaddr *netmask, bool isIPv6)
+{
+    if (!netmask)
+        return -1;
+    const auto *bytes = isIPv6
+        ? reinterpret_cast<const unsigned char *>(&reinterpret_cast<const sockaddr_in6 *>(netmask)->sin6_addr)
+        : reinterpret_cast<const unsigned char *>(&reinterpret_cast<const sockaddr_in *>(netmask)->sin_addr);
+    int bits = 0;
+    for (int i = 0; i < (isIPv6 ? 16 : 4); ++i)
+        bits += std::popcount(bytes[i]);
+    return bits;
 }
 
 // Every address of the wanted families on this machine's interfaces, in one walk of the list.
@@ -40,6 +56,7 @@ std::optional<QList<TeleprompterNetworkInterfaceAddress>> addresses(bool ipv4, b
         TeleprompterNetworkInterfaceAddress address;
         address.name = QString::fromLocal8Bit(entry->ifa_name);
         address.address = QString::fromLatin1(host);
+        address.prefixLength = netmaskBits(entry->ifa_netmask, isIPv6);
         address.isUp = entry->ifa_flags & IFF_UP;
         address.isRunning = entry->ifa_flags & IFF_RUNNING;
         address.isLoopback = entry->ifa_flags & IFF_LOOPBACK;

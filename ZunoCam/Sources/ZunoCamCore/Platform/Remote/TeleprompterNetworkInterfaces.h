@@ -13,6 +13,7 @@ struct TeleprompterNetworkInterfaceAddress {
     bool isRunning = false;
     bool isLoopback = false;
     bool isIPv6 = false;
+    int prefixLength = -1; // the set bits of the netmask (the subnet of the address); -1 without one
 };
 
 namespace TeleprompterNetworkInterfaces {
