@@ -27,6 +27,7 @@ rm -rf "$reports"
 mkdir -p "$reports"
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$reports/asan
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 log=$build/sanitize.log
 start=$(date +%s)
 scripts/test-session.sh ctest --test-dir $build --output-on-failure --verbose --timeout 900 -j "$jobs" "$@" >"$log" 2>&1
