@@ -69,20 +69,36 @@ $1 == "I" {
     if (!match(text, /"[^"]+"|<[^>]+>/)) next
     includes[++count] = file SUBSEP number SUBSEP substr(text, RSTART, RLENGTH)
 }
-# The header of ours that an include name finds, or "" for none.
-function headerOf(name,    n, parts, base, suffix, h) {
-    while (name ~ /^\.\.?\//) sub(/^\.\.?\//, "", name)
+# A path with its "." and "name/.." steps taken out; ".." steps that reach above its start stay in front.
+function normalized(path,    n, parts, kept, k, i) {
+    n = split(path, parts, "/"); k = 0
+    for (i = 1; i <= n; ++i) {
+        if (parts[i] == "." || parts[i] == "") continue
+        if (parts[i] == ".." && k > 0 && kept[k] != "..") { --k; continue }
+        kept[++k] = parts[i]
+    }
+    path = ""
+    for (i = 1; i <= k; ++i) path = path (i > 1 ? "/" : "") kept[i]
+    return path
+}
+# The header of ours that an include name finds from `file`, or "" for none: beside the file first (the
+# name taken as a path from its folder), else by the end of the path of a header.
+function headerOf(name, file,    n, parts, base, suffix, h, folder) {
     n = split(name, parts, "/"); base = parts[n]
     if (!(base in header)) return ""
-    if (n == 1) return header[base]
-    suffix = "/" name
     h = header[base]
+    if (n == 1) return h
+    folder = file; sub(/\/[^\/]*$/, "", folder)
+    if (normalized(folder "/" name) == h) return h
+    name = normalized(name)
+    while (name ~ /^\.\.\//) sub(/^\.\.\//, "", name)
+    suffix = "/" name
     return substr(h, length(h) - length(suffix) + 1) == suffix ? h : ""
 }
 END {
     for (i = 1; i <= count; ++i) {
         split(includes[i], item, SUBSEP); file = item[1]; number = item[2]; written = item[3]
-        target = headerOf(substr(written, 2, length(written) - 2))
+        target = headerOf(substr(written, 2, length(written) - 2), file)
         if (target == "") continue
         from = fileFolder[file]; to = fileFolder[target]
         if (rankOf[to] + 0 > rankOf[from] + 0) {

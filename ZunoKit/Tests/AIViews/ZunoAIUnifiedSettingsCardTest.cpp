@@ -104,6 +104,10 @@ TEST(ZunoAIUnifiedSettingsCard, QuickPicksOnAnEmptyCatalog)
 {
     const auto english = card(ZunoAIConfig(ZunoAIProvider::openAI, std::nullopt, QString()), nullptr);
     EXPECT_EQ(visibleTileTitles(*english), QStringList({ QStringLiteral("Auto") }));
+    // The hidden tiles belong to the card too: they never enter the grid, which would give them one.
+    ASSERT_EQ(english->quickPickTiles().size(), 4);
+    for (const ZunoQuickPickTile *tile : english->quickPickTiles())
+        EXPECT_TRUE(english->isAncestorOf(tile));
     EXPECT_EQ(english->activeChip()->text(), QStringLiteral("Active: Quarnwell Auto"));
     ZunoQuickPickTile *autoTile = visibleTile(*english, QStringLiteral("Auto"));
     ASSERT_TRUE(autoTile);

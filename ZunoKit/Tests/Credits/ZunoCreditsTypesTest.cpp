@@ -130,6 +130,10 @@ TEST(ZunoCreditAccountProfile, EncodingLeavesOutAbsentValuesAndRefusesNonFinite)
     value.lowBalanceThresholdCredits.reset();
     value.currentAppBudget->spentTodayCredits = kInfinity;
     EXPECT_THROW({ const Json json = value; }, ZunoEncodingError);
+    // Nothing half-built is left behind: inside a converting constructor it would leak.
+    Json json;
+    EXPECT_THROW(to_json(json, value), ZunoEncodingError);
+    EXPECT_TRUE(json.is_null()) << json.dump();
 }
 
 TEST(ZunoCreditAccountProfile, UpdatingBalance)

@@ -4,3 +4,4 @@
 #include <HighWidget.h>
 #include <QString>
 #include <sys/stat.h>
+#include "../Low/../High/HighWidget.h"

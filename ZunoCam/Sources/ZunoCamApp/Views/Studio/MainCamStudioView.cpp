@@ -213,7 +213,7 @@ void MainCamStudioView::syncTab()
     m_shownTab = tab;
     QWidget *next = makeTabView(tab);
     auto *column = static_cast<QVBoxLayout *>(layout());
-    column->replaceWidget(m_tabView, next);
+    delete column->replaceWidget(m_tabView, next);
     column->setStretchFactor(next, 1);
     delete m_tabView;
     m_tabView = next;

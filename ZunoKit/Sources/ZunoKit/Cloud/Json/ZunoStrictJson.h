@@ -99,13 +99,25 @@ template <typename T> std::optional<QList<T>> readOptionalList(const Json &objec
 // Writing: a number JSON cannot express throws `ZunoEncodingError` (nlohmann would write null).
 Json finite(double number, const char *key);
 
+// Sets object[key] to what `make` returns. A refused value empties `object` before the error leaves:
+// a `to_json` runs inside nlohmann's converting constructor, which never destroys a value whose
+// construction threw, so a half-built object would leak.
+template <typename Make> void assign(Json &object, const char *key, Make make)
+{
+    try {
+        object[key] = make();
+    } catch (...) {
+        object = nullptr;
+        throw;
+    }
+}
 template <typename T> void write(Json &object, const char *key, const T &value)
 {
-    object[key] = value;
+    assign(object, key, [&] { return Json(value); });
 }
 inline void write(Json &object, const char *key, double value)
 {
-    object[key] = finite(value, key);
+    assign(object, key, [&] { return finite(value, key); });
 }
 inline void write(Json &object, const char *key, const QStringList &value)
 {

@@ -58,8 +58,8 @@ public:
     struct StepLook {
         QColor color;
         QString symbol;
-        qreal fillOpacity;
-        bool semibold;
+        qreal fillOpacity = 0;
+        bool semibold = false;
     };
     static StepLook stepLook(const ZunoRAMOffloadLiveProgress &progress, int step);
 

@@ -246,7 +246,9 @@ QWidget *ZunoAIUnifiedSettingsCard::buildQuickPicksCard()
     m_tileGrid->setColumnStretch(0, 1);
     m_tileGrid->setColumnStretch(1, 1);
     for (int i = 0; i < 4; ++i) {
-        auto *tile = new ZunoQuickPickTile(m_accent);
+        // Owned by the card from the start: a tile without a pick never enters the grid.
+        auto *tile = new ZunoQuickPickTile(m_accent, content);
+        tile->hide();
         m_tiles.append(tile);
         m_tilePicks.append(std::nullopt);
         connect(tile, &QAbstractButton::clicked, this, [this, i] {
