@@ -79,10 +79,13 @@ int recordingExitCode(const CamStudioViewModel &vm, const QString &lastError)
     if (vm.isRecordingVideo())
         return failed("quit before the recording was finished");
     const std::optional<CameraRecordingResult> &result = vm.lastRecordingResult();
+    const auto told = [&](const char *otherwise) {
+        return failed(lastError.isEmpty() ? QString::fromLatin1(otherwise) : lastError);
+    };
     if (!result)
-        return failed(lastError.isEmpty() ? QStringLiteral("the recording failed") : lastError);
+        return told("the recording failed");
     if (result->ending != CameraRecordingResult::Ending::requested)
-        return failed(lastError.isEmpty() ? QStringLiteral("the recording was stopped early") : lastError);
+        return told("the recording was stopped early");
     return 0;
 }
 

@@ -77,8 +77,8 @@ void CamStudioViewModel::configureStudioProServices()
     CamStudioClock *clock = m_services.clock.get();
     m_remoteLog = std::make_unique<ZunoLogFolder>(
         m_services.logger, kRemoteCategory, kRemoteLogWindow, kRemoteLogMessages,
-        [this](std::chrono::milliseconds delay) {
-            m_remoteLogFlush = m_services.clock->singleShot(
+        [this, clock](std::chrono::milliseconds delay) {
+            m_remoteLogFlush = clock->singleShot(
                 std::chrono::duration<double>(delay).count(), [this] { m_remoteLog->flush(); });
         },
         [clock] {

@@ -30,10 +30,10 @@ private:
 //
 // English and Turkish come from the call site; every other language from "<code>.json.lzfse" or
 // "<code>.json" packs in a fixed list of folders, loaded on first use and cached per language until
-// `reloadCatalogs()` or `registerSearchDirectory()`. A pack larger than 4 MiB on disk or decoded, nesting
-// too deep or with bytes after its JSON is refused, with a log line naming the file. Resolution never
-// fails: a miss gives the English text. Thread-safe: one lock guards the overrides, the cache and the folder list, and is never held
-// during file access, decoding or matching.
+// `reloadCatalogs()` or `registerSearchDirectory()`. A pack larger than 4 MiB on disk or decoded,
+// nesting too deep or with bytes after its JSON is refused, with a log line naming the file.
+// Resolution never fails: a miss gives the English text. Thread-safe: one lock guards the overrides,
+// the cache and the folder list, and is never held during file access, decoding or matching.
 class ZunoLocalizationStore {
 public:
     // A store that searches only the standard folders.

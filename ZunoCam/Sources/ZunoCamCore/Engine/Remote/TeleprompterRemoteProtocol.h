@@ -34,8 +34,8 @@ inline constexpr int maxHeaderLines = 100;
 bool isCompleteHTTPRequest(const QByteArray &data);
 // Reads a header block (the bytes before its blank line) in one pass: the request line and the
 // header lines, stopping at the first line it refuses or past maxHeaderLines. Refused: a block that
-// is not UTF-8, a request line without a method and a target, more than one Host or Origin line (a
-// later one would silently replace the first), and a header line that is not "name: value" (folded
+// is not UTF-8, a request line without a method and a target, more than one Host, Origin or
+// Content-Length line (a later one would silently replace the first), and a header line that is not "name: value" (folded
 // onto the line before, without a colon, a name that is empty or holds white space).
 TeleprompterHTTPHead readHead(QByteArrayView headerBlock);
 // The request of a head read as one, with `body` cut to a valid Content-Length.

@@ -14,7 +14,7 @@ public:
     virtual ~CameraRecordingFile() = default;
 
     // Creates the file, replacing one of that name, and locks it for as long as it is open, so that a
-    // clean-up of earlier recordings leaves it alone (see CameraStorageRoom::giveBackHeldRoom). Null
+    // clean-up of earlier recordings leaves it alone (see CameraMP4FileSink::giveBackHeldRoom). Null
     // with `*error` set when it cannot be created.
     static std::unique_ptr<CameraRecordingFile> create(const QByteArray &fileName, int *error);
 

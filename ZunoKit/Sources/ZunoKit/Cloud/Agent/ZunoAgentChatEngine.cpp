@@ -175,9 +175,7 @@ std::optional<ZunoAgentToolCall> ZunoAgentChatEngine::parseFallbackJSONToolCall(
         return std::nullopt;
     }
     const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(candidate.toUtf8());
-    if (refusal
-        && (reading.refusal == ZunoBoundedJson::Refusal::tooDeep
-            || reading.refusal == ZunoBoundedJson::Refusal::tooLarge))
+    if (refusal && reading.exceedsBounds())
         *refusal = notRunText("the call", reading.reason());
     const Json &object = reading.value;
     if (!object.is_object())

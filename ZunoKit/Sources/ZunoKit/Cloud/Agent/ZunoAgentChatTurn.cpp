@@ -86,8 +86,7 @@ ZunoAgentChatEngine::NativeToolCalls ZunoAgentChatEngine::parseNativeToolCalls(c
                 const ZunoBoundedJson::Reading parsed
                     = ZunoBoundedJson::read(QByteArrayView(text.data(), qsizetype(text.size())));
                 // Malformed arguments stay empty, as ever; a value too deep or too large is refused.
-                if (parsed.refusal == ZunoBoundedJson::Refusal::tooDeep
-                    || parsed.refusal == ZunoBoundedJson::Refusal::tooLarge)
+                if (parsed.exceedsBounds())
                     result.refused[call.id] = notRunText("its arguments", parsed.reason());
                 else if (parsed.value.is_object())
                     call.arguments = AnySendableValue::objectFromJson(parsed.value);

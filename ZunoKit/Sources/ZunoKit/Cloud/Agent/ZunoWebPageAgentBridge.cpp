@@ -179,8 +179,7 @@ bool isRiskyAction(const QString &target, const std::optional<QString> &label,
 QString formatCompactSnapshot(const QString &json)
 {
     const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(json.toUtf8());
-    if (reading.refusal == ZunoBoundedJson::Refusal::tooDeep
-        || reading.refusal == ZunoBoundedJson::Refusal::tooLarge)
+    if (reading.exceedsBounds())
         return QStringLiteral("The page's snapshot was not read: its JSON %1.")
             .arg(QString::fromStdString(reading.reason()));
     const nlohmann::json &root = reading.value;

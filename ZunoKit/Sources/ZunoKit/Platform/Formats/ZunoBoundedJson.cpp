@@ -1,22 +1,9 @@
 #include "ZunoBoundedJson.h"
 
-namespace ZunoBoundedJson {
+namespace {
 
-std::string Reading::reason() const
-{
-    switch (refusal) {
-    case Refusal::none:
-        break;
-    case Refusal::tooLarge:
-        return "is larger than " + std::to_string(maxBytes) + " bytes";
-    case Refusal::tooDeep:
-        return "nests deeper than " + std::to_string(kMaxDepth) + " levels";
-    case Refusal::malformed:
-        return "is not one well-formed JSON value";
-    }
-    return {};
-}
-
+// Whether no array or object in `bytes` nests deeper than `maxDepth` (brackets inside strings do not
+// count).
 bool withinDepth(QByteArrayView bytes, int maxDepth)
 {
     int depth = 0;
@@ -44,6 +31,25 @@ bool withinDepth(QByteArrayView bytes, int maxDepth)
     return true;
 }
 
+} // namespace
+
+namespace ZunoBoundedJson {
+
+std::string Reading::reason() const
+{
+    switch (refusal) {
+    case Refusal::none:
+        break;
+    case Refusal::tooLarge:
+        return "is larger than " + std::to_string(maxBytes) + " bytes";
+    case Refusal::tooDeep:
+        return "nests deeper than " + std::to_string(kMaxDepth) + " levels";
+    case Refusal::malformed:
+        return "is not one well-formed JSON value";
+    }
+    return {};
+}
+
 Reading read(QByteArrayView bytes, qsizetype maxBytes)
 {
     Reading reading;
@@ -52,7 +58,7 @@ Reading read(QByteArrayView bytes, qsizetype maxBytes)
         reading.refusal = Refusal::tooLarge;
         return reading;
     }
-    if (!withinDepth(bytes)) {
+    if (!withinDepth(bytes, kMaxDepth)) {
         reading.refusal = Refusal::tooDeep;
         return reading;
     }

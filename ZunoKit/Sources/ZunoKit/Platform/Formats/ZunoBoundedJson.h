@@ -26,12 +26,12 @@ struct Reading {
     qsizetype maxBytes = kMaxBytes;
 
     explicit operator bool() const { return refusal == Refusal::none; }
+    // Refused for its size or its depth alone: well-formed or not, it was never read.
+    bool exceedsBounds() const { return refusal == Refusal::tooLarge || refusal == Refusal::tooDeep; }
     // Why it was refused, in words that follow "the JSON …": "nests deeper than 128 levels".
     std::string reason() const;
 };
 
-// Whether no array or object in `bytes` nests deeper than `maxDepth` (brackets inside strings do not count).
-bool withinDepth(QByteArrayView bytes, int maxDepth = kMaxDepth);
 // The value in `bytes`, or the refusal and its reason.
 Reading read(QByteArrayView bytes, qsizetype maxBytes = kMaxBytes);
 // The parsed value, or a discarded one (`is_discarded()`) when `bytes` is refused.
