@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-    # build
-    cmake ninja-build ccache g++ pkg-config git
+    # build (python3 runs the source checks)
+    cmake ninja-build ccache g++ pkg-config git python3
     # Qt 6
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6svgwidgets6 qt6-qpa-plugins
     qt6-image-formats-plugins

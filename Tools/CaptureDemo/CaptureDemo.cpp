@@ -165,6 +165,8 @@ int main(int argc, char **argv)
     adjustments.exposureEV = parser.value(exposure).toDouble();
     adjustments.warmthShift = parser.value(warmth).toDouble();
 
+    // A failure printed below also fails the exit status, for scripts that read it.
+    int status = 0;
     const int coreCount = parser.value(cores).toInt();
     if (coreCount > 0) {
         // Pinned or not is the parent's choice, made before this process started any thread.
@@ -198,6 +200,7 @@ int main(int argc, char **argv)
         };
         if (!service.start(deviceID)) {
             std::fprintf(stderr, "the camera did not start (see the log lines below)\n");
+            status = 1;
         } else {
             // Figures are taken from the first frame on, so opening the source does not count.
             {
@@ -277,17 +280,20 @@ int main(int argc, char **argv)
                         result.durationSeconds, static_cast<long long>(result.frameCount));
                 } catch (const CameraRecorderError &error) {
                     std::printf("recording failed: %s\n", qPrintable(error.localizedDescription()));
+                    status = 1;
                 }
             }
         }
     }
-    if (parser.isSet(snapshot) && !lastFrame.isNull())
-        lastFrame.save(parser.value(snapshot));
+    if (parser.isSet(snapshot) && !lastFrame.isNull() && !lastFrame.save(parser.value(snapshot))) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(snapshot)));
+        status = 1;
+    }
 
     std::printf("log:\n");
     const auto entries = logger->recentEntries(50, ZunoLogLevel::debug);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         std::printf("  [%s] [%s] %s\n", qPrintable(rawValue(it->level)), qPrintable(it->category),
             qPrintable(it->message));
-    return 0;
+    return status;
 }

@@ -52,12 +52,15 @@ int main(int argc, char **argv)
     std::printf("face detector: %s\n", detector.usesModel() ? "model" : "cascade");
     const std::pair<const char *, QImage> frames[]
         = { { "portrait", portrait }, { "letterboxed", letterboxed }, { "shifted", shifted } };
+    // A frame without a mask is printed and fails the exit status, for scripts that read it.
+    int status = 0;
     for (const auto &[name, frame] : frames) {
         CameraPixelBuffer maskBuffer;
         QString error;
         const CameraPixelBuffer frameBuffer = CameraPixelBuffer::fromQImage(frame);
         if (segmenter.segment(frameBuffer, maskBuffer, error) != PersonSegmenter::Outcome::mask) {
             std::printf("%s: no mask (%s)\n", name, qPrintable(error));
+            status = 1;
             continue;
         }
         const QImage mask = maskBuffer.toQImage();
@@ -84,5 +87,5 @@ int main(int argc, char **argv)
                       : "none",
             qPrintable(base));
     }
-    return 0;
+    return status;
 }

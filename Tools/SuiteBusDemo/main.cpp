@@ -44,7 +44,9 @@ int usage(bool asked = false)
         "                         [--no-launch] [--no-front]\n"
         "       SuiteBusDemo execute (as send) [--timeout S] [--extra-dir D]...\n"
         "       SuiteBusDemo stress --to RAW --senders K --count M\n"
-        "       SuiteBusDemo publish|read|watch|hover ... (telemetry; see their own usage)\n");
+        "       SuiteBusDemo publish|read|watch|hover ... (telemetry; see their own usage)\n"
+        "run and execute exit 1 when the result did not succeed, send when nothing was handed on,\n"
+        "stress when a command was lost or came twice.\n");
     return asked ? 0 : 2;
 }
 
@@ -176,6 +178,13 @@ std::string resultJson(const ZunoSuiteCommandResult &result)
     return json.dump();
 }
 
+// Prints the result and gives the exit status that says the same, so a script reading `$?` is not misled.
+int printed(const ZunoSuiteCommandResult &result)
+{
+    printLine(QString::fromStdString(resultJson(result)));
+    return result.succeeded ? 0 : 1;
+}
+
 int run(const Options &options)
 {
     const auto app = ZunoSuiteApps::fromRawValue(options.value(QStringLiteral("app")).value_or(QString()));
@@ -186,10 +195,8 @@ int run(const Options &options)
         = options.value(QStringLiteral("timeout")).value_or(QStringLiteral("45")).toDouble(&ok);
     if (!ok)
         return usage();
-    const ZunoSuiteCommandResult result = ZunoSuiteCLIBridge::runRawCLI(
-        *app, options.rest, options.all(QStringLiteral("extra-dir")), timeout);
-    printLine(QString::fromStdString(resultJson(result)));
-    return 0;
+    return printed(
+        ZunoSuiteCLIBridge::runRawCLI(*app, options.rest, options.all(QStringLiteral("extra-dir")), timeout));
 }
 
 qint64 nowNs()
@@ -253,7 +260,7 @@ int send(const Options &options)
     printLine(handedOn ? QStringLiteral("true") : QStringLiteral("false"));
     bus->waitForBackgroundRuns();
     flushSessionBus();
-    return 0;
+    return handedOn ? 0 : 1;
 }
 
 int execute(const Options &options)
@@ -268,10 +275,11 @@ int execute(const Options &options)
     bus->execute(command->kind, command->from, command->to, command->pid, command->name, command->payload,
            command->launchIfNeeded, command->bringToFront, options.all(QStringLiteral("extra-dir")), timeout)
         .then(qApp, [](const ZunoSuiteCommandResult &result) {
-            printLine(QString::fromStdString(resultJson(result)));
+            const int status = printed(result);
             flushSessionBus();
             // Queued: for a result that was ready at once this runs before the event loop starts.
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
         });
     return QCoreApplication::exec();
 }
@@ -326,7 +334,7 @@ int stressSend(const Options &options)
     }
     flushSessionBus();
     printLine(QString::number(sent));
-    return 0;
+    return sent == count ? 0 : 1;
 }
 
 double percentile(std::vector<double> values, double fraction)
@@ -394,10 +402,10 @@ int stress(const Options &options)
     });
     check.start(20);
     QCoreApplication::exec();
+    const int lost = int(std::max<qsizetype>(0, sent - seen.size()));
     std::printf("sent %d received %d duplicates %d lost %d median-ms %.2f p99-ms %.2f\n", sent, received,
-        duplicates, int(std::max<qsizetype>(0, sent - seen.size())), percentile(latencies, 0.5),
-        percentile(latencies, 0.99));
-    return 0;
+        duplicates, lost, percentile(latencies, 0.5), percentile(latencies, 0.99));
+    return sent == senders * count && lost == 0 && duplicates == 0 ? 0 : 1;
 }
 
 } // namespace

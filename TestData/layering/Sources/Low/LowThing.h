@@ -5,3 +5,6 @@
 #include <QString>
 #include <sys/stat.h>
 #include "../Low/../High/HighWidget.h"
+/* An include in a comment is no include:
+#include "HighThing.h"
+*/

@@ -1,0 +1,2 @@
+// A build tree at the top is not read.
+const auto generated = nlohmann::json::parse(text);

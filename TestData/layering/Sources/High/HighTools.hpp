@@ -1,0 +1,3 @@
+#pragma once
+
+inline int highTool() { return 1; }

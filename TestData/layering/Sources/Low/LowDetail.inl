@@ -1,0 +1,2 @@
+// Included by a header: its includes count like any other.
+#include "HighThing.h"
