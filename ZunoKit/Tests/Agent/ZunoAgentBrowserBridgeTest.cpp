@@ -349,7 +349,7 @@ TEST_F(ZunoAgentBrowserBridgeTest, FallsBackFromTheOpenReplyToTheSnapshot)
 TEST_F(ZunoAgentBrowserBridgeTest, ARefusedReplyFailsTheLookupInTheReadersWords)
 {
     writeToken(kToken);
-    constexpr qsizetype kCap = 4 * 1024 * 1024;
+    constexpr qsizetype kCap = 2 * 1024 * 1024;
     const std::string page = R"({"ok":true,"snapshot":{"compactText":"PAGE"},"compactText":"PAGE"})";
     for (const ZunoJsonRefusalCase &cause : zunoJsonRefusalCases()) {
         SCOPED_TRACE(cause.name);

@@ -12,7 +12,7 @@ const { freePort } = require('../../../Tools/Common/headless_chromium.cjs');
 
 const [demoPath] = process.argv.slice(2);
 const standinPath = path.join(__dirname, '..', '..', '..', 'Tools', 'AgentBrowserStandIn', 'standin.cjs');
-const CAP = 4 * 1024 * 1024;
+const CAP = 2 * 1024 * 1024;
 const PAGE = '{"ok":true,"snapshot":{"compactText":"PAGE: read"}}';
 const NOT_ONE_VALUE = 'is not one well-formed JSON value';
 

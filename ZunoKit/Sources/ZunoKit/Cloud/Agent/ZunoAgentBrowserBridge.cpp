@@ -18,8 +18,9 @@
 namespace {
 
 constexpr qint64 kMaxTokenFileBytes = 64 * 1024;
-// A reply holds at most a page's snapshot as compact text: a few MiB at the most.
-constexpr std::int64_t kMaxReplyBytes = 4 * 1024 * 1024;
+// A reply holds at most a page's snapshot as compact text, far below this (half a million words); at this
+// size even a reply of tiny values costs the reader well under 200 MB.
+constexpr std::int64_t kMaxReplyBytes = 2 * 1024 * 1024;
 // {"ok":true,"version":"…"}
 constexpr std::int64_t kMaxHealthBytes = 64 * 1024;
 constexpr qsizetype kMinTokenLength = 16;

@@ -61,7 +61,7 @@ public:
 
     // An authorised request; `body` (a JSON object) is sent for every method but "GET". Returns the reply's
     // JSON object, or an empty object for an empty body or a JSON value of another kind. A reply the
-    // bounded reader refuses (over 4 MiB, too deep, not one JSON value) fails with code 502 and the
+    // bounded reader refuses (over 2 MiB, too deep, not one JSON value) fails with code 502 and the
     // reader's words.
     Json call(const QString &path, const QString &method, const std::optional<Json> &body,
         double timeoutSeconds, std::stop_token stop = {}) const;
