@@ -200,8 +200,7 @@ TEST_F(ZunoAIClientTest, ARefusedAnswerIsToldInTheReadersWords)
         server.route(
             "POST", "/v1/chat", Reply::text(200, QByteArray::fromStdString(cause.spoil(answer, kCap))));
         const auto whole = clientFailure([&] { client.complete("s", "u", config(ZunoAIProvider::openAI)); });
-        ASSERT_TRUE(whole);
-        EXPECT_EQ(whole->localizedDescription(ZunoLanguage::en), words);
+        EXPECT_EQ(whole ? whole->localizedDescription(ZunoLanguage::en) : QString(), words);
 
         // An event of a stream: the pieces before it stay, and the stream ends in the same words. A line
         // of a stream has a cap of its own.
@@ -215,8 +214,7 @@ TEST_F(ZunoAIClientTest, ARefusedAnswerIsToldInTheReadersWords)
         const Drained drained = drain(*stream);
         EXPECT_EQ(drained.pieces, std::vector<QString> { QStringLiteral("a") });
         const auto event = errorOf<ZunoAIClientError>(drained.error);
-        ASSERT_TRUE(event);
-        EXPECT_EQ(event->localizedDescription(ZunoLanguage::en), words);
+        EXPECT_EQ(event ? event->localizedDescription(ZunoLanguage::en) : QString(), words);
     }
 }
 

@@ -177,10 +177,15 @@ TEST_F(ZunoAgentLoopTest, ARefusedCallOrReplyIsToldInWordsAndRunsNothing)
             const std::size_t first = server.requests().size();
             EXPECT_EQ(run(), "Sorry.");
             EXPECT_TRUE(executed.empty());
-            EXPECT_EQ(QString::fromStdString(body(first + 1)["messages"].back()["content"]), door.told);
-            ASSERT_EQ(steps.size(), 1u);
-            EXPECT_FALSE(steps[0].ok);
-            EXPECT_EQ(steps[0].summary, door.shown);
+            // A turn that took the refusal for an answer asked the model nothing more.
+            EXPECT_EQ(server.requests().size(), first + 2);
+            const QString told = server.requests().size() > first + 1
+                ? QString::fromStdString(body(first + 1)["messages"].back()["content"])
+                : QString();
+            EXPECT_EQ(told, door.told);
+            EXPECT_EQ(steps.size(), 1u);
+            EXPECT_FALSE(!steps.empty() && steps[0].ok);
+            EXPECT_EQ(steps.empty() ? QString() : steps[0].summary, door.shown);
         }
 
         // A whole reply refused: the turn fails in the reader's words.
