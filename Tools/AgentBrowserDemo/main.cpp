@@ -68,9 +68,6 @@ int main(int argc, char **argv)
     } else {
         try {
             printed = print(bridge.ephemeralWebLookup(arguments.at(1), QStringLiteral("agent-browser-demo")));
-            // The profile's release runs on after the answer; the process must not end before it.
-            if (!bridge.waitForReleases(std::chrono::seconds(31)))
-                std::fprintf(stderr, "AgentBrowserDemo: the profile was not released in time\n");
         } catch (const ZunoAgentBrowserBridgeError &error) {
             std::fprintf(stderr, "lookup failed (%d): %s\n", error.code(), qPrintable(error.description()));
             code = 1;
@@ -78,6 +75,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "lookup failed: %s\n", error.what());
             code = 1;
         }
+        // The profile's release runs on after the lookup, failed or not; the process must not end first.
+        if (!bridge.waitForReleases(std::chrono::seconds(31)))
+            std::fprintf(stderr, "AgentBrowserDemo: the profile was not released in time\n");
     }
     if (!printed) {
         std::fprintf(stderr, "AgentBrowserDemo: cannot write the output\n");

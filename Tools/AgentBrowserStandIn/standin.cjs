@@ -2,8 +2,11 @@
 // Debian's Chromium driven through playwright-core. Each open makes a fresh browser context (a throw-away
 // profile) for its agent and loads the page; a snapshot runs the host-built snapshot script
 // (Tools/PageScriptDump) and turns its JSON into compact text; a release closes the context.
-//   node standin.cjs [--port N] [--home DIR] [--dump PageScriptDump]
+//   node standin.cjs [--port N] [--home DIR] [--dump PageScriptDump] [--reply FILE]
 // The token is read from DIR/.zunoagentbrowser/token (made, 32 hex characters, when missing).
+// With --reply FILE it drives no browser: every open and snapshot is answered 200 with FILE's bytes as
+// they are (read afresh each time), for checking how the host takes a reply it cannot read or one of a
+// given size.
 'use strict';
 const crypto = require('node:crypto');
 const { execFileSync } = require('node:child_process');
@@ -21,16 +24,17 @@ function option(name, fallback) {
 }
 
 if (process.argv.includes('--help') || process.argv.includes('-h')) {
-    process.stdout.write(`Usage: node standin.cjs [--port N] [--home DIR] [--dump PageScriptDump]
+    process.stdout.write(`Usage: node standin.cjs [--port N] [--home DIR] [--dump PageScriptDump] [--reply FILE]
 A loopback stand-in for the suite's agent browser, driving Debian's Chromium.
-  --port N     port on 127.0.0.1 (default 47891)
-  --home DIR   folder whose .zunoagentbrowser/token is used, made when missing (default: your home)
-  --dump PATH  the PageScriptDump program (default: build/bin/PageScriptDump)
+  --port N      port on 127.0.0.1 (default 47891)
+  --home DIR    folder whose .zunoagentbrowser/token is used, made when missing (default: your home)
+  --dump PATH   the PageScriptDump program (default: build/bin/PageScriptDump)
+  --reply FILE  drive no browser: answer every open and snapshot with FILE's bytes, as they are
 `);
     process.exit(0);
 }
 for (let i = 2; i < process.argv.length; i += 2) {
-    if (!['--port', '--home', '--dump'].includes(process.argv[i]) || i + 1 >= process.argv.length) {
+    if (!['--port', '--home', '--dump', '--reply'].includes(process.argv[i]) || i + 1 >= process.argv.length) {
         process.stderr.write(`standin.cjs: unknown option or missing value: ${process.argv[i]} (see --help)\n`);
         process.exit(2);
     }
@@ -39,6 +43,7 @@ for (let i = 2; i < process.argv.length; i += 2) {
 const port = Number(option('--port', '47891'));
 const home = path.resolve(option('--home', os.homedir()));
 const dumpPath = path.resolve(option('--dump', path.join(__dirname, '..', '..', 'build', 'bin', 'PageScriptDump')));
+const replyPath = option('--reply', null);
 
 function readOrMakeToken() {
     const dir = path.join(home, '.zunoagentbrowser');
@@ -105,13 +110,26 @@ function readJson(request) {
     });
 }
 
+// Answers every open and snapshot with the file's bytes, read afresh for each.
+function cannedRoutes(file) {
+    const canned = async () => ({ raw: fs.readFileSync(file) });
+    return {
+        'POST /api/agent/open': canned,
+        'POST /api/agent/snapshot': canned,
+        'POST /api/agent/release': async (body) => {
+            console.log(`released ${String(body.agentId || '')}: true`);
+            return { ok: true, released: true };
+        },
+    };
+}
+
 async function main() {
-    if (!fs.existsSync(CHROMIUM)) {
+    if (replyPath === null && !fs.existsSync(CHROMIUM)) {
         console.error('standin: Debian chromium is not installed');
         process.exit(1);
     }
     const token = readOrMakeToken();
-    const script = snapshotScript();
+    const script = replyPath === null ? snapshotScript() : null;
     const agents = new Map(); // agentId -> { context, page }
     let browser = null;
 
@@ -135,7 +153,7 @@ async function main() {
         return { compactText: compactText(snapshot), text: snapshot.text || '' };
     }
 
-    const routes = {
+    const routes = replyPath !== null ? cannedRoutes(replyPath) : {
         'POST /api/agent/open': async (body) => {
             const agentId = String(body.agentId || '');
             if (typeof body.url !== 'string' || !/^https?:\/\//i.test(body.url))
@@ -172,7 +190,7 @@ async function main() {
     const server = http.createServer(async (request, response) => {
         const answer = (status, value) => {
             response.writeHead(status, { 'Content-Type': 'application/json' });
-            response.end(JSON.stringify(value));
+            response.end(value.raw instanceof Buffer ? value.raw : JSON.stringify(value));
         };
         const route = `${request.method} ${new URL(request.url, 'http://127.0.0.1').pathname}`;
         try {

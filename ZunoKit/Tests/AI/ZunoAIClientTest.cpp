@@ -1,6 +1,7 @@
 #include "ZunoAIClientTestSupport.h"
 
 #include "ZunoHttpError.h"
+#include "ZunoJsonRefusalCases.h"
 
 #include <QLocale>
 
@@ -164,8 +165,8 @@ TEST_F(ZunoAIClientTest, WholeAnswers)
         { R"({"choices":[]})", std::nullopt },
         { R"({"choices":[{"message":{"content":7}}]})", std::nullopt },
         { R"(["choices"])", std::nullopt },
-        { "not json", std::nullopt },
         { "", std::nullopt },
+        { " \r\n", std::nullopt },
     };
     for (const Case &c : cases) {
         server.route("POST", "/v1/chat", Reply::text(200, c.body));
@@ -185,6 +186,36 @@ TEST_F(ZunoAIClientTest, WholeAnswers)
     server.route("POST", "/v1/chat", Reply::rawBytes("garbage\r\n\r\n"));
     EXPECT_EQ(clientFailure([&] { client.complete("s", "u", config(ZunoAIProvider::ollamaLocal)); }),
         ZunoAIClientError::emptyResponse());
+}
+
+TEST_F(ZunoAIClientTest, ARefusedAnswerIsToldInTheReadersWords)
+{
+    constexpr qsizetype kCap = 4 * 1024 * 1024;
+    const std::string answer = R"({"choices":[{"message":{"content":"hi"}}]})";
+    const std::string piece = R"({"choices":[{"delta":{"content":"b"}}]})";
+    for (const ZunoJsonRefusalCase &cause : zunoJsonRefusalCases()) {
+        SCOPED_TRACE(cause.name);
+        const QString words = QStringLiteral("The provider's reply could not be read: the JSON %1.")
+                                  .arg(cause.words(kCap).c_str());
+        server.route(
+            "POST", "/v1/chat", Reply::text(200, QByteArray::fromStdString(cause.spoil(answer, kCap))));
+        const auto whole = clientFailure([&] { client.complete("s", "u", config(ZunoAIProvider::openAI)); });
+        EXPECT_EQ(whole ? whole->localizedDescription(ZunoLanguage::en) : QString(), words);
+
+        // An event of a stream: the pieces before it stay, and the stream ends in the same words. A line
+        // of a stream has a cap of its own.
+        if (std::string(cause.name) == "too large")
+            continue;
+        server.route("POST", "/v1/chat",
+            Reply::closeDelimitedBody({ event("a"),
+                QByteArray::fromStdString("data: " + cause.spoil(piece, kCap) + "\n\n"), kDone }));
+        auto stream = client.completeStreaming(
+            QStringLiteral("s"), QStringLiteral("u"), config(ZunoAIProvider::openAI), QStringLiteral("k"));
+        const Drained drained = drain(*stream);
+        EXPECT_EQ(drained.pieces, std::vector<QString> { QStringLiteral("a") });
+        const auto event = errorOf<ZunoAIClientError>(drained.error);
+        EXPECT_EQ(event ? event->localizedDescription(ZunoLanguage::en) : QString(), words);
+    }
 }
 
 TEST(ZunoAIClientErrors, ParseHTTPError)

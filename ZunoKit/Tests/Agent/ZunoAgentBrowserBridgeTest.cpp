@@ -3,6 +3,7 @@
 #include "ZunoFakeHttpServer.h"
 #include "ZunoHttpError.h"
 #include "ZunoHttpSession.h"
+#include "ZunoJsonRefusalCases.h"
 #include "ZunoLoopbackListener.h"
 #include "ZunoTestHome.h"
 
@@ -342,6 +343,37 @@ TEST_F(ZunoAgentBrowserBridgeTest, FallsBackFromTheOpenReplyToTheSnapshot)
         EXPECT_EQ(requests[1].target, "/api/agent/snapshot");
         EXPECT_EQ(bodyOf(requests[1]), Json({ { "agentId", "a" }, { "format", "compact" } }));
         EXPECT_EQ(requests[2].target, "/api/agent/release");
+    }
+}
+
+TEST_F(ZunoAgentBrowserBridgeTest, ARefusedReplyFailsTheLookupInTheReadersWords)
+{
+    writeToken(kToken);
+    constexpr qsizetype kCap = 2 * 1024 * 1024;
+    const std::string page = R"({"ok":true,"snapshot":{"compactText":"PAGE"},"compactText":"PAGE"})";
+    for (const ZunoJsonRefusalCase &cause : zunoJsonRefusalCases()) {
+        SCOPED_TRACE(cause.name);
+        const Reply refused = Reply::text(200, QByteArray::fromStdString(cause.spoil(page, kCap)));
+        const QString words = QStringLiteral("The reply of ZunoAgentBrowser could not be read: the JSON %1.")
+                                  .arg(cause.words(kCap).c_str());
+        // The open's own reply, or the snapshot's after an open without one.
+        for (const bool open : { true, false }) {
+            SCOPED_TRACE(open ? "open" : "snapshot");
+            ZunoFakeHttpServer server;
+            server.route("POST", "/api/agent/open", open ? refused : Reply::text(200, "{}"));
+            server.route("POST", "/api/agent/snapshot", refused);
+            server.route("POST", "/api/agent/release", Reply::text(200, "{}"));
+            ZunoAgentBrowserBridge client(server.port(), base());
+            EXPECT_EQ(bridgeError([&] {
+                client.ephemeralWebLookup(QStringLiteral("http://x/"), QStringLiteral("a"));
+            }),
+                std::make_pair(502, words));
+            // The profile the open made is released all the same.
+            ASSERT_TRUE(client.waitForReleases(10s));
+            const auto requests = server.requests();
+            ASSERT_FALSE(requests.empty());
+            EXPECT_EQ(requests.back().target, "/api/agent/release");
+        }
     }
 }
 

@@ -107,7 +107,7 @@ TEST_F(ZunoAgentChatTurnTest, ReplyShapes)
         { R"({"choices":[]})", std::nullopt },
         { R"({})", std::nullopt },
         { R"([{"response":"x"}])", std::nullopt },
-        { "not json", std::nullopt },
+        { " \n", std::nullopt },
     };
     for (const Case &c : cases) {
         script({ Reply::text(200, c.body) });
@@ -117,6 +117,14 @@ TEST_F(ZunoAgentChatTurnTest, ReplyShapes)
             EXPECT_EQ(failureOf<ZunoAIClientError>([&] { run(); }), ZunoAIClientError::emptyResponse())
                 << c.body;
     }
+    // Text that is not JSON is no empty answer: the reader says why it was not read.
+    script({ Reply::text(200, "not json") });
+    const auto unread = failureOf<ZunoAIClientError>([&] { run(); });
+    ASSERT_TRUE(unread);
+    EXPECT_EQ(unread->localizedDescription(ZunoLanguage::en),
+        "The provider's reply could not be read: the JSON is not one well-formed JSON value.");
+    EXPECT_EQ(unread->localizedDescription(ZunoLanguage::tr),
+        QStringLiteral("Sağlayıcının yanıtı okunamadı: JSON tek ve düzgün bir JSON değeri değil."));
     script({ Reply::rawBytes("garbage\r\n\r\n") });
     EXPECT_EQ(failureOf<ZunoAIClientError>([&] { run(); }), ZunoAIClientError::emptyResponse());
 }
@@ -143,7 +151,11 @@ TEST_F(ZunoAgentChatTurnTest, NativeToolCalls)
     EXPECT_EQ(parsed.calls[1].id, parsed.calls[1].id.toUpper());
     EXPECT_EQ(
         parsed.calls[2], (ZunoAgentToolCall { "c2", "search", { { "q", AnySendableValue::string("x") } } }));
+    // Arguments not read whole run nothing: the call is answered with why.
     EXPECT_EQ(parsed.calls[3], (ZunoAgentToolCall { "c3", "broken", {} }));
+    EXPECT_EQ(parsed.refused,
+        (std::map<QString, QString> {
+            { "c3", "Not run: the JSON of its arguments is not one well-formed JSON value." } }));
     // An empty or repeated id gets a fresh one, and the echoed entry carries it.
     EXPECT_EQ(parsed.calls[4].name, "empty");
     EXPECT_EQ(parsed.calls[4].id.size(), 36);

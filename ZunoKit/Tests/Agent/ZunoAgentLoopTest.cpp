@@ -1,6 +1,7 @@
 #include "ZunoAgentTestSupport.h"
 
 #include "ZunoHttpError.h"
+#include "ZunoJsonRefusalCases.h"
 
 #include <QDateTime>
 
@@ -141,40 +142,64 @@ TEST_F(ZunoAgentLoopTest, FallbackCallsAreAnsweredInText)
     EXPECT_EQ(sent[3], Json::parse(R"({"role":"user","content":"[Tool result for clock]:\n5"})"));
 }
 
-TEST_F(ZunoAgentLoopTest, ACallTooDeepToReadIsRefusedInWords)
+TEST_F(ZunoAgentLoopTest, ARefusedCallOrReplyIsToldInWordsAndRunsNothing)
 {
-    // 40,000 nested brackets: an 80 KB reply, well under its cap.
-    const std::string deep = R"({"a":)" + std::string(40000, '[') + std::string(40000, ']') + "}";
-    Json native = call("c1", "add");
-    native["function"]["arguments"] = deep;
-    struct Case {
-        const char *name;
-        Json reply;
-        Json fedBack; // the last message of the next request
-        std::size_t failedSteps;
-    };
-    const Case cases[] = {
-        { "native call", reply(nullptr, Json::array({ native })),
-            { { "role", "tool" }, { "tool_call_id", "c1" }, { "name", "add" },
-                { "content", "Not run: the JSON of its arguments nests deeper than 128 levels." } },
-            1 },
-        { "call in a fence", reply("```json\n{\"tool\":\"add\",\"arguments\":" + deep + "}\n```"),
-            { { "role", "user" },
-                { "content", "[Tool call]:\nNot run: the JSON of the call nests deeper than 128 levels." } },
-            0 },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        scriptJson({ c.reply, reply("Sorry.") });
+    // The caps of a call (arguments or a call in the text) and of a whole reply.
+    constexpr qsizetype kCall = 1024 * 1024;
+    constexpr qsizetype kReply = 4 * 1024 * 1024;
+    const std::string arguments = R"({"a":2,"b":3})";
+    const std::string fenced = R"({"tool":"add","arguments":{"a":2}})";
+    for (const ZunoJsonRefusalCase &cause : zunoJsonRefusalCases()) {
+        SCOPED_TRACE(cause.name);
+        struct Door {
+            const char *name;
+            Json reply;
+            QString told; // what the model is told
+            QString shown; // the step the user sees
+        };
+        Json native = call("c1", "add");
+        native["function"]["arguments"] = cause.spoil(arguments, kCall);
+        const QString argumentsWords
+            = QStringLiteral("Not run: the JSON of its arguments %1.").arg(cause.words(kCall).c_str());
+        const QString callWords
+            = QStringLiteral("Not run: the JSON of the call %1.").arg(cause.words(kCall).c_str());
+        const Door doors[] = {
+            { "tool-call arguments", reply(nullptr, Json::array({ native })), argumentsWords,
+                QStringLiteral("add: ") + argumentsWords },
+            { "call in the reply's text", reply("```json\n" + cause.spoil(fenced, kCall) + "\n```"),
+                QStringLiteral("[Tool call]:\n") + callWords, callWords },
+        };
+        for (const Door &door : doors) {
+            SCOPED_TRACE(door.name);
+            scriptJson({ door.reply, reply("Sorry.") });
+            executed.clear();
+            steps.clear();
+            const std::size_t first = server.requests().size();
+            EXPECT_EQ(run(), "Sorry.");
+            EXPECT_TRUE(executed.empty());
+            // A turn that took the refusal for an answer asked the model nothing more.
+            EXPECT_EQ(server.requests().size(), first + 2);
+            const QString told = server.requests().size() > first + 1
+                ? QString::fromStdString(body(first + 1)["messages"].back()["content"])
+                : QString();
+            EXPECT_EQ(told, door.told);
+            EXPECT_EQ(steps.size(), 1u);
+            EXPECT_FALSE(!steps.empty() && steps[0].ok);
+            EXPECT_EQ(steps.empty() ? QString() : steps[0].summary, door.shown);
+        }
+
+        // A whole reply refused: the turn fails in the reader's words.
+        script({ Reply::text(200, QByteArray::fromStdString(cause.spoil(reply("hi").dump(), kReply))) });
         executed.clear();
-        steps.clear();
-        const std::size_t first = server.requests().size();
-        EXPECT_EQ(run(), "Sorry.");
+        try {
+            run();
+            ADD_FAILURE() << "the turn answered";
+        } catch (const std::exception &error) {
+            EXPECT_EQ(ZunoAgentChatEngine::friendlyErrorMessage(error, ZunoLanguage::en),
+                QStringLiteral("The provider's reply could not be read: the JSON %1.")
+                    .arg(cause.words(kReply).c_str()));
+        }
         EXPECT_TRUE(executed.empty());
-        EXPECT_EQ(body(first + 1)["messages"].back(), c.fedBack);
-        EXPECT_EQ(steps.size(), c.failedSteps);
-        for (const ZunoAgentStepRecord &step : steps)
-            EXPECT_FALSE(step.ok);
     }
 }
 

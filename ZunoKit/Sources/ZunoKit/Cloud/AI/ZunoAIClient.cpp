@@ -6,6 +6,7 @@
 #include "ZunoHttpError.h"
 #include "ZunoHttpErrorBody.h"
 #include "ZunoHttpLineReader.h"
+#include "ZunoJsonReply.h"
 #include "ZunoMainThread.h"
 #include "ZunoWebURL.h"
 
@@ -333,18 +334,24 @@ QString ZunoAIClient::complete(const QString &systemPrompt, const QString &userP
     const ZunoAIConfig &config, const std::optional<QString> &apiKey, std::stop_token stop) const
 {
     const ZunoHttpRequest request = buildRequest(systemPrompt, userPrompt, config, apiKey, false);
-    ZunoHttpResponse response;
+    ZunoJsonReply::Answer answer;
     try {
-        response = m_session->send(request, std::move(stop));
+        answer = ZunoJsonReply::send(*m_session, request, std::move(stop));
     } catch (const ZunoHttpError &error) {
         if (error.kind() == ZunoHttpError::Kind::badServerResponse)
             throw ZunoAIClientError::emptyResponse();
         throw;
     }
+    const ZunoHttpResponse &response = answer.response;
+    // Stopped at its cap: no status came with it.
+    if (answer.refused() && response.statusCode == 0)
+        throw ZunoAIClientError::unreadableResponse(answer.reading);
     if (!ZunoChatJson::isSuccessStatus(response.statusCode))
         throw parseHTTPError(response.statusCode, response.body);
+    if (answer.refused())
+        throw ZunoAIClientError::unreadableResponse(answer.reading);
 
-    const Json parsed = ZunoBoundedJson::parse(response.body);
+    const Json &parsed = answer.reading.value;
     const Json *object = parsed.is_object() ? &parsed : nullptr;
     // The balance counts even when the answer turns out empty.
     if (config.provider == ZunoAIProvider::quarnwellCredits) {
@@ -412,7 +419,12 @@ void ZunoAIClient::streamAnswer(const QString &systemPrompt, const QString &user
             }
         }
         const QByteArray utf8 = payload.toUtf8();
-        const Json object = ZunoBoundedJson::parse(utf8);
+        const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(utf8, kAnswerMaxBodyBytes);
+        // Lines that are not events are passed over; an event the reader refused ends the answer in
+        // its words, since a piece of it would be missing.
+        if (!reading && payload.startsWith(QLatin1Char('{')))
+            throw ZunoAIClientError::unreadableResponse(reading);
+        const Json &object = reading.value;
         if (!object.is_object())
             return true;
         // A server that fails after the answer began says so in an event of its own; ending as if the

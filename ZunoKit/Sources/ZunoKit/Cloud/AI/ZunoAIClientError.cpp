@@ -1,6 +1,7 @@
 #include "ZunoAIClientError.h"
 
 #include "ZunoCreditsAccountManager.h"
+#include "ZunoJsonReply.h"
 #include "ZunoText.h"
 
 #include <QUrl>
@@ -27,6 +28,21 @@ QString withDetail(const QString &base, const std::optional<QString> &detail)
 {
     const auto shown = counting(detail);
     return shown ? base + QStringLiteral(" (") + *shown + QLatin1Char(')') : base;
+}
+
+// The reader's reason in Turkish, after "JSON".
+QString turkishReason(ZunoBoundedJson::Refusal refusal, qsizetype cap)
+{
+    switch (refusal) {
+    case ZunoBoundedJson::Refusal::tooLarge:
+        return QStringLiteral("%1 bayttan büyük").arg(cap);
+    case ZunoBoundedJson::Refusal::tooDeep:
+        return QStringLiteral("%1 düzeyden derin iç içe geçiyor").arg(ZunoBoundedJson::kMaxDepth);
+    case ZunoBoundedJson::Refusal::malformed:
+    case ZunoBoundedJson::Refusal::none:
+        break;
+    }
+    return QStringLiteral("tek ve düzgün bir JSON değeri değil");
 }
 
 } // namespace
@@ -72,6 +88,15 @@ ZunoAIClientError ZunoAIClientError::streamError(const QString &message)
     return error;
 }
 
+ZunoAIClientError ZunoAIClientError::unreadableResponse(const ZunoBoundedJson::Reading &reading)
+{
+    ZunoAIClientError error(Kind::unreadableResponse);
+    error.m_refusal = reading.refusal;
+    error.m_refusedCap = reading.maxBytes;
+    error.describe();
+    return error;
+}
+
 void ZunoAIClientError::describe()
 {
     m_what = errorDescription().toStdString();
@@ -99,6 +124,16 @@ QString ZunoAIClientError::localizedDescription(ZunoLanguage language) const
     case Kind::incompleteResponse:
         return zunoText(QStringLiteral("The answer was cut off before it was complete."),
             QStringLiteral("Yanıt tamamlanmadan kesildi."), language);
+    case Kind::unreadableResponse: {
+        ZunoBoundedJson::Reading reading;
+        reading.refusal = m_refusal;
+        reading.maxBytes = m_refusedCap;
+        return zunoText(QStringLiteral("The provider's reply could not be read: ")
+                + ZunoJsonReply::refusalWords(reading) + u'.',
+            QStringLiteral("Sağlayıcının yanıtı okunamadı: JSON ") + turkishReason(m_refusal, m_refusedCap)
+                + u'.',
+            language);
+    }
     case Kind::httpError:
         // Without a message (an empty body, a gateway's web page) the status says it all.
         if (m_message.isEmpty())

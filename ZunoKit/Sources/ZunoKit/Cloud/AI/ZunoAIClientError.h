@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZunoBoundedJson.h"
 #include "ZunoLanguage.h"
 
 #include <QString>
@@ -21,7 +22,9 @@ public:
         // A stream that ended before its end marker: what arrived is only part of the answer.
         incompleteResponse,
         // An error event of a stream that carries no HTTP status: the provider's own words.
-        streamError
+        streamError,
+        // A reply (or an event of a stream) that the bounded JSON reader refused: why, in its words.
+        unreadableResponse
     };
 
     static ZunoAIClientError appBudgetExceeded(
@@ -33,6 +36,8 @@ public:
     static ZunoAIClientError emptyResponse() { return ZunoAIClientError(Kind::emptyResponse); }
     static ZunoAIClientError incompleteResponse() { return ZunoAIClientError(Kind::incompleteResponse); }
     static ZunoAIClientError streamError(const QString &message);
+    // `reading` is a refusal.
+    static ZunoAIClientError unreadableResponse(const ZunoBoundedJson::Reading &reading);
 
     Kind kind() const { return m_kind; }
     // appBudgetExceeded
@@ -43,6 +48,9 @@ public:
     int statusCode() const { return m_statusCode; }
     // httpError and streamError
     const QString &message() const { return m_message; }
+    // unreadableResponse: why the reader refused it, and its cap
+    ZunoBoundedJson::Refusal refusal() const { return m_refusal; }
+    qsizetype refusedCap() const { return m_refusedCap; }
 
     QString localizedDescription(ZunoLanguage language) const;
     // In `ZunoLanguages::current()`, read at each call.
@@ -53,7 +61,8 @@ public:
     bool operator==(const ZunoAIClientError &other) const
     {
         return m_kind == other.m_kind && m_app == other.m_app && m_detail == other.m_detail
-            && m_statusCode == other.m_statusCode && m_message == other.m_message;
+            && m_statusCode == other.m_statusCode && m_message == other.m_message
+            && m_refusal == other.m_refusal && m_refusedCap == other.m_refusedCap;
     }
 
 private:
@@ -65,5 +74,7 @@ private:
     std::optional<QString> m_detail;
     int m_statusCode = 0;
     QString m_message;
+    ZunoBoundedJson::Refusal m_refusal = ZunoBoundedJson::Refusal::none;
+    qsizetype m_refusedCap = 0;
     std::string m_what;
 };

@@ -1,8 +1,8 @@
 #include "ZunoAgentBrowserBridge.h"
 
-#include "ZunoBoundedJson.h"
 #include "ZunoHttpError.h"
 #include "ZunoHttpSession.h"
+#include "ZunoJsonReply.h"
 #include "ZunoUtf8.h"
 
 #include <QDir>
@@ -18,6 +18,11 @@
 namespace {
 
 constexpr qint64 kMaxTokenFileBytes = 64 * 1024;
+// A reply holds at most a page's snapshot as compact text, far below this (half a million words); at this
+// size even a reply of tiny values costs the reader well under 200 MB.
+constexpr std::int64_t kMaxReplyBytes = 2 * 1024 * 1024;
+// {"ok":true,"version":"…"}
+constexpr std::int64_t kMaxHealthBytes = 64 * 1024;
 constexpr qsizetype kMinTokenLength = 16;
 constexpr char kAIClient[] = "vadezuzi";
 
@@ -102,16 +107,23 @@ ZunoAgentBrowserBridge::Health ZunoAgentBrowserBridge::checkHealth(std::stop_tok
     request.method = "GET";
     request.url = url;
     request.timeout = timeoutOf(1.5);
-    ZunoHttpResponse response;
+    request.maxBodyBytes = kMaxHealthBytes;
+    ZunoJsonReply::Answer answer;
     try {
-        response = m_session->send(request, stop);
+        answer = ZunoJsonReply::send(*m_session, request, stop);
     } catch (const ZunoHttpError &) {
         return health;
     }
-    if (response.statusCode != 200)
+    // A refused reply is not running, in the same words as a lookup's.
+    if (answer.refused()) {
+        qDebug("ZunoAgentBrowser's health reply could not be read: %s",
+            qPrintable(ZunoJsonReply::refusalWords(answer.reading)));
         return health;
-    const nlohmann::json reply = ZunoBoundedJson::parse(response.body);
-    if (reply.is_discarded() || !reply.is_object())
+    }
+    if (answer.response.statusCode != 200)
+        return health;
+    const nlohmann::json &reply = answer.reading.value;
+    if (!reply.is_object())
         return health;
     const auto ok = reply.find("ok");
     const bool running = ok != reply.end()
@@ -138,6 +150,12 @@ void ZunoAgentBrowserBridge::checkPortOwner() const
 ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::call(const QString &path, const QString &method,
     const std::optional<Json> &body, double timeoutSeconds, std::stop_token stop) const
 {
+    return replyOf(send(path, method, body, timeoutSeconds, std::move(stop)));
+}
+
+ZunoJsonReply::Answer ZunoAgentBrowserBridge::send(const QString &path, const QString &method,
+    const std::optional<Json> &body, double timeoutSeconds, std::stop_token stop) const
+{
     const std::optional<QString> token = readToken();
     if (!token)
         throw ZunoAgentBrowserBridgeError(
@@ -151,6 +169,7 @@ ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::call(const QString &path, c
     request.method = method.toUtf8();
     request.url = url;
     request.timeout = timeoutOf(timeoutSeconds);
+    request.maxBodyBytes = kMaxReplyBytes;
     request.setHeader("Authorization", "Bearer " + token->toUtf8());
     request.setHeader("Content-Type", "application/json");
     if (body && method != QLatin1String("GET")) {
@@ -160,19 +179,38 @@ ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::call(const QString &path, c
     }
 
     checkPortOwner();
-    ZunoHttpResponse response;
     try {
-        response = m_session->send(request, stop);
+        return ZunoJsonReply::send(*m_session, request, stop);
     } catch (const ZunoHttpError &error) {
         if (error.kind() == ZunoHttpError::Kind::badServerResponse)
             throw ZunoAgentBrowserBridgeError(502, QStringLiteral("No HTTP response from ZunoAgentBrowser."));
         throw;
     }
+}
 
-    Json reply = ZunoBoundedJson::parse(response.body);
-    if (reply.is_discarded() || !reply.is_object())
-        reply = Json::object();
-    if (response.statusCode >= 200 && response.statusCode <= 299)
+bool ZunoAgentBrowserBridge::isSuccess(const ZunoJsonReply::Answer &answer)
+{
+    return answer.response.statusCode >= 200 && answer.response.statusCode <= 299;
+}
+
+bool ZunoAgentBrowserBridge::isUnread(const ZunoJsonReply::Answer &answer)
+{
+    // A body stopped at its cap left no status behind.
+    return answer.refused() && (isSuccess(answer) || answer.response.statusCode == 0);
+}
+
+ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::replyOf(const ZunoJsonReply::Answer &answer)
+{
+    const ZunoHttpResponse &response = answer.response;
+    const bool success = isSuccess(answer);
+    // A reply that was not read whole is a failed call; a failure's own body only lends its words, so
+    // there the status says enough.
+    if (isUnread(answer))
+        throw ZunoAgentBrowserBridgeError(502,
+            QStringLiteral("The reply of ZunoAgentBrowser could not be read: ")
+                + ZunoJsonReply::refusalWords(answer.reading) + u'.');
+    const Json reply = answer.reading.value.is_object() ? answer.reading.value : Json::object();
+    if (success)
         return reply;
     const auto error = reply.find("error");
     const QString description = error != reply.end() && error->is_string()
@@ -184,10 +222,19 @@ ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::call(const QString &path, c
 QString ZunoAgentBrowserBridge::ephemeralWebLookup(
     const QString &url, const QString &agentId, std::stop_token stop)
 {
-    const Json opened = call(QStringLiteral("/api/agent/open"), QStringLiteral("POST"),
+    const ZunoJsonReply::Answer answer = send(QStringLiteral("/api/agent/open"), QStringLiteral("POST"),
         Json { { "agentId", utf8(agentId) }, { "url", utf8(url) }, { "ephemeral", true },
             { "snapshot", true }, { "tokenMode", "max" }, { "focus", false }, { "aiClient", kAIClient } },
         30.0, stop);
+    Json opened;
+    try {
+        opened = replyOf(answer);
+    } catch (...) {
+        // An open whose reply was not read whole may still have left a profile behind.
+        if (isUnread(answer))
+            scheduleRelease(agentId);
+        throw;
+    }
 
     // From here on the profile is released however the lookup ends; not from a destructor, where a
     // failure to schedule it during an unwinding error would end the process.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZunoAgentBrowserBridgeError.h"
+#include "ZunoJsonReply.h"
 #include "ZunoLoopbackListener.h"
 
 #include <QString>
@@ -59,7 +60,9 @@ public:
     Health checkHealth(std::stop_token stop = {}) const;
 
     // An authorised request; `body` (a JSON object) is sent for every method but "GET". Returns the reply's
-    // JSON object, or an empty object for any other reply body.
+    // JSON object, or an empty object for an empty body or a JSON value of another kind. A reply the
+    // bounded reader refuses (over 2 MiB, too deep, not one JSON value) fails with code 502 and the
+    // reader's words.
     Json call(const QString &path, const QString &method, const std::optional<Json> &body,
         double timeoutSeconds, std::stop_token stop = {}) const;
 
@@ -79,6 +82,14 @@ public:
     void setListenerTableReader(ZunoLoopbackListener::FileReader reader);
 
 private:
+    // The authorised request of `call`, its reply read within the cap but not yet judged.
+    ZunoJsonReply::Answer send(const QString &path, const QString &method, const std::optional<Json> &body,
+        double timeoutSeconds, std::stop_token stop) const;
+    static bool isSuccess(const ZunoJsonReply::Answer &answer);
+    // A success, or a reply stopped at its cap, whose body the reader refused.
+    static bool isUnread(const ZunoJsonReply::Answer &answer);
+    // The reply of `call`, or its failure.
+    static Json replyOf(const ZunoJsonReply::Answer &answer);
     // Queues the release of a lookup's profile for the release worker, starting it when needed. Never
     // throws: when the worker cannot start, that is logged and the queue waits for the next lookup.
     void scheduleRelease(const QString &agentId) noexcept;

@@ -1,6 +1,5 @@
 #include "ZunoAgentChatEngine.h"
 
-#include "ZunoBoundedJson.h"
 #include "ZunoGraphemes.h"
 #include "ZunoHttpError.h"
 #include "ZunoHttpErrorText.h"
@@ -50,6 +49,9 @@ bool lessByCodePoint(const QString &a, const QString &b)
     return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
 }
 
+// A call written in the reply's text: a few values, as a native call's arguments.
+constexpr qsizetype kCallMaxBytes = 1024 * 1024;
+
 } // namespace
 
 ZunoAgentChatEngine::ZunoAgentChatEngine(std::shared_ptr<ZunoHttpSession> session,
@@ -90,7 +92,7 @@ QString ZunoAgentChatEngine::runAgentLoop(const QString &systemPrompt,
         // The native form only when native calls parsed; a fallback call is answered in text.
         const bool native = !reply.echoed.empty();
         QList<ZunoAgentToolCall> calls = reply.calls;
-        // A call in the text that is too deep or too large to read: the model is told, nothing runs.
+        // A call in the text that is not read whole: the model and the user are told, nothing runs.
         QString refusedFallback;
         if (calls.isEmpty()) {
             if (auto fallback = parseFallbackJSONToolCall(reply.text, &refusedFallback))
@@ -111,9 +113,14 @@ QString ZunoAgentChatEngine::runAgentLoop(const QString &systemPrompt,
             assistant["content"] = reply.text.toStdString();
         }
         messages.push_back(std::move(assistant));
-        if (!refusedFallback.isEmpty())
+        if (!refusedFallback.isEmpty()) {
             messages.push_back({ { "role", "user" },
                 { "content", (QStringLiteral("[Tool call]:\n") + refusedFallback).toStdString() } });
+            // Its name was never read: the step says only why nothing ran.
+            if (onToolStep)
+                onToolStep({ QUuid::createUuid(), QString(), refusedFallback, false,
+                    QDateTime::currentDateTimeUtc() });
+        }
 
         for (const ZunoAgentToolCall &call : calls) {
             checkStop(stop);
@@ -123,8 +130,12 @@ QString ZunoAgentChatEngine::runAgentLoop(const QString &systemPrompt,
                 : executeTool(call);
             const QString fedBack = fedBackOutput(result.output);
             if (onToolStep) {
-                onToolStep({ QUuid::createUuid(), call.name, summarizeCall(call), result.ok,
-                    QDateTime::currentDateTimeUtc() });
+                // A refused call's step carries why it did not run, as the model is told.
+                const QString summary = refused != reply.refused.end()
+                    ? summarizeCall(call) + QStringLiteral(": ") + refused->second
+                    : summarizeCall(call);
+                onToolStep(
+                    { QUuid::createUuid(), call.name, summary, result.ok, QDateTime::currentDateTimeUtc() });
             }
             if (native) {
                 messages.push_back({ { "role", "tool" }, { "tool_call_id", call.id.toStdString() },
@@ -150,10 +161,10 @@ QString ZunoAgentChatEngine::runAgentLoop(const QString &systemPrompt,
     }
 }
 
-QString ZunoAgentChatEngine::notRunText(const char *what, const std::string &reason)
+QString ZunoAgentChatEngine::notRunText(const char *what, const ZunoBoundedJson::Reading &refused)
 {
     return QStringLiteral("Not run: the JSON of %1 %2.")
-        .arg(QLatin1String(what), QString::fromStdString(reason));
+        .arg(QLatin1String(what), QString::fromStdString(refused.reason()));
 }
 
 std::optional<ZunoAgentToolCall> ZunoAgentChatEngine::parseFallbackJSONToolCall(
@@ -174,9 +185,9 @@ std::optional<ZunoAgentToolCall> ZunoAgentChatEngine::parseFallbackJSONToolCall(
     } else {
         return std::nullopt;
     }
-    const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(candidate.toUtf8());
-    if (refusal && reading.exceedsBounds())
-        *refusal = notRunText("the call", reading.reason());
+    const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(candidate.toUtf8(), kCallMaxBytes);
+    if (refusal && !reading)
+        *refusal = notRunText("the call", reading);
     const Json &object = reading.value;
     if (!object.is_object())
         return std::nullopt;

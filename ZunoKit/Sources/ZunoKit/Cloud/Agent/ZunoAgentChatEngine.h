@@ -7,6 +7,7 @@
 #include "ZunoAgentToolCall.h"
 #include "ZunoAgentToolDefinition.h"
 #include "ZunoAgentToolResult.h"
+#include "ZunoBoundedJson.h"
 #include "ZunoCreditsAccountManager.h"
 #include "ZunoHttpSession.h"
 #include "ZunoLanguage.h"
@@ -62,13 +63,15 @@ public:
         // The entries that became calls, each with its call's id: what the next request echoes. A missing,
         // empty or repeated id is replaced by a fresh one, so every tool result answers exactly one call.
         nlohmann::json echoed = nlohmann::json::array();
-        // Calls whose arguments are too deep or too large to read, by call id, with why in words: the
-        // loop answers them with that text instead of running them.
+        // Calls whose arguments were not read whole (too large, too deep, not one JSON value), by call
+        // id, with why in words: the loop answers them, and reports their step, with that text instead of
+        // running them.
         std::map<QString, QString> refused;
     };
     static NativeToolCalls parseNativeToolCalls(const nlohmann::json &message);
     // A call written as one JSON object {"tool":…,"arguments":{…}}, alone or in a ```json fence. When
-    // the object is too deep or too large to read, none, and `refusal` (if given) says why in words.
+    // the object is not read whole (too large, too deep, not one JSON value), none, and `refusal` (if
+    // given) says why in words.
     static std::optional<ZunoAgentToolCall> parseFallbackJSONToolCall(
         const QString &text, QString *refusal = nullptr);
     // User text for an error of the loop. Errors other than the client's are matched on their English
@@ -85,8 +88,8 @@ private:
         nlohmann::json echoed = nlohmann::json::array();
         std::map<QString, QString> refused;
     };
-    // What the model is told of a call that was not run because the JSON of `what` was refused.
-    static QString notRunText(const char *what, const std::string &reason);
+    // What the model and the user are told of a call not run because the JSON of `what` was refused.
+    static QString notRunText(const char *what, const ZunoBoundedJson::Reading &refused);
     SingleTurnResult sendSingleTurn(const nlohmann::json &messages, const nlohmann::json &tools,
         const ZunoAIConfig &config, const std::optional<QString> &apiKey, bool allowTools,
         std::stop_token stop) const;

@@ -3,11 +3,10 @@
 
 #include "ZunoAgentChatEngine.h"
 
-#include "ZunoBoundedJson.h"
-
 #include "ZunoChatJson.h"
 #include "ZunoHttpError.h"
 #include "ZunoJson.h"
+#include "ZunoJsonReply.h"
 #include "ZunoWebURL.h"
 
 #include <QSet>
@@ -20,6 +19,8 @@ using ZunoChatJson::member;
 
 // A whole chat answer is at most a few hundred KiB of text.
 constexpr std::int64_t kAnswerMaxBodyBytes = 4 * 1024 * 1024;
+// A call's arguments are a few values; a tool that takes a whole document still fits.
+constexpr qsizetype kArgumentsMaxBytes = 1024 * 1024;
 
 QString newCallId()
 {
@@ -83,11 +84,11 @@ ZunoAgentChatEngine::NativeToolCalls ZunoAgentChatEngine::parseNativeToolCalls(c
         if (const Json *arguments = member(*function, "arguments")) {
             if (arguments->is_string()) {
                 const std::string &text = arguments->get_ref<const std::string &>();
-                const ZunoBoundedJson::Reading parsed
-                    = ZunoBoundedJson::read(QByteArrayView(text.data(), qsizetype(text.size())));
-                // Malformed arguments stay empty, as ever; a value too deep or too large is refused.
-                if (parsed.exceedsBounds())
-                    result.refused[call.id] = notRunText("its arguments", parsed.reason());
+                const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+                // No text is no arguments; text that is not read whole is refused, never run as none.
+                const ZunoBoundedJson::Reading parsed = ZunoBoundedJson::read(bytes, kArgumentsMaxBytes);
+                if (!parsed && !ZunoJsonReply::isBlank(bytes))
+                    result.refused[call.id] = notRunText("its arguments", parsed);
                 else if (parsed.value.is_object())
                     call.arguments = AnySendableValue::objectFromJson(parsed.value);
             } else if (arguments->is_object()) {
@@ -133,14 +134,18 @@ ZunoAgentChatEngine::SingleTurnResult ZunoAgentChatEngine::sendSingleTurn(const 
     }
     request.body = QByteArray::fromStdString(body.dump());
 
-    ZunoHttpResponse response;
+    ZunoJsonReply::Answer answer;
     try {
-        response = m_session->send(request, stop);
+        answer = ZunoJsonReply::send(*m_session, request, stop);
     } catch (const ZunoHttpError &error) {
         if (error.kind() == ZunoHttpError::Kind::badServerResponse)
             throw ZunoAIClientError::emptyResponse();
         throw;
     }
+    const ZunoHttpResponse &response = answer.response;
+    // Stopped at its cap: no status came with it.
+    if (answer.refused() && response.statusCode == 0)
+        throw ZunoAIClientError::unreadableResponse(answer.reading);
     if (!ZunoChatJson::isSuccessStatus(response.statusCode)) {
         // Some local models refuse tools outright: ask once more without them.
         if (ollama && allowTools && response.statusCode == 400
@@ -149,7 +154,9 @@ ZunoAgentChatEngine::SingleTurnResult ZunoAgentChatEngine::sendSingleTurn(const 
         throw ZunoAIClient::parseHTTPError(response.statusCode, response.body);
     }
 
-    const Json reply = ZunoBoundedJson::parse(response.body);
+    if (answer.refused())
+        throw ZunoAIClientError::unreadableResponse(answer.reading);
+    const Json &reply = answer.reading.value;
     if (!reply.is_object())
         throw ZunoAIClientError::emptyResponse();
     if (credits) {
