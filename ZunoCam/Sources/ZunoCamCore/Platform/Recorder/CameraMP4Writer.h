@@ -48,6 +48,9 @@ public:
         int expectedFrameRate = 30;
         double startTimeSeconds = 0; // capture-clock time at which the file's timeline starts
         FreeSpaceReader freeSpace = {}; // empty: CameraStorageRoom::freeBytes
+        // The name to try when the one given (or the last tried) is taken; empty to give up. Empty:
+        // a taken name fails the set-up. The file is never one that existed before.
+        std::function<QString(const QString &taken)> nextName = {};
     };
 
     // Why the writer stopped taking frames while the file could still be finished.
@@ -59,25 +62,34 @@ public:
 
     class SetupError : public std::runtime_error {
     public:
-        SetupError(SetupStage stage, const QString &message);
+        SetupError(SetupStage stage, const QString &message, int systemError = 0);
         SetupStage stage() const { return m_stage; }
         QString message() const { return QString::fromUtf8(what()); }
+        // The errno behind it (ENOSPC when the disk was full); 0 when it was not a system error.
+        int systemError() const { return m_systemError; }
+        // The file the writer had created for it, and removed; empty when none was created.
+        QString removedFile() const { return m_removedFile; }
 
     private:
+        friend class CameraMP4Writer;
         SetupStage m_stage;
+        int m_systemError;
+        QString m_removedFile;
     };
 
     // Frame buffers between the video queue and the encoder thread.
     static constexpr int kPoolSize = 4;
 
-    // Creates the file, opens the encoder, writes the header and starts the encoder thread. Throws
-    // SetupError; a file it created is closed but left for the caller to remove.
+    // Creates the file at `path` (or the first free name of `settings.nextName` after it), opens the
+    // encoder, writes the header and starts the encoder thread. Throws SetupError; a file it created
+    // is then removed, and no other file is touched.
     CameraMP4Writer(const QString &path, const Settings &settings);
     // Cancels a writer that was neither finished nor cancelled, and joins its thread.
     ~CameraMP4Writer();
     CameraMP4Writer(const CameraMP4Writer &) = delete;
     CameraMP4Writer &operator=(const CameraMP4Writer &) = delete;
 
+    // The file it created: the path given, or the free name it took instead.
     QString path() const;
     Settings settings() const;
     Status status() const;
