@@ -183,7 +183,7 @@ TEST(CameraMP4FileSink, StartsAsARecordingBeforeItHoldsRoom)
     CameraMP4FileSink sink;
     ASSERT_EQ(sink.open(std::make_unique<StepFile>(&steps)), 0);
     EXPECT_EQ(sink.hold(1024 * 1024, 1024 * 1024), CameraMP4FileSink::Room::held);
-    EXPECT_EQ(steps, (QStringList { "write 0+56 ftyp", "allocate 56+1048576" }));
+    EXPECT_EQ(steps.join(", ").toStdString(), "write 0+56 ftyp, allocate 56+1048576");
 }
 
 // Bytes cut off in the middle of a fragment (the process killed while it was being written) leave

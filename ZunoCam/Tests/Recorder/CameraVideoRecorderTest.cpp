@@ -339,10 +339,10 @@ TEST_F(CameraVideoRecorderTest, TwoRecordingsGivenOneNameEachKeepTheirOwnFile)
     const CameraRecordingResult second = other.stopRecording().result();
 
     const QString next = QDir(folder()).filePath("ZunoCam-20250314-093005-2.mp4");
-    EXPECT_EQ(first.url, planned);
-    EXPECT_EQ(second.url, next);
+    EXPECT_EQ(first.url.toStdString(), planned.toStdString());
+    EXPECT_EQ(second.url.toStdString(), next.toStdString());
     // The other's progress names the file it writes from its first frame on.
-    EXPECT_EQ(otherSnapshots.snapshots().at(1).outputURL, next);
+    EXPECT_EQ(otherSnapshots.snapshots().at(1).outputURL.value_or("").toStdString(), next.toStdString());
     for (const auto &[url, frameCount] : { std::pair(first.url, 20), std::pair(second.url, 35) }) {
         SCOPED_TRACE(url.toStdString());
         int errors = -1;
@@ -387,14 +387,14 @@ TEST_F(CameraVideoRecorderTest, AFileMadeUnderThePlannedNameIsLeftToItsOwner)
             EXPECT_EQ(stopError(m_recorder).errorCase(), CameraRecorderError::Case::noFramesCaptured);
         } else {
             const CameraRecordingResult result = m_recorder.stopRecording().result();
-            EXPECT_EQ(result.url, next);
+            EXPECT_EQ(result.url.toStdString(), next.toStdString());
             EXPECT_EQ(probeRecording(next, 0, 0).packets, row.frames);
             EXPECT_TRUE(recorderLines().contains("info|MP4 recording file ZunoCam-20250314-093005.mp4 was "
                                                  "made by another meanwhile; recording to "
                                                  "ZunoCam-20250314-093005-2.mp4"));
         }
         ASSERT_TRUE(another.open(QIODevice::ReadOnly)) << "the other's file is still there";
-        EXPECT_EQ(another.readAll(), "another's");
+        EXPECT_EQ(another.readAll().toStdString(), "another's");
         another.close();
         EXPECT_EQ(QFileInfo::exists(next), row.frames > 0 && !row.cancel);
     }
