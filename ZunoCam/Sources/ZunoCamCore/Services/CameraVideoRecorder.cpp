@@ -25,7 +25,7 @@ namespace {
 const QString kCategory = QStringLiteral("recorder");
 constexpr int kExpectedFrameRate = 30;
 constexpr int kLastSuffix = 999;
-// Names makeRecordingURL walks through before it settles for a random one.
+// Names makeRecordingURL looks at (the numbered ones, then a few random ones) before it settles.
 constexpr int kMostNamesLookedAt = kLastSuffix + 10;
 // A frame whose time falls on a frame slot already taken moves to the next free one, unless that
 // puts it this many slots or more ahead of its own time: then it is dropped.

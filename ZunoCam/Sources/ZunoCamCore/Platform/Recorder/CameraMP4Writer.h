@@ -23,13 +23,14 @@
 // only the last second or two. `finish` adds an ordinary index (one movie box, the frame count in its
 // header) and turns the file into an ordinary MP4 in place.
 //
-// Room for the first fragment and its index is held as the file is created. Before each packet goes
-// to the file the writer makes sure the file can still be finished after it:
-// room for the frames not yet written and the index of every frame is held on the disk (allocated
-// to the file, so another program filling the disk cannot take it) and must stay below the largest
-// file size allowed. When it would not, the writer stops taking frames, drops what it has not
-// encoded yet and keeps the rest for `finish`: a full disk or a size limit ends the file early but
-// playable. When the index cannot be written after all, the file stays fragmented and plays.
+// The file is created exclusively (never one that exists) and its start written at once; room for
+// the first fragment and its index is held right after. Before each packet goes to the file the
+// writer makes sure the file can still be finished after it: room for the frames not yet written
+// and the index of every frame is held on the disk (allocated to the file, so another program
+// filling the disk cannot take it) and must stay below the largest file size allowed. When it would
+// not, the writer stops taking frames, drops what it has not encoded yet and keeps the rest for
+// `finish`: a full disk or a size limit ends the file early but playable. When the index cannot be
+// written after all, the file stays fragmented and plays.
 //
 // Threading: `append`, `status` and `isReadyForMoreMediaData` may be called from any thread;
 // `finish` and `cancel` block until the writer's thread has ended, so call them off the video queue.
