@@ -147,6 +147,45 @@ QByteArray sized(QByteArray image, qsizetype size)
 
 } // namespace
 
+// The file starts as a recording before any room is held for it: a file that holds room beyond an
+// empty end is then never a sink's, so a clean-up can leave every such file to whoever made it.
+TEST(CameraMP4FileSink, StartsAsARecordingBeforeItHoldsRoom)
+{
+    class StepFile final : public CameraRecordingFile {
+    public:
+        explicit StepFile(QStringList *steps)
+            : m_steps(steps)
+        {
+        }
+        int write(const std::uint8_t *data, std::size_t size, std::uint64_t offset) override
+        {
+            *m_steps << QStringLiteral("write %1+%2 %3")
+                            .arg(offset)
+                            .arg(size)
+                            .arg(QByteArray(reinterpret_cast<const char *>(data), 8).mid(4));
+            return 0;
+        }
+        int syncData() override { return 0; }
+        void startWriteback(std::uint64_t, std::uint64_t) override { }
+        int resize(std::uint64_t) override { return 0; }
+        int allocate(std::uint64_t offset, std::uint64_t size) override
+        {
+            *m_steps << QStringLiteral("allocate %1+%2").arg(offset).arg(size);
+            return 0;
+        }
+        void releaseBeyond(std::uint64_t) override { }
+        int close() override { return 0; }
+
+    private:
+        QStringList *m_steps;
+    };
+    QStringList steps;
+    CameraMP4FileSink sink;
+    ASSERT_EQ(sink.open(std::make_unique<StepFile>(&steps)), 0);
+    EXPECT_EQ(sink.hold(1024 * 1024, 1024 * 1024), CameraMP4FileSink::Room::held);
+    EXPECT_EQ(steps.join(", ").toStdString(), "write 0+56 ftyp, allocate 56+1048576");
+}
+
 // Bytes cut off in the middle of a fragment (the process killed while it was being written) leave
 // a file that ends in boxes players skip: every whole fragment plays, nothing after it is promised.
 TEST(CameraMP4FileSink, FragmentCutMidwayIsHiddenFromPlayers)

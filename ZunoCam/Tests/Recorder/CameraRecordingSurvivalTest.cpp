@@ -1,8 +1,10 @@
 // Recordings that end without their finish: the process killed, or another program filling the disk.
+#include "CameraStorageRoom.h"
 #include "CameraSyntheticSource.h"
 #include "CameraVideoRecorder.h"
 #include "RecorderTestSupport.h"
 #include "ZunoAppLogger.h"
+#include "ZunoFileSizeLimit.h"
 #include "ZunoWaitUntil.h"
 
 #include <QCoreApplication>
@@ -208,34 +210,62 @@ TEST(CameraRecordingChildRole, RecordsWhileTheDiskFills)
     ASSERT_TRUE(QFile::copy(url, copy));
 }
 
+namespace {
+
+// Why a child cannot run on a small disk of its own; empty when it can.
+QString whyNoSmallDisk()
+{
+    if (::geteuid() != 0)
+        return "a small disk of its own (tmpfs in a mount namespace) needs root";
+    if (QStandardPaths::findExecutable("unshare").isEmpty())
+        return "no unshare to make a mount namespace";
+    return {};
+}
+
+// Runs the child role `role` with ZUNO_RECORDER_CHILD_FOLDER on a tmpfs of `size` ("64m") mounted
+// there in a mount namespace of its own (gone with the child), plus `variables`; its output. Sets
+// `*skipped` when no mount namespace can be made here.
+QByteArray runOnASmallDisk(const QString &role, const QString &size,
+    const QList<std::pair<QString, QString>> &variables, bool *skipped)
+{
+    QTemporaryDir disk;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ZUNO_RECORDER_CHILD_FOLDER", disk.path());
+    for (const auto &[name, value] : variables)
+        environment.insert(name, value);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStandardPaths::findExecutable("unshare"),
+        { "--mount", "--propagation", "private", "sh", "-c",
+            "mount -t tmpfs -o size=" + size + " tmpfs \"$1\" || exit 77; exec \"$2\" --gtest_filter=" + role,
+            "sh", disk.path(), QCoreApplication::applicationFilePath() });
+    EXPECT_TRUE(child.waitForFinished(120'000));
+    const QByteArray output = child.readAll();
+    *skipped = child.exitCode() == 77 || (child.exitCode() == 1 && output.contains("unshare failed"));
+    if (!*skipped) {
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
+        EXPECT_EQ(child.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    }
+    return output;
+}
+
+} // namespace
+
 // Another program fills the disk during a recording: the room kept for the index is held, not just
 // counted, so the recording stops early with its index written, and the file decodes whole.
 TEST(CameraRecordingSurvival, DiskFilledByAnotherProgramKeepsAPlayableFile)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a small disk of its own (tmpfs in a mount namespace) needs root";
-    const QString unshare = QStandardPaths::findExecutable("unshare");
-    if (unshare.isEmpty())
-        GTEST_SKIP() << "no unshare to make a mount namespace";
-    QTemporaryDir disk;
+    if (const QString why = whyNoSmallDisk(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     QTemporaryDir copies;
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ZUNO_RECORDER_CHILD_FOLDER", disk.path());
-    environment.insert("ZUNO_RECORDER_CHILD_COPY", copies.path());
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(unshare,
-        { "--mount", "--propagation", "private", "sh", "-c",
-            "mount -t tmpfs -o size=64m tmpfs \"$1\" || exit 77; exec \"$2\" "
-            "--gtest_filter=CameraRecordingChildRole.RecordsWhileTheDiskFills",
-            "sh", disk.path(), QCoreApplication::applicationFilePath() });
-    ASSERT_TRUE(child.waitForFinished(120'000));
-    const QByteArray output = child.readAll();
-    if (child.exitCode() == 77 || (child.exitCode() == 1 && output.contains("unshare failed")))
+    bool skipped = false;
+    const QByteArray output = runOnASmallDisk("CameraRecordingChildRole.RecordsWhileTheDiskFills", "64m",
+        { { "ZUNO_RECORDER_CHILD_COPY", copies.path() } }, &skipped);
+    if (skipped)
         GTEST_SKIP() << "no mount namespace here: " << output.constData();
-    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
-    ASSERT_EQ(child.exitCode(), 0) << output.constData();
+    ASSERT_FALSE(HasFailure());
 
     const QString file = copies.filePath("recording.mp4");
     EXPECT_EQ(topLevelBoxes(file).join(' ').toStdString(), "ftyp free mdat moov");
@@ -244,6 +274,114 @@ TEST(CameraRecordingSurvival, DiskFilledByAnotherProgramKeepsAPlayableFile)
     EXPECT_GE(probe.packets, kFramesPerSecond / 2) << output.constData();
     EXPECT_EQ(probe.headerFrames, probe.packets);
     EXPECT_EQ(std::int64_t(expectDecodesOnRisingFrameSlots(file)), probe.packets);
+}
+
+namespace {
+
+// How a recording without room from its start (in `folder`) ended, in words a test compares: the
+// stop's error, the files it left and the recorder's warnings and errors, its file named <file>.
+QString noRoomOutcome(const QString &folder)
+{
+    QTemporaryDir logs;
+    const std::shared_ptr<ZunoAppLogger> logger = makeTestLogger(logs.path());
+    const QStringList before = QDir(folder).entryList(QDir::Files);
+    QStringList outcome;
+    {
+        CameraVideoRecorder recorder(logger);
+        const QString url = recorder.startRecording(folder, QDateTime::currentDateTimeUtc());
+        recordThePattern(recorder, [](int i) { return i < 5 * kFramesPerSecond; });
+        try {
+            recorder.stopRecording().result();
+            outcome << "saved";
+        } catch (const CameraRecorderError &error) {
+            outcome << QStringLiteral("case %1, errno %2: %3; kept '%4'")
+                           .arg(int(error.errorCase()))
+                           .arg(error.systemError())
+                           .arg(error.message(), error.keptFile());
+        }
+        QStringList left = QDir(folder).entryList(QDir::Files);
+        for (const QString &name : before)
+            left.removeOne(name);
+        outcome << "left: " + left.join(' ');
+        for (const QString &line :
+            loggedLines(*logger, "recorder").filter(QRegularExpression("^(warn|error)\\|")))
+            outcome << QString(line).replace(QFileInfo(url).fileName(), "<file>");
+    }
+    return outcome.join('\n');
+}
+
+QString noRoomExpected(int systemError, const QString &words)
+{
+    return QStringList { QStringLiteral("case %1, errno %2: %3; kept ''")
+                             .arg(int(CameraRecorderError::Case::writerFailed))
+                             .arg(systemError)
+                             .arg(words),
+        "left: ",
+        "error|MP4 recording failed: " + words + ". Nothing was recorded; the file is removed: <file>" }
+        .join('\n');
+}
+
+} // namespace
+
+// Run as a child process by NoRoomAtTheStartIsOneCauseOnAFullDisk, on a small disk of its own: fills
+// it but for ZUNO_RECORDER_CHILD_FREE bytes, records, and prints how the recording ended.
+TEST(CameraRecordingChildRole, RecordsOnAFullDisk)
+{
+    if (childFolder().isEmpty() || qEnvironmentVariableIsEmpty("ZUNO_RECORDER_CHILD_FREE"))
+        GTEST_SKIP() << "runs only as a child of NoRoomAtTheStartIsOneCauseOnAFullDisk";
+    const off_t free = qEnvironmentVariable("ZUNO_RECORDER_CHILD_FREE").toLongLong();
+    const int fd = ::open(QFile::encodeName(childFolder() + "/filler").constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    std::vector<char> block(4096, 0);
+    off_t filled = 0;
+    for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;)
+        filled += n;
+    ASSERT_EQ(errno, ENOSPC);
+    ASSERT_EQ(::ftruncate(fd, filled - free), 0);
+    ::close(fd);
+    ASSERT_EQ(CameraStorageRoom::freeBytes(childFolder()), std::uint64_t(free));
+    std::printf("outcome {\n%s\n}\n", qPrintable(noRoomOutcome(childFolder())));
+}
+
+// No room from a recording's start is one cause in the same words, whichever write meets it first:
+// the file's start (nothing free), or the room kept before the first frame (a few KB free).
+TEST(CameraRecordingSurvival, NoRoomAtTheStartIsOneCauseOnAFullDisk)
+{
+    if (const QString why = whyNoSmallDisk(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    for (const int free : { 0, 8 * 1024 }) {
+        SCOPED_TRACE("bytes free: " + std::to_string(free));
+        bool skipped = false;
+        const QByteArray output = runOnASmallDisk("CameraRecordingChildRole.RecordsOnAFullDisk", "4m",
+            { { "ZUNO_RECORDER_CHILD_FREE", QString::number(free) } }, &skipped);
+        if (skipped)
+            GTEST_SKIP() << "no mount namespace here: " << output.constData();
+        const qsizetype start = output.indexOf("outcome {\n");
+        const qsizetype end = output.indexOf("\n}\n", start);
+        ASSERT_TRUE(start >= 0 && end > start) << output.constData();
+        const QString outcome = QString::fromUtf8(output.mid(start + 10, end - start - 10));
+        EXPECT_EQ(outcome.toStdString(), noRoomExpected(ENOSPC, "the disk is full").toStdString());
+    }
+}
+
+// The same under a file-size limit (ulimit -f), met by the file's start or by the room check. The
+// log's own file is under the limit too: the log is not compared.
+TEST(CameraRecordingSurvival, NoRoomAtTheStartIsOneCauseUnderAFileSizeLimit)
+{
+    const auto withoutLog
+        = [](const QString &outcome) { return outcome.split('\n').mid(0, 2).join('\n').toStdString(); };
+    for (const off_t limit : { 0, 8 * 1024 }) {
+        SCOPED_TRACE("file-size limit: " + std::to_string(limit));
+        QTemporaryDir dir;
+        QString outcome;
+        {
+            ZunoFileSizeLimit sizeLimit(limit);
+            ASSERT_TRUE(sizeLimit.isActive());
+            outcome = noRoomOutcome(dir.path());
+        }
+        EXPECT_EQ(withoutLog(outcome),
+            withoutLog(noRoomExpected(EFBIG, "the file reached the largest size allowed")));
+    }
 }
 
 // A killed recording keeps the room it held beyond its end (`du` more than its size) until the next
@@ -292,9 +430,11 @@ TEST(CameraRecordingSurvival, RoomHeldPastTheEndOfAKilledRecordingIsGivenBack)
         return fd;
     };
     const QStringList others { "Copy of a recording.mp4", "ZunoCam-20250314-093005.mp4",
-        "ZunoCam-20250314-093006.mp4" };
+        "ZunoCam-20250314-093006.mp4", "ZunoCam-20250314-093007.mp4" };
     ::close(copyHolding(others[0], before.content));
     ::close(copyHolding(others[1], "not a recording"));
+    // Empty, with room another program allocated for it (fallocate -n): nothing proves it a recording.
+    ::close(copyHolding(others[3], {}));
     const int writing = copyHolding(others[2], before.content);
     ASSERT_EQ(::flock(writing, LOCK_EX), 0);
     std::vector<Seen> othersBefore;

@@ -312,6 +312,94 @@ TEST_F(CameraVideoRecorderTest, CancelDeletesTheFile)
     EXPECT_EQ(stopError(m_recorder).errorCase(), CameraRecorderError::Case::notRecording);
 }
 
+// Two recordings started at once with one name (two studios sharing a folder, in the same second):
+// each ends with a file of its own that holds its own frames and decodes, the second under "-2".
+TEST_F(CameraVideoRecorderTest, TwoRecordingsGivenOneNameEachKeepTheirOwnFile)
+{
+    QTemporaryDir otherLogs;
+    CameraVideoRecorder other(makeTestLogger(otherLogs.path()));
+    SnapshotLog otherSnapshots;
+    other.setOnStatusChange(otherSnapshots.callback());
+    const QString planned = m_recorder.startRecording(folder(), kStart);
+    ASSERT_EQ(other.startRecording(folder(), kStart), planned);
+
+    SyntheticFrames frames(320, 240);
+    SyntheticFrames otherFrames(320, 240);
+    ASSERT_TRUE(appendEventually(m_recorder, frames.frame(0, 10.0)));
+    // The other's first frame creates its file while the first one's is open; on a worker, as a
+    // second studio's would, so that a file shared with the first could wait for it.
+    QFuture<bool> otherStarted
+        = QtConcurrent::run([&] { return appendEventually(other, otherFrames.frame(0, 10.0)); });
+    for (int i = 1; i < 20; ++i)
+        ASSERT_TRUE(appendEventually(m_recorder, frames.frame(i, 10 + i / 30.0)));
+    const CameraRecordingResult first = m_recorder.stopRecording().result();
+    ASSERT_TRUE(otherStarted.result());
+    for (int i = 1; i < 35; ++i)
+        ASSERT_TRUE(appendEventually(other, otherFrames.frame(i, 10 + i / 30.0)));
+    const CameraRecordingResult second = other.stopRecording().result();
+
+    const QString next = QDir(folder()).filePath("ZunoCam-20250314-093005-2.mp4");
+    EXPECT_EQ(first.url.toStdString(), planned.toStdString());
+    EXPECT_EQ(second.url.toStdString(), next.toStdString());
+    // The other's progress names the file it writes from its first frame on.
+    EXPECT_EQ(otherSnapshots.snapshots().at(1).outputURL.value_or("").toStdString(), next.toStdString());
+    for (const auto &[url, frameCount] : { std::pair(first.url, 20), std::pair(second.url, 35) }) {
+        SCOPED_TRACE(url.toStdString());
+        int errors = -1;
+        EXPECT_EQ(std::int64_t(decodedPictureTimes(url, &errors).size()), frameCount);
+        EXPECT_EQ(errors, 0);
+        EXPECT_EQ(probeRecording(url, 0, 0).packets, frameCount);
+    }
+    EXPECT_EQ(first.frameCount, 20);
+    EXPECT_EQ(second.frameCount, 35);
+}
+
+// A file made under the planned name after the start (by another studio or program) is never
+// opened, cut or removed, however the recording ends: the recording writes to the next free name.
+TEST_F(CameraVideoRecorderTest, AFileMadeUnderThePlannedNameIsLeftToItsOwner)
+{
+    const struct {
+        const char *name;
+        int frames;
+        bool cancel; // else stop
+    } rows[] = {
+        { "stopped before a frame", 0, false },
+        { "cancelled before a frame", 0, true },
+        { "cancelled after frames", 3, true },
+        { "stopped after frames", 3, false },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString recordings = QDir(folder()).filePath(row.name);
+        SyntheticFrames frames(320, 240);
+        const QString planned = m_recorder.startRecording(recordings, kStart);
+        QFile another(planned);
+        ASSERT_TRUE(another.open(QIODevice::WriteOnly));
+        ASSERT_EQ(another.write("another's"), 9);
+        another.close();
+        for (int i = 0; i < row.frames; ++i)
+            ASSERT_TRUE(appendEventually(m_recorder, frames.frame(i, 10 + i / 30.0)));
+
+        const QString next = QDir(recordings).filePath("ZunoCam-20250314-093005-2.mp4");
+        if (row.cancel) {
+            m_recorder.cancelRecording();
+        } else if (row.frames == 0) {
+            EXPECT_EQ(stopError(m_recorder).errorCase(), CameraRecorderError::Case::noFramesCaptured);
+        } else {
+            const CameraRecordingResult result = m_recorder.stopRecording().result();
+            EXPECT_EQ(result.url.toStdString(), next.toStdString());
+            EXPECT_EQ(probeRecording(next, 0, 0).packets, row.frames);
+            EXPECT_TRUE(recorderLines().contains("info|MP4 recording file ZunoCam-20250314-093005.mp4 was "
+                                                 "made by another meanwhile; recording to "
+                                                 "ZunoCam-20250314-093005-2.mp4"));
+        }
+        ASSERT_TRUE(another.open(QIODevice::ReadOnly)) << "the other's file is still there";
+        EXPECT_EQ(another.readAll().toStdString(), "another's");
+        another.close();
+        EXPECT_EQ(QFileInfo::exists(next), row.frames > 0 && !row.cancel);
+    }
+}
+
 TEST_F(CameraVideoRecorderTest, FinishingRefusesStartStopAndCancel)
 {
     SyntheticFrames frames(320, 240);

@@ -25,6 +25,8 @@ namespace {
 const QString kCategory = QStringLiteral("recorder");
 constexpr int kExpectedFrameRate = 30;
 constexpr int kLastSuffix = 999;
+// Names makeRecordingURL looks at (the numbered ones, then a few random ones) before it settles.
+constexpr int kMostNamesLookedAt = kLastSuffix + 10;
 // A frame whose time falls on a frame slot already taken moves to the next free one, unless that
 // puts it this many slots or more ahead of its own time: then it is dropped.
 constexpr double kMostSlotsAhead = 1.5;
@@ -44,6 +46,32 @@ QString fileName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+// The words for a write that met a full disk or the file-size limit, whichever write it was (the
+// file's creation or start, the room kept before a frame, a frame, the index): one cause, the same
+// words, also in the studio's (CamStudioRecorderFailureText reads the errno). None for other errors.
+std::optional<QString> noRoomWords(int systemError)
+{
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("the disk is full");
+    case EFBIG:
+        return QStringLiteral("the file reached the largest size allowed");
+    default:
+        return std::nullopt;
+    }
+}
+
+// The log line of a recording that ended without a frame in its file; `removed`: the file it had
+// created and removed, empty when none was created.
+QString nothingRecordedLine(const QString &failed, const QString &removed)
+{
+    return failed
+        + (removed.isEmpty()
+                ? QStringLiteral(". Nothing was recorded.")
+                : QStringLiteral(". Nothing was recorded; the file is removed: ") + fileName(removed));
+}
+
 // The lines a locked section wants written, logged after the lock is released.
 struct PendingLog {
     ZunoLogLevel level = ZunoLogLevel::info;
@@ -53,6 +81,8 @@ struct PendingLog {
 } // namespace
 
 struct CameraVideoRecorder::ActiveSession {
+    // The planned name until the writer has created the file; then the file it created (the next
+    // free name when another took the planned one meanwhile). Only a created file is ever removed.
     QString outputURL;
     std::unique_ptr<CameraMP4Writer> writer;
     std::optional<QSize> videoSize;
@@ -112,9 +142,16 @@ CameraVideoRecorder::~CameraVideoRecorder()
         }
         return;
     }
-    session->writer->cancel();
-    session->writer.reset();
-    QFile::remove(session->outputURL);
+    discardFile(*session);
+}
+
+void CameraVideoRecorder::discardFile(ActiveSession &session)
+{
+    if (!session.writer)
+        return; // nothing was created: a file of that name is another's
+    session.writer->cancel();
+    session.writer.reset();
+    QFile::remove(session.outputURL);
 }
 
 bool CameraVideoRecorder::isRecording() const
@@ -168,7 +205,6 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
     std::optional<PendingLog> line;
     std::optional<CameraRecordingSnapshot> report;
     StatusCallback callback;
-    QString abandonedFile;
     {
         std::lock_guard lock(m_lock);
         if (m_state != LifecycleState::recording || !m_activeSession)
@@ -187,8 +223,15 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
                 try {
                     const CameraMP4Writer::Settings settings { size->width(), size->height(),
                         recommendedBitrate(size->width(), size->height()), kExpectedFrameRate, time,
-                        m_freeSpace };
+                        m_freeSpace, &CameraVideoRecorder::nextRecordingURL };
                     session.writer = std::make_unique<CameraMP4Writer>(session.outputURL, settings);
+                    if (session.writer->path() != session.outputURL) {
+                        line = PendingLog { ZunoLogLevel::info,
+                            QStringLiteral(
+                                "MP4 recording file %1 was made by another meanwhile; recording to %2")
+                                .arg(fileName(session.outputURL), fileName(session.writer->path())) };
+                        session.outputURL = session.writer->path();
+                    }
                     session.videoSize = size;
                     session.firstPTS = time;
                 } catch (const CameraMP4Writer::SetupError &failure) {
@@ -197,16 +240,24 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
                         reason = QStringLiteral("MP4 writer rejected H.264 video input (%1).").arg(reason);
                     else if (failure.stage() == CameraMP4Writer::SetupStage::start && reason.isEmpty())
                         reason = QStringLiteral("Unable to start writing.");
-                    const CameraRecorderError setupError = CameraRecorderError::writerSetupFailed(reason);
-                    // A file that cannot be opened keeps the platform's own text.
-                    const QString description = failure.stage() == CameraMP4Writer::SetupStage::file
-                        ? reason
-                        : setupError.localizedDescription();
-                    line = PendingLog { ZunoLogLevel::error,
-                        QStringLiteral("MP4 writer configuration failed: ") + description };
-                    // The recording is over, but not silently: the next stop reports the failure.
+                    CameraRecorderError setupError = CameraRecorderError::writerSetupFailed(reason);
+                    if (const std::optional<QString> words = noRoomWords(failure.systemError())) {
+                        // The same account as when the room kept before the first frame ran out.
+                        setupError = CameraRecorderError::writerFailed(*words, failure.systemError());
+                        line = PendingLog { ZunoLogLevel::error,
+                            nothingRecordedLine(
+                                QStringLiteral("MP4 recording failed: ") + *words, failure.removedFile()) };
+                    } else {
+                        // A file that cannot be opened keeps the platform's own text.
+                        const QString description = failure.stage() == CameraMP4Writer::SetupStage::file
+                            ? reason
+                            : setupError.localizedDescription();
+                        line = PendingLog { ZunoLogLevel::error,
+                            QStringLiteral("MP4 writer configuration failed: ") + description };
+                    }
+                    // The recording is over, but not silently: the next stop reports the failure. The
+                    // writer removed the file it had made.
                     m_endedByItself = failedFuture(setupError);
-                    abandonedFile = session.outputURL;
                     m_state = LifecycleState::idle;
                     m_activeSession.reset();
                     report = CameraRecordingSnapshot::idle();
@@ -251,8 +302,6 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
         }
     }
 
-    if (!abandonedFile.isEmpty())
-        QFile::remove(abandonedFile);
     if (line)
         m_logger->log(line->level, kCategory, line->message);
     if (report && callback)
@@ -280,10 +329,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
     }
 
     if (!session->writer || session->frameCount < 1) {
-        if (session->writer)
-            session->writer->cancel();
-        session->writer.reset();
-        QFile::remove(session->outputURL);
+        discardFile(*session);
         {
             std::lock_guard lock(m_lock);
             m_state = LifecycleState::idle;
@@ -374,27 +420,22 @@ CameraRecordingResult CameraVideoRecorder::finishFile(ActiveSession &session) co
         return CameraRecordingResult { session.outputURL, duration, frames, ending };
     }
 
-    QString message;
     int systemError = writer.systemError();
-    if (status == CameraMP4Writer::Status::completed) {
-        // Not one frame had room: the cause in the words the studio shows for that errno.
-        const bool sizeLimit = limit == CameraMP4Writer::Limit::fileSize;
-        message = sizeLimit ? QStringLiteral("the file reached the largest size allowed")
-                            : QStringLiteral("the disk is full");
-        systemError = sizeLimit ? EFBIG : ENOSPC;
-    } else {
-        message = writer.errorMessage().isEmpty()
-            ? QStringLiteral("Unknown MP4 writer error (status=%1)").arg(int(status))
-            : writer.errorMessage();
-    }
+    // Not one frame had room.
+    if (status == CameraMP4Writer::Status::completed)
+        systemError = limit == CameraMP4Writer::Limit::fileSize ? EFBIG : ENOSPC;
+    QString message = writer.errorMessage().isEmpty()
+        ? QStringLiteral("Unknown MP4 writer error (status=%1)").arg(int(status))
+        : writer.errorMessage();
+    if (const std::optional<QString> words = noRoomWords(systemError))
+        message = *words;
     const QString failed = failedWhileRecording || status == CameraMP4Writer::Status::completed
         ? QStringLiteral("MP4 recording failed: ")
         : QStringLiteral("MP4 recording failed to finalize: ");
     if (frames == 0) {
         // Not one frame reached the file: there is nothing to keep.
         QFile::remove(session.outputURL);
-        log(ZunoLogLevel::error,
-            failed + message + QStringLiteral(". Nothing was recorded; the file is removed: ") + name);
+        log(ZunoLogLevel::error, nothingRecordedLine(failed + message, session.outputURL));
         throw CameraRecorderError::writerFailed(message, systemError);
     }
     log(ZunoLogLevel::error, failed + message);
@@ -421,10 +462,7 @@ void CameraVideoRecorder::cancelRecording()
     }
     if (!session)
         return;
-    if (session->writer)
-        session->writer->cancel();
-    session->writer.reset();
-    QFile::remove(session->outputURL);
+    discardFile(*session);
     m_logger->log(ZunoLogLevel::warn, kCategory,
         QStringLiteral("MP4 recording cancelled: ") + fileName(session->outputURL));
     if (callback)
@@ -479,18 +517,29 @@ QString CameraVideoRecorder::makeRecordingURL(
     const std::optional<QString> &directory, const QDateTime &date, const QTimeZone &timeZone)
 {
     const QDir folder(directory.value_or(defaultOutputDirectory()));
-    const QString name = makeRecordingFilename(date, timeZone);
-    const QString first = folder.filePath(name);
-    if (!QFileInfo::exists(first))
-        return first;
-    const QString base = QFileInfo(name).completeBaseName();
-    for (int n = 2; n <= kLastSuffix; ++n) {
-        const QString candidate = folder.filePath(QStringLiteral("%1-%2.mp4").arg(base).arg(n));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-    const QString random = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(6);
-    return folder.filePath(QStringLiteral("%1-%2.mp4").arg(base, random));
+    QString url = folder.filePath(makeRecordingFilename(date, timeZone));
+    for (int looked = 1; looked < kMostNamesLookedAt && QFileInfo::exists(url); ++looked)
+        url = nextRecordingURL(url);
+    return url;
+}
+
+QString CameraVideoRecorder::nextRecordingURL(const QString &taken)
+{
+    static const QRegularExpression numbered(
+        QStringLiteral("^(ZunoCam-\\d{8}-\\d{6})(?:-(\\d{1,3}))?\\.mp4$"));
+    static const QRegularExpression random(QStringLiteral("^(ZunoCam-\\d{8}-\\d{6})-[0-9A-F]{6}\\.mp4$"));
+    const QFileInfo info(taken);
+    QRegularExpressionMatch match = numbered.match(info.fileName());
+    const int number = match.hasMatch() ? (match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()) : 0;
+    if (!match.hasMatch())
+        match = random.match(info.fileName());
+    if (!match.hasMatch())
+        return {};
+    const QString base = match.captured(1);
+    const QString suffix = number >= 1 && number < kLastSuffix
+        ? QString::number(number + 1)
+        : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(6);
+    return info.dir().filePath(QStringLiteral("%1-%2.mp4").arg(base, suffix));
 }
 
 int CameraVideoRecorder::recommendedBitrate(std::int64_t width, std::int64_t height)

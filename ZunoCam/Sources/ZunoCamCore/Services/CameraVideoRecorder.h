@@ -26,7 +26,8 @@ class ZunoAppLogger;
 //
 // What was recorded is never deleted: a recording stops by itself while its file can still be
 // finished when the disk is nearly full or the file nears the largest size allowed, and a file whose
-// writing failed anyway is left where it is. Only a file without any frame is removed.
+// writing failed anyway is left where it is. Only a file the recorder created and that holds no frame
+// is removed; a file it did not create is never opened, written or removed.
 //
 // Threading: one mutex guards the state; it is never held while a callback runs, the logger writes
 // or the encoder is drained. `append` runs on the capture service's video queue and never waits for
@@ -60,9 +61,12 @@ public:
 
     // Creates the folder (default: defaultOutputDirectory()), picks a free file name from `date` in
     // the system time zone and starts recording (and gives back the room earlier recordings in that
-    // folder still hold, see giveBackRoomOfEarlierRecordings); returns the file's path. Throws
+    // folder still hold, see giveBackRoomOfEarlierRecordings); returns the planned path. Throws
     // std::filesystem::filesystem_error when the folder cannot be made, CameraRecorderError
-    // alreadyRecording unless idle. No file exists until the first frame.
+    // alreadyRecording unless idle. No file exists until the first frame, which creates it
+    // exclusively: when another (a second studio sharing the folder) made a file of that name
+    // meanwhile, the recording takes the next free name (nextRecordingURL), never the other's file.
+    // The snapshots from the first frame on, the log and the result name the file created.
     QString startRecording(const std::optional<QString> &directory, const QDateTime &date);
 
     // Writes one frame; true only when it was taken. Frames while not recording, without a usable
@@ -94,7 +98,8 @@ public:
     // Gives back, on a worker thread, the room that earlier recordings in `directory` (default:
     // defaultOutputDirectory()) still hold beyond their ends: files whose process was killed while
     // recording. Only the recorder's own files are touched (its file names, an MP4 that starts as the
-    // recorder writes it, no recording writing it now), and only what lies beyond their ends. Logs
+    // recorder writes it, which it does from the file's creation on, so an empty file is never one of
+    // them; no recording writing it now), and only what lies beyond their ends. Logs
     // what it gave back to `logger`. startRecording does it for its folder; the studio at start.
     static QFuture<void> giveBackRoomOfEarlierRecordings(
         const std::optional<QString> &directory, std::shared_ptr<ZunoAppLogger> logger);
@@ -107,6 +112,9 @@ public:
     // else with "-2" ... "-999" before ".mp4", else with six characters of a random UUID.
     static QString makeRecordingURL(
         const std::optional<QString> &directory, const QDateTime &date, const QTimeZone &timeZone);
+    // The name after `taken` (one makeRecordingURL gives) in that order, in the same folder; empty for
+    // a name it does not give.
+    static QString nextRecordingURL(const QString &taken);
     // Average H.264 bit rate in bits per second for a frame size.
     static int recommendedBitrate(std::int64_t width, std::int64_t height);
     // The encodable size: each side rounded down to an even whole number; none unless both are
@@ -119,6 +127,8 @@ private:
     enum class LifecycleState { idle, recording, finishing };
     struct ActiveSession;
 
+    // Stops the session's writer and removes the file it created; nothing when it created none.
+    static void discardFile(ActiveSession &session);
     // Finishes the session's file on the calling thread and logs how it went: its result, or the
     // writer's failure thrown. Leaves the state alone.
     CameraRecordingResult finishFile(ActiveSession &session) const;

@@ -60,6 +60,12 @@ int CameraMP4FileSink::open(const QByteArray &fileName)
 int CameraMP4FileSink::open(std::unique_ptr<CameraRecordingFile> file)
 {
     m_file = std::move(file);
+    // The file starts as a recording from its first byte, before any room is held for it: that start
+    // is what tells giveBackHeldRoom that a file is a sink's own, so an empty file never is.
+    const std::vector<std::uint8_t> header = CameraMP4IndexBuilder::headerWhileWriting();
+    if (const int error = m_file->write(header.data(), header.size(), 0))
+        return m_error = error;
+    m_size = header.size();
     auto *buffer = static_cast<unsigned char *>(av_malloc(kBufferBytes));
     m_io = buffer ? avio_alloc_context(buffer, kBufferBytes, 1, this, nullptr, &writePacket, nullptr)
                   : nullptr;
@@ -83,9 +89,10 @@ int CameraMP4FileSink::take(const std::uint8_t *data, std::size_t size)
         m_error = m_syncError;
     if (m_error)
         return m_error;
-    if (!m_headerWritten) {
+    if (!m_muxerFileTypeTaken) {
         // The muxer starts with its file type box: ours, and the space for the media data header,
-        // take its place. Offsets in the fragments count from each fragment, so nothing else moves.
+        // written at the open, take its place. Offsets in the fragments count from each fragment, so
+        // nothing else moves.
         std::size_t wanted = 8;
         while (size > 0) {
             if (m_muxerFileType.size() >= 8)
@@ -103,11 +110,7 @@ int CameraMP4FileSink::take(const std::uint8_t *data, std::size_t size)
             return m_error = EPROTO;
         if (m_muxerFileType.size() < 8 || m_muxerFileType.size() < *muxerFileType.u32(0))
             return 0;
-        const std::vector<std::uint8_t> header = CameraMP4IndexBuilder::headerWhileWriting();
-        if (const int error = m_file->write(header.data(), header.size(), 0))
-            return m_error = error;
-        m_size = header.size();
-        m_headerWritten = true;
+        m_muxerFileTypeTaken = true;
     }
     if (size == 0)
         return 0;
@@ -251,7 +254,7 @@ int CameraMP4FileSink::finish(std::uint64_t firstDecodeTime)
     if (const int error = waitUntilShown())
         return error;
     // What a failed write left of a fragment would only confuse a player.
-    if (m_fragments.wholeEnd() < m_size && m_headerWritten) {
+    if (m_fragments.wholeEnd() < m_size && m_muxerFileTypeTaken) {
         if (const int error
             = cutTo(std::max<std::uint64_t>(m_fragments.wholeEnd(), CameraMP4IndexBuilder::kHeaderBytes)))
             return error;
@@ -326,8 +329,9 @@ std::uint64_t CameraMP4FileSink::giveBackHeldRoom(const QByteArray &fileName)
     // A recording being written holds its lock (CameraRecordingFile); the lock goes with the close.
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         const std::uint64_t held = CameraStorageRoom::heldBeyondEnd(fd);
-        // Empty: killed between its creation, which holds the first fragment's room, and its header.
-        if (held >= kLeastHeldRoom && (info.st_size == 0 || startsAsRecording(fd))) {
+        // An empty file is never a sink's (its start is written before any room is held): it is left
+        // to whoever made it, whatever it holds.
+        if (held >= kLeastHeldRoom && startsAsRecording(fd)) {
             CameraStorageRoom::releaseBeyondEnd(fd, std::uint64_t(info.st_size));
             givenBack = held - std::min(held, CameraStorageRoom::heldBeyondEnd(fd));
         }

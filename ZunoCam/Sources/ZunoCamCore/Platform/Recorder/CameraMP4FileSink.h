@@ -42,7 +42,8 @@ public:
     CameraMP4FileSink(const CameraMP4FileSink &) = delete;
     CameraMP4FileSink &operator=(const CameraMP4FileSink &) = delete;
 
-    // Creates the file, replacing one of that name; 0 or the errno.
+    // Creates the file (CameraRecordingFile::create: never one that exists, EEXIST then) and writes
+    // its start; 0 or the errno.
     int open(const QByteArray &fileName);
     // Writes into `file` instead (tests); 0 or the errno.
     int open(std::unique_ptr<CameraRecordingFile> file);
@@ -74,9 +75,10 @@ public:
     // Gives back what is held beyond the end and closes the file; 0 or the errno.
     int close();
 
-    // For a file a sink wrote (it starts as a sink writes it, or is empty) and no sink writes now (a
-    // recording whose process was killed): gives back the room it still holds beyond its end, leaving
-    // its size, content and times as they are. Any other file is left alone. The bytes given back.
+    // For a file a sink wrote (it starts as a sink writes it: `open` writes that start before it holds
+    // any room, so an empty file is never one) and no sink writes now (a recording whose process was
+    // killed): gives back the room it still holds beyond its end, leaving its size, content and times
+    // as they are. Any other file, an empty one included, is left alone. The bytes given back.
     static std::uint64_t giveBackHeldRoom(const QByteArray &fileName);
 
 private:
@@ -96,7 +98,7 @@ private:
     bool m_cannotHold = false;
     // The muxer's own file type box, until it is whole; then it is replaced.
     std::vector<std::uint8_t> m_muxerFileType;
-    bool m_headerWritten = false;
+    bool m_muxerFileTypeTaken = false;
     CameraMP4FragmentScanner m_fragments;
     // Type fields of fragment boxes written as `free`, until their fragment is whole.
     std::deque<std::uint64_t> m_hiddenTypes;

@@ -35,6 +35,8 @@ constexpr const char *kEncoderPreset = "superfast";
 constexpr int kEncoderThreads = 2;
 // errno values are small; FFmpeg's own codes are tags far beyond.
 constexpr int kLargestErrno = 4096;
+// Names tried for the file before set-up gives up: every numbered name and a few random ones.
+constexpr int kMostNames = 1100;
 
 // The file is written in fragments of about a second (a key frame every two seconds starts one too),
 // each with its own small index, so that a recording cut short by a crash, a kill or a power cut
@@ -68,6 +70,12 @@ std::int64_t firstFragmentRoom(const CameraMP4Writer::Settings &settings)
         + kMuxerBufferBytes;
 }
 
+// The errno behind one of FFmpeg's codes; 0 when it is not a system error.
+int systemErrorOf(int averror)
+{
+    return averror < 0 && averror > -kLargestErrno ? -averror : 0;
+}
+
 QString averrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -77,9 +85,10 @@ QString averrorText(int code)
 
 } // namespace
 
-CameraMP4Writer::SetupError::SetupError(SetupStage stage, const QString &message)
+CameraMP4Writer::SetupError::SetupError(SetupStage stage, const QString &message, int systemError)
     : std::runtime_error(message.toStdString())
     , m_stage(stage)
+    , m_systemError(systemError)
 {
 }
 
@@ -99,6 +108,7 @@ struct CameraMP4Writer::Impl {
     };
 
     QString path;
+    bool created = false; // the file at `path` is the one this writer created
     Settings settings;
     std::optional<std::uint64_t> largestFile;
 
@@ -143,6 +153,7 @@ struct CameraMP4Writer::Impl {
     ~Impl() { release(); }
 
     void open();
+    void createFile();
     void release();
     void run();
     bool encode(int buffer);
@@ -154,17 +165,37 @@ struct CameraMP4Writer::Impl {
     void stop(Command how);
 };
 
+// A file of its own: created exclusively, under the next name offered while one is taken, so that
+// another program's file (another studio's recording in a shared folder) is never opened.
+void CameraMP4Writer::Impl::createFile()
+{
+    int error = 0;
+    std::unique_ptr<CameraRecordingFile> file;
+    for (int tried = 1; !file; ++tried) {
+        file = CameraRecordingFile::create(QFile::encodeName(path), &error);
+        if (file || error != EEXIST || !settings.nextName || tried >= kMostNames)
+            break;
+        const QString next = settings.nextName(path);
+        if (next.isEmpty())
+            break;
+        path = next;
+    }
+    if (!file)
+        throw SetupError(SetupStage::file, averrorText(AVERROR(error)), error);
+    created = true;
+    if (const int opened = sink.open(std::move(file)))
+        throw SetupError(SetupStage::file, averrorText(AVERROR(opened)), opened);
+}
+
 void CameraMP4Writer::Impl::open()
 {
-    const QByteArray fileName = QFile::encodeName(path);
     if (!settings.freeSpace)
         settings.freeSpace = CameraStorageRoom::freeBytes;
 
     int ret = avformat_alloc_output_context2(&format, nullptr, "mp4", nullptr);
     if (ret < 0 || !format)
         throw SetupError(SetupStage::file, averrorText(ret < 0 ? ret : AVERROR(ENOMEM)));
-    if (const int error = sink.open(fileName))
-        throw SetupError(SetupStage::file, averrorText(AVERROR(error)));
+    createFile();
     // Held before the first byte is written, so that another program filling the disk from then on
     // still leaves room for a first fragment that plays. Without that room the first packet ends the
     // recording (limitBefore).
@@ -240,13 +271,13 @@ void CameraMP4Writer::Impl::open()
     const bool optionsTaken = av_dict_count(options) == 0;
     av_dict_free(&options);
     if (ret < 0)
-        throw SetupError(SetupStage::start, averrorText(ret));
+        throw SetupError(SetupStage::start, averrorText(ret), systemErrorOf(ret));
     if (!optionsTaken)
         throw SetupError(SetupStage::start, QStringLiteral("the MP4 muxer does not write fragments"));
     // The header is on disk before the first frame: a file cut at any moment starts right.
     avio_flush(format->pb);
     if (sink.error())
-        throw SetupError(SetupStage::start, averrorText(AVERROR(sink.error())));
+        throw SetupError(SetupStage::start, averrorText(AVERROR(sink.error())), sink.error());
     largestFile = CameraStorageRoom::largestFileSize(path);
 
     const std::size_t bytes = std::size_t(settings.width) * std::size_t(settings.height) * 4;
@@ -281,8 +312,7 @@ void CameraMP4Writer::Impl::fail(const QString &message, int averror)
         status = Status::failed;
         error = message;
         // FFmpeg's codes for system errors are the negated errno values.
-        if (averror < 0 && averror > -kLargestErrno)
-            systemError = -averror;
+        systemError = systemErrorOf(averror);
     }
     // Nothing more is encoded: hand every queued buffer back.
     for (int buffer : queued)
@@ -527,7 +557,15 @@ CameraMP4Writer::CameraMP4Writer(const QString &path, const Settings &settings)
     d->settings = settings;
     if (settings.width < 2 || settings.height < 2 || settings.width % 2 || settings.height % 2)
         throw SetupError(SetupStage::input, QStringLiteral("the frame size must be even and at least 2 x 2"));
-    d->open();
+    try {
+        d->open();
+    } catch (SetupError &error) {
+        // Nothing was recorded into it: the file goes with the writer that made it (and only that one).
+        d->release();
+        if (d->created && QFile::remove(d->path))
+            error.m_removedFile = d->path;
+        throw;
+    }
 }
 
 CameraMP4Writer::~CameraMP4Writer()

@@ -23,13 +23,14 @@
 // only the last second or two. `finish` adds an ordinary index (one movie box, the frame count in its
 // header) and turns the file into an ordinary MP4 in place.
 //
-// Room for the first fragment and its index is held as the file is created. Before each packet goes
-// to the file the writer makes sure the file can still be finished after it:
-// room for the frames not yet written and the index of every frame is held on the disk (allocated
-// to the file, so another program filling the disk cannot take it) and must stay below the largest
-// file size allowed. When it would not, the writer stops taking frames, drops what it has not
-// encoded yet and keeps the rest for `finish`: a full disk or a size limit ends the file early but
-// playable. When the index cannot be written after all, the file stays fragmented and plays.
+// The file is created exclusively (never one that exists) and its start written at once; room for
+// the first fragment and its index is held right after. Before each packet goes to the file the
+// writer makes sure the file can still be finished after it: room for the frames not yet written
+// and the index of every frame is held on the disk (allocated to the file, so another program
+// filling the disk cannot take it) and must stay below the largest file size allowed. When it would
+// not, the writer stops taking frames, drops what it has not encoded yet and keeps the rest for
+// `finish`: a full disk or a size limit ends the file early but playable. When the index cannot be
+// written after all, the file stays fragmented and plays.
 //
 // Threading: `append`, `status` and `isReadyForMoreMediaData` may be called from any thread;
 // `finish` and `cancel` block until the writer's thread has ended, so call them off the video queue.
@@ -48,6 +49,9 @@ public:
         int expectedFrameRate = 30;
         double startTimeSeconds = 0; // capture-clock time at which the file's timeline starts
         FreeSpaceReader freeSpace = {}; // empty: CameraStorageRoom::freeBytes
+        // The name to try when the one given (or the last tried) is taken; empty to give up. Empty:
+        // a taken name fails the set-up. The file is never one that existed before.
+        std::function<QString(const QString &taken)> nextName = {};
     };
 
     // Why the writer stopped taking frames while the file could still be finished.
@@ -59,25 +63,34 @@ public:
 
     class SetupError : public std::runtime_error {
     public:
-        SetupError(SetupStage stage, const QString &message);
+        SetupError(SetupStage stage, const QString &message, int systemError = 0);
         SetupStage stage() const { return m_stage; }
         QString message() const { return QString::fromUtf8(what()); }
+        // The errno behind it (ENOSPC when the disk was full); 0 when it was not a system error.
+        int systemError() const { return m_systemError; }
+        // The file the writer had created for it, and removed; empty when none was created.
+        QString removedFile() const { return m_removedFile; }
 
     private:
+        friend class CameraMP4Writer;
         SetupStage m_stage;
+        int m_systemError;
+        QString m_removedFile;
     };
 
     // Frame buffers between the video queue and the encoder thread.
     static constexpr int kPoolSize = 4;
 
-    // Creates the file, opens the encoder, writes the header and starts the encoder thread. Throws
-    // SetupError; a file it created is closed but left for the caller to remove.
+    // Creates the file at `path` (or the first free name of `settings.nextName` after it), opens the
+    // encoder, writes the header and starts the encoder thread. Throws SetupError; a file it created
+    // is then removed, and no other file is touched.
     CameraMP4Writer(const QString &path, const Settings &settings);
     // Cancels a writer that was neither finished nor cancelled, and joins its thread.
     ~CameraMP4Writer();
     CameraMP4Writer(const CameraMP4Writer &) = delete;
     CameraMP4Writer &operator=(const CameraMP4Writer &) = delete;
 
+    // The file it created: the path given, or the free name it took instead.
     QString path() const;
     Settings settings() const;
     Status status() const;

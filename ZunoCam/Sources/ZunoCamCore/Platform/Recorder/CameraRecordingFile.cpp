@@ -65,14 +65,15 @@ private:
 
 std::unique_ptr<CameraRecordingFile> CameraRecordingFile::create(const QByteArray &fileName, int *error)
 {
-    const int fd = ::open(fileName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(fileName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = errno;
         return nullptr;
     }
-    // Advisory, between recordings and the clean-up of earlier ones; taken before anything is written,
-    // so a clean-up that opened the new file first sees it empty, and is waited for (it holds the lock
-    // for a moment). A file system without locks changes nothing else.
+    // Exclusive: two recordings given the same name (two studios sharing a folder) never share a file.
+    // The lock is advisory, between a recording and the clean-up of earlier ones; taken before anything
+    // is written, so a clean-up that opened the new file first sees it empty, and is waited for (it
+    // holds the lock for a moment). A file system without locks changes nothing else.
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
     return std::make_unique<SystemFile>(fd);
 }
