@@ -151,8 +151,9 @@ TEST_F(CamScriptStoreTest, DocumentsAreReadTolerantlyButOneBadValueRejectsAll)
         const QString file = expected ? m_store.fileURL() : m_store.rescuedFileURL().value_or(QString());
         EXPECT_EQ(readBytes(file), QByteArray::fromStdString(text)) << "read, or set aside, byte for byte";
         setAside += expected ? 0 : 1;
-        if (!expected)
+        if (!expected) {
             ASSERT_TRUE(QFile::remove(file));
+        }
     }
     EXPECT_EQ(m_messages.size(), setAside);
 }

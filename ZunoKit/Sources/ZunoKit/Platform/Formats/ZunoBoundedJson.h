@@ -24,8 +24,9 @@ constexpr qsizetype kMaxBytes = 16 * 1024 * 1024;
 // Values (scalars, arrays, objects; not keys) allowed per byte of the cap: one per 8 bytes fits what we
 // read, pretty-printed or not, and refuses a value bomb that fills any cap.
 constexpr qsizetype kBytesPerValue = 8;
-// The budget of values whatever the cap: at ~100 bytes a node at worst (an object member), about 100 MB.
-constexpr qsizetype kMaxValues = 1'000'000;
+// The budget of values whatever the cap: at ~100 bytes a node at worst (an object member), about 50 MB
+// and half a second.
+constexpr qsizetype kMaxValues = 500'000;
 // Below this the count never matters; a tiny cap still reads a small value.
 constexpr qsizetype kMinValues = 1024;
 
