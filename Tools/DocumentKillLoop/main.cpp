@@ -79,7 +79,8 @@ bool documentValidates(const QString &path, QString *why)
         *why = file.errorString();
         return false;
     }
-    const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(file.readAll());
+    const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(
+        file.read(CamScriptStore::kMaxDocumentBytes + 1), CamScriptStore::kMaxDocumentBytes);
     if (!reading) {
         *why = QStringLiteral("the document %1").arg(QString::fromStdString(reading.reason()));
         return false;

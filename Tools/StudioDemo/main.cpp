@@ -97,6 +97,9 @@ std::unique_ptr<CamStudioViewModel> makeViewModel(const std::function<CamStudioS
     auto viewModel = std::make_unique<CamStudioViewModel>(services());
     line(QStringLiteral("services and view model constructed in %1 ms")
              .arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1));
+    // What the start itself told the user (a document set aside), before any handler was connected.
+    if (const std::optional<QString> toast = viewModel->toastMessage())
+        line(QStringLiteral("toast at start: %1").arg(*toast));
     return viewModel;
 }
 

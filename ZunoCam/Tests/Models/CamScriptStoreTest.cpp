@@ -1,5 +1,6 @@
 #include "CamScriptStore.h"
 #include "CamModelsJson.h"
+#include "ZunoBoundedJson.h"
 #include "ZunoTestHome.h"
 
 #include <QDir>
@@ -114,7 +115,8 @@ TEST_F(CamScriptStoreTest, DocumentsAreReadTolerantlyButOneBadValueRejectsAll)
 
     const char *validScript = R"({"id": "abcdefab-cdef-4abc-8def-abcdefabcdef", "title": "x", "body": "y",
                                   "updatedAt": "2026-01-02T03:04:05Z", "extra": 1})";
-    const std::vector<std::tuple<const char *, std::string, CamPersistedPayload>> cases = {
+    // No document (nullopt): the default one is used and the file is set aside as it was.
+    const std::vector<std::tuple<const char *, std::string, std::optional<CamPersistedPayload>>> cases = {
         { "empty object", "{}", defaults },
         { "all null", R"({"scripts": null, "teleprompter": null, "camera": null, "overlayMode": null})",
             defaults },
@@ -124,30 +126,36 @@ TEST_F(CamScriptStoreTest, DocumentsAreReadTolerantlyButOneBadValueRejectsAll)
             keptCamera },
         { "lower-case id, unknown script key", std::string(R"({"scripts": [)") + validScript + "]}",
             oneScript },
-        { "unknown overlay mode", R"({"overlayMode": "laser"})", defaults },
+        { "unknown overlay mode", R"({"overlayMode": "laser"})", std::nullopt },
         { "script lacking updatedAt",
             R"({"scripts": [{"id": "abcdefab-cdef-4abc-8def-abcdefabcdef", "title": "x",
                                        "body": "y"}]})",
-            defaults },
+            std::nullopt },
         { "one bad script among good ones",
-            std::string(R"({"scripts": [)") + validScript + R"(, {"id": 5}]})", defaults },
-        { "scripts not a list", R"({"scripts": {}})", defaults },
+            std::string(R"({"scripts": [)") + validScript + R"(, {"id": 5}]})", std::nullopt },
+        { "scripts not a list", R"({"scripts": {}})", std::nullopt },
         { "wrong type deep inside", R"({"camera": {"contrast": 1.5}, "teleprompter": {"fontSize": "big"}})",
-            defaults },
-        { "top level not an object", "[]", defaults },
-        { "not JSON", "zunocam", defaults },
-        { "truncated", R"({"camera": {"contrast": 1.5)", defaults },
-        { "empty file", "", defaults },
-        { "invalid UTF-8", "{\"camera\": {\"lowerThirdName\": \"\xff\xfe\"}}", defaults },
+            std::nullopt },
+        { "top level not an object", "[]", std::nullopt },
+        { "not JSON", "zunocam", std::nullopt },
+        { "truncated", R"({"camera": {"contrast": 1.5)", std::nullopt },
+        { "empty file", "", std::nullopt },
+        { "invalid UTF-8", "{\"camera\": {\"lowerThirdName\": \"\xff\xfe\"}}", std::nullopt },
     };
+    std::size_t setAside = 0;
     for (const auto &[name, text, expected] : cases) {
         SCOPED_TRACE(name);
         writeBytes(m_store.fileURL(), QByteArray::fromStdString(text));
-        EXPECT_EQ(m_store.load(), expected);
-        EXPECT_EQ(readBytes(m_store.fileURL()), QByteArray::fromStdString(text))
-            << "load must not touch the file";
+        EXPECT_EQ(m_store.load(), expected.value_or(defaults));
+        EXPECT_EQ(QFile::exists(m_store.fileURL()), expected.has_value());
+        const QString file = expected ? m_store.fileURL() : m_store.rescuedFileURL().value_or(QString());
+        EXPECT_EQ(readBytes(file), QByteArray::fromStdString(text)) << "read, or set aside, byte for byte";
+        setAside += expected ? 0 : 1;
+        if (!expected) {
+            ASSERT_TRUE(QFile::remove(file));
+        }
     }
-    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(m_messages.size(), setAside);
 }
 
 TEST_F(CamScriptStoreTest, SavedDocumentLoadsBackEqual)
@@ -203,38 +211,36 @@ TEST(CamScriptStoreDefaultFolder, LivesInApplicationSupport)
     EXPECT_TRUE(QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/ZunoCam")).exists());
 }
 
-TEST_F(CamScriptStoreTest, UnreadableDocumentIsMovedAsideBeforeTheFirstSave)
+TEST_F(CamScriptStoreTest, UnreadableDocumentIsMovedAsideAtLoad)
 {
     const QByteArray broken = R"({"scripts": [{"id": "my only copy", "title": "Keynote"}]})";
     writeBytes(m_store.fileURL(), broken);
     EXPECT_EQ(m_store.load(), CamPersistedPayload());
-    EXPECT_EQ(entries(), QStringList { QStringLiteral("zunocam-store.json") });
-
-    const CamPersistedPayload document = sampleDocument();
-    ASSERT_TRUE(m_store.save(document));
     const QStringList files = entries();
-    ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
-    const QString rescued = files.filter(QStringLiteral(".corrupt-")).value(0);
+    ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+    const QString rescued = files.first();
     EXPECT_TRUE(rescued.startsWith(QStringLiteral("zunocam-store.corrupt-"))
         && rescued.endsWith(QStringLiteral(".json")));
     EXPECT_EQ(readBytes(m_dir.filePath(rescued)), broken);
     EXPECT_EQ(m_store.rescuedFileURL(), m_dir.filePath(rescued));
-    EXPECT_EQ(m_store.load(), document);
-
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].level, CamScriptStore::MessageLevel::warn);
     EXPECT_TRUE(m_messages[0].text.contains(rescued));
 
-    // Only once: the next saves replace the now valid document.
-    ASSERT_TRUE(m_store.save(CamPersistedPayload()));
+    // The save that follows writes plainly: the rescue was told at load.
+    const CamPersistedPayload document = sampleDocument();
+    const CamScriptStore::SaveResult saved = m_store.save(document);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved.rescuedFileURL);
+    EXPECT_EQ(m_store.load(), document);
     EXPECT_EQ(entries().size(), 2);
     EXPECT_EQ(m_messages.size(), 1u);
 
     // A second broken file in the same second keeps the first rescue too.
     writeBytes(m_store.fileURL(), "not json");
     m_store.load();
-    ASSERT_TRUE(m_store.save(document));
     EXPECT_EQ(entries().filter(QStringLiteral(".corrupt-")).size(), 2);
+    EXPECT_FALSE(QFile::exists(m_store.fileURL()));
 }
 
 TEST_F(CamScriptStoreTest, BytesAfterTheDocumentMakeItUnreadable)
@@ -256,41 +262,100 @@ TEST_F(CamScriptStoreTest, BytesAfterTheDocumentMakeItUnreadable)
         SCOPED_TRACE(c.name);
         writeBytes(m_store.fileURL(), c.bytes);
         EXPECT_EQ(m_store.load(), CamPersistedPayload());
-        const CamScriptStore::SaveResult saved = m_store.save(sampleDocument());
-        ASSERT_TRUE(saved);
-        ASSERT_TRUE(saved.rescuedFileURL);
-        EXPECT_EQ(readBytes(*saved.rescuedFileURL), c.bytes);
+        ASSERT_TRUE(m_store.rescuedFileURL());
+        EXPECT_EQ(readBytes(*m_store.rescuedFileURL()), c.bytes);
+        ASSERT_TRUE(m_store.save(sampleDocument()));
         EXPECT_EQ(readBytes(m_store.fileURL()), valid);
     }
     EXPECT_EQ(m_messages.size(), cases.size());
 
     // Whitespace after the value is no damage.
+    const std::optional<QString> lastRescue = m_store.rescuedFileURL();
     writeBytes(m_store.fileURL(), valid + "\n \t\r\n");
     EXPECT_EQ(m_store.load(), sampleDocument());
+    EXPECT_EQ(m_store.rescuedFileURL(), lastRescue);
     EXPECT_FALSE(m_store.save(sampleDocument()).rescuedFileURL);
 }
 
-TEST_F(CamScriptStoreTest, RepairedOrRemovedFileNeedsNoRescue)
+// One cap for the document, on load and on save: a file past it is set aside unread, and a save that
+// would pass it fails in words and leaves the file on disk as it was.
+TEST_F(CamScriptStoreTest, DocumentOverItsCapIsSetAsideAtLoad)
+{
+    const QByteArray valid = QByteArray::fromStdString(nlohmann::json(sampleDocument()).dump(2));
+    const qsizetype cap = CamScriptStore::kMaxDocumentBytes;
+    QByteArray zeros = "[0" + QByteArray(",0").repeated((cap - valid.size()) / 2 - 16) + "]";
+    QByteArray bomb = valid;
+    bomb.insert(1, "\"extra\": " + zeros + ",");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString words;
+    };
+    const std::vector<Case> cases = {
+        { "a valid document one byte over the cap", valid + QByteArray(cap + 1 - valid.size(), ' '),
+            QStringLiteral("is larger than %1 bytes").arg(cap) },
+        { "a value bomb within the cap", bomb,
+            QStringLiteral("holds more than %1 values").arg(ZunoBoundedJson::maxValues(cap)) },
+        { "junk far over the cap", QByteArray(2 * cap, '"'),
+            QStringLiteral("is larger than %1 bytes").arg(cap) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        writeBytes(m_store.fileURL(), c.bytes);
+        EXPECT_EQ(m_store.load(), CamPersistedPayload());
+        EXPECT_FALSE(QFile::exists(m_store.fileURL()));
+        ASSERT_TRUE(m_store.rescuedFileURL());
+        EXPECT_EQ(readBytes(*m_store.rescuedFileURL()), c.bytes);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_TRUE(m_messages[0].text.contains(c.words)) << m_messages[0].text.toStdString();
+        ASSERT_TRUE(QFile::remove(*m_store.rescuedFileURL()));
+    }
+}
+
+TEST_F(CamScriptStoreTest, SaveOverTheCapFailsInWordsAndKeepsTheFile)
 {
     ASSERT_TRUE(m_store.save(sampleDocument()));
-    const QByteArray valid = readBytes(m_store.fileURL());
-
-    // Repaired by hand and read again before the studio saved.
-    writeBytes(m_store.fileURL(), "garbage");
-    m_store.load();
-    writeBytes(m_store.fileURL(), valid);
-    EXPECT_EQ(m_store.load(), sampleDocument());
-    ASSERT_TRUE(m_store.save(CamPersistedPayload()));
-
-    // Removed before the studio saved.
-    writeBytes(m_store.fileURL(), "garbage");
-    m_store.load();
-    ASSERT_TRUE(QFile::remove(m_store.fileURL()));
-    ASSERT_TRUE(m_store.save(sampleDocument()));
-
-    EXPECT_EQ(entries(), QStringList { QStringLiteral("zunocam-store.json") });
-    EXPECT_TRUE(m_messages.empty());
-    EXPECT_FALSE(m_store.rescuedFileURL());
+    QByteArray before = readBytes(m_store.fileURL());
+    // A script whose body brings the saved bytes to the cap plus `over`.
+    const auto documentOver = [](qsizetype over) {
+        CamPersistedPayload payload = sampleDocument();
+        payload.scripts[1].body.clear();
+        const qsizetype base = qsizetype(nlohmann::json(payload).dump(2).size());
+        payload.scripts[1].body = QString(CamScriptStore::kMaxDocumentBytes - base + over, QLatin1Char('a'));
+        return payload;
+    };
+    struct Case {
+        const char *name;
+        qsizetype over;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        { "exactly the cap", 0, true },
+        { "one byte over the cap", 1, false },
+        { "a script of twice the cap", CamScriptStore::kMaxDocumentBytes, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        const CamPersistedPayload document = documentOver(c.over);
+        const CamScriptStore::SaveResult result = m_store.save(document);
+        EXPECT_EQ(bool(result), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(m_store.load(), document) << "what is saved is read back";
+            EXPECT_FALSE(m_store.rescuedFileURL());
+            before = readBytes(m_store.fileURL());
+            continue;
+        }
+        const QString words
+            = QStringLiteral("is larger than %1 bytes").arg(CamScriptStore::kMaxDocumentBytes);
+        EXPECT_TRUE(result.message.contains(words)) << result.message.toStdString();
+        EXPECT_EQ(readBytes(m_store.fileURL()), before);
+        EXPECT_EQ(entries(), QStringList { QStringLiteral("zunocam-store.json") });
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].level, CamScriptStore::MessageLevel::error);
+        EXPECT_EQ(m_messages[0].text, result.message);
+    }
 }
 
 TEST_F(CamScriptStoreTest, DocumentThatCannotBeEncodedIsReportedAndNotWritten)

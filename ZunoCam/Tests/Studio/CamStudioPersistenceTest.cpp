@@ -1,5 +1,11 @@
 // Saving the studio document: what writes, how often, and what a failing disk shows.
+#include "CamStudioToastLayer.h"
+#include "MainCamStudioView.h"
 #include "StudioTestFixture.h"
+#include "ZunoCamApp.h"
+#include "ZunoCamStudioWindow.h"
+#include "ZunoLanguage.h"
+#include "ZunoToastBanner.h"
 
 #include <QSignalSpy>
 
@@ -184,30 +190,51 @@ TEST_F(StudioTest, QuitTriesTheFailedSaveOnceMoreAndLogsWhatStaysUnsaved)
     EXPECT_EQ(CamScriptStore(documentFolder()).load().teleprompter.wordsPerMinute, wpm + 20);
 }
 
-class StudioRescueTest : public StudioTest, public ::testing::WithParamInterface<ZunoLanguage> { };
+class StudioRescueTest : public StudioTest, public ::testing::WithParamInterface<ZunoLanguage> {
+protected:
+    void TearDown() override
+    {
+        StudioTest::TearDown();
+        ZunoLanguages::setCurrent(ZunoLanguage::en);
+    }
+};
 
-TEST_P(StudioRescueTest, RescuedDocumentIsToldOnceNamingTheKeptFile)
+// The studio's own start (the application and its window over the view model): an unreadable document
+// is set aside before anything could be saved over it, and said in the window and the log at once.
+TEST_P(StudioRescueTest, UnreadableDocumentIsSetAsideAndToldWhenTheStudioOpens)
 {
     const ZunoLanguage language = GetParam();
+    ZunoLanguages::setCurrent(language);
     ASSERT_TRUE(QDir().mkpath(documentFolder()));
-    QFile damaged(QDir(documentFolder()).filePath(QStringLiteral("zunocam-store.json")));
+    const QString documentURL = QDir(documentFolder()).filePath(QStringLiteral("zunocam-store.json"));
+    QFile damaged(documentURL);
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write("{ not json");
     damaged.close();
     start();
-    vm->setLanguage(language);
-    vm->nudgePrompterWPM(5);
-    flush();
+    ZunoCamApp app(*vm, false);
+    app.window()->show();
+    QCoreApplication::processEvents();
 
+    EXPECT_EQ(fakes.store->saves(), 0);
+    EXPECT_FALSE(QFile::exists(documentURL));
     const QStringList kept
         = QDir(documentFolder()).entryList({ QStringLiteral("zunocam-store.corrupt-*.json") }, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
-    ASSERT_TRUE(vm->toastMessage().has_value());
-    const QString toast = *vm->toastMessage();
-    EXPECT_TRUE(toast.contains(QDir(documentFolder()).filePath(kept.first()))) << toast.toStdString();
+    const QString keptURL = QDir(documentFolder()).filePath(kept.first());
+    QFile keptFile(keptURL);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), QByteArray("{ not json"));
+
+    ZunoToastBanner *banner = app.window()->studioView()->toastLayer()->banner();
+    ASSERT_NE(banner, nullptr);
+    const QString toast = banner->message();
+    EXPECT_TRUE(toast.contains(keptURL)) << toast.toStdString();
     EXPECT_TRUE(toast.startsWith(language == ZunoLanguage::en ? QStringLiteral("Your saved scripts")
                                                               : QStringLiteral("Kayıtlı senaryolar")))
         << toast.toStdString();
+    const QStringList warnings = messages(QStringLiteral("lifecycle"), ZunoLogLevel::warn);
+    EXPECT_EQ(warnings.filter(keptURL).size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
 
     // Later saves say nothing more.
     clock().advance(CamStudioViewModel::kToastSeconds);

@@ -21,6 +21,7 @@ public:
         ++m_loads;
         return m_store.load();
     }
+    std::optional<QString> rescuedFileURL() const override { return m_store.rescuedFileURL(); }
     CamScriptStore::SaveResult save(const CamPersistedPayload &payload) override
     {
         ++m_saves;

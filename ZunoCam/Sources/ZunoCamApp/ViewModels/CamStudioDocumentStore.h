@@ -3,6 +3,10 @@
 #include "CamPersistedPayload.h"
 #include "CamScriptStore.h"
 
+#include <QString>
+
+#include <optional>
+
 // Where the studio document is read and written. The real one is CamScriptStore; tests wrap it to
 // count reads and writes. load() runs once on the main thread at start-up; save() and the message
 // handler run on the studio's document writer thread.
@@ -11,6 +15,9 @@ public:
     virtual ~CamStudioDocumentStore() = default;
 
     virtual CamPersistedPayload load() = 0;
+    // Where a load moved an unreadable document aside (none when it found none, or could not move it),
+    // so the studio can tell the user at start. Main thread, right after load().
+    virtual std::optional<QString> rescuedFileURL() const = 0;
     virtual CamScriptStore::SaveResult save(const CamPersistedPayload &payload) = 0;
     virtual void setMessageHandler(CamScriptStore::MessageHandler handler) = 0;
 };

@@ -26,6 +26,7 @@ public:
     {
     }
     CamPersistedPayload load() override { return m_store->load(); }
+    std::optional<QString> rescuedFileURL() const override { return m_store->rescuedFileURL(); }
     CamScriptStore::SaveResult save(const CamPersistedPayload &payload) override
     {
         return m_store->save(payload);

@@ -56,6 +56,10 @@ CamStudioViewModel::CamStudioViewModel(CamStudioServices services, QObject *pare
     m_teleprompter = document.teleprompter;
     m_camera = document.camera;
     m_overlayMode = document.overlayMode;
+    // An unreadable document was set aside by the load (and logged by the store): said at once, by the
+    // studio and every driver that starts it.
+    if (const std::optional<QString> rescued = m_services.store->rescuedFileURL())
+        showRescuedDocument(*rescued);
 
     // Step 11: the cameras.
     m_availableCameras = m_services.cameraDevices->devices();
@@ -235,13 +239,9 @@ std::optional<QString> CamStudioViewModel::saveBeforeQuit(std::chrono::milliseco
 
 void CamStudioViewModel::handleSaveResult(const CamScriptStore::SaveResult &result)
 {
-    if (result.rescuedFileURL && result.ok) {
-        showToast(text(QStringLiteral("Your saved scripts and settings could not be read. They were kept "
-                                      "as %1."),
-                      QStringLiteral("Kayıtlı senaryolar ve ayarlar okunamadı. %1 olarak saklandı."))
-                      .arg(*result.rescuedFileURL),
-            false);
-    }
+    // A document that the start could not move aside was moved by this save.
+    if (result.rescuedFileURL && result.ok)
+        showRescuedDocument(*result.rescuedFileURL);
     if (result.ok) {
         m_saveFailureShown = false;
         m_saveRetrySeconds = kSaveRetryFirstSeconds;
@@ -260,6 +260,14 @@ void CamStudioViewModel::handleSaveResult(const CamScriptStore::SaveResult &resu
                   QStringLiteral("Senaryolar ve ayarlar kaydedilemedi: %1"))
                   .arg(result.message),
         true);
+}
+
+void CamStudioViewModel::showRescuedDocument(const QString &fileURL)
+{
+    showToast(text(QStringLiteral("Your saved scripts and settings could not be read. They were kept as %1."),
+                  QStringLiteral("Kayıtlı senaryolar ve ayarlar okunamadı. %1 olarak saklandı."))
+                  .arg(fileURL),
+        false);
 }
 
 void CamStudioViewModel::showToast(const QString &message, bool isError)

@@ -259,6 +259,8 @@ private:
     void stopVoiceMonitor();
 
     void handleSaveResult(const CamScriptStore::SaveResult &result);
+    // Tells the user where their unreadable document was kept.
+    void showRescuedDocument(const QString &fileURL);
     void setPrompterVisible(bool visible);
     void setPrompterCountdown(qint64 remaining);
     void setVoiceGateOpen(bool open);

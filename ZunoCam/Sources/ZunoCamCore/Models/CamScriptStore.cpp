@@ -39,20 +39,26 @@ CamPersistedPayload CamScriptStore::load()
     try {
         if (!file.open(QIODevice::ReadOnly))
             throw CamDecodingError(file.errorString().toStdString());
-        const QByteArray bytes = file.read(ZunoBoundedJson::kMaxBytes + 1);
+        const QByteArray bytes = file.read(kMaxDocumentBytes + 1);
         if (file.error() != QFileDevice::NoError)
             throw CamDecodingError(file.errorString().toStdString());
         // Exactly one JSON value: bytes after it (a NUL included) are damage, never a document to replace.
-        const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(bytes);
+        const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(bytes, kMaxDocumentBytes);
         if (!reading)
             throw CamDecodingError("the document " + reading.reason());
         CamPersistedPayload payload = reading.value.get<CamPersistedPayload>();
         m_unreadableOnDisk = false;
         return payload;
-    } catch (const std::exception &) {
-        // The owner learns of it when the file is rescued on the next save; until then the file
-        // stays exactly as it is.
+    } catch (const std::exception &error) {
+        // Set aside now, before any save could replace it; the owner tells the user where it went.
         m_unreadableOnDisk = true;
+        m_unreadableReason = QString::fromUtf8(error.what());
+        QString failure;
+        if (!rescueUnreadableDocument(&failure))
+            report(MessageLevel::error,
+                QStringLiteral("Studio document %1 could not be read (%2) and stays in place, never replaced "
+                               "until it can be moved: %3")
+                    .arg(m_fileURL, m_unreadableReason, failure));
         return CamPersistedPayload();
     }
 }
@@ -64,11 +70,15 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
         const nlohmann::json document = payload;
         bytes = QByteArray::fromStdString(document.dump(2));
     } catch (const std::exception &error) {
-        const QString message
-            = QStringLiteral("Studio document not saved: %1").arg(QString::fromUtf8(error.what()));
-        report(MessageLevel::error, message);
-        return { false, message, std::nullopt };
+        return failedSave(
+            QStringLiteral("Studio document not saved: %1").arg(QString::fromUtf8(error.what())));
     }
+    // What load() would refuse is never written: the file on disk stays the last one it can read.
+    if (const ZunoBoundedJson::Reading bounds = ZunoBoundedJson::checkBounds(bytes, kMaxDocumentBytes);
+        !bounds)
+        return failedSave(
+            QStringLiteral("Studio document not saved: the document %1, so it could not be read back")
+                .arg(QString::fromStdString(bounds.reason())));
 
     // The folder may have been removed since the store was made.
     QDir().mkpath(m_directory);
@@ -77,21 +87,21 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
     SaveResult result;
     if (m_unreadableOnDisk) {
         const std::optional<QString> earlierRescue = m_rescuedFileURL;
-        if (!rescueUnreadableDocument(&failure)) {
-            const QString message = QStringLiteral("Studio document not saved: %1").arg(failure);
-            report(MessageLevel::error, message);
-            return { false, message, std::nullopt };
-        }
+        if (!rescueUnreadableDocument(&failure))
+            return failedSave(QStringLiteral("Studio document not saved: %1").arg(failure));
         if (m_rescuedFileURL != earlierRescue)
             result.rescuedFileURL = m_rescuedFileURL;
     }
 
-    if (!ZunoAtomicFile::write(m_fileURL, bytes, &failure)) {
-        result.ok = false;
-        result.message = QStringLiteral("Studio document not saved to %1: %2").arg(m_fileURL, failure);
-        report(MessageLevel::error, result.message);
-    }
+    if (!ZunoAtomicFile::write(m_fileURL, bytes, &failure))
+        return failedSave(QStringLiteral("Studio document not saved to %1: %2").arg(m_fileURL, failure));
     return result;
+}
+
+CamScriptStore::SaveResult CamScriptStore::failedSave(const QString &message) const
+{
+    report(MessageLevel::error, message);
+    return { false, message, std::nullopt };
 }
 
 bool CamScriptStore::rescueUnreadableDocument(QString *failure)
@@ -110,8 +120,8 @@ bool CamScriptStore::rescueUnreadableDocument(QString *failure)
     m_unreadableOnDisk = false;
     m_rescuedFileURL = target;
     report(MessageLevel::warn,
-        QStringLiteral("Studio document %1 could not be read; it was moved to %2 before saving.")
-            .arg(m_fileURL, target));
+        QStringLiteral("Studio document %1 could not be read (%2); it was moved to %3.")
+            .arg(m_fileURL, m_unreadableReason, target));
     return true;
 }
 

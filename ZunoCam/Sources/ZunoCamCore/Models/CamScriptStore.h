@@ -11,14 +11,20 @@
 // sorted keys. Holds no copy of the document: each load() reads the file afresh and each save()
 // replaces it atomically, so the file is always the last document saved successfully.
 //
-// A document that fails to load is never silently overwritten: the first save after such a load
-// first moves the unreadable file aside ("zunocam-store.corrupt-<time>.json") so the user's scripts
-// can be recovered. A failed save is returned to the caller and reported to the message handler.
+// A document that fails to load is never silently overwritten: the load moves the unreadable file aside
+// ("zunocam-store.corrupt-<time>.json") so the user's scripts can be recovered, and when it cannot, every
+// save tries again first and refuses to write until it can. The document has one cap, kMaxDocumentBytes,
+// on load and on save alike: a save that would pass it fails, so no saved document is refused when read.
+// A failed save is returned to the caller and reported to the message handler.
 // Opening a store removes the temporary files that saves cut short by a kill left beside the document.
 //
 // Not thread-safe: the studio calls it from its main thread only; all file work is synchronous.
 class CamScriptStore {
 public:
+    // A document of scripts is a few hundred KB; this leaves room for long ones while a file at the cap
+    // costs only a few times its size to read.
+    static constexpr qsizetype kMaxDocumentBytes = 4 * 1024 * 1024;
+
     enum class MessageLevel { warn, error };
     // Receives what the store must not swallow; without one, messages go to Qt's warning output.
     using MessageHandler = std::function<void(MessageLevel level, const QString &message)>;
@@ -40,11 +46,13 @@ public:
 
     // The stored document, or the default document when the file is missing, unreadable or not a
     // valid document (one bad value anywhere rejects all of it, and so do bytes after the JSON value,
-    // a NUL included). Never fails; writes nothing.
+    // a NUL included, and a file over kMaxDocumentBytes). Never fails; writes nothing but the move of an
+    // unreadable file aside, which it reports.
     CamPersistedPayload load();
 
     // Writes the whole document atomically: a crash or a failed write leaves the previous file as it
-    // was. After a load that found an unreadable file, that file is first moved aside.
+    // was, and so does a document over kMaxDocumentBytes. An unreadable file that the last load could
+    // not move aside is moved first.
     SaveResult save(const CamPersistedPayload &payload);
 
     // The name the unreadable document was moved to by the last rescue, if any.
@@ -52,11 +60,13 @@ public:
 
 private:
     bool rescueUnreadableDocument(QString *failure);
+    SaveResult failedSave(const QString &message) const;
     void report(MessageLevel level, const QString &message) const;
 
     QString m_directory;
     QString m_fileURL;
-    bool m_unreadableOnDisk = false; // the last load found a file it could not read
+    bool m_unreadableOnDisk = false; // the last load found a file it could not read, still in place
+    QString m_unreadableReason; // why, for the report of its move
     std::optional<QString> m_rescuedFileURL;
     MessageHandler m_messageHandler;
 };
