@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TeleprompterNetworkInterfaces.h"
 #include "TeleprompterRemoteCommand.h"
 #include "TeleprompterRemoteCommandReply.h"
 #include "TeleprompterRemoteState.h"
@@ -110,6 +111,9 @@ public:
         // Empty: the peers of the local network (TeleprompterRemotePeerFilter over this computer's
         // interfaces, walked again at most once a second when a peer is in none of the fixed ranges).
         std::function<bool(const QString &peerAddress)> answersPeer;
+        // This computer's interface addresses, for the peer rule above and the Host check. Empty: the
+        // system's (TeleprompterNetworkInterfaces::allAddresses). Called on the server's thread.
+        std::function<std::optional<QList<TeleprompterNetworkInterfaceAddress>>()> interfaces;
     };
 
     // Logs under the category "remote", commands folded (ZunoLogFolder) so that a flood costs the
