@@ -207,15 +207,15 @@ std::optional<QString> percentDecoded(QStringView text)
 }
 
 // The next word of `text` separated by spaces, taken off its front; empty when none is left.
-QStringView nextWord(QStringView &text)
+QByteArrayView nextWord(QByteArrayView &text)
 {
     qsizetype begin = 0;
-    while (begin < text.size() && text[begin] == u' ')
+    while (begin < text.size() && text[begin] == ' ')
         ++begin;
     qsizetype end = begin;
-    while (end < text.size() && text[end] != u' ')
+    while (end < text.size() && text[end] != ' ')
         ++end;
-    const QStringView word = text.sliced(begin, end - begin);
+    const QByteArrayView word = text.sliced(begin, end - begin);
     text = text.sliced(end);
     return word;
 }
@@ -393,33 +393,33 @@ TeleprompterHTTPHead TeleprompterRemoteProtocol::readHead(QByteArrayView headerB
     HeaderLines lines(headerBlock);
     QByteArrayView line;
     lines.next(line);
-    const auto requestLine = decodeUtf8(line.data(), line.size());
-    if (!requestLine || requestLine->isEmpty())
-        return refused;
-    // The method and the target; whatever follows (the version) is not read.
-    QStringView rest(*requestLine);
-    const QStringView method = nextWord(rest);
-    const QStringView target = nextWord(rest);
+    // The method and the target, found in the bytes; whatever follows (the version) is not read.
+    QByteArrayView rest = line;
+    const QByteArrayView method = nextWord(rest);
+    const QByteArrayView target = nextWord(rest);
     if (target.isEmpty())
+        return refused;
+    // The query's pairs are counted before any byte is decoded ("&" is never part of a longer UTF-8
+    // sequence), and decoded only by a route that reads them.
+    const qsizetype question = target.indexOf('?');
+    namespace Budget = TeleprompterRemoteRequestBudget;
+    if (question >= 0
+        && Budget::pairCount(target.sliced(question + 1), Budget::maxQueryPairs) > Budget::maxQueryPairs) {
+        refused.verdict = Verdict::tooManyQueryPairs;
+        return refused;
+    }
+    if (!isValidUtf8(line.data(), line.size()))
         return refused;
 
     TeleprompterHTTPHead head;
     head.verdict = Verdict::request;
     TeleprompterHTTPRequest &request = head.request;
-    request.method = method.toString().toUpper();
-    const qsizetype question = target.indexOf(u'?');
+    request.method = QString::fromUtf8(method).toUpper();
     if (question >= 0) {
-        // Counted here, decoded only by a route that reads it.
-        const QStringView query = target.sliced(question + 1);
-        namespace Budget = TeleprompterRemoteRequestBudget;
-        if (Budget::pairCount(query, Budget::maxQueryPairs) > Budget::maxQueryPairs) {
-            refused.verdict = Verdict::tooManyQueryPairs;
-            return refused;
-        }
-        request.path = target.first(question).toString();
-        request.queryString = query.toString();
+        request.path = QString::fromUtf8(target.first(question));
+        request.queryString = QString::fromUtf8(target.sliced(question + 1));
     } else {
-        request.path = target.toString();
+        request.path = QString::fromUtf8(target);
     }
 
     // A line that is not "name: value" refuses the whole request: skipping it would read the request

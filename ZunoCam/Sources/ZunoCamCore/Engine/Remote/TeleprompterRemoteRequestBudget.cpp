@@ -7,22 +7,6 @@ bool isWhite(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-template <typename Text> int countPairs(Text text, int limit)
-{
-    int count = 0;
-    bool inPiece = false;
-    for (const auto c : text) {
-        if (c == u'&') {
-            inPiece = false;
-        } else if (!inPiece) {
-            inPiece = true;
-            if (++count > limit)
-                break;
-        }
-    }
-    return count;
-}
-
 } // namespace
 
 TeleprompterRemoteRequestBudget::BodyKind TeleprompterRemoteRequestBudget::bodyKind(QByteArrayView body)
@@ -39,12 +23,18 @@ TeleprompterRemoteRequestBudget::BodyKind TeleprompterRemoteRequestBudget::bodyK
 
 int TeleprompterRemoteRequestBudget::pairCount(QByteArrayView text, int limit)
 {
-    return countPairs(text, limit);
-}
-
-int TeleprompterRemoteRequestBudget::pairCount(QStringView text, int limit)
-{
-    return countPairs(text, limit);
+    int count = 0;
+    bool inPiece = false;
+    for (const char c : text) {
+        if (c == '&') {
+            inPiece = false;
+        } else if (!inPiece) {
+            inPiece = true;
+            if (++count > limit)
+                break;
+        }
+    }
+    return count;
 }
 
 int TeleprompterRemoteRequestBudget::jsonKeyCount(QByteArrayView json, int limit)

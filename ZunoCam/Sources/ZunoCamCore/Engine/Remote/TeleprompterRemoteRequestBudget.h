@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QStringView>
 #include <QtGlobal>
 
 // What one request of the LAN remote may hold, and the counts that check it before anything is parsed.
@@ -30,7 +29,6 @@ BodyKind bodyKind(QByteArrayView body);
 
 // The non-empty "&"-separated pieces of `text`, counted up to `limit + 1`.
 int pairCount(QByteArrayView text, int limit);
-int pairCount(QStringView text, int limit);
 // The keys of a JSON text at any depth (each ":" outside a string), counted up to `limit + 1`.
 int jsonKeyCount(QByteArrayView json, int limit);
 // Whether a body's fields, as its kind reads them, stay within maxBodyFields.
