@@ -83,8 +83,9 @@ private:
 // any number of addresses cannot keep a complete request waiting. When none can give way, new
 // connections wait in the listen backlog until one closes or can. Only peers of the local network
 // are answered: a connection from any other address is closed at once, unanswered, and logged once
-// per address (for a bounded number of addresses). A request's head is read once, as it ends; one
-// of more header lines than TeleprompterRemoteProtocol::maxHeaderLines is answered 431. Requests
+// per address (for a bounded number of addresses). A request's head is read once, as it ends, and
+// every request is held to TeleprompterRemoteRequestBudget before any part is parsed (431, 414, 413);
+// a refused request is answered with a lingering close, so a sender still sending reads it. Requests
 // whose Host names another computer, and commands from another web page's Origin, get 403 without
 // reaching the owner (TeleprompterRemoteRequestGuard); this computer's names are kept and gathered
 // again at most once a second, when a Host names none of them (TeleprompterRemoteHostNames).
