@@ -543,10 +543,10 @@ std::optional<TeleprompterRemoteCommand> TeleprompterRemoteProtocol::parseComman
             name = firstOf(form, kCommand, kAction);
             if (!scriptId)
                 scriptId = firstOf(form, kScriptId, kId);
-            if (!name)
-                return std::nullopt;
         }
     }
+    if (!name)
+        return std::nullopt;
     return TeleprompterRemoteCommand::make(*name, scriptId, delta);
 }
 
