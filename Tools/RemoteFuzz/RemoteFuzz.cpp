@@ -61,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(wire.startsWith("HTTP/1.1 ") && headEnd > 0);
     check(wire.size() - headEnd - 4 == result.response.body.size());
     // Nothing from the request may break the head into extra lines.
-    check(wire.left(headEnd).count("\r\n") == 6);
+    check(wire.left(headEnd).count("\r\n") == 8);
     return 0;
 }

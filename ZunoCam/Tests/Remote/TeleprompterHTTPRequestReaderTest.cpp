@@ -70,3 +70,18 @@ TEST(TeleprompterHTTPRequestReader, ADrippedSixtyKilobyteHeadIsReadInLinearWork)
     EXPECT_EQ(oversized.append(QByteArray(TeleprompterRemoteProtocol::maxRequestBytes, 'a')), Progress::head);
     EXPECT_EQ(oversized.append("a"), Progress::tooLarge);
 }
+
+TEST(TeleprompterHTTPRequestReader, VerdictsPrintByName)
+{
+    using Verdict = TeleprompterHTTPHead::Verdict;
+    const std::pair<Verdict, const char *> cases[] = {
+        { Verdict::request, "request" },
+        { Verdict::malformed, "malformed" },
+        { Verdict::tooManyHeaderLines, "tooManyHeaderLines" },
+        { Verdict::tooManyQueryPairs, "tooManyQueryPairs" },
+        { Verdict::tooLarge, "tooLarge" },
+        { Verdict::tooManyBodyFields, "tooManyBodyFields" },
+    };
+    for (const auto &[verdict, name] : cases)
+        EXPECT_EQ(testing::PrintToString(verdict), name);
+}

@@ -61,7 +61,7 @@ TEST(TeleprompterRemoteProtocol, ParsesRequests)
     const TeleprompterHTTPRequest simple = parsed("GET / HTTP/1.1\r\n\r\n");
     EXPECT_EQ(simple.method, "GET");
     EXPECT_EQ(simple.path, "/");
-    EXPECT_TRUE(simple.query.isEmpty());
+    EXPECT_TRUE(simple.queryString.isEmpty());
     EXPECT_TRUE(simple.headers.isEmpty());
     EXPECT_TRUE(simple.body.isEmpty());
 
@@ -185,7 +185,7 @@ TEST(TeleprompterRemoteProtocol, DecodesQueryFields)
         { "A", "B" },
         { "i", "%E2%82" },
     };
-    EXPECT_EQ(request.query, expected);
+    EXPECT_EQ(queryFields(request), expected);
     // The path is not decoded.
     EXPECT_EQ(parsed("GET /a%20b?x HTTP/1.1\r\n\r\n").path, "/a%20b");
 }
@@ -293,6 +293,8 @@ TEST(TeleprompterRemoteProtocol, SerializesTheResponseHead)
         "Cache-Control: no-store, no-cache, must-revalidate\r\n"
         "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
         "Access-Control-Allow-Headers: Content-Type\r\n"
+        "X-Frame-Options: DENY\r\n"
+        "Content-Security-Policy: frame-ancestors 'none'\r\n"
         "Connection: close\r\n"
         "\r\n");
     const TeleprompterHTTPResponse error

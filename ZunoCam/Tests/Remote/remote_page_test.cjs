@@ -1,7 +1,7 @@
 // The control page in headless Chromium against the real server (Tools/RemoteDemo): it renders the
 // served state, sends play/pause and steps, switches language, fits phone widths, cannot be driven
-// by another page, shows when the studio is gone, and leaves screenshots (the first one's pixels
-// are checked).
+// by another page nor shown in its frame, shows when the studio is gone, and leaves screenshots (the
+// first one's pixels are checked).
 //   node remote_page_test.cjs <RemoteDemo executable> <artifact folder>
 'use strict';
 const assert = require('node:assert/strict');
@@ -187,6 +187,50 @@ async function otherPagesCannotDrive(browser, port) {
     await context.close();
 }
 
+// A page of another origin (another port on this computer) lays the remote in a nearly transparent
+// frame over a lure: the browser never shows the remote inside it, so a click there sends nothing.
+async function otherSitesCannotFrameIt(browser, port) {
+    const viewport = { width: 420, height: 900 };
+    const direct = await browser.newContext({ viewport });
+    const directPage = await direct.newPage();
+    await directPage.goto(`http://127.0.0.1:${port}/`);
+    await waitForText(directPage, 'connPill', 'LIVE');
+    const button = await directPage.locator('#wpmUp').boundingBox();
+    await direct.close();
+
+    const lure = http.createServer((request, response) => {
+        response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+        response.end(`<!doctype html><body style="margin:0"><button style="position:absolute;left:${button.x}px;`
+            + `top:${button.y}px">Win a prize</button><iframe src="http://127.0.0.1:${port}/" `
+            + 'onload="window.frameLoaded = true" style="position:absolute;left:0;top:0;border:0;'
+            + `width:${viewport.width}px;height:${viewport.height}px;opacity:0.01"></iframe></body>`);
+    });
+    await new Promise((resolve) => lure.listen(0, '127.0.0.1', resolve));
+    const context = await browser.newContext({ viewport });
+    try {
+        const commands = [];
+        context.on('request', (request) => {
+            if (request.url().includes('/api/command'))
+                commands.push(request.url());
+        });
+        const page = await context.newPage();
+        const before = await fetchState(port);
+        await page.goto(`http://127.0.0.1:${lure.address().port}/`);
+        await page.waitForFunction(() => window.frameLoaded === true, null, { timeout: 20000 });
+        const frame = page.frames().find((f) => f !== page.mainFrame());
+        assert.ok(frame, 'the lure page has its frame');
+        assert.equal(await frame.locator('#wpmUp').count(), 0, 'the remote was shown inside another site');
+        await page.mouse.click(button.x + button.width / 2, button.y + button.height / 2);
+        // A round trip through the page after the click: its handlers have run.
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+        assert.deepEqual(commands, [], 'a click through the frame sent a command');
+        assert.equal((await fetchState(port)).wpm, before.wpm);
+    } finally {
+        await context.close();
+        lure.close();
+    }
+}
+
 async function main() {
     if (!fs.existsSync(CHROMIUM)) {
         console.log('skipped: Debian chromium is not installed');
@@ -272,6 +316,7 @@ async function main() {
         await rendersCraftedStates(browser, port);
         await fitsPhoneWidths(browser, port, artifactDir);
         await otherPagesCannotDrive(browser, port);
+        await otherSitesCannotFrameIt(browser, port);
         // The first page has polled the settled state (the steppers above went up and back down).
         await waitForText(page, 'wpmVal', '160');
         await waitForText(page, 'fontVal', '28');

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include <cerrno>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -73,15 +75,16 @@ RawClient::~RawClient()
     close();
 }
 
-void RawClient::send(const QByteArray &bytes)
+bool RawClient::send(const QByteArray &bytes)
 {
     qsizetype sent = 0;
     while (m_fd >= 0 && sent < bytes.size()) {
         const ssize_t n = ::send(m_fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         sent += n;
     }
+    return sent == bytes.size();
 }
 
 void RawClient::finishSending()
@@ -109,6 +112,7 @@ QByteArray RawClient::readAll(bool *closed, std::chrono::milliseconds timeout)
             break;
         char buffer[16384];
         const ssize_t n = recv(m_fd, buffer, sizeof(buffer), 0);
+        m_reset = n < 0 && errno == ECONNRESET;
         if (n <= 0) {
             if (closed)
                 *closed = true;

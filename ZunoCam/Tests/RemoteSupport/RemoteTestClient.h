@@ -26,7 +26,8 @@ public:
     RawClient &operator=(const RawClient &) = delete;
 
     bool isConnected() const { return m_fd >= 0; }
-    void send(const QByteArray &bytes);
+    // Whether every byte went out (false once the server reset or closed the connection).
+    bool send(const QByteArray &bytes);
     // Half-close: no more bytes from this side.
     void finishSending();
     // Whether an answer byte or the end of the stream arrives within `timeout`.
@@ -34,10 +35,13 @@ public:
     // Everything until the server closes (or resets), or until `timeout`; `closed` tells which.
     QByteArray readAll(
         bool *closed = nullptr, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    // Whether the last readAll ended in a reset rather than the server's orderly close.
+    bool wasReset() const { return m_reset; }
     void close();
 
 private:
     int m_fd = -1;
+    bool m_reset = false;
 };
 
 struct HttpAnswer {

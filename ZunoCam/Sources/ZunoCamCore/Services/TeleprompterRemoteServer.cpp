@@ -134,13 +134,21 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     // host name, its ".local" name or loopback).
     bool addressedHere(const TeleprompterHTTPRequest &request);
     QSet<QString> gatherLocalNames() const;
+    // This computer's interface addresses: the options' list, else the system's.
+    std::optional<QList<TeleprompterNetworkInterfaceAddress>> localInterfaces() const
+    {
+        return options.interfaces ? options.interfaces() : TeleprompterNetworkInterfaces::allAddresses();
+    }
     // The owner did not complete in time: 503, and whatever it completes later is ignored.
     void ownerTimedOut(const std::shared_ptr<Connection> &connection);
     // `armDeadline` when no owner deadline runs yet for this request.
     void respond(const std::shared_ptr<Connection> &connection, const TeleprompterHTTPRequest &request,
         const TeleprompterRemoteState &state, const CommandHandler &handler, bool armDeadline);
     void armOwnerDeadline(const std::shared_ptr<Connection> &connection);
-    // `drainPeer` when the peer may still be sending (an oversized request).
+    // Every refused request is answered here: the peer may still be sending what was not read, so its
+    // bytes are drained before the close (a close with unread bytes would reset the answer away).
+    void refuse(const std::shared_ptr<Connection> &connection, TeleprompterHTTPHead::Verdict verdict);
+    // `drainPeer` when the peer may still be sending.
     void send(const std::shared_ptr<Connection> &connection, const TeleprompterHTTPResponse &response,
         bool drainPeer = false);
     void sendBytes(const std::shared_ptr<Connection> &connection, QByteArray bytes, bool drainPeer = false);
@@ -332,7 +340,7 @@ bool TeleprompterRemoteServer::Core::answers(const QString &peerAddress)
         const auto now = std::chrono::steady_clock::now();
         if (!interfacesWalkedAt || now - *interfacesWalkedAt >= kSubnetRefresh) {
             interfacesWalkedAt = now;
-            interfaces = TeleprompterNetworkInterfaces::allAddresses().value_or(interfaces);
+            interfaces = localInterfaces().value_or(interfaces);
         }
         if (isLocalNetworkPeer(peerAddress, interfaces))
             return true;
@@ -477,11 +485,7 @@ void TeleprompterRemoteServer::Core::received(const std::shared_ptr<Connection> 
     using Progress = TeleprompterHTTPRequestReader::Progress;
     const Progress progress = incoming->reader.append(chunk);
     if (progress == Progress::tooLarge) {
-        connection->disarmReadDeadline();
-        send(connection,
-            TeleprompterRemoteProtocol::makeErrorResponse(413, QStringLiteral("Payload Too Large"),
-                QStringLiteral("Request exceeded maximum allowed size.")),
-            true);
+        dispatch(connection, incoming->reader);
         return;
     }
     if (progress == Progress::complete) {
@@ -543,18 +547,10 @@ void TeleprompterRemoteServer::Core::dispatch(
         if (const auto it = activeConnections.find(connection->identity()); it != activeConnections.end())
             it->second.unfinished = false;
     }
-    if (reader.head() && reader.head()->verdict == TeleprompterHTTPHead::Verdict::tooManyHeaderLines) {
-        send(connection,
-            TeleprompterRemoteProtocol::makeErrorResponse(431,
-                QStringLiteral("Request Header Fields Too Large"), QStringLiteral("Too many header lines.")));
-        return;
-    }
-    // The head was read once, as it arrived.
+    // The head was read once, as it arrived; the budget refuses before any part is parsed further.
     const auto request = reader.request();
     if (!request) {
-        send(connection,
-            TeleprompterRemoteProtocol::makeErrorResponse(
-                400, QStringLiteral("Bad Request"), QStringLiteral("Malformed HTTP request.")));
+        refuse(connection, reader.verdict());
         return;
     }
     if (!addressedHere(*request)) {
@@ -626,7 +622,7 @@ QSet<QString> TeleprompterRemoteServer::Core::gatherLocalNames() const
     }
     // Every address of this computer: a second network, IPv6, or one that changed since the start.
     QList<QString> ipv4, ipv6;
-    if (const auto interfaces = TeleprompterNetworkInterfaces::allAddresses()) {
+    if (const auto interfaces = localInterfaces()) {
         for (const TeleprompterNetworkInterfaceAddress &entry : *interfaces)
             (entry.isIPv6 ? ipv6 : ipv4).append(entry.address);
     }
@@ -697,6 +693,12 @@ void TeleprompterRemoteServer::Core::respond(const std::shared_ptr<Connection> &
         }
     }
     send(connection, result.response);
+}
+
+void TeleprompterRemoteServer::Core::refuse(
+    const std::shared_ptr<Connection> &connection, TeleprompterHTTPHead::Verdict verdict)
+{
+    send(connection, TeleprompterRemoteProtocol::makeRefusalResponse(verdict), true);
 }
 
 void TeleprompterRemoteServer::Core::send(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TeleprompterNetworkInterfaces.h"
 #include "TeleprompterRemoteCommand.h"
 #include "TeleprompterRemoteCommandReply.h"
 #include "TeleprompterRemoteState.h"
@@ -82,8 +83,9 @@ private:
 // any number of addresses cannot keep a complete request waiting. When none can give way, new
 // connections wait in the listen backlog until one closes or can. Only peers of the local network
 // are answered: a connection from any other address is closed at once, unanswered, and logged once
-// per address (for a bounded number of addresses). A request's head is read once, as it ends; one
-// of more header lines than TeleprompterRemoteProtocol::maxHeaderLines is answered 431. Requests
+// per address (for a bounded number of addresses). A request's head is read once, as it ends, and
+// every request is held to TeleprompterRemoteRequestBudget before any part is parsed (431, 414, 413);
+// a refused request is answered with a lingering close, so a sender still sending reads it. Requests
 // whose Host names another computer, and commands from another web page's Origin, get 403 without
 // reaching the owner (TeleprompterRemoteRequestGuard); this computer's names are kept and gathered
 // again at most once a second, when a Host names none of them (TeleprompterRemoteHostNames).
@@ -110,6 +112,9 @@ public:
         // Empty: the peers of the local network (TeleprompterRemotePeerFilter over this computer's
         // interfaces, walked again at most once a second when a peer is in none of the fixed ranges).
         std::function<bool(const QString &peerAddress)> answersPeer;
+        // This computer's interface addresses, for the peer rule above and the Host check. Empty: the
+        // system's (TeleprompterNetworkInterfaces::allAddresses). Called on the server's thread.
+        std::function<std::optional<QList<TeleprompterNetworkInterfaceAddress>>()> interfaces;
     };
 
     // Logs under the category "remote", commands folded (ZunoLogFolder) so that a flood costs the

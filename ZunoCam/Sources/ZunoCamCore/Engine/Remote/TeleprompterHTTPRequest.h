@@ -8,7 +8,9 @@
 struct TeleprompterHTTPRequest {
     QString method; // upper-cased
     QString path; // the target before its first "?", not percent-decoded
-    QMap<QString, QString> query; // decoded fields after the first "?"
+    // The target after its first "?", as sent: decoded only by a route that reads it
+    // (TeleprompterRemoteProtocol::queryFields), its pairs already counted against the budget.
+    QString queryString;
     QMap<QString, QString> headers; // keys lower-cased, keys and values trimmed
     QByteArray body; // cut to a valid content-length
 

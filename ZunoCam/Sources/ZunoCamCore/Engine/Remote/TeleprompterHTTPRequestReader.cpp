@@ -50,10 +50,27 @@ void TeleprompterHTTPRequestReader::findHeaderEnd()
     m_head = TeleprompterRemoteProtocol::readHead(QByteArrayView(m_bytes).first(m_headerEnd));
 }
 
+TeleprompterHTTPHead::Verdict TeleprompterHTTPRequestReader::verdict() const
+{
+    using Verdict = TeleprompterHTTPHead::Verdict;
+    if (m_bytes.size() > TeleprompterRemoteProtocol::maxRequestBytes)
+        return Verdict::tooLarge;
+    if (!m_head)
+        return Verdict::malformed;
+    if (m_head->verdict != Verdict::request)
+        return m_head->verdict;
+    return TeleprompterRemoteProtocol::bodyVerdict(
+        TeleprompterRemoteProtocol::withBody(*m_head, m_bytes.sliced(m_bodyStart)).body);
+}
+
 std::optional<TeleprompterHTTPRequest> TeleprompterHTTPRequestReader::request() const
 {
     if (!m_head || m_head->verdict != TeleprompterHTTPHead::Verdict::request
         || m_bytes.size() > TeleprompterRemoteProtocol::maxRequestBytes)
         return std::nullopt;
-    return TeleprompterRemoteProtocol::withBody(*m_head, m_bytes.sliced(m_bodyStart));
+    TeleprompterHTTPRequest request
+        = TeleprompterRemoteProtocol::withBody(*m_head, m_bytes.sliced(m_bodyStart));
+    if (TeleprompterRemoteProtocol::bodyVerdict(request.body) != TeleprompterHTTPHead::Verdict::request)
+        return std::nullopt;
+    return request;
 }

@@ -24,8 +24,11 @@ public:
     bool hasHead() const { return m_head.has_value(); }
     // The header block as read when it ended; none before.
     const std::optional<TeleprompterHTTPHead> &head() const { return m_head; }
+    // The verdict on the bytes received so far: malformed before the head ends, tooLarge past the
+    // request's cap, else the head's refusal or the body's (TeleprompterRemoteProtocol::bodyVerdict).
+    TeleprompterHTTPHead::Verdict verdict() const;
     // The request with the body received so far, as TeleprompterRemoteProtocol::parseHTTPRequest
-    // reads these bytes: none before the head ends, or when the head is refused.
+    // reads these bytes: none unless the verdict is Verdict::request.
     std::optional<TeleprompterHTTPRequest> request() const;
     // Bytes examined so far by the header-end search and by reading header blocks.
     qint64 examinedBytes() const { return m_examined; }

@@ -3,7 +3,7 @@
 QByteArray TeleprompterHTTPResponse::serialized() const
 {
     QByteArray out;
-    out.reserve(320 + body.size());
+    out.reserve(400 + body.size());
     out += "HTTP/1.1 ";
     out += QByteArray::number(statusCode);
     out += ' ';
@@ -15,6 +15,8 @@ QByteArray TeleprompterHTTPResponse::serialized() const
     out += "\r\nCache-Control: no-store, no-cache, must-revalidate"
            "\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS"
            "\r\nAccess-Control-Allow-Headers: Content-Type"
+           "\r\nX-Frame-Options: DENY"
+           "\r\nContent-Security-Policy: frame-ancestors 'none'"
            "\r\nConnection: close"
            "\r\n\r\n";
     out += body;

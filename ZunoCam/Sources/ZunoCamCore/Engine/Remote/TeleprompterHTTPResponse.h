@@ -10,9 +10,11 @@ struct TeleprompterHTTPResponse {
     QString contentType;
     QByteArray body;
 
-    // Status line, seven fixed header lines, a blank line and the body. Every connection is
+    // Status line, nine fixed header lines, a blank line and the body. Every connection is
     // closed after one response. No Access-Control-Allow-Origin: the state carries script titles and
-    // the page is served from the same origin, so no other origin may read it.
+    // the page is served from the same origin, so no other origin may read it. Every answer forbids
+    // being shown in another page's frame (X-Frame-Options and the CSP's frame-ancestors, which
+    // restricts nothing else), so no site can lay the remote's buttons under a lure.
     QByteArray serialized() const;
 
     friend bool operator==(const TeleprompterHTTPResponse &, const TeleprompterHTTPResponse &) = default;

@@ -206,6 +206,20 @@ std::optional<QString> percentDecoded(QStringView text)
     return decodeUtf8(decoded.constData(), decoded.size());
 }
 
+// The next word of `text` separated by spaces, taken off its front; empty when none is left.
+QByteArrayView nextWord(QByteArrayView &text)
+{
+    qsizetype begin = 0;
+    while (begin < text.size() && text[begin] == ' ')
+        ++begin;
+    qsizetype end = begin;
+    while (end < text.size() && text[end] != ' ')
+        ++end;
+    const QByteArrayView word = text.sliced(begin, end - begin);
+    text = text.sliced(end);
+    return word;
+}
+
 // Splits at the first "=" that follows a non-empty part, dropping empty parts: "a=b=c" gives
 // (a, b=c), "k=" and "k" give (k), "=v" gives (v), "=" gives nothing.
 QList<QStringView> splitFirstEquals(QStringView piece)
@@ -266,7 +280,7 @@ struct CommandRequestPayload {
 // has the wrong type.
 std::optional<CommandRequestPayload> decodePayload(const QByteArray &body)
 {
-    const nlohmann::json json = ZunoBoundedJson::parse(body);
+    const nlohmann::json json = ZunoBoundedJson::parse(body, TeleprompterRemoteRequestBudget::maxBodyBytes);
     if (!json.is_object())
         return std::nullopt;
     using namespace TeleprompterRemoteJson;
@@ -379,24 +393,33 @@ TeleprompterHTTPHead TeleprompterRemoteProtocol::readHead(QByteArrayView headerB
     HeaderLines lines(headerBlock);
     QByteArrayView line;
     lines.next(line);
-    const auto requestLine = decodeUtf8(line.data(), line.size());
-    if (!requestLine || requestLine->isEmpty())
+    // The method and the target, found in the bytes; whatever follows (the version) is not read.
+    QByteArrayView rest = line;
+    const QByteArrayView method = nextWord(rest);
+    const QByteArrayView target = nextWord(rest);
+    if (target.isEmpty())
         return refused;
-    const QList<QStringView> pieces = QStringView(*requestLine).split(u' ', Qt::SkipEmptyParts);
-    if (pieces.size() < 2)
+    // The query's pairs are counted before any byte is decoded ("&" is never part of a longer UTF-8
+    // sequence), and decoded only by a route that reads them.
+    const qsizetype question = target.indexOf('?');
+    namespace Budget = TeleprompterRemoteRequestBudget;
+    if (question >= 0
+        && Budget::pairCount(target.sliced(question + 1), Budget::maxQueryPairs) > Budget::maxQueryPairs) {
+        refused.verdict = Verdict::tooManyQueryPairs;
+        return refused;
+    }
+    if (!isValidUtf8(line.data(), line.size()))
         return refused;
 
     TeleprompterHTTPHead head;
     head.verdict = Verdict::request;
     TeleprompterHTTPRequest &request = head.request;
-    request.method = pieces[0].toString().toUpper();
-    const QStringView target = pieces[1];
-    const qsizetype question = target.indexOf(u'?');
+    request.method = QString::fromUtf8(method).toUpper();
     if (question >= 0) {
-        request.path = target.first(question).toString();
-        request.query = parseQueryString(target.sliced(question + 1));
+        request.path = QString::fromUtf8(target.first(question));
+        request.queryString = QString::fromUtf8(target.sliced(question + 1));
     } else {
-        request.path = target.toString();
+        request.path = QString::fromUtf8(target);
     }
 
     // A line that is not "name: value" refuses the whole request: skipping it would read the request
@@ -428,6 +451,10 @@ TeleprompterHTTPHead TeleprompterRemoteProtocol::readHead(QByteArrayView headerB
     const auto length = request.headers.constFind(QStringLiteral("content-length"));
     if (length != request.headers.constEnd())
         head.contentLength = readInteger(*length);
+    if (head.contentLength && *head.contentLength > TeleprompterRemoteRequestBudget::maxBodyBytes) {
+        refused.verdict = Verdict::tooLarge;
+        return refused;
+    }
     return head;
 }
 
@@ -451,7 +478,25 @@ std::optional<TeleprompterHTTPRequest> TeleprompterRemoteProtocol::parseHTTPRequ
     const TeleprompterHTTPHead head = readHead(QByteArrayView(data).first(split.headerEnd));
     if (head.verdict != TeleprompterHTTPHead::Verdict::request)
         return std::nullopt;
-    return withBody(head, data.sliced(split.bodyStart));
+    TeleprompterHTTPRequest request = withBody(head, data.sliced(split.bodyStart));
+    if (bodyVerdict(request.body) != TeleprompterHTTPHead::Verdict::request)
+        return std::nullopt;
+    return request;
+}
+
+TeleprompterHTTPHead::Verdict TeleprompterRemoteProtocol::bodyVerdict(QByteArrayView body)
+{
+    namespace Budget = TeleprompterRemoteRequestBudget;
+    if (body.size() > Budget::maxBodyBytes)
+        return TeleprompterHTTPHead::Verdict::tooLarge;
+    if (!Budget::bodyFieldsFit(body))
+        return TeleprompterHTTPHead::Verdict::tooManyBodyFields;
+    return TeleprompterHTTPHead::Verdict::request;
+}
+
+QMap<QString, QString> TeleprompterRemoteProtocol::queryFields(const TeleprompterHTTPRequest &request)
+{
+    return parseQueryString(request.queryString);
 }
 
 std::optional<TeleprompterRemoteCommand> TeleprompterRemoteProtocol::parseCommand(
@@ -463,24 +508,28 @@ std::optional<TeleprompterRemoteCommand> TeleprompterRemoteProtocol::parseComman
     std::optional<QString> scriptId;
     std::optional<qint64> delta;
 
-    if (!request.body.isEmpty()) {
-        if (const auto payload = decodePayload(request.body)) {
-            name = payload->command ? payload->command : payload->action;
-            scriptId = payload->scriptId ? payload->scriptId : payload->id;
-            delta = payload->delta;
-        }
+    using BodyKind = TeleprompterRemoteRequestBudget::BodyKind;
+    const BodyKind kind = TeleprompterRemoteRequestBudget::bodyKind(request.body);
+    if (kind == BodyKind::json) {
+        const auto payload = decodePayload(request.body);
+        if (!payload)
+            return std::nullopt;
+        name = payload->command ? payload->command : payload->action;
+        scriptId = payload->scriptId ? payload->scriptId : payload->id;
+        delta = payload->delta;
     }
-    if (!name) {
-        name = firstOf(request.query, kCommand, kAction);
+    if (!name && !request.queryString.isEmpty()) {
+        const QMap<QString, QString> query = queryFields(request);
+        name = firstOf(query, kCommand, kAction);
         if (!scriptId)
-            scriptId = firstOf(request.query, kScriptId, kId);
+            scriptId = firstOf(query, kScriptId, kId);
         if (!delta) {
-            const auto it = request.query.constFind(QStringLiteral("delta"));
-            if (it != request.query.constEnd())
+            const auto it = query.constFind(QStringLiteral("delta"));
+            if (it != query.constEnd())
                 delta = readInteger(*it);
         }
     }
-    if (!name) {
+    if (!name && kind != BodyKind::json) {
         const auto text = decodeUtf8(request.body.constData(), request.body.size());
         if (!text)
             return std::nullopt;
@@ -494,10 +543,10 @@ std::optional<TeleprompterRemoteCommand> TeleprompterRemoteProtocol::parseComman
             name = firstOf(form, kCommand, kAction);
             if (!scriptId)
                 scriptId = firstOf(form, kScriptId, kId);
-            if (!name)
-                return std::nullopt;
         }
     }
+    if (!name)
+        return std::nullopt;
     return TeleprompterRemoteCommand::make(*name, scriptId, delta);
 }
 
@@ -545,6 +594,30 @@ TeleprompterHTTPResponse TeleprompterRemoteProtocol::makeErrorResponse(
 {
     const nlohmann::json json { { "ok", false }, { "error", message.toStdString() } };
     return { statusCode, reason, kJsonContentType, encode(json, R"({"ok":false})") };
+}
+
+TeleprompterHTTPResponse TeleprompterRemoteProtocol::makeRefusalResponse(
+    TeleprompterHTTPHead::Verdict verdict)
+{
+    using Verdict = TeleprompterHTTPHead::Verdict;
+    switch (verdict) {
+    case Verdict::tooManyHeaderLines:
+        return makeErrorResponse(
+            431, QStringLiteral("Request Header Fields Too Large"), QStringLiteral("Too many header lines."));
+    case Verdict::tooManyQueryPairs:
+        return makeErrorResponse(
+            414, QStringLiteral("URI Too Long"), QStringLiteral("Too many query fields."));
+    case Verdict::tooLarge:
+        return makeErrorResponse(413, QStringLiteral("Payload Too Large"),
+            QStringLiteral("Request exceeded maximum allowed size."));
+    case Verdict::tooManyBodyFields:
+        return makeErrorResponse(
+            413, QStringLiteral("Payload Too Large"), QStringLiteral("Too many fields in the request body."));
+    case Verdict::request:
+    case Verdict::malformed:
+        break;
+    }
+    return makeErrorResponse(400, QStringLiteral("Bad Request"), QStringLiteral("Malformed HTTP request."));
 }
 
 std::optional<QString> TeleprompterRemoteProtocol::discoverLocalLANIPv4()

@@ -5,6 +5,7 @@
 #include "TeleprompterHTTPResponse.h"
 #include "TeleprompterNetworkInterfaces.h"
 #include "TeleprompterRemoteCommand.h"
+#include "TeleprompterRemoteRequestBudget.h"
 #include "TeleprompterRemoteRouteResult.h"
 #include "TeleprompterRemoteState.h"
 
@@ -21,13 +22,9 @@
 namespace TeleprompterRemoteProtocol {
 
 inline constexpr quint16 defaultPort = 8791;
-// The largest request accepted, by the parser and by the server's receive loop.
-inline constexpr qsizetype maxRequestBytes = 65536;
-
-// The most header lines a request may carry after its request line. Browsers send about twenty;
-// more is answered 431 after reading this many, so that a head of thousands of lines costs no more
-// than one of a hundred.
-inline constexpr int maxHeaderLines = 100;
+// The caps of the request budget, where the protocol's callers look for them.
+inline constexpr qsizetype maxRequestBytes = TeleprompterRemoteRequestBudget::maxRequestBytes;
+inline constexpr int maxHeaderLines = TeleprompterRemoteRequestBudget::maxHeaderLines;
 
 // Whether the bytes received so far hold a whole request (header block, and the body its head
 // announces).
@@ -35,16 +32,24 @@ bool isCompleteHTTPRequest(const QByteArray &data);
 // Reads a header block (the bytes before its blank line) in one pass: the request line and the
 // header lines, stopping at the first line it refuses or past maxHeaderLines. Refused: a block that
 // is not UTF-8, a request line without a method and a target, more than one Host, Origin or
-// Content-Length line (a later one would silently replace the first), and a header line that is not "name: value" (folded
-// onto the line before, without a colon, a name that is empty or holds white space).
+// Content-Length line (a later one would silently replace the first), and a header line that is not
+// "name: value" (folded onto the line before, without a colon, a name that is empty or holds white
+// space); over the budget, a query of more pairs than it allows (counted, not decoded) and a
+// Content-Length above its body bytes.
 TeleprompterHTTPHead readHead(QByteArrayView headerBlock);
 // The request of a head read as one, with `body` cut to a valid Content-Length.
 TeleprompterHTTPRequest withBody(const TeleprompterHTTPHead &head, QByteArray body);
-// The request in `data` (at most maxRequestBytes); none when it holds no header end or readHead
-// refuses its head.
+// The budget's verdict on a body cut to its length: its bytes, then its fields as its kind reads them.
+TeleprompterHTTPHead::Verdict bodyVerdict(QByteArrayView body);
+// The request in `data` (at most maxRequestBytes); none when it holds no header end, or readHead or
+// bodyVerdict refuses it.
 std::optional<TeleprompterHTTPRequest> parseHTTPRequest(const QByteArray &data);
+// The decoded pairs of the request's query string; a later key replaces an earlier one.
+QMap<QString, QString> queryFields(const TeleprompterHTTPRequest &request);
 // The command of a request, from its JSON body, query string, plain-text body or form body, in
-// that order; none when it carries no acceptable command.
+// that order; none when it carries no acceptable command. A body read as JSON
+// (TeleprompterRemoteRequestBudget::bodyKind) that is not an object of the expected types gives
+// none: it is never read again as a form or as text.
 std::optional<TeleprompterRemoteCommand> parseCommand(const TeleprompterHTTPRequest &request);
 TeleprompterRemoteRouteResult route(
     const TeleprompterHTTPRequest &request, const TeleprompterRemoteState &currentState);
@@ -53,6 +58,8 @@ TeleprompterHTTPResponse makeStateResponse(const TeleprompterRemoteState &state)
 TeleprompterHTTPResponse makeCommandAckResponse(
     const TeleprompterRemoteCommand &command, const std::optional<TeleprompterRemoteState> &updatedState);
 TeleprompterHTTPResponse makeErrorResponse(int statusCode, const QString &reason, const QString &message);
+// The answer to a refused request: 400, 413, 414 or 431 with its words. Not for Verdict::request.
+TeleprompterHTTPResponse makeRefusalResponse(TeleprompterHTTPHead::Verdict verdict);
 
 // The self-contained control page served at "/" and "/index.html".
 QString remoteWebPageHTML();

@@ -133,7 +133,7 @@ struct TeleprompterTcpTransport::Connection::Impl : std::enable_shared_from_this
 
     void drain(std::function<void()> completion, std::size_t drained)
     {
-        lingerBuffer.resize(4096);
+        lingerBuffer.resize(16384);
         socket.async_read_some(asio::buffer(lingerBuffer),
             [self = shared_from_this(), completion = std::move(completion), drained](
                 const std::error_code &error, std::size_t count) mutable {
@@ -490,6 +490,11 @@ void TeleprompterTcpTransport::Connection::sendAndClose(
             written = std::size_t(sent);
         else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             error = std::error_code(errno, std::generic_category());
+    }
+    // Bytes already here and unread would turn the close into a reset just the same.
+    if (!drainPeer && !d->closed) {
+        std::error_code ignored;
+        drainPeer = d->socket.available(ignored) > 0;
     }
     const auto finish
         = [self = d, drainPeer](std::function<void()> completion, const std::error_code &sendError) {

@@ -89,9 +89,10 @@ public:
     // Reads between 1 and `maximum` bytes; the handler runs once.
     void receive(std::size_t maximum, ReceiveHandler handler);
     // Sends everything and closes, then runs `completion` (later, on the transport's thread) whether
-    // sending succeeded or not. With `drainPeer`, for a peer still sending when it is answered, the
-    // sending side is ended first and what the peer still sends is read away for a short while, so
-    // that closing with unread bytes does not reset the answer away.
+    // sending succeeded or not. With `drainPeer` (a peer still sending when it is answered: a refused
+    // request), or when unread bytes wait on the socket, the close lingers: the sending side is ended
+    // first and what the peer still sends is read away, up to 256 KiB within 2 s, so that closing
+    // with unread bytes does not reset the answer away.
     void sendAndClose(QByteArray bytes, bool drainPeer, std::function<void()> completion);
     // Closes at once; pending handlers complete with failed.
     void cancel();
