@@ -522,7 +522,8 @@ TEST_F(ZunoCreditsGatewayTest, AFloodOfBracketsIsRefusedWithoutBeingHeld)
     });
     ASSERT_TRUE(flood);
     EXPECT_EQ(flood->kind(), ZunoHttpError::Kind::responseTooLarge);
-    EXPECT_TRUE(nested);
+    ASSERT_TRUE(nested);
+    EXPECT_STREQ(nested->what(), "the JSON nests deeper than 128 levels");
     if (growth < 0)
         GTEST_SKIP() << "the kernel does not let the peak resident size be reset";
     // An account answer is capped at 1 MiB and its nesting bounded; 32 MiB leaves room for the

@@ -74,12 +74,13 @@ void checkStatus(const ZunoHttpResponse &response, bool authenticated)
             response.statusCode, ZunoHttpErrorBody::readableText(response.body));
 }
 
+// A refused body fails in the reader's words, so the account sheet can say why.
 template <typename T> T decode(const QByteArray &body)
 {
-    const Json json = ZunoBoundedJson::parse(body);
-    if (json.is_discarded())
-        throw ZunoDecodingError("the body is not JSON");
-    return json.get<T>();
+    const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(body);
+    if (!reading)
+        throw ZunoDecodingError("the JSON " + reading.reason());
+    return reading.value.get<T>();
 }
 
 // The body as a JSON object; anything else counts as an empty one.
