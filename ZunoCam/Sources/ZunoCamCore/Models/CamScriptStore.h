@@ -23,6 +23,9 @@ public:
     // Receives what the store must not swallow; without one, messages go to Qt's warning output.
     using MessageHandler = std::function<void(MessageLevel level, const QString &message)>;
 
+    // The largest document read; a larger file counts as unreadable.
+    static constexpr qint64 kMaxDocumentBytes = qint64(64) * 1024 * 1024;
+
     struct SaveResult {
         bool ok = true;
         QString message; // why the document was not written; empty when it was
@@ -38,9 +41,10 @@ public:
     QString fileURL() const { return m_fileURL; }
     void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
 
-    // The stored document, or the default document when the file is missing, unreadable or not a
-    // valid document (one bad value anywhere rejects all of it, and so do bytes after the JSON value,
-    // a NUL included). Never fails; writes nothing.
+    // The stored document, or the default document when the file is missing, unreadable (a FIFO, a
+    // folder or a device in its place, refused without waiting; a file over the cap) or not a valid
+    // document (one bad value anywhere rejects all of it, and so do bytes after the JSON value, a NUL
+    // included). Never fails; writes nothing.
     CamPersistedPayload load();
 
     // Writes the whole document atomically: a crash or a failed write leaves the previous file as it
