@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -26,6 +27,11 @@ struct Case {
     QString file; // below XDG_DATA_HOME
     QString language;
 };
+
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class ZunoCamUnreadableFiles : public ::testing::TestWithParam<Case> { };
 
