@@ -460,3 +460,15 @@ TEST(ZunoLocalizationStore, ConcurrentLookupsAndReloads)
         thread.join();
     EXPECT_EQ(wrong, 0);
 }
+
+TEST(ZunoLocalizationPackError, KindsPrintByName)
+{
+    using Kind = ZunoLocalizationPackError::Kind;
+    const std::vector<std::pair<Kind, std::string>> cases = {
+        { Kind::readFailed, "readFailed" },
+        { Kind::decompressionFailed, "decompressionFailed" },
+        { Kind::decodingFailed, "decodingFailed" },
+    };
+    for (const auto &[kind, name] : cases)
+        EXPECT_EQ(::testing::PrintToString(kind), name);
+}

@@ -10,12 +10,12 @@
 #include "ZunoGlobalHotkeyManager.h"
 #include "ZunoLaunchAtLogin.h"
 #include "ZunoMainThread.h"
+#include "ZunoPaths.h"
 #include "ZunoPermissionCenter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
 
 namespace {
 
@@ -157,7 +157,7 @@ public:
         dialog.setNameFilter(QStringLiteral("PNG (*.png)"));
         dialog.setDefaultSuffix(QStringLiteral("png"));
         dialog.setWindowModality(Qt::WindowModal);
-        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        const QString pictures = ZunoPaths::pictures();
         dialog.setDirectory(pictures);
         dialog.selectFile(QDir(pictures).filePath(proposedName));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -3,6 +3,7 @@
 #include "CamModelsJson.h"
 #include "ZunoAtomicFile.h"
 #include "ZunoBoundedJson.h"
+#include "ZunoFileGate.h"
 #include "ZunoPaths.h"
 
 #include <QDateTime>
@@ -31,19 +32,17 @@ CamScriptStore::CamScriptStore(const std::optional<QString> &directory)
 
 CamPersistedPayload CamScriptStore::load()
 {
-    QFile file(m_fileURL);
-    if (!file.exists()) {
+    // Through the gate: a FIFO or a device in the document's place is refused, never waited on.
+    const ZunoFileRead file = ZunoFileGate::read(m_fileURL, CamScriptStore::kMaxDocumentBytes);
+    if (file.outcome == ZunoFileRead::Outcome::missing) {
         m_unreadableOnDisk = false;
         return CamPersistedPayload();
     }
     try {
-        if (!file.open(QIODevice::ReadOnly))
-            throw CamDecodingError(file.errorString().toStdString());
-        const QByteArray bytes = file.read(kMaxDocumentBytes + 1);
-        if (file.error() != QFileDevice::NoError)
-            throw CamDecodingError(file.errorString().toStdString());
+        if (!file)
+            throw CamDecodingError(file.reason.toStdString());
         // Exactly one JSON value: bytes after it (a NUL included) are damage, never a document to replace.
-        const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(bytes, kMaxDocumentBytes);
+        const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(file.bytes, kMaxDocumentBytes);
         if (!reading)
             throw CamDecodingError("the document " + reading.reason());
         CamPersistedPayload payload = reading.value.get<CamPersistedPayload>();

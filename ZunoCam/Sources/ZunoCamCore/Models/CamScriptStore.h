@@ -44,10 +44,11 @@ public:
     QString fileURL() const { return m_fileURL; }
     void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
 
-    // The stored document, or the default document when the file is missing, unreadable or not a
-    // valid document (one bad value anywhere rejects all of it, and so do bytes after the JSON value,
-    // a NUL included, and a file over kMaxDocumentBytes). Never fails; writes nothing but the move of an
-    // unreadable file aside, which it reports.
+    // The stored document, or the default document when the file is missing, unreadable (a FIFO, a
+    // folder or a device in its place, refused without waiting; a file over kMaxDocumentBytes) or not a
+    // valid document (one bad value anywhere rejects all of it, and so do bytes after the JSON value, a
+    // NUL included). Never fails; writes nothing but the move of an unreadable file aside, which it
+    // reports.
     CamPersistedPayload load();
 
     // Writes the whole document atomically: a crash or a failed write leaves the previous file as it

@@ -2,6 +2,7 @@
 
 #include "ZunoBoundedJson.h"
 #include "ZunoBundle.h"
+#include "ZunoFileGate.h"
 #include "ZunoJson.h"
 #include "ZunoLZFSEDecoder.h"
 #include "ZunoLocalizationPack.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMap>
@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <ostream>
 #include <span>
 #include <vector>
 
@@ -207,15 +208,13 @@ bool hasLZFSEExtension(const QString &path)
 nlohmann::json readPack(const QString &path)
 {
     using Kind = ZunoLocalizationPackError::Kind;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ZunoLocalizationPackError(Kind::readFailed, file.errorString().toStdString());
-    QByteArray bytes = file.read(kMaxPackBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw ZunoLocalizationPackError(Kind::readFailed, file.errorString().toStdString());
-    if (bytes.size() > kMaxPackBytes)
-        throw ZunoLocalizationPackError(
-            Kind::readFailed, "the file is larger than " + std::to_string(kMaxPackBytes) + " bytes");
+    // The gate has logged a refusal, naming the file; the caller logs only what comes after it.
+    ZunoFileRead file = ZunoFileGate::read(path, kMaxPackBytes);
+    if (file.outcome == ZunoFileRead::Outcome::missing)
+        throw ZunoLocalizationPackError(Kind::readFailed, "the file does not exist");
+    if (!file)
+        throw ZunoLocalizationPackError(Kind::readFailed, file.reason.toStdString());
+    QByteArray bytes = std::move(file.bytes);
     if (hasLZFSEExtension(path)) {
         try {
             const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
@@ -257,13 +256,13 @@ void mergeNonEmpty(QMap<QString, QString> &into, const QMap<QString, QString> &f
 // Merges one pack file into `strings` and `templates`; false when the file is missing or unusable.
 bool mergePackFile(const QString &path, QMap<QString, QString> &strings, QMap<QString, QString> &templates)
 {
-    if (!QFileInfo::exists(path))
-        return false;
     nlohmann::json json;
     try {
         json = readPack(path);
     } catch (const ZunoLocalizationPackError &error) {
-        qCWarning(lcLocalization).noquote() << "Language pack" << path << "not read:" << error.what();
+        // A missing pack is normal; a refused file has its line from the gate already.
+        if (error.kind() != ZunoLocalizationPackError::Kind::readFailed)
+            qCWarning(lcLocalization).noquote() << "Language pack" << path << "not read:" << error.what();
         return false;
     }
     try {
@@ -359,6 +358,20 @@ struct ZunoLocalizationStore::Catalog {
 };
 
 // ---- Store -------------------------------------------------------------------------------------
+
+std::ostream &operator<<(std::ostream &out, ZunoLocalizationPackError::Kind kind)
+{
+    using Kind = ZunoLocalizationPackError::Kind;
+    switch (kind) {
+    case Kind::readFailed:
+        return out << "readFailed";
+    case Kind::decompressionFailed:
+        return out << "decompressionFailed";
+    case Kind::decodingFailed:
+        return out << "decodingFailed";
+    }
+    return out << "Kind(" << int(kind) << ')';
+}
 
 ZunoLocalizationStore::ZunoLocalizationStore() = default;
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,8 @@ public:
     {
     }
     Kind kind() const { return m_kind; }
+    // The case's name ("readFailed"), so a failed expectation names it.
+    friend std::ostream &operator<<(std::ostream &out, Kind kind);
 
 private:
     Kind m_kind;

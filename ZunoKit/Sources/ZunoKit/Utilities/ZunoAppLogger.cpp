@@ -2,6 +2,7 @@
 
 #include "ZunoBundle.h"
 #include "ZunoDesktopServices.h"
+#include "ZunoFileGate.h"
 #include "ZunoPaths.h"
 #include "ZunoSystemLog.h"
 #include "ZunoUtf8.h"
@@ -101,11 +102,17 @@ struct AppendFailure {
 std::optional<AppendFailure> appendToFile(const QString &path, const QByteArray &bytes)
 {
     const QByteArray nativePath = QFile::encodeName(path);
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Non-blocking, so a FIFO in the log's place is refused rather than waited on for a reader.
+    const int fd = ::open(
+        nativePath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0)
         return AppendFailure { QStringLiteral("could not open %1: %2").arg(path, errnoText(errno)) };
     struct stat before { };
     const bool sized = ::fstat(fd, &before) == 0;
+    if (sized && !S_ISREG(before.st_mode)) {
+        ::close(fd);
+        return AppendFailure { QStringLiteral("could not open %1: not a regular file").arg(path) };
+    }
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
@@ -227,10 +234,10 @@ QList<ZunoLogEntry> ZunoAppLogger::recentEntries(int limit, ZunoLogLevel minimum
     QByteArray content;
     {
         std::lock_guard lock(m_mutex);
-        QFile file(m_currentLogFilePath);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        content = file.readAll();
+        // Rotation keeps the file near its limit; twice that leaves room for lines another process
+        // appended since.
+        const qint64 cap = qint64(std::min<std::uint64_t>(m_maxFileBytes, 1ull << 30)) * 2;
+        content = ZunoFileGate::read(m_currentLogFilePath, cap).bytes;
     }
     if (content.isEmpty())
         return {};

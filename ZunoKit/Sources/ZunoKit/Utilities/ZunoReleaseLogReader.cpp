@@ -1,9 +1,8 @@
 #include "ZunoReleaseLogReader.h"
 
 #include "ZunoBundle.h"
+#include "ZunoFileGate.h"
 #include "ZunoUtf8.h"
-
-#include <QFile>
 
 #include <algorithm>
 
@@ -18,10 +17,9 @@ QList<ZunoReleaseLogRecord> ZunoReleaseLogReader::loadBundled(
 
 QList<ZunoReleaseLogRecord> ZunoReleaseLogReader::load(const QString &path, const std::optional<QString> &app)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray content = file.readAll();
+    // The shipped log is tens of KB; a file past this is not one.
+    constexpr qint64 kMaxLogBytes = 16 * 1024 * 1024;
+    const QByteArray content = ZunoFileGate::read(path, kMaxLogBytes).bytes;
     if (content.isEmpty())
         return {};
     if (!ZunoUtf8::isValid(content))

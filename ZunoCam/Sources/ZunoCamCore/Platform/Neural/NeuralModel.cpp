@@ -1,9 +1,9 @@
 #include "NeuralModel.h"
 
 #include "NeuralReferenceKernels.h"
+#include "ZunoFileGate.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -509,14 +509,16 @@ NeuralModel NeuralModel::fromFlatbuffer(const QByteArray &bytes)
 
 NeuralModel NeuralModel::load(const QString &path, const QString &expectedSha256)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw NeuralModelError(QStringLiteral("Cannot open model file %1: %2").arg(path, file.errorString()));
     // Our models are a few hundred KiB; anything far larger is not one of them.
     constexpr qint64 kMaxFileBytes = qint64(64) << 20;
-    if (file.size() > kMaxFileBytes)
+    const ZunoFileRead file = ZunoFileGate::read(path, kMaxFileBytes);
+    if (file.outcome == ZunoFileRead::Outcome::tooLarge)
         throw NeuralModelError(QStringLiteral("Model file %1 is too large").arg(path));
-    const QByteArray bytes = file.readAll();
+    if (!file) {
+        const QString why = file.refused() ? file.reason : QStringLiteral("No such file or directory");
+        throw NeuralModelError(QStringLiteral("Cannot open model file %1: %2").arg(path, why));
+    }
+    const QByteArray &bytes = file.bytes;
     const QString digest
         = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     if (digest != expectedSha256.toLower())

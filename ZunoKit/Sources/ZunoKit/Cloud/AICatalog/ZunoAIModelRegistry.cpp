@@ -4,6 +4,7 @@
 #include "ZunoBoundedJson.h"
 #include "ZunoBundle.h"
 #include "ZunoDecodingError.h"
+#include "ZunoFileGate.h"
 #include "ZunoHttpError.h"
 #include "ZunoHttpSession.h"
 #include "ZunoJson.h"
@@ -42,13 +43,10 @@ QString defaultCacheDirectory()
 
 std::optional<QByteArray> readCapped(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheFileBytes)
+    ZunoFileRead file = ZunoFileGate::read(path, kMaxCacheFileBytes);
+    if (!file)
         return std::nullopt;
-    QByteArray bytes = file.read(kMaxCacheFileBytes + 1);
-    if (bytes.size() > kMaxCacheFileBytes)
-        return std::nullopt;
-    return bytes;
+    return std::move(file.bytes);
 }
 
 ZunoAIModelSyncMeta freshMeta(

@@ -1,5 +1,6 @@
 #include "ZunoAgentBrowserBridge.h"
 
+#include "ZunoFileGate.h"
 #include "ZunoHttpError.h"
 #include "ZunoHttpSession.h"
 #include "ZunoJsonReply.h"
@@ -83,13 +84,9 @@ void ZunoAgentBrowserBridge::setListenerTableReader(ZunoLoopbackListener::FileRe
 
 std::optional<QString> ZunoAgentBrowserBridge::readToken() const
 {
-    QFile file(tokenFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // One byte more than allowed tells an over-large file from one exactly at the limit.
-    const QByteArray bytes = file.read(kMaxTokenFileBytes + 1);
-    if (bytes.size() > kMaxTokenFileBytes || file.error() != QFileDevice::NoError
-        || !ZunoUtf8::isValid(bytes))
+    const ZunoFileRead file = ZunoFileGate::read(tokenFilePath(), kMaxTokenFileBytes);
+    const QByteArray &bytes = file.bytes;
+    if (!file || !ZunoUtf8::isValid(bytes))
         return std::nullopt;
     const QString token = QString::fromUtf8(bytes).trimmed();
     if (token.toUcs4().size() < kMinTokenLength)

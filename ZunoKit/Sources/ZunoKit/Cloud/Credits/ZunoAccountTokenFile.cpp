@@ -2,6 +2,7 @@
 
 #include "ZunoAtomicFile.h"
 #include "ZunoBoundedJson.h"
+#include "ZunoFileGate.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,8 @@ using Json = nlohmann::json;
 constexpr char kLockFileName[] = ".account.lock";
 constexpr char kRescueStem[] = "account";
 constexpr auto kLockWait = std::chrono::seconds(5);
+// A few tokens; a larger file is not one of ours.
+constexpr qint64 kMaxTokenFileBytes = 1024 * 1024;
 
 enum class State { missing, unreadable, notAnObject, object };
 
@@ -37,15 +40,14 @@ struct Contents {
 
 Contents load(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    // Anything the gate refuses (a FIFO, a folder, a file past the cap) is left as it is, like a file
+    // that cannot be read.
+    const ZunoFileRead file = ZunoFileGate::read(path, kMaxTokenFileBytes);
+    if (file.outcome == ZunoFileRead::Outcome::missing)
         return { State::missing, Json::object() };
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file)
         return { State::unreadable, {} };
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return { State::unreadable, {} };
-    Json json = ZunoBoundedJson::parse(bytes);
+    Json json = ZunoBoundedJson::parse(file.bytes);
     if (json.is_discarded() || !json.is_object())
         return { State::notAnObject, {} };
     return { State::object, std::move(json) };

@@ -6,6 +6,7 @@
 #include "ZunoContinuousShape.h"
 #include "ZunoFeedbackError.h"
 #include "ZunoFeedbackService.h"
+#include "ZunoFileGate.h"
 #include "ZunoFocusRing.h"
 #include "ZunoFonts.h"
 #include "ZunoGlassButtonStyle.h"
@@ -27,7 +28,6 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -44,7 +44,6 @@
 #include <QtConcurrent>
 
 #include <cmath>
-#include <sys/stat.h>
 
 namespace {
 
@@ -680,26 +679,16 @@ void ZunoFeedbackSheet::addPickedFiles(const QStringList &paths)
                 ZunoFeedbackError::tooManyScreenshots(ZunoFeedbackService::kMaxScreenshots).description());
             break;
         }
-        // The size is known before anything is read: a huge file is refused at once, and only regular
-        // files are read (a pipe or a device would never end).
-        struct stat status { };
-        if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)
-            || status.st_size == 0)
-            continue;
-        if (status.st_size > limit) {
+        // The gate refuses a huge file before reading it, and reads regular files only (a pipe or a
+        // device would never end).
+        ZunoFileRead file = ZunoFileGate::read(path, limit);
+        if (file.outcome == ZunoFileRead::Outcome::tooLarge) {
             setError(ZunoFeedbackError::screenshotTooLarge(int(limit >> 20)).description());
             continue;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray data = file.read(limit + 1);
+        const QByteArray data = std::move(file.bytes);
         if (data.isEmpty())
             continue;
-        if (data.size() > limit) {
-            setError(ZunoFeedbackError::screenshotTooLarge(int(limit >> 20)).description());
-            continue;
-        }
         m_screenshots.append(
             { QUuid::createUuid(), QFileInfo(path).fileName(), mimeTypeForFile(path), data });
     }

@@ -3,6 +3,7 @@
 #include "ZunoDesktopEntryCommand.h"
 #include "ZunoDesktopSuiteWorkspace.h"
 #include "ZunoDetachedProcess.h"
+#include "ZunoFileGate.h"
 #include "ZunoStartupToken.h"
 
 #include <QDBusConnection>
@@ -199,6 +200,10 @@ std::optional<QString> activationName(GDesktopAppInfo *info, const QString &path
 ZunoDesktopEntryStart ZunoDesktopEntryLauncher::open(
     const QString &path, bool activates, const QDBusConnection &bus)
 {
+    // GIO opens the entry with a blocking open: the gate looks first, so a FIFO is refused, not waited on.
+    constexpr qint64 kMaxEntryBytes = 1024 * 1024;
+    if (const ZunoFileRead entry = ZunoFileGate::check(path, kMaxEntryBytes); entry.refused())
+        return failed(path, path + QStringLiteral(": ") + entry.reason);
     GDesktopAppInfo *info = g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
     if (!info)
         return failed(path, refusal(path));

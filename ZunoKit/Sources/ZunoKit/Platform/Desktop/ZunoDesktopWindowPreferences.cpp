@@ -1,5 +1,7 @@
 #include "ZunoDesktopWindowPreferences.h"
 
+#include "ZunoFileGate.h"
+
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -79,6 +81,10 @@ Preferences readKde()
     Preferences result;
     const QString path
         = QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("kwinrc"));
+    // QSettings would wait for ever on a FIFO in its place: the gate looks first.
+    constexpr qint64 kMaxKwinrcBytes = 1024 * 1024;
+    if (path.isEmpty() || ZunoFileGate::check(path, kMaxKwinrcBytes).outcome != ZunoFileRead::Outcome::read)
+        return result;
     QSettings kwin(path, QSettings::IniFormat);
     result.layout = ZunoWindowButtonLayout::fromKde(
         kwin.value(QStringLiteral("org.kde.kdecoration2/ButtonsOnLeft"), QStringLiteral("MS")).toString(),

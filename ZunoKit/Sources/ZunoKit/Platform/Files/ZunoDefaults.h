@@ -13,7 +13,9 @@ class QSettings;
 // The per-application settings store: one settings file per application,
 // $XDG_CONFIG_HOME/Quarnwell/<App>.conf. Thread-safe; every write is flushed at once so another
 // instance or process reads it back. A write that cannot reach the file is logged and undone in
-// memory, so the store never shows a value that the next start would not find.
+// memory, so the store never shows a value that the next start would not find. A settings file that is
+// not a regular file (a FIFO, a folder) or is over 8 MiB is never opened: it is logged, left in place, every
+// value reads as its default and writes fail.
 class ZunoDefaults {
 public:
     explicit ZunoDefaults(const QString &filePath);

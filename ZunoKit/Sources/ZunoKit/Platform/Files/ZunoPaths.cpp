@@ -1,9 +1,9 @@
 #include "ZunoPaths.h"
 
+#include "ZunoFileGate.h"
+
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
-#include <QTextStream>
 
 namespace {
 
@@ -16,16 +16,20 @@ QString xdgFolder(const char *variable, const QString &fallbackBelowHome)
     return QDir::cleanPath(ZunoPaths::home() + QLatin1Char('/') + fallbackBelowHome);
 }
 
-// XDG_VIDEOS_DIR from user-dirs.dirs, with $HOME expanded; empty when not set there.
-QString userDirsVideos()
+// user-dirs.dirs is a few lines; more is not one.
+constexpr qint64 kMaxUserDirsBytes = 64 * 1024;
+
+// `variable` (XDG_VIDEOS_DIR, ...) from user-dirs.dirs, with $HOME expanded; empty when not set there.
+// Read here rather than by QStandardPaths, whose blocking open would wait for ever on a FIFO.
+QString userDir(QLatin1String variable)
 {
-    QFile file(ZunoPaths::configuration() + QStringLiteral("/user-dirs.dirs"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const ZunoFileRead file = ZunoFileGate::read(
+        ZunoPaths::configuration() + QStringLiteral("/user-dirs.dirs"), kMaxUserDirsBytes);
+    if (!file)
         return {};
-    static const QRegularExpression line(QStringLiteral("^\\s*XDG_VIDEOS_DIR\\s*=\\s*\"([^\"]*)\""));
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const auto match = line.match(in.readLine());
+    const QRegularExpression line(QStringLiteral("^\\s*%1\\s*=\\s*\"([^\"]*)\"").arg(variable));
+    for (const QByteArray &text : file.bytes.split('\n')) {
+        const auto match = line.match(QString::fromUtf8(text));
         if (!match.hasMatch())
             continue;
         QString path = match.captured(1);
@@ -63,8 +67,14 @@ QString configuration()
 
 QString movies()
 {
-    const QString configured = userDirsVideos();
+    const QString configured = userDir(QLatin1String("XDG_VIDEOS_DIR"));
     return configured.isEmpty() ? home() + QStringLiteral("/Videos") : configured;
+}
+
+QString pictures()
+{
+    const QString configured = userDir(QLatin1String("XDG_PICTURES_DIR"));
+    return configured.isEmpty() ? home() + QStringLiteral("/Pictures") : configured;
 }
 
 } // namespace ZunoPaths

@@ -12,6 +12,8 @@ QString applicationSupport();
 QString caches();
 // "Movies": the XDG videos folder (xdg-user-dirs), else ~/Videos.
 QString movies();
+// "Pictures": the XDG pictures folder (xdg-user-dirs), else ~/Pictures.
+QString pictures();
 // Per-application settings: $XDG_CONFIG_HOME, else ~/.config.
 QString configuration();
 // The user's home folder.

@@ -7,7 +7,8 @@
 
 // Reads a small file from a folder that other applications (or anyone with the user's rights) can
 // write to: never follows a link, never waits on a FIFO or a device, accepts regular files only and
-// reads at most a cap. Anything else counts as absent and is logged once per path. Thread-safe.
+// reads at most a cap: `ZunoFileGate` with links refused. Anything else counts as absent and is logged
+// by the gate. Thread-safe.
 namespace ZunoSharedFileReader {
 
 inline constexpr qint64 kDefaultCap = 1024 * 1024;

@@ -2,6 +2,7 @@
 
 #include "ZunoAtomicFile.h"
 #include "ZunoBundle.h"
+#include "ZunoFileGate.h"
 #include "ZunoPaths.h"
 
 #include <QCoreApplication>
@@ -26,13 +27,13 @@ QString displayName()
 // The [Desktop Entry] group's key=value lines; later groups and comments are ignored.
 QMap<QString, QString> readDesktopEntry(const QString &path)
 {
+    // An entry is a few lines; more is not one of ours.
+    constexpr qint64 kMaxEntryBytes = 64 * 1024;
     QMap<QString, QString> entry;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return entry;
+    const ZunoFileRead file = ZunoFileGate::read(path, kMaxEntryBytes);
     bool inGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray &text : file.bytes.split('\n')) {
+        const QString line = QString::fromUtf8(text).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {

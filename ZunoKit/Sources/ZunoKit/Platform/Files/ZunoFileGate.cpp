@@ -1,0 +1,182 @@
+#include "ZunoFileGate.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcFiles, "zuno.files")
+
+using Outcome = ZunoFileRead::Outcome;
+
+ZunoFileRead refused(const QString &path, Outcome outcome, const QString &reason)
+{
+    static std::mutex mutex;
+    static std::set<std::pair<QString, QString>> told;
+    bool first = false;
+    {
+        std::lock_guard lock(mutex);
+        first = told.insert({ path, reason }).second;
+    }
+    if (first)
+        qCWarning(lcFiles).noquote() << path << "not read:" << reason;
+    return { outcome, {}, reason };
+}
+
+ZunoFileRead missing()
+{
+    return { Outcome::missing, {}, {} };
+}
+
+bool isMissing(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString tooLarge(qint64 cap)
+{
+    return QStringLiteral("larger than %1 bytes").arg(cap);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// What a stat says of a file that is not a regular one, or empty for a regular file.
+QString kindRefusal(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISLNK(mode))
+        return QStringLiteral("a symbolic link");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder, not a regular file");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO, not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device, not a regular file");
+    return QStringLiteral("not a regular file");
+}
+
+// Opens `path` for reading once it is known to be a regular file within `cap`; on a refusal the
+// descriptor is -1 and `result` says why. The stat comes first so a device is never opened at all
+// (opening some has effects); the open does not block in case a FIFO took the file's place since, and
+// the descriptor's own stat settles it.
+int openRegular(const QString &path, qint64 cap, ZunoFileGate::Links links, ZunoFileRead &result)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const bool follow = links == ZunoFileGate::Links::follow;
+    struct stat info { };
+    if ((follow ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) != 0) {
+        const int error = errno;
+        result = isMissing(error) ? missing() : refused(path, Outcome::unreadable, errnoText(error));
+        return -1;
+    }
+    if (const QString kind = kindRefusal(info.st_mode); !kind.isEmpty()) {
+        result = refused(path, Outcome::notRegular, kind);
+        return -1;
+    }
+    if (info.st_size > cap) {
+        result = refused(path, Outcome::tooLarge, tooLarge(cap));
+        return -1;
+    }
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW);
+    const int fd = ::open(name.constData(), flags);
+    if (fd < 0) {
+        const int error = errno;
+        if (isMissing(error))
+            result = missing();
+        else if (error == ELOOP && !follow)
+            result = refused(path, Outcome::notRegular, kindRefusal(S_IFLNK));
+        else
+            result = refused(path, Outcome::unreadable, errnoText(error));
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        result = refused(path, Outcome::notRegular, kindRefusal(info.st_mode));
+        return -1;
+    }
+    if (info.st_size > cap) {
+        ::close(fd);
+        result = refused(path, Outcome::tooLarge, tooLarge(cap));
+        return -1;
+    }
+    result = { Outcome::read, {}, {} };
+    return fd;
+}
+
+} // namespace
+
+namespace ZunoFileGate {
+
+ZunoFileRead check(const QString &path, qint64 cap, Links links)
+{
+    ZunoFileRead result;
+    Descriptor fd(openRegular(path, cap, links, result));
+    return result;
+}
+
+ZunoFileRead read(const QString &path, qint64 cap, Links links)
+{
+    ZunoFileRead result;
+    Descriptor fd(openRegular(path, cap, links, result));
+    if (fd.get() < 0)
+        return result;
+    struct stat info { };
+    ::fstat(fd.get(), &info);
+    // The file may grow while it is read: one byte past the cap tells.
+    QByteArray bytes(qsizetype(std::clamp<qint64>(info.st_size, 0, cap) + 1), Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > cap)
+                return refused(path, Outcome::tooLarge, tooLarge(cap));
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, qsizetype(cap) + 1));
+        }
+        const ssize_t n = ::read(fd.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return refused(path, Outcome::unreadable, errnoText(errno));
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    if (filled > cap)
+        return refused(path, Outcome::tooLarge, tooLarge(cap));
+    bytes.truncate(filled);
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+} // namespace ZunoFileGate
