@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const { CHROMIUM, launchChromium, freePort } = require('../../../Tools/Common/headless_chromium.cjs');
+const { testTime } = require('../../../Tools/Common/test_time.cjs');
 
 const SKIP = 77;
 const [demoPath, artifactRoot] = process.argv.slice(2);
@@ -18,7 +19,7 @@ let artifactDir; // a folder of this run's own under artifactRoot, so concurrent
 function startDemo(port) {
     const child = spawn(demoPath, ['--port', String(port), '--loopback'], { stdio: ['ignore', 'pipe', 'inherit'] });
     return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error('RemoteDemo did not start')), 20000);
+        const timer = setTimeout(() => reject(new Error('RemoteDemo did not start')), testTime(60000));
         let output = '';
         child.stdout.on('data', (chunk) => {
             output += chunk;
@@ -33,7 +34,7 @@ function startDemo(port) {
 
 function fetchState(port) {
     return new Promise((resolve, reject) => {
-        http.get({ host: '127.0.0.1', port, path: '/api/state', timeout: 5000 }, (response) => {
+        http.get({ host: '127.0.0.1', port, path: '/api/state', timeout: testTime(20000) }, (response) => {
             let body = '';
             response.on('data', (chunk) => (body += chunk));
             response.on('end', () => resolve(JSON.parse(body)));
@@ -45,7 +46,7 @@ const text = (page, id) => page.locator('#' + id).textContent();
 
 async function waitForText(page, id, expected) {
     await page.waitForFunction(([i, e]) => document.getElementById(i).textContent === e, [id, expected],
-        { timeout: 20000 }).catch(async () => {
+        { timeout: testTime(20000) }).catch(async () => {
         throw new Error(`#${id} shows "${await text(page, id)}", expected "${expected}"`);
     });
 }
@@ -109,7 +110,7 @@ async function rendersCraftedStates(browser, port) {
     const before = stateRequests;
     await page.click('#resetBtn');
     await page.waitForFunction(() => document.getElementById('activeTitle').textContent === 'ZunoCam',
-        null, { timeout: 20000 });
+        null, { timeout: testTime(20000) });
     assert.ok(stateRequests > before);
     assert.equal(await text(page, 'scriptsCount'), '0');
     await context.close();

@@ -2,11 +2,18 @@
 #include "ZunoAIModelRegistry.h"
 #include "ZunoAIRegistryTestSupport.h"
 #include "ZunoFakeHttpServer.h"
+#include "ZunoHttpSession.h"
+#include "ZunoWaitUntil.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace std::chrono_literals;
 using Reply = ZunoFakeHttpServer::Reply;
@@ -134,7 +141,7 @@ TEST(ZunoAIModelCatalogStore, DiscoveryReplacesTheLocalModelsAndItsAbsenceKeepsT
     EXPECT_TRUE(elsewhere->discoveredLocalModels().isEmpty());
 }
 
-TEST(ZunoAIModelCatalogStore, AWorkerOutlivesItsStore)
+TEST(ZunoAIModelCatalogStore, ItsEndStopsAHangingRequest)
 {
     StoreFixture f;
     f.server.route("GET", "/models.json", Reply::hold());
@@ -144,7 +151,67 @@ TEST(ZunoAIModelCatalogStore, AWorkerOutlivesItsStore)
         refresh = store->refresh(true, true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f.server.requests().empty(); }, kWait));
     }
-    // The store's end asked the hanging request to stop; the registry lives on with the worker.
+    // The store's end stopped the hanging request and waited for its worker.
     EXPECT_TRUE(finishes(refresh));
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.registry.use_count() == 1; }, kWait));
+}
+
+namespace {
+
+// A session whose answer arrives just as its caller is asked to stop: it answers only once stopped, and
+// then only once the store's owner has gone on (or after a grace, when the owner waits for it), so a
+// worker left running by its store writes after its owner.
+class LateAnswerSession : public ZunoHttpSession {
+public:
+    ZunoHttpResponse send(const ZunoHttpRequest &, std::stop_token stop) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_entered = true;
+        m_changed.wait(lock, stop, [] { return false; });
+        m_changed.wait_for(lock, 1s, [this] { return m_ownerGone; });
+        ZunoHttpResponse response;
+        response.statusCode = 200;
+        response.body = catalogBody(QStringLiteral("late"));
+        return response;
+    }
+    bool entered()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+    void ownerGone()
+    {
+        std::lock_guard lock(m_mutex);
+        m_ownerGone = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    bool m_entered = false;
+    bool m_ownerGone = false;
+};
+
+} // namespace
+
+TEST(ZunoAIModelCatalogStore, NothingIsWrittenAfterItsEnd)
+{
+    QTemporaryDir home;
+    const QString cache = home.filePath(QStringLiteral("AI"));
+    const auto session = std::make_shared<LateAnswerSession>();
+    auto registry = std::make_shared<ZunoAIModelRegistry>(
+        cache, QStringLiteral("http://127.0.0.1:9/models.json"), session);
+    auto store = std::make_unique<ZunoAIModelCatalogStore>(
+        registry, QStringLiteral("http://127.0.0.1:9"), QStringLiteral("http://127.0.0.1:9/v1"));
+    store->refresh(true, false);
+    ASSERT_TRUE(waitUntil([&] { return session->entered(); }, kWait, "the sync's request"));
+
+    store.reset();
+    // What the owner does next: its folder goes.
+    QDir(cache).removeRecursively();
+    session->ownerGone();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_FALSE(QFileInfo::exists(cache))
+        << "written after the store's end: " << QDir(cache).entryList(QDir::Files).join(u' ').toStdString();
 }

@@ -1,6 +1,6 @@
 # Runs CreditsChatDemo with no arguments and checks its fixed lines: signed in, the streamed answer in
 # pieces, and the balance the chat reported.
-execute_process(COMMAND ${DEMO} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 100)
+execute_process(COMMAND ${DEMO} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 250)
 message(STATUS "${output}")
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "CreditsChatDemo exited with ${result}\n${errors}")

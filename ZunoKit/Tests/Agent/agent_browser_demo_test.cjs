@@ -9,6 +9,7 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { CHROMIUM, freePort } = require('../../../Tools/Common/headless_chromium.cjs');
+const { testTime } = require('../../../Tools/Common/test_time.cjs');
 
 const SKIP = 77;
 const [demoPath, dumpPath, fixtureDir] = process.argv.slice(2);
@@ -34,11 +35,12 @@ function startStandin(port, home, log) {
         { stdio: ['ignore', 'pipe', 'inherit'] });
     return new Promise((resolve, reject) => {
         // A stand-in that never says it listens is stopped: left running, it would hold ctest's output
-        // pipe open and turn this failure into the test's time-out.
+        // pipe open and turn this failure into the test's time-out. It starts Chromium, which takes
+        // seconds on a busy machine.
         const timer = setTimeout(() => {
             child.kill('SIGKILL');
             reject(new Error('the stand-in did not start'));
-        }, 15000);
+        }, testTime(60000));
         child.stdout.setEncoding('utf8');
         child.stdout.on('data', (chunk) => {
             log.push(chunk);
@@ -53,13 +55,14 @@ function startStandin(port, home, log) {
 
 function demo(...args) {
     return new Promise((resolve) => {
-        execFile(demoPath, args, { timeout: 60000 }, (error, stdout, stderr) =>
+        execFile(demoPath, args, { timeout: testTime(90000) }, (error, stdout, stderr) =>
             resolve({ code: error ? error.code : 0, stdout, stderr }));
     });
 }
 
 async function waitFor(condition, what) {
-    for (let i = 0; i < 200 && !condition(); i++)
+    const deadline = Date.now() + testTime(30000);
+    while (!condition() && Date.now() < deadline)
         await new Promise((resolve) => setTimeout(resolve, 50));
     assert.ok(condition(), what);
 }

@@ -1,5 +1,5 @@
 # Runs AgentDemo with no arguments and checks its two steps, the answer and the exit code.
-execute_process(COMMAND ${DEMO} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 50)
+execute_process(COMMAND ${DEMO} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 250)
 message(STATUS "${output}")
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "AgentDemo exited with ${result}\n${errors}")

@@ -127,24 +127,30 @@ TEST(ZunoDesktopEntryLaunch, ACommandCountsAsDispatchedOnlyWhenTheProgramCameUp)
     writeFile(plain, "not a program\n");
     writeFile(home.filePath("bin/missing-interpreter"), "#!/nonexistent/interp\n", true);
     writeFile(home.filePath("bin/unexecutable-interpreter"), "#!" + QFile::encodeName(plain) + "\n", true);
-    const QString marker = home.filePath("started");
-    const QByteArray touch = "touch '" + QFile::encodeName(marker) + "'\n";
-    writeFile(home.filePath("bin/exits-1"), "#!/bin/sh\n" + touch + "exit 1\n", true);
-    writeFile(home.filePath("bin/killed"), "#!/bin/sh\n" + touch + "kill -KILL $$\n", true);
+    // Each start leaves its mark in a file of its own (a row's execute and its send are two starts), so
+    // a program that comes up late marks only its own start. The scripts are written for each start.
+    QString marker;
     const QString pidFile = home.filePath("stays-up.pid");
-    writeFile(home.filePath("bin/stays-up"),
-        "#!/bin/sh\necho $$ >> '" + QFile::encodeName(pidFile) + "'\n" + touch + "exec sleep 60\n", true);
-    // It leaves its mark before it takes its command: once the command is taken the launch counts as
-    // reached, and the test looks for the mark at once.
-    const QByteArray takeCommand
-        = touch + "rm -f '" + QFile::encodeName(bus.commandsDirectory()) + "'/zunomail-cmd-*.json\n";
-    writeFile(home.filePath("bin/no-interpreter-line"), takeCommand, true);
-    // A launcher that starts the real program in the background and leaves; the program takes its
-    // command once the launcher is gone.
-    writeFile(home.filePath("bin/starts-it-and-leaves"),
-        "#!/bin/sh\nlauncher=$$\n(\n  while kill -0 $launcher 2>/dev/null; do sleep 0.05; done\n  "
-            + takeCommand + ") &\nexit 0\n",
-        true);
+    const auto writeScripts = [&] {
+        const QByteArray touch = "touch '" + QFile::encodeName(marker) + "'\n";
+        writeFile(home.filePath("bin/exits-1"), "#!/bin/sh\n" + touch + "exit 1\n", true);
+        writeFile(home.filePath("bin/killed"), "#!/bin/sh\n" + touch + "kill -KILL $$\n", true);
+        writeFile(home.filePath("bin/stays-up"),
+            "#!/bin/sh\necho $$ >> '" + QFile::encodeName(pidFile) + "'\n" + touch + "exec sleep 60\n", true);
+        // It leaves its mark before it takes its command: once the command is taken the launch counts
+        // as reached.
+        const QByteArray takeCommand
+            = touch + "rm -f '" + QFile::encodeName(bus.commandsDirectory()) + "'/zunomail-cmd-*.json\n";
+        writeFile(home.filePath("bin/no-interpreter-line"), takeCommand, true);
+        // A launcher that starts the real program in the background and leaves; the program takes its
+        // command once the launcher is gone.
+        writeFile(home.filePath("bin/starts-it-and-leaves"),
+            "#!/bin/sh\nlauncher=$$\n(\n  while kill -0 $launcher 2>/dev/null; do sleep 0.05; done\n  "
+                + takeCommand + ") &\nexit 0\n",
+            true);
+    };
+    // Stands for the start's mark in an Exec line.
+    const QString kMark = QStringLiteral("@MARK@");
     // A terminal of the test's, first on PATH under the first names a launcher looks for: it runs its
     // command in place, so it ends or stays up as the command does.
     const QString terminals = home.filePath("terminals");
@@ -156,7 +162,7 @@ TEST(ZunoDesktopEntryLaunch, ACommandCountsAsDispatchedOnlyWhenTheProgramCameUp)
     // A DBusActivatable entry is activated on the bus, which starts the service of that name.
     const QString service = home.filePath(".local/share/dbus-1/services/com.quarnwell.zunomail.service");
     QDBusConnection control = privateBus.connect(QStringLiteral("control"));
-    const QByteArray sibling = "/usr/bin/env ZUNO_SIBLING_MARKER=" + QFile::encodeName(marker) + " "
+    const QByteArray sibling = "/usr/bin/env ZUNO_SIBLING_MARKER=" + kMark.toUtf8() + " "
         + QFile::encodeName(QCoreApplication::applicationFilePath())
         + " --gtest_filter=ZunoDesktopEntryLaunchChildRole.ActivatedSibling";
     // A sibling that came onto the bus leaves it before the next start, which would find it running.
@@ -180,6 +186,8 @@ TEST(ZunoDesktopEntryLaunch, ACommandCountsAsDispatchedOnlyWhenTheProgramCameUp)
         QByteArray moreKeys = {};
         // The Exec line of the D-Bus service named after the entry; none: there is no such service.
         std::optional<QByteArray> serviceExec = std::nullopt;
+        // Whether it marks its end too (beside its mark), which the next start waits for.
+        bool marksItsEnd = false;
     };
     const QString bin = home.filePath("bin/");
     const std::vector<Case> cases {
@@ -191,7 +199,7 @@ TEST(ZunoDesktopEntryLaunch, ACommandCountsAsDispatchedOnlyWhenTheProgramCameUp)
         { "program not executable", plain, plain + ": Permission denied", false, false },
         { "program missing", bin + "nowhere", bin + "nowhere: No such file or directory", false, false },
         // Its exec never happened: the folder it is to run in is not there.
-        { "working folder missing", "/bin/sh -c \"touch '" + marker + "'\"",
+        { "working folder missing", "/bin/sh -c \"touch '" + kMark + "'\"",
             "/nonexistent: No such file or directory", false, false, 0, "Path=/nonexistent\n" },
         // It ran, but ended before it took its command: not reached, and the command goes with it.
         { "started, then exited 1", bin + "exits-1", bin + "exits-1 exited with status 1", true, true },
@@ -215,25 +223,42 @@ TEST(ZunoDesktopEntryLaunch, ACommandCountsAsDispatchedOnlyWhenTheProgramCameUp)
             "Process com.quarnwell.zunomail exited with status 1", true, true, 0, "DBusActivatable=true\n",
             QFile::encodeName(bin) + "exits-1" },
         { "activated, its service comes onto the bus and answers", "/bin/false", std::nullopt, true, true, 1,
-            "DBusActivatable=true\n", sibling },
+            "DBusActivatable=true\n", sibling, true },
         // In a terminal: the terminal is what runs, and what ends.
         { "in a terminal that ends at once", "/bin/false", terminal + " exited with status 1", true, false, 0,
             "Terminal=true\n" },
         { "in a terminal that stays up", bin + "stays-up", std::nullopt, true, true, 1, "Terminal=true\n" },
     };
-    for (const Case &test : cases) {
-        SCOPED_TRACE(test.name);
+    int start = 0;
+    // Ready for the next start: its own mark, the scripts and the entry naming it, the D-Bus service.
+    const auto prepare = [&](const Case &test) {
+        marker = home.filePath(QStringLiteral("started-%1").arg(++start));
+        writeScripts();
         writeFile(entry,
-            "[Desktop Entry]\nType=Application\nName=ZunoMail\nExec=" + test.exec.toUtf8() + "\n"
-                + test.moreKeys);
+            "[Desktop Entry]\nType=Application\nName=ZunoMail\nExec="
+                + QString(test.exec).replace(kMark, marker).toUtf8() + "\n" + test.moreKeys);
         QDir(bus.commandsDirectory()).removeRecursively();
-        QFile::remove(marker);
         QFile::remove(service);
         if (test.serviceExec)
-            writeFile(
-                service, "[D-BUS Service]\nName=com.quarnwell.zunomail\nExec=" + *test.serviceExec + "\n");
-        ASSERT_TRUE(
-            control.interface()->call(QStringLiteral("ReloadConfig")).type() == QDBusMessage::ReplyMessage);
+            writeFile(service,
+                "[D-BUS Service]\nName=com.quarnwell.zunomail\nExec="
+                    + QByteArray(*test.serviceExec).replace(kMark.toUtf8(), QFile::encodeName(marker))
+                    + "\n");
+        return control.interface()->call(QStringLiteral("ReloadConfig")).type() == QDBusMessage::ReplyMessage;
+    };
+    // A program that runs leaves its mark, maybe only after the command's result (an activated service
+    // still under way counts as reached); one that does not run leaves none.
+    const auto marked = [&](const Case &test) {
+        if (!test.runs)
+            return QFile::exists(marker)
+                ? ::testing::AssertionFailure() << "a mark of a program that never ran"
+                : ::testing::AssertionSuccess();
+        const QString mark = test.marksItsEnd ? marker + QStringLiteral(".ended") : marker;
+        return waitUntil([&] { return QFile::exists(mark); }, kWait, "the program's mark");
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(prepare(test));
 
         const QFuture<ZunoSuiteCommandResult> future
             = bus.execute(ZunoSuiteCommandKind::mailCompose, ZunoSuiteApp::zunoCam, ZunoSuiteApp::zunoMail,
@@ -254,19 +279,18 @@ TEST(ZunoDesktopEntryLaunch, ACommandCountsAsDispatchedOnlyWhenTheProgramCameUp)
             EXPECT_EQ(result.summary,
                 zunoText("Dispatched mailCompose to ZunoMail.", "ZunoMail uygulamasına iletildi."));
         }
-        EXPECT_EQ(QFile::exists(marker), test.runs);
+        EXPECT_TRUE(marked(test));
         // A command that was not delivered is taken back, so that no later start runs it unasked.
         EXPECT_EQ(commandFiles().size(), test.files);
         ASSERT_TRUE(offTheBus());
 
-        QDir(bus.commandsDirectory()).removeRecursively();
-        QFile::remove(marker);
+        ASSERT_TRUE(prepare(test));
         // Only an exec that failed is known at once; an early end is seen after send has answered.
         EXPECT_EQ(bus.send(ZunoSuiteCommandKind::mailCompose, ZunoSuiteApp::zunoCam, ZunoSuiteApp::zunoMail,
                       std::nullopt, std::nullopt, std::nullopt, true, false),
             test.execs);
         bus.waitForBackgroundRuns();
-        EXPECT_EQ(QFile::exists(marker), test.runs);
+        EXPECT_TRUE(marked(test));
         EXPECT_EQ(commandFiles().size(), test.files);
         ASSERT_TRUE(offTheBus());
     }
@@ -283,7 +307,7 @@ TEST(ZunoDesktopEntryLaunch, ACommandCountsAsDispatchedOnlyWhenTheProgramCameUp)
 }
 
 // The service of the D-Bus rows: it leaves its mark, takes its name on the bus that started it, answers
-// the Activate call waiting there, and ends.
+// the Activate call waiting there, and ends, marking its end once off the bus.
 TEST(ZunoDesktopEntryLaunchChildRole, ActivatedSibling)
 {
     const QString marker = qEnvironmentVariable("ZUNO_SIBLING_MARKER");
@@ -299,6 +323,8 @@ TEST(ZunoDesktopEntryLaunchChildRole, ActivatedSibling)
         EXPECT_TRUE(waitUntil([&] { return application.answered.load(); }, kWait, "the Activate call"));
     }
     QDBusConnection::disconnectFromBus("sibling");
+    // Off the bus: the next start of the table may begin.
+    writeFile(marker + QStringLiteral(".ended"), "ended\n");
 }
 
 // The watcher of a started program is killed (by the OOM killer, say) while the grace runs: the program

@@ -9,6 +9,7 @@
 #include "ZunoProcessError.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 #include "ZunoText.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <thread>
@@ -234,23 +236,30 @@ TEST_F(ZunoSuiteCLIBridgeTest, AStoppedToolEndsWithEverythingItStarted)
             + "; trap \"\" TERM; while :; do /usr/bin/sleep 0.1; done' &\n"
             + "trap '' TERM\nwhile :; do /usr/bin/sleep 0.1; done");
     const QString cancelled = ZunoProcessError::cancelled().localizedDescription();
+    // The time limit leaves the worker, a shell started by a shell, ample time to write its pid on a
+    // loaded machine; the caller stops the tool as soon as the pid is there.
+    const double limit = double(zunoTestTime(std::chrono::seconds(5)).count()) / 1000;
     struct Case {
         const char *name;
-        double limit; // above a second: stopped by its caller before the limit
+        bool stoppedByCaller; // else it runs into its time limit
     };
-    for (const Case &c : { Case { "stopped", 30 }, Case { "timed out", 0.5 } }) {
+    for (const Case &c : { Case { "stopped", true }, Case { "timed out", false } }) {
         SCOPED_TRACE(c.name);
         QFile::remove(worker);
         const auto cancellation = std::make_shared<ZunoProcessCancellation>();
+        std::atomic<bool> returned = false;
         std::thread stopper;
-        if (c.limit > 1) {
+        if (c.stoppedByCaller) {
             stopper = std::thread([&] {
-                for (int i = 0; i < 400 && !QFile::exists(worker); ++i)
+                // Polled off the main thread, which runs the tool.
+                while (!QFile::exists(worker) && !returned)
                     std::this_thread::sleep_for(std::chrono::milliseconds(25));
                 cancellation->cancel();
             });
         }
-        const auto result = ZunoSuiteCLIBridge::runRawCLI(A::zunoTask, {}, { extra }, c.limit, cancellation);
+        const auto result = ZunoSuiteCLIBridge::runRawCLI(
+            A::zunoTask, {}, { extra }, c.stoppedByCaller ? 3 * limit : limit, cancellation);
+        returned = true;
         if (stopper.joinable())
             stopper.join();
         EXPECT_EQ(result.summary, cancelled);

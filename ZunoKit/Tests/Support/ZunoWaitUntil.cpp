@@ -1,11 +1,14 @@
 #include "ZunoWaitUntil.h"
 
+#include "ZunoTestTime.h"
+
 #include <QElapsedTimer>
 #include <QTest>
 
 ::testing::AssertionResult waitUntil(
     const std::function<bool()> &condition, std::chrono::milliseconds limit, std::string_view what)
 {
+    limit = zunoTestTime(limit);
     QElapsedTimer clock;
     clock.start();
     const bool met = QTest::qWaitFor(condition, static_cast<int>(limit.count()));

@@ -4,7 +4,6 @@
 #include "ZunoWhileAlive.h"
 
 #include <QPromise>
-#include <QtConcurrent>
 
 #include <optional>
 
@@ -22,7 +21,8 @@ ZunoAIModelCatalogStore::ZunoAIModelCatalogStore(std::shared_ptr<ZunoAIModelRegi
 
 ZunoAIModelCatalogStore::~ZunoAIModelCatalogStore()
 {
-    m_stop.request_stop();
+    // The workers never wait on the main thread, so waiting for them here cannot deadlock.
+    m_tasks.stopAndWait();
 }
 
 ZunoAIModelCatalogStore *ZunoAIModelCatalogStore::shared()
@@ -59,12 +59,11 @@ QFuture<void> ZunoAIModelCatalogStore::refresh(bool force, bool discoverLocal)
         promise->finish();
     };
     const std::shared_ptr<ZunoAIModelRegistry> registry = m_registry;
-    const std::stop_token stop = m_stop.get_token();
 
     // Each worker catches whatever its step throws (even running out of memory), so the chain always
     // reaches `finish` and the store never stays syncing.
     using Current = std::pair<ZunoAIModelCatalogDocument, ZunoAIModelSyncMeta>;
-    zunoThenWhileAlive(QtConcurrent::run([registry]() -> std::optional<Current> {
+    zunoThenWhileAlive(m_tasks.run([registry]() -> std::optional<Current> {
         try {
             return registry->loadCurrent();
         } catch (const std::exception &error) {
@@ -78,17 +77,17 @@ QFuture<void> ZunoAIModelCatalogStore::refresh(bool force, bool discoverLocal)
             if (current)
                 publish(current->first, current->second);
             zunoThenWhileAlive(
-                QtConcurrent::run(
-                    [registry, force, stop]() -> std::optional<ZunoAIModelRegistry::SyncResult> {
-                        try {
-                            return registry->syncIfNeeded(force, stop);
-                        } catch (const std::exception &error) {
-                            qWarning("The model catalog check failed: %s", error.what());
-                        } catch (...) {
-                            qWarning("The model catalog check failed");
-                        }
-                        return std::nullopt;
-                    }),
+                m_tasks.run([registry, force](
+                                std::stop_token stop) -> std::optional<ZunoAIModelRegistry::SyncResult> {
+                    try {
+                        return registry->syncIfNeeded(force, stop);
+                    } catch (const std::exception &error) {
+                        qWarning("The model catalog check failed: %s", error.what());
+                    } catch (...) {
+                        qWarning("The model catalog check failed");
+                    }
+                    return std::nullopt;
+                }),
                 this, [=, this](const std::optional<ZunoAIModelRegistry::SyncResult> &synced) {
                     if (synced)
                         publish(synced->document, synced->meta);
@@ -96,8 +95,8 @@ QFuture<void> ZunoAIModelCatalogStore::refresh(bool force, bool discoverLocal)
                         finish();
                         return;
                     }
-                    zunoThenWhileAlive(QtConcurrent::run([registry, ollama = m_ollamaBaseURL,
-                                                             lmStudio = m_lmStudioBaseURL, stop] {
+                    zunoThenWhileAlive(m_tasks.run([registry, ollama = m_ollamaBaseURL,
+                                                       lmStudio = m_lmStudioBaseURL](std::stop_token stop) {
                         try {
                             return registry->discoverLocalModels(ollama, lmStudio, stop);
                         } catch (const std::exception &error) {

@@ -3,20 +3,20 @@
 #include "ZunoAIDiscoveredLocalModel.h"
 #include "ZunoAIModelCatalogDocument.h"
 #include "ZunoAIModelSyncMeta.h"
+#include "ZunoTaskGroup.h"
 
 #include <QFuture>
 #include <QList>
 #include <QObject>
 
 #include <memory>
-#include <stop_token>
 
 class ZunoAIModelRegistry;
 
 // The AI model catalog as views see it: the current document, its sync record, the models found on
 // local servers and whether a refresh runs. Lives on the main thread; every registry call runs on a
-// worker and its result is published back here. The registry is shared, so a worker may finish after
-// the store is gone; destroying the store asks its running requests to stop.
+// worker and its result is published back here. Destroying the store stops its running requests and
+// waits for its workers, so none of them writes the cache after the store is gone.
 class ZunoAIModelCatalogStore : public QObject {
     Q_OBJECT
 
@@ -56,10 +56,11 @@ private:
     const std::shared_ptr<ZunoAIModelRegistry> m_registry;
     const QString m_ollamaBaseURL;
     const QString m_lmStudioBaseURL;
-    std::stop_source m_stop;
 
     ZunoAIModelCatalogDocument m_document;
     ZunoAIModelSyncMeta m_meta;
     QList<ZunoAIDiscoveredLocalModel> m_discoveredLocalModels;
     bool m_isSyncing = false;
+
+    ZunoTaskGroup m_tasks; // last: stopped and waited for before the rest goes
 };

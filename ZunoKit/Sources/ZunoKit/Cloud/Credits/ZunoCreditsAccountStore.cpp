@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QPromise>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -125,10 +124,10 @@ RouteOutcome pollDevice(ZunoCreditsAccountManager &manager, ZunoCreditsClock &cl
     return { false, expiredText() };
 }
 
-// Runs `call` on a worker; the failure it threw, if any.
-QFuture<std::exception_ptr> runCatching(std::function<void()> call)
+// Runs `call` on a worker of `tasks`; the failure it threw, if any.
+QFuture<std::exception_ptr> runCatching(ZunoTaskGroup &tasks, std::function<void()> call)
 {
-    return QtConcurrent::run([call = std::move(call)]() -> std::exception_ptr {
+    return tasks.run([call = std::move(call)]() -> std::exception_ptr {
         try {
             call();
         } catch (...) {
@@ -155,8 +154,9 @@ ZunoCreditsAccountStore::ZunoCreditsAccountStore(std::shared_ptr<ZunoCreditsAcco
 
 ZunoCreditsAccountStore::~ZunoCreditsAccountStore()
 {
-    // Workers hold no pointer to the store; the routes do, so they are stopped and joined here.
-    m_lifetime.request_stop();
+    // The workers' calls may write the account's files: none runs on once the store is gone. They never
+    // wait on the main thread, so waiting here cannot deadlock; a route's wait for it ends at its stop.
+    m_tasks.stopAndWait();
     for (auto &[generation, route] : m_routes)
         route.request_stop();
     m_routes.clear();
@@ -279,64 +279,63 @@ QFuture<void> ZunoCreditsAccountStore::startRefresh()
         bool unauthorized = false;
     };
     const quint64 signOuts = m_signOuts;
-    m_runningRefresh
-        = zunoThenWhileAlive(QtConcurrent::run([manager = m_manager, stop = m_lifetime.get_token()] {
-              Result result;
-              try {
-                  if (!manager->savedToken())
-                      return result;
-                  result.hasToken = true;
-                  result.profile = manager->fetchProfile(std::nullopt, stop);
-              } catch (const ZunoCreditsError &error) {
-                  result.unauthorized = error.kind() == ZunoCreditsError::Kind::unauthorized;
-                  result.error = std::current_exception();
-                  return result;
-              } catch (...) {
-                  result.error = std::current_exception();
-                  return result;
-              }
-              try {
-                  result.providers = manager->fetchAvailableAIProviders(std::nullopt, stop).providers;
-              } catch (...) {
-                  // The previous list stays.
-              }
-              return result;
-          }),
-            this, [this, signOuts](const Result &result) {
-                // A sign-out since this refresh began wins over what it read.
-                if (signOuts == m_signOuts) {
-                    if (!result.hasToken) {
+    m_runningRefresh = zunoThenWhileAlive(m_tasks.run([manager = m_manager](std::stop_token stop) {
+        Result result;
+        try {
+            if (!manager->savedToken())
+                return result;
+            result.hasToken = true;
+            result.profile = manager->fetchProfile(std::nullopt, stop);
+        } catch (const ZunoCreditsError &error) {
+            result.unauthorized = error.kind() == ZunoCreditsError::Kind::unauthorized;
+            result.error = std::current_exception();
+            return result;
+        } catch (...) {
+            result.error = std::current_exception();
+            return result;
+        }
+        try {
+            result.providers = manager->fetchAvailableAIProviders(std::nullopt, stop).providers;
+        } catch (...) {
+            // The previous list stays.
+        }
+        return result;
+    }),
+        this, [this, signOuts](const Result &result) {
+            // A sign-out since this refresh began wins over what it read.
+            if (signOuts == m_signOuts) {
+                if (!result.hasToken) {
+                    m_isSignedIn = false;
+                    m_profile.reset();
+                    m_activeAIProviders.clear();
+                    setSynced();
+                    m_lastError.reset();
+                } else if (result.profile) {
+                    m_profile = result.profile;
+                    m_isSignedIn = true;
+                    setSynced();
+                    m_lastError.reset();
+                    if (result.providers)
+                        m_activeAIProviders = *result.providers;
+                } else {
+                    if (result.unauthorized) {
                         m_isSignedIn = false;
                         m_profile.reset();
-                        m_activeAIProviders.clear();
-                        setSynced();
-                        m_lastError.reset();
-                    } else if (result.profile) {
-                        m_profile = result.profile;
-                        m_isSignedIn = true;
-                        setSynced();
-                        m_lastError.reset();
-                        if (result.providers)
-                            m_activeAIProviders = *result.providers;
-                    } else {
-                        if (result.unauthorized) {
-                            m_isSignedIn = false;
-                            m_profile.reset();
-                        }
-                        if (const std::optional<QString> text = failureText(result.error))
-                            m_lastError = text;
                     }
+                    if (const std::optional<QString> text = failureText(result.error))
+                        m_lastError = text;
                 }
-                m_isRefreshing = false;
-                emit stateChanged();
-                if (!m_waitingForRefresh.empty()) {
-                    const auto waiting = std::exchange(m_waitingForRefresh, {});
-                    zunoThenWhileAlive(startRefresh(), this, [waiting] {
-                        for (const auto &promise : waiting)
-                            promise->finish();
-                    });
-                }
-            });
+            }
+            m_isRefreshing = false;
+            emit stateChanged();
+            if (!m_waitingForRefresh.empty()) {
+                const auto waiting = std::exchange(m_waitingForRefresh, {});
+                zunoThenWhileAlive(startRefresh(), this, [waiting] {
+                    for (const auto &promise : waiting)
+                        promise->finish();
+                });
+            }
+        });
     return m_runningRefresh;
 }
 
@@ -348,7 +347,7 @@ QFuture<void> ZunoCreditsAccountStore::refreshIfStale(double maxAgeSeconds)
     const auto maxAge = std::chrono::duration<double>(maxAgeSeconds);
     if (!m_lastSyncedSteady || m_clock->steadyNow() - *m_lastSyncedSteady >= maxAge)
         return refresh();
-    return zunoThenWhileAlive(QtConcurrent::run([manager = m_manager]() -> std::optional<bool> {
+    return zunoThenWhileAlive(m_tasks.run([manager = m_manager]() -> std::optional<bool> {
         try {
             return manager->savedToken().has_value();
         } catch (...) {
@@ -370,7 +369,7 @@ QFuture<bool> ZunoCreditsAccountStore::runBudgetCall(std::function<void(std::sto
     m_isSavingBudget = true;
     emit stateChanged();
     return zunoThenWhileAlive(
-        runCatching([call = std::move(call), stop = m_lifetime.get_token()] { call(stop); }), this,
+        runCatching(m_tasks, [call = std::move(call), stop = m_tasks.stopToken()] { call(stop); }), this,
         [this](std::exception_ptr error) {
             if (error) {
                 if (const std::optional<QString> text = failureText(error))
@@ -535,10 +534,12 @@ QFuture<bool> ZunoCreditsAccountStore::saveManualToken(const QString &code)
         return QtFuture::makeReadyFuture(false);
     }
     cancelPendingSignIn();
-    return zunoThenWhileAlive(runCatching([manager = m_manager, trimmed] {
-        if (!manager->saveToken(trimmed))
-            throw ZunoCreditsError::tokenNotSaved(manager->primaryAccountFile());
-    }),
+    return zunoThenWhileAlive(runCatching(m_tasks,
+                                  [manager = m_manager, trimmed] {
+                                      if (!manager->saveToken(trimmed))
+                                          throw ZunoCreditsError::tokenNotSaved(
+                                              manager->primaryAccountFile());
+                                  }),
         this,
         [this](std::exception_ptr failure) {
             return zunoThenWhileAlive(refreshAfterCurrent(), this, [this, failure] {
@@ -569,8 +570,8 @@ QFuture<void> ZunoCreditsAccountStore::signOut()
 {
     cancelPendingSignIn();
     ++m_signOuts;
-    return zunoThenWhileAlive(
-        runCatching([manager = m_manager] { manager->signOut(); }), this, [this](std::exception_ptr) {
+    return zunoThenWhileAlive(runCatching(m_tasks, [manager = m_manager] { manager->signOut(); }), this,
+        [this](std::exception_ptr) {
             m_isSignedIn = false;
             m_profile.reset();
             m_activeAIProviders.clear();

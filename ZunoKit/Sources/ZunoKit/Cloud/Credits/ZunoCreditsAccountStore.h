@@ -9,6 +9,7 @@
 #include "ZunoDeviceSignInStart.h"
 #include "ZunoGatewayAIProvider.h"
 #include "ZunoLanguage.h"
+#include "ZunoTaskGroup.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -109,7 +110,6 @@ private:
 
     std::shared_ptr<ZunoCreditsAccountManager> m_manager;
     std::shared_ptr<ZunoCreditsClock> m_clock;
-    std::stop_source m_lifetime;
 
     bool m_isSignedIn = false;
     std::optional<ZunoCreditAccountProfile> m_profile;
@@ -129,4 +129,5 @@ private:
     std::map<quint64, std::jthread> m_routes;
     std::vector<std::shared_ptr<QPromise<void>>> m_waitingForRefresh;
     QFuture<void> m_runningRefresh; // the refresh in flight, while m_isRefreshing
+    ZunoTaskGroup m_tasks; // the workers' calls: stopped and waited for before the rest goes
 };

@@ -41,7 +41,6 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <cmath>
 
@@ -217,8 +216,8 @@ ZunoFeedbackSheet::ZunoFeedbackSheet(const QString &appName, const ZunoAppVersio
     // the sheet host follows.
     page->installEventFilter(this);
 
-    // The transfer never outlives the application: quitting stops it instead of waiting for it.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_stop.request_stop(); });
+    // The transfer never outlives the application: quitting stops it (it ends at once when stopped).
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_tasks.stopAndWait(); });
     zunoContentLayoutDirection(this, language);
     syncKind();
     syncThumbnails();
@@ -228,7 +227,8 @@ ZunoFeedbackSheet::ZunoFeedbackSheet(const QString &appName, const ZunoAppVersio
 
 ZunoFeedbackSheet::~ZunoFeedbackSheet()
 {
-    m_stop.request_stop();
+    // The send never waits on the main thread, and a stopped transfer ends at once.
+    m_tasks.stopAndWait();
 }
 
 QSize ZunoFeedbackSheet::sizeHint() const
@@ -730,10 +730,9 @@ void ZunoFeedbackSheet::submitFeedback()
     const ZunoLanguage language = m_language;
     const std::optional<QString> baseURL = m_baseURL;
     const std::shared_ptr<ZunoHttpSession> session = m_session ? m_session : ZunoHttpSession::shared();
-    const std::stop_token stop = m_stop.get_token();
 
     // A sheet closed meanwhile (its close stops the send) is skipped.
-    const auto sending = QtConcurrent::run([=]() -> SubmissionOutcome {
+    const auto sending = m_tasks.run([=](std::stop_token stop) -> SubmissionOutcome {
         try {
             return { ZunoFeedbackService::submit(appName, version, kind, email, senderName, subject, message,
                          screenshots, language, baseURL, session, stop),

@@ -6,6 +6,7 @@
 #include "ZunoFeedbackScreenshot.h"
 #include "ZunoLanguage.h"
 #include "ZunoProductPalette.h"
+#include "ZunoTaskGroup.h"
 
 #include <QList>
 #include <QMap>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 
 class QAbstractButton;
 class QLabel;
@@ -138,7 +138,7 @@ private:
     const std::function<void()> m_onClose;
     FileChooser m_fileChooser;
     std::shared_ptr<ZunoHttpSession> m_session;
-    std::stop_source m_stop;
+    ZunoTaskGroup m_tasks; // the send: stopped and waited for when the sheet or the application ends
 
     ZunoFeedbackKind m_kind = ZunoFeedbackKind::feature;
     QString m_email;
