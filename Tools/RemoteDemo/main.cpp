@@ -7,10 +7,13 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace {
 
@@ -107,12 +110,18 @@ int main(int argc, char **argv)
         [&](const TeleprompterRemoteCommand &command, TeleprompterRemoteServer::StateCompletion done) {
             done(teleprompter.apply(command));
         });
-    server.setOnEvent([](const TeleprompterRemoteServerEvent &event) {
+    // A server that failed serves nothing: the demo ends at once, and its status says so.
+    std::atomic<bool> failed = false;
+    server.setOnEvent([&failed](const TeleprompterRemoteServerEvent &event) {
         if (event.kind == TeleprompterRemoteServerEvent::Kind::started)
             std::printf("listening %s\n", qPrintable(event.url));
         else if (event.kind == TeleprompterRemoteServerEvent::Kind::failed)
             std::printf("failed %s\n", qPrintable(event.message));
         std::fflush(stdout);
+        if (event.kind == TeleprompterRemoteServerEvent::Kind::failed) {
+            failed = true;
+            ::kill(::getpid(), SIGTERM);
+        }
     });
     try {
         server.start(port);
@@ -123,5 +132,5 @@ int main(int argc, char **argv)
     int received = 0;
     sigwait(&stopSignals, &received);
     server.stop(false);
-    return 0;
+    return failed ? 1 : 0;
 }

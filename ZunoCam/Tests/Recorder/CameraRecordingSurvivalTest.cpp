@@ -465,3 +465,50 @@ TEST(CameraRecordingSurvival, RoomHeldPastTheEndOfAKilledRecordingIsGivenBack)
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
     EXPECT_EQ(givenBack.match(lines[0]).captured(1), QFileInfo(killed.file).fileName());
 }
+
+TEST(CameraRecordingSurvival, TheRecordersEndWaitsForItsSweepOfEarlierRecordings)
+{
+    QTemporaryDir dir;
+    KilledRecording killed;
+    recordAndKill(dir.path(), kFramesPerSecond, &killed);
+    if (HasFatalFailure())
+        return;
+    QFile original(killed.file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray content = original.readAll();
+    original.close();
+    QFile::remove(killed.file);
+
+    // Many killed recordings, so a sweep still going when the recorder ends cannot be missed.
+    const auto heldBeyondEnd = [](const QString &path) {
+        struct stat info { };
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return std::int64_t(-1);
+        return std::int64_t(info.st_blocks) * 512 - (std::int64_t(info.st_size) + 4095) / 4096 * 4096;
+    };
+    QStringList killedFiles;
+    for (int i = 0; i < 200; ++i) {
+        const QString path
+            = dir.filePath(QStringLiteral("ZunoCam-20250314-09%1.mp4").arg(i, 4, 10, QChar('0')));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, content.constData(), std::size_t(content.size())), content.size());
+        ASSERT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, content.size(), 256 * 1024), 0);
+        ::close(fd);
+        killedFiles << path;
+    }
+
+    QTemporaryDir logs;
+    {
+        CameraVideoRecorder recorder(makeTestLogger(logs.path()));
+        recorder.startRecording(dir.path(), QDateTime::currentDateTimeUtc());
+        recorder.cancelRecording();
+    }
+    // Its end waited for the sweep it started: every file is done, and nothing is touched later.
+    QStringList stillHolding;
+    for (const QString &path : killedFiles) {
+        if (heldBeyondEnd(path) >= 64 * 1024)
+            stillHolding << QFileInfo(path).fileName();
+    }
+    EXPECT_EQ(stillHolding.size(), 0) << stillHolding.join(' ').toStdString();
+}

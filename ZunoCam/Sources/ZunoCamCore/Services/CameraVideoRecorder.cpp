@@ -117,6 +117,30 @@ CameraVideoRecorder::CameraVideoRecorder(std::shared_ptr<ZunoAppLogger> logger, 
 {
 }
 
+namespace {
+
+// Gives back the room that killed recordings in `folder` still hold beyond their ends.
+void giveBackRoomIn(const QString &folder, ZunoAppLogger &logger)
+{
+    // The names makeRecordingURL gives.
+    static const QRegularExpression recordingName(
+        QStringLiteral("^ZunoCam-\\d{8}-\\d{6}(-\\d{1,3}|-[0-9A-F]{6})?\\.mp4$"));
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({ QStringLiteral("ZunoCam-*.mp4") }, QDir::Files)) {
+        if (!recordingName.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        if (const std::uint64_t given = CameraMP4FileSink::giveBackHeldRoom(path)) {
+            logger.log(ZunoLogLevel::info, kCategory,
+                QStringLiteral("Gave back %1 KB held beyond the end of an unfinished recording: %2")
+                    .arg(given / 1024)
+                    .arg(name));
+        }
+    }
+}
+
+} // namespace
+
 CameraVideoRecorder::~CameraVideoRecorder()
 {
     QFuture<CameraRecordingResult> finishing;
@@ -189,7 +213,7 @@ QString CameraVideoRecorder::startRecording(const std::optional<QString> &direct
         callback = m_onStatusChange;
     }
     m_logger->log(ZunoLogLevel::info, kCategory, QStringLiteral("MP4 recording started: ") + fileName(url));
-    giveBackRoomOfEarlierRecordings(folder, m_logger);
+    m_sweeps.run([folder, logger = m_logger] { giveBackRoomIn(folder, *logger); });
     if (callback)
         callback(CameraRecordingSnapshot { true, 0, 0, url });
     return url;
@@ -481,24 +505,8 @@ CameraRecordingSnapshot CameraVideoRecorder::currentSnapshot() const
 QFuture<void> CameraVideoRecorder::giveBackRoomOfEarlierRecordings(
     const std::optional<QString> &directory, std::shared_ptr<ZunoAppLogger> logger)
 {
-    const QString folder = directory.value_or(defaultOutputDirectory());
-    return QtConcurrent::run([folder, logger = std::move(logger)] {
-        // The names makeRecordingURL gives.
-        static const QRegularExpression recordingName(
-            QStringLiteral("^ZunoCam-\\d{8}-\\d{6}(-\\d{1,3}|-[0-9A-F]{6})?\\.mp4$"));
-        const QDir dir(folder);
-        for (const QString &name : dir.entryList({ QStringLiteral("ZunoCam-*.mp4") }, QDir::Files)) {
-            if (!recordingName.match(name).hasMatch())
-                continue;
-            const QByteArray path = QFile::encodeName(dir.filePath(name));
-            if (const std::uint64_t given = CameraMP4FileSink::giveBackHeldRoom(path)) {
-                logger->log(ZunoLogLevel::info, kCategory,
-                    QStringLiteral("Gave back %1 KB held beyond the end of an unfinished recording: %2")
-                        .arg(given / 1024)
-                        .arg(name));
-            }
-        }
-    });
+    return QtConcurrent::run([folder = directory.value_or(defaultOutputDirectory()),
+                                 logger = std::move(logger)] { giveBackRoomIn(folder, *logger); });
 }
 
 QString CameraVideoRecorder::defaultOutputDirectory()

@@ -4,6 +4,7 @@
 #include "CameraRecorderFrame.h"
 #include "CameraRecordingResult.h"
 #include "CameraRecordingSnapshot.h"
+#include "ZunoTaskGroup.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -100,7 +101,8 @@ public:
     // recording. Only the recorder's own files are touched (its file names, an MP4 that starts as the
     // recorder writes it, which it does from the file's creation on, so an empty file is never one of
     // them; no recording writing it now), and only what lies beyond their ends. Logs
-    // what it gave back to `logger`. startRecording does it for its folder; the studio at start.
+    // what it gave back to `logger`. startRecording does it for its folder (and the recorder's end
+    // waits for that sweep); the studio at start.
     static QFuture<void> giveBackRoomOfEarlierRecordings(
         const std::optional<QString> &directory, std::shared_ptr<ZunoAppLogger> logger);
 
@@ -150,4 +152,6 @@ private:
     std::optional<QFuture<CameraRecordingResult>> m_endedByItself;
     StatusCallback m_onStatusChange;
     QFuture<CameraRecordingResult> m_finishing;
+    // The sweeps startRecording starts: none touches a file after the recorder is gone.
+    ZunoTaskGroup m_sweeps;
 };
