@@ -293,11 +293,11 @@ TEST_F(CamScriptStoreTest, DocumentOverItsCapIsSetAsideAtLoad)
     };
     const std::vector<Case> cases = {
         { "a valid document one byte over the cap", valid + QByteArray(cap + 1 - valid.size(), ' '),
-            QStringLiteral("is larger than %1 bytes").arg(cap) },
+            QStringLiteral("larger than %1 bytes").arg(cap) },
         { "a value bomb within the cap", bomb,
             QStringLiteral("holds more than %1 values").arg(ZunoBoundedJson::maxValues(cap)) },
         { "junk far over the cap", QByteArray(2 * cap, '"'),
-            QStringLiteral("is larger than %1 bytes").arg(cap) },
+            QStringLiteral("larger than %1 bytes").arg(cap) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
