@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -263,9 +264,14 @@ public:
             QFile::remove(entry);
             return;
         }
+        // A gallery drawn from an entry that was not written would show the wrong state: say so.
         QFile file(entry);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("[Desktop Entry]\nType=Application\nName=" + rawValue(app).toUtf8() + "\n");
+        const QByteArray text = "[Desktop Entry]\nType=Application\nName=" + rawValue(app).toUtf8() + "\n";
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush()) {
+            std::fprintf(stderr, "SuiteGallery: cannot write the stand-in desktop entry %s: %s\n",
+                qPrintable(entry), qPrintable(file.errorString()));
+            std::exit(1);
+        }
     }
     void setRAMInstalled(bool installed) { setInstalled(ZunoSuiteApp::zunoRAM, installed); }
 
