@@ -92,6 +92,12 @@ TEST(ZunoAIConfig, JsonIsStrict)
 
 TEST(ZunoAIClientError, MessagesInEnglishAndTurkish)
 {
+    const auto unreadable = [](ZunoBoundedJson::Refusal refusal, qsizetype cap) {
+        ZunoBoundedJson::Reading reading;
+        reading.refusal = refusal;
+        reading.maxBytes = cap;
+        return ZunoAIClientError::unreadableResponse(reading);
+    };
     const QString en402 = QStringLiteral("Insufficient Quarnwell Credits. Top up at quarnwell.com/en/credits "
                                          "or switch to your own API key / local Ollama.");
     const QString tr402
@@ -134,6 +140,18 @@ TEST(ZunoAIClientError, MessagesInEnglishAndTurkish)
             "This app" + enBudget + " (daily cap)", "Bu uygulama" + trBudget + " (daily cap)" },
         { ZunoAIClientError::appBudgetExceeded(std::nullopt, QStringLiteral("\n")), "This app" + enBudget,
             "Bu uygulama" + trBudget },
+        { unreadable(ZunoBoundedJson::Refusal::tooLarge, 2048),
+            "The provider's reply could not be read: the JSON is larger than 2048 bytes.",
+            QStringLiteral("Sağlayıcının yanıtı okunamadı: JSON 2048 bayttan büyük.") },
+        { unreadable(ZunoBoundedJson::Refusal::tooDeep, 2048),
+            "The provider's reply could not be read: the JSON nests deeper than 128 levels.",
+            QStringLiteral("Sağlayıcının yanıtı okunamadı: JSON 128 düzeyden derin iç içe geçiyor.") },
+        { unreadable(ZunoBoundedJson::Refusal::tooManyValues, 16384),
+            "The provider's reply could not be read: the JSON holds more than 2048 values.",
+            QStringLiteral("Sağlayıcının yanıtı okunamadı: JSON 2048 değerden fazlasını tutuyor.") },
+        { unreadable(ZunoBoundedJson::Refusal::malformed, 2048),
+            "The provider's reply could not be read: the JSON is not one well-formed JSON value.",
+            QStringLiteral("Sağlayıcının yanıtı okunamadı: JSON tek ve düzgün bir JSON değeri değil.") },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.error.localizedDescription(ZunoLanguage::en), c.en);

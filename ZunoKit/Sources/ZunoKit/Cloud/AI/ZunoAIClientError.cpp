@@ -38,6 +38,8 @@ QString turkishReason(ZunoBoundedJson::Refusal refusal, qsizetype cap)
         return QStringLiteral("%1 bayttan büyük").arg(cap);
     case ZunoBoundedJson::Refusal::tooDeep:
         return QStringLiteral("%1 düzeyden derin iç içe geçiyor").arg(ZunoBoundedJson::kMaxDepth);
+    case ZunoBoundedJson::Refusal::tooManyValues:
+        return QStringLiteral("%1 değerden fazlasını tutuyor").arg(ZunoBoundedJson::maxValues(cap));
     case ZunoBoundedJson::Refusal::malformed:
     case ZunoBoundedJson::Refusal::none:
         break;
