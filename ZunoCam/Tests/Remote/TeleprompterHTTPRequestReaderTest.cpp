@@ -8,7 +8,7 @@ using Progress = TeleprompterHTTPRequestReader::Progress;
 TEST(TeleprompterHTTPRequestReader, AgreesWithTheWholeBufferCheckAtEverySplit)
 {
     QByteArray manyLines = "POST / HTTP/1.1\r\nContent-Length: 4";
-    for (int i = 0; i < TeleprompterRemoteProtocol::maxHeaderLines; ++i)
+    for (int i = 0; i < TeleprompterRemoteRequestBudget::maxHeaderLines; ++i)
         manyLines += "\r\na" + QByteArray::number(i) + ": b";
     struct Case {
         const char *name;
@@ -53,7 +53,7 @@ TEST(TeleprompterHTTPRequestReader, ADrippedSixtyKilobyteHeadIsReadInLinearWork)
     while (head.size() < 60 * 1024)
         head += "X-Filler: " + QByteArray(70, 'a') + "\r\n";
     head += "\r\n";
-    ASSERT_LE(head.size(), TeleprompterRemoteProtocol::maxRequestBytes);
+    ASSERT_LE(head.size(), TeleprompterRemoteRequestBudget::maxRequestBytes);
     for (qsizetype chunk : { 1, 3, 48 }) {
         SCOPED_TRACE(chunk);
         TeleprompterHTTPRequestReader reader;
@@ -67,7 +67,8 @@ TEST(TeleprompterHTTPRequestReader, ADrippedSixtyKilobyteHeadIsReadInLinearWork)
     }
 
     TeleprompterHTTPRequestReader oversized;
-    EXPECT_EQ(oversized.append(QByteArray(TeleprompterRemoteProtocol::maxRequestBytes, 'a')), Progress::head);
+    EXPECT_EQ(
+        oversized.append(QByteArray(TeleprompterRemoteRequestBudget::maxRequestBytes, 'a')), Progress::head);
     EXPECT_EQ(oversized.append("a"), Progress::tooLarge);
 }
 

@@ -6,6 +6,8 @@
 
 using Command = TeleprompterRemoteCommand;
 using namespace TeleprompterRemoteProtocol;
+using TeleprompterRemoteRequestBudget::maxHeaderLines;
+using TeleprompterRemoteRequestBudget::maxRequestBytes;
 
 namespace {
 

@@ -1063,7 +1063,7 @@ TEST(TeleprompterRemoteServer, ARequestOfTooManyHeaderLinesIsAnswered431AndNever
         int lines;
         int status;
     };
-    constexpr int kCap = TeleprompterRemoteProtocol::maxHeaderLines;
+    constexpr int kCap = TeleprompterRemoteRequestBudget::maxHeaderLines;
     const Case cases[] = { { kCap, 200 }, { kCap + 1, 431 }, { 6000, 431 }, { kCap, 200 } };
     int expectedApplied = 0;
     for (const Case &c : cases) {
@@ -1073,7 +1073,7 @@ TEST(TeleprompterRemoteServer, ARequestOfTooManyHeaderLinesIsAnswered431AndNever
         for (int i = 3; i <= c.lines; ++i)
             request += "a" + QByteArray::number(i) + ": b\r\n";
         request += "\r\n" + body;
-        ASSERT_LE(request.size(), TeleprompterRemoteProtocol::maxRequestBytes);
+        ASSERT_LE(request.size(), TeleprompterRemoteRequestBudget::maxRequestBytes);
         const HttpAnswer answer = exchange(running.port, request);
         EXPECT_EQ(answer.status, c.status);
         EXPECT_EQ(answer.json()["ok"], c.status == 200);

@@ -46,6 +46,36 @@ QString fileName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+// The names makeRecordingURL gives: "ZunoCam-<date>-<time>.mp4", then "-2" ... "-999", then six
+// characters of a random UUID.
+const QRegularExpression &numberedRecordingName()
+{
+    static const QRegularExpression name(QStringLiteral("^(ZunoCam-\\d{8}-\\d{6})(?:-(\\d{1,3}))?\\.mp4$"));
+    return name;
+}
+const QRegularExpression &randomRecordingName()
+{
+    static const QRegularExpression name(QStringLiteral("^(ZunoCam-\\d{8}-\\d{6})-[0-9A-F]{6}\\.mp4$"));
+    return name;
+}
+
+// Gives back the room that killed recordings in `folder` still hold beyond their ends.
+void giveBackRoomIn(const QString &folder, ZunoAppLogger &logger)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({ QStringLiteral("ZunoCam-*.mp4") }, QDir::Files)) {
+        if (!numberedRecordingName().match(name).hasMatch() && !randomRecordingName().match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        if (const std::uint64_t given = CameraMP4FileSink::giveBackHeldRoom(path)) {
+            logger.log(ZunoLogLevel::info, kCategory,
+                QStringLiteral("Gave back %1 KB held beyond the end of an unfinished recording: %2")
+                    .arg(given / 1024)
+                    .arg(name));
+        }
+    }
+}
+
 // The words for a write that met a full disk or the file-size limit, whichever write it was (the
 // file's creation or start, the room kept before a frame, a frame, the index): one cause, the same
 // words, also in the studio's (CamStudioRecorderFailureText reads the errno). None for other errors.
@@ -116,30 +146,6 @@ CameraVideoRecorder::CameraVideoRecorder(std::shared_ptr<ZunoAppLogger> logger, 
     , m_freeSpace(std::move(freeSpace))
 {
 }
-
-namespace {
-
-// Gives back the room that killed recordings in `folder` still hold beyond their ends.
-void giveBackRoomIn(const QString &folder, ZunoAppLogger &logger)
-{
-    // The names makeRecordingURL gives.
-    static const QRegularExpression recordingName(
-        QStringLiteral("^ZunoCam-\\d{8}-\\d{6}(-\\d{1,3}|-[0-9A-F]{6})?\\.mp4$"));
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList({ QStringLiteral("ZunoCam-*.mp4") }, QDir::Files)) {
-        if (!recordingName.match(name).hasMatch())
-            continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        if (const std::uint64_t given = CameraMP4FileSink::giveBackHeldRoom(path)) {
-            logger.log(ZunoLogLevel::info, kCategory,
-                QStringLiteral("Gave back %1 KB held beyond the end of an unfinished recording: %2")
-                    .arg(given / 1024)
-                    .arg(name));
-        }
-    }
-}
-
-} // namespace
 
 CameraVideoRecorder::~CameraVideoRecorder()
 {
@@ -533,14 +539,11 @@ QString CameraVideoRecorder::makeRecordingURL(
 
 QString CameraVideoRecorder::nextRecordingURL(const QString &taken)
 {
-    static const QRegularExpression numbered(
-        QStringLiteral("^(ZunoCam-\\d{8}-\\d{6})(?:-(\\d{1,3}))?\\.mp4$"));
-    static const QRegularExpression random(QStringLiteral("^(ZunoCam-\\d{8}-\\d{6})-[0-9A-F]{6}\\.mp4$"));
     const QFileInfo info(taken);
-    QRegularExpressionMatch match = numbered.match(info.fileName());
+    QRegularExpressionMatch match = numberedRecordingName().match(info.fileName());
     const int number = match.hasMatch() ? (match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()) : 0;
     if (!match.hasMatch())
-        match = random.match(info.fileName());
+        match = randomRecordingName().match(info.fileName());
     if (!match.hasMatch())
         return {};
     const QString base = match.captured(1);

@@ -7,7 +7,7 @@
 TeleprompterHTTPRequestReader::Progress TeleprompterHTTPRequestReader::append(QByteArrayView chunk)
 {
     m_bytes.append(chunk);
-    if (m_bytes.size() > TeleprompterRemoteProtocol::maxRequestBytes)
+    if (m_bytes.size() > TeleprompterRemoteRequestBudget::maxRequestBytes)
         return Progress::tooLarge;
     findHeaderEnd();
     if (!m_head)
@@ -53,7 +53,7 @@ void TeleprompterHTTPRequestReader::findHeaderEnd()
 TeleprompterHTTPHead::Verdict TeleprompterHTTPRequestReader::verdict() const
 {
     using Verdict = TeleprompterHTTPHead::Verdict;
-    if (m_bytes.size() > TeleprompterRemoteProtocol::maxRequestBytes)
+    if (m_bytes.size() > TeleprompterRemoteRequestBudget::maxRequestBytes)
         return Verdict::tooLarge;
     if (!m_head)
         return Verdict::malformed;
@@ -66,7 +66,7 @@ TeleprompterHTTPHead::Verdict TeleprompterHTTPRequestReader::verdict() const
 std::optional<TeleprompterHTTPRequest> TeleprompterHTTPRequestReader::request() const
 {
     if (!m_head || m_head->verdict != TeleprompterHTTPHead::Verdict::request
-        || m_bytes.size() > TeleprompterRemoteProtocol::maxRequestBytes)
+        || m_bytes.size() > TeleprompterRemoteRequestBudget::maxRequestBytes)
         return std::nullopt;
     TeleprompterHTTPRequest request
         = TeleprompterRemoteProtocol::withBody(*m_head, m_bytes.sliced(m_bodyStart));

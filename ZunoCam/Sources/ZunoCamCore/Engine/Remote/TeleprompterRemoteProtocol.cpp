@@ -431,7 +431,7 @@ TeleprompterHTTPHead TeleprompterRemoteProtocol::readHead(QByteArrayView headerB
     while (lines.next(line)) {
         if (line.isEmpty())
             continue;
-        if (++headerLines > maxHeaderLines) {
+        if (++headerLines > TeleprompterRemoteRequestBudget::maxHeaderLines) {
             refused.verdict = Verdict::tooManyHeaderLines;
             return refused;
         }
@@ -470,7 +470,7 @@ TeleprompterHTTPRequest TeleprompterRemoteProtocol::withBody(
 
 std::optional<TeleprompterHTTPRequest> TeleprompterRemoteProtocol::parseHTTPRequest(const QByteArray &data)
 {
-    if (data.isEmpty() || data.size() > maxRequestBytes)
+    if (data.isEmpty() || data.size() > TeleprompterRemoteRequestBudget::maxRequestBytes)
         return std::nullopt;
     const HeaderSplit split = findHeaderEnd(data);
     if (split.headerEnd < 0)

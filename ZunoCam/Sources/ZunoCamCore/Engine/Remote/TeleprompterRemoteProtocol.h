@@ -22,27 +22,24 @@
 namespace TeleprompterRemoteProtocol {
 
 inline constexpr quint16 defaultPort = 8791;
-// The caps of the request budget, where the protocol's callers look for them.
-inline constexpr qsizetype maxRequestBytes = TeleprompterRemoteRequestBudget::maxRequestBytes;
-inline constexpr int maxHeaderLines = TeleprompterRemoteRequestBudget::maxHeaderLines;
 
 // Whether the bytes received so far hold a whole request (header block, and the body its head
 // announces).
 bool isCompleteHTTPRequest(const QByteArray &data);
 // Reads a header block (the bytes before its blank line) in one pass: the request line and the
-// header lines, stopping at the first line it refuses or past maxHeaderLines. Refused: a block that
-// is not UTF-8, a request line without a method and a target, more than one Host, Origin or
-// Content-Length line (a later one would silently replace the first), and a header line that is not
-// "name: value" (folded onto the line before, without a colon, a name that is empty or holds white
-// space); over the budget, a query of more pairs than it allows (counted, not decoded) and a
+// header lines, stopping at the first line it refuses or past the budget's maxHeaderLines. Refused: a
+// block that is not UTF-8, a request line without a method and a target, more than one Host, Origin
+// or Content-Length line (a later one would silently replace the first), and a header line that is
+// not "name: value" (folded onto the line before, without a colon, a name that is empty or holds
+// white space); over the budget, a query of more pairs than it allows (counted, not decoded) and a
 // Content-Length above its body bytes.
 TeleprompterHTTPHead readHead(QByteArrayView headerBlock);
 // The request of a head read as one, with `body` cut to a valid Content-Length.
 TeleprompterHTTPRequest withBody(const TeleprompterHTTPHead &head, QByteArray body);
 // The budget's verdict on a body cut to its length: its bytes, then its fields as its kind reads them.
 TeleprompterHTTPHead::Verdict bodyVerdict(QByteArrayView body);
-// The request in `data` (at most maxRequestBytes); none when it holds no header end, or readHead or
-// bodyVerdict refuses it.
+// The request in `data` (at most the budget's maxRequestBytes); none when it holds no header end,
+// or readHead or bodyVerdict refuses it.
 std::optional<TeleprompterHTTPRequest> parseHTTPRequest(const QByteArray &data);
 // The decoded pairs of the request's query string; a later key replaces an earlier one.
 QMap<QString, QString> queryFields(const TeleprompterHTTPRequest &request);

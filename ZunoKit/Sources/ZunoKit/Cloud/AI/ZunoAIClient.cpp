@@ -343,8 +343,7 @@ QString ZunoAIClient::complete(const QString &systemPrompt, const QString &userP
         throw;
     }
     const ZunoHttpResponse &response = answer.response;
-    // Stopped at its cap: no status came with it.
-    if (answer.refused() && response.statusCode == 0)
+    if (answer.stoppedAtCap())
         throw ZunoAIClientError::unreadableResponse(answer.reading);
     if (!ZunoChatJson::isSuccessStatus(response.statusCode))
         throw parseHTTPError(response.statusCode, response.body);

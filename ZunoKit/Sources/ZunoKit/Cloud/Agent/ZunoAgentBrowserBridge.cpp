@@ -192,8 +192,7 @@ bool ZunoAgentBrowserBridge::isSuccess(const ZunoJsonReply::Answer &answer)
 
 bool ZunoAgentBrowserBridge::isUnread(const ZunoJsonReply::Answer &answer)
 {
-    // A body stopped at its cap left no status behind.
-    return answer.refused() && (isSuccess(answer) || answer.response.statusCode == 0);
+    return answer.stoppedAtCap() || (answer.refused() && isSuccess(answer));
 }
 
 ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::replyOf(const ZunoJsonReply::Answer &answer)

@@ -143,8 +143,7 @@ ZunoAgentChatEngine::SingleTurnResult ZunoAgentChatEngine::sendSingleTurn(const 
         throw;
     }
     const ZunoHttpResponse &response = answer.response;
-    // Stopped at its cap: no status came with it.
-    if (answer.refused() && response.statusCode == 0)
+    if (answer.stoppedAtCap())
         throw ZunoAIClientError::unreadableResponse(answer.reading);
     if (!ZunoChatJson::isSuccessStatus(response.statusCode)) {
         // Some local models refuse tools outright: ask once more without them.

@@ -26,6 +26,8 @@ struct Answer {
     bool blank = false;
 
     bool refused() const { return !blank && !reading; }
+    // The transport stopped the body at its cap: refused, and no status came with it.
+    bool stoppedAtCap() const { return refused() && response.statusCode == 0; }
 };
 
 // Sends `request`; every transport failure but a body over its cap throws `ZunoHttpError` unchanged.
