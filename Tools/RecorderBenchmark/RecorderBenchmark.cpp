@@ -148,9 +148,18 @@ RunResult record(CameraVideoRecorder &recorder, const Scene &scene, const QStrin
     return result;
 }
 
-// The longest call, in seconds, of the owner's main thread into the recorder at each of `starts`
-// record starts, frames arriving from a video-queue thread meanwhile.
-std::vector<double> mainThreadWaitsAtStarts(const Scene &scene, const QString &folder, int starts)
+// What one record start cost the owner's main thread: its longest call into the recorder, in seconds,
+// of each kind (the start, the progress clock's questions, the stop).
+struct StartWaits {
+    double start = 0;
+    double progress = 0;
+    double stop = 0;
+    double longest() const { return std::max({ start, progress, stop }); }
+};
+
+// The main thread's waits at each of `starts` record starts, frames arriving from a video-queue
+// thread meanwhile.
+std::vector<StartWaits> mainThreadWaitsAtStarts(const Scene &scene, const QString &folder, int starts)
 {
     auto logger = std::make_shared<ZunoAppLogger>(QStringLiteral("ZunoRecorderBenchmark"), folder + "/logs");
     CameraVideoRecorder recorder(logger);
@@ -165,39 +174,40 @@ std::vector<double> mainThreadWaitsAtStarts(const Scene &scene, const QString &f
                 ++taken;
         }
     });
-    std::vector<double> longest;
+    std::vector<StartWaits> waits;
     for (int run = 0; run < starts; ++run) {
-        double worst = 0;
-        const auto timed = [&worst](const auto &call) {
+        StartWaits worst;
+        const auto timed = [](double &into, const auto &call) {
             const double before = wallSeconds();
             call();
-            worst = std::max(worst, wallSeconds() - before);
+            into = std::max(into, wallSeconds() - before);
         };
         taken = 0;
-        timed([&] { recorder.startRecording(folder, QDateTime::currentDateTimeUtc().addSecs(run)); });
+        timed(worst.start,
+            [&] { recorder.startRecording(folder, QDateTime::currentDateTimeUtc().addSecs(run)); });
         const double started = wallSeconds();
         double firstTaken = 0;
         // Bounded: a file whose creation never ends is not waited for past 30 s.
         while (wallSeconds() - started < 30 && (firstTaken == 0 || wallSeconds() - firstTaken < 1.0)) {
-            timed([&] { recorder.currentSnapshot(); });
-            timed([&] { recorder.isRecording(); });
+            timed(worst.progress, [&] { recorder.currentSnapshot(); });
+            timed(worst.progress, [&] { recorder.isRecording(); });
             if (firstTaken == 0 && taken > 0)
                 firstTaken = wallSeconds();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         QFuture<CameraRecordingResult> stopping;
-        timed([&] { stopping = recorder.stopRecording(); });
+        timed(worst.stop, [&] { stopping = recorder.stopRecording(); });
         // The studio takes the result in a continuation; waiting for it here is not the main thread's.
         try {
             QFile::remove(stopping.result().url);
         } catch (const std::exception &error) {
             std::fprintf(stderr, "record start %d: %s\n", run + 1, error.what());
         }
-        longest.push_back(worst);
+        waits.push_back(worst);
     }
     ending = true;
     videoQueue.join();
-    return longest;
+    return waits;
 }
 
 // Prints the record-start figures: as is, and with the file's creation held `holdMs` in a child run
@@ -207,12 +217,13 @@ int recordStart(int starts, int holdMs)
     const Scene scene;
     if (qEnvironmentVariableIsSet("ZUNO_HOLD_RECORDING_CREATE_MS")) {
         QTemporaryDir folder;
-        for (const double wait : mainThreadWaitsAtStarts(scene, folder.path(), starts))
-            std::printf("longest %.3f\n", wait * 1000);
+        for (const StartWaits &waits : mainThreadWaitsAtStarts(scene, folder.path(), starts))
+            std::printf(
+                "waits %.3f %.3f %.3f\n", waits.start * 1000, waits.progress * 1000, waits.stop * 1000);
         return 0;
     }
     QTemporaryDir folder;
-    const std::vector<double> normal = mainThreadWaitsAtStarts(scene, folder.path(), starts);
+    const std::vector<StartWaits> normal = mainThreadWaitsAtStarts(scene, folder.path(), starts);
 
     QProcess held;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -226,23 +237,38 @@ int recordStart(int starts, int holdMs)
         std::fprintf(stderr, "the run with the creation held failed\n");
         return 1;
     }
-    std::vector<double> heldWaits;
+    std::vector<StartWaits> heldWaits;
     for (const QByteArray &line : held.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("longest "))
-            heldWaits.push_back(line.mid(8).toDouble() / 1000);
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 4 && fields[0] == "waits")
+            heldWaits.push_back(StartWaits {
+                fields[1].toDouble() / 1000, fields[2].toDouble() / 1000, fields[3].toDouble() / 1000 });
     }
     if (int(heldWaits.size()) != starts) {
         std::fprintf(stderr, "the run with the creation held gave %zu figures\n", heldWaits.size());
         return 1;
     }
-    const auto show = [](const char *name, const std::vector<double> &waits) {
-        std::printf("%-30s median %8.2f ms, worst %8.2f ms\n", name, median(waits) * 1000,
-            *std::max_element(waits.begin(), waits.end()) * 1000);
+    const auto show = [](const QString &name, const std::vector<StartWaits> &waits) {
+        const auto figure = [&waits](double StartWaits::*kind) {
+            std::vector<double> values;
+            for (const StartWaits &w : waits)
+                values.push_back(w.*kind * 1000);
+            return QStringLiteral("%1/%2")
+                .arg(median(values), 0, 'f', 2)
+                .arg(*std::max_element(values.begin(), values.end()), 0, 'f', 2);
+        };
+        std::vector<double> longest;
+        for (const StartWaits &w : waits)
+            longest.push_back(w.longest() * 1000);
+        std::printf("%-24s longest wait median %8.2f ms, worst %8.2f ms (start %s, progress %s, stop %s)\n",
+            qPrintable(name), median(longest), *std::max_element(longest.begin(), longest.end()),
+            qPrintable(figure(&StartWaits::start)), qPrintable(figure(&StartWaits::progress)),
+            qPrintable(figure(&StartWaits::stop)));
     };
-    std::printf("record start: the main thread's longest wait in the recorder (%d starts)\n", starts);
-    show("as is", normal);
-    const QByteArray heldName = QStringLiteral("creation held %1 ms").arg(holdMs).toUtf8();
-    show(heldName.constData(), heldWaits);
+    std::printf(
+        "record start: the main thread's waits in the recorder, in ms, median/worst of %d starts\n", starts);
+    show(QStringLiteral("as is"), normal);
+    show(QStringLiteral("creation held %1 ms").arg(holdMs), heldWaits);
     return 0;
 }
 

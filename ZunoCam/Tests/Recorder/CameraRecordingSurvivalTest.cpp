@@ -588,8 +588,9 @@ TEST(CameraRecordingSurvival, TheSweepOpensForWritingOnlyWhatItProvedItsOwn)
         ASSERT_EQ(
             ::write(fd, other.content.constData(), std::size_t(other.content.size())), other.content.size());
         ASSERT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, other.content.size(), 1024 * 1024), 0);
-        if (other.anotherUser && ::geteuid() == 0)
+        if (other.anotherUser && ::geteuid() == 0) {
             ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+        }
         ::close(fd);
     }
 

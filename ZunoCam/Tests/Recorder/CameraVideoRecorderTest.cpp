@@ -348,8 +348,9 @@ TEST_F(CameraVideoRecorderTest, TwoRecordingsGivenOneNameEachKeepTheirOwnFile)
     EXPECT_EQ(first.url.toStdString(), planned.toStdString());
     EXPECT_EQ(second.url.toStdString(), next.toStdString());
     for (const CameraRecordingSnapshot &report : otherSnapshots.snapshots()) {
-        if (report.isRecording && report.frameCount > 0)
+        if (report.isRecording && report.frameCount > 0) {
             EXPECT_EQ(report.outputURL.value_or("").toStdString(), next.toStdString());
+        }
     }
     for (const auto &[url, frameCount] : { std::pair(first.url, 20), std::pair(second.url, 35) }) {
         SCOPED_TRACE(url.toStdString());
@@ -494,8 +495,9 @@ TEST_F(CameraVideoRecorderTest, RecordsNinetyFramesToAPlayableFile)
         EXPECT_EQ(reports[i].outputURL, url);
         EXPECT_TRUE(reports[i].frameCount == 30 || reports[i].frameCount == 60) << reports[i].frameCount;
         EXPECT_NEAR(reports[i].elapsedSeconds, reports[i].frameCount / 30.0, 1e-9);
-        if (i > 1)
+        if (i > 1) {
             EXPECT_GT(reports[i].frameCount, reports[i - 1].frameCount);
+        }
     }
     EXPECT_EQ(reports[reports.size() - 2].frameCount, 60);
     EXPECT_EQ(recorderLines().back(),
@@ -938,8 +940,9 @@ TEST_F(CameraVideoRecorderTest, TheOwnersCallsAreAnsweredWhileTheFileIsBeingCrea
             EXPECT_TRUE(QFileInfo::exists(url));
             continue;
         }
-        if (row.during == During::stop)
+        if (row.during == During::stop) {
             EXPECT_EQ(stopped, CameraRecorderError::Case::noFramesCaptured);
+        }
         EXPECT_FALSE(taken);
         EXPECT_FALSE(recorder.isRecording());
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {})

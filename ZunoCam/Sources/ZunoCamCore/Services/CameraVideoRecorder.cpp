@@ -168,7 +168,7 @@ CameraVideoRecorder::~CameraVideoRecorder()
         std::lock_guard lock(m_lock);
         finishing = m_finishing;
         session = std::move(m_activeSession);
-        m_state = LifecycleState::idle;
+        setStateLocked(LifecycleState::idle);
     }
     try {
         finishing.waitForFinished();
@@ -199,8 +199,21 @@ void CameraVideoRecorder::discardFile(ActiveSession &session)
 
 bool CameraVideoRecorder::isRecording() const
 {
-    std::lock_guard lock(m_lock);
-    return m_state == LifecycleState::recording;
+    std::lock_guard lock(m_publishedLock);
+    return m_published.isRecording;
+}
+
+void CameraVideoRecorder::setStateLocked(LifecycleState state)
+{
+    m_state = state;
+    publishLocked(state == LifecycleState::recording && m_activeSession ? m_activeSession->snapshot()
+                                                                        : CameraRecordingSnapshot::idle());
+}
+
+void CameraVideoRecorder::publishLocked(const CameraRecordingSnapshot &snapshot)
+{
+    std::lock_guard lock(m_publishedLock);
+    m_published = snapshot;
 }
 
 void CameraVideoRecorder::setOnStatusChange(StatusCallback callback)
@@ -225,10 +238,10 @@ QString CameraVideoRecorder::startRecording(const std::optional<QString> &direct
         std::lock_guard lock(m_lock);
         if (m_state != LifecycleState::idle)
             throw CameraRecorderError::alreadyRecording();
-        m_state = LifecycleState::recording;
         m_activeSession = std::make_unique<ActiveSession>();
         m_activeSession->serial = ++m_sessions;
         m_activeSession->outputURL = url;
+        setStateLocked(LifecycleState::recording);
         m_endedByItself.reset();
         callback = m_onStatusChange;
     }
@@ -307,6 +320,7 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
             }
             // Progress follows the file: its first frames, then each new whole second in it.
             const CameraRecordingSnapshot now = session.snapshot();
+            publishLocked(now);
             const auto whole = std::int64_t(now.elapsedSeconds);
             if (now.frameCount > session.reportedFrames
                 && (session.reportedFrames == 0 || whole != session.lastReportedSecond)) {
@@ -358,6 +372,7 @@ bool CameraVideoRecorder::setUpWriter(const WriterPlan &plan)
             session.writer = std::move(writer);
             session.videoSize = plan.size;
             session.firstPTS = plan.startTime;
+            publishLocked(session.snapshot());
             installed = true;
         } else if (current) {
             QString reason = failure->message();
@@ -383,7 +398,7 @@ bool CameraVideoRecorder::setUpWriter(const WriterPlan &plan)
             // The recording is over, but not silently: the next stop reports the failure. The writer
             // removed the file it had made.
             m_endedByItself = failedFuture(setupError);
-            m_state = LifecycleState::idle;
+            setStateLocked(LifecycleState::idle);
             m_activeSession.reset();
             report = CameraRecordingSnapshot::idle();
             callback = m_onStatusChange;
@@ -418,7 +433,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
             }
             return failedFuture(CameraRecorderError::notRecording());
         }
-        m_state = LifecycleState::finishing;
+        setStateLocked(LifecycleState::finishing);
         session = std::move(m_activeSession);
         callback = m_onStatusChange;
     }
@@ -427,7 +442,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
         discardFile(*session);
         {
             std::lock_guard lock(m_lock);
-            m_state = LifecycleState::idle;
+            setStateLocked(LifecycleState::idle);
         }
         if (callback)
             callback(CameraRecordingSnapshot::idle());
@@ -449,7 +464,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
 void CameraVideoRecorder::endByItselfLocked()
 {
     std::shared_ptr<ActiveSession> session = std::move(m_activeSession);
-    m_state = LifecycleState::finishing;
+    setStateLocked(LifecycleState::finishing);
     // The idle snapshot was reported when it ended.
     m_finishing = QtConcurrent::run([this, session] { return finishAndSettle(session, {}); });
     m_endedByItself = m_finishing;
@@ -462,7 +477,7 @@ CameraRecordingResult CameraVideoRecorder::finishAndSettle(
         session->writer.reset();
         {
             std::lock_guard lock(m_lock);
-            m_state = LifecycleState::idle;
+            setStateLocked(LifecycleState::idle);
         }
         if (callback)
             callback(CameraRecordingSnapshot::idle());
@@ -552,7 +567,7 @@ void CameraVideoRecorder::cancelRecording()
         if (m_state != LifecycleState::recording)
             return;
         session = std::move(m_activeSession);
-        m_state = LifecycleState::idle;
+        setStateLocked(LifecycleState::idle);
         callback = m_onStatusChange;
     }
     if (!session)
@@ -566,10 +581,8 @@ void CameraVideoRecorder::cancelRecording()
 
 CameraRecordingSnapshot CameraVideoRecorder::currentSnapshot() const
 {
-    std::lock_guard lock(m_lock);
-    if (m_state != LifecycleState::recording || !m_activeSession)
-        return CameraRecordingSnapshot::idle();
-    return m_activeSession->snapshot();
+    std::lock_guard lock(m_publishedLock);
+    return m_published;
 }
 
 QFuture<void> CameraVideoRecorder::giveBackRoomOfEarlierRecordings(

@@ -34,11 +34,12 @@ class ZunoAppLogger;
 //
 // Threading: one mutex guards the state; it is never held across file I/O, a sync, the encoder's
 // set-up or any other wait, nor while a callback runs or the logger writes, so the owner's main
-// thread never waits on the disk through it. `append` runs on the capture service's video queue and
-// never waits for the encoder (a busy encoder drops the frame); the first frame creates the file and
-// opens the encoder there, outside the lock, and publishes the writer after. `startRecording`,
-// `cancelRecording` and `currentSnapshot` run on the caller's thread; `stopRecording` returns at
-// once and finishes the file on a worker thread.
+// thread never waits on the disk through it. `currentSnapshot` and `isRecording` read what that
+// mutex last published, under a lock of their own held only to copy it. `append` runs on the capture
+// service's video queue and never waits for the encoder (a busy encoder drops the frame); the first frame
+// creates the file and opens the encoder there, outside the lock, and publishes the writer after.
+// `startRecording`, `cancelRecording` and `currentSnapshot` run on the caller's thread; `stopRecording`
+// returns at once and finishes the file on a worker thread.
 class CameraVideoRecorder {
 public:
     using StatusCallback = std::function<void(const CameraRecordingSnapshot &)>;
@@ -150,6 +151,10 @@ private:
         double startTime = 0;
     };
 
+    // Under the lock: the new state, and the progress published for it.
+    void setStateLocked(LifecycleState state);
+    // Under the lock: what currentSnapshot and isRecording give from now on.
+    void publishLocked(const CameraRecordingSnapshot &snapshot);
     // Makes the writer of `plan` without the lock, then installs it when its recording still runs;
     // else removes the file it made. A set-up failure ends the recording. True when installed.
     bool setUpWriter(const WriterPlan &plan);
@@ -168,6 +173,10 @@ private:
     void endByItselfLocked();
 
     mutable std::mutex m_lock;
+    // The progress and whether it records, as last published under m_lock: held only to copy them,
+    // so the owner's questions never wait for a frame being handed to the encoder.
+    mutable std::mutex m_publishedLock;
+    CameraRecordingSnapshot m_published = CameraRecordingSnapshot::idle();
     const std::shared_ptr<ZunoAppLogger> m_logger;
     const FreeSpaceReader m_freeSpace;
     const FileCreator m_createFile;
