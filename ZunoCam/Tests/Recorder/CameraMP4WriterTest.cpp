@@ -405,7 +405,7 @@ TEST(CameraMP4Writer, SetUpFailureRemovesOnlyTheFileItCreated)
         } catch (const CameraMP4Writer::SetupError &error) {
             EXPECT_EQ(error.stage(), CameraMP4Writer::SetupStage::file);
             EXPECT_EQ(error.systemError(), row.expectedError);
-            EXPECT_EQ(error.removedFile(), row.anothersFile ? QString() : path);
+            EXPECT_EQ(error.removedFile().toStdString(), (row.anothersFile ? QString() : path).toStdString());
         }
         if (row.anothersFile) {
             QFile other(path);

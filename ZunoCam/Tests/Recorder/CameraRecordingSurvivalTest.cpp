@@ -615,5 +615,5 @@ TEST(CameraRecordingSurvival, TheSweepOpensForWritingOnlyWhatItProvedItsOwn)
     ::close(watch);
     if (::geteuid() != 0)
         openedForWriting.removeOne(others[3].name); // not another user's without root
-    EXPECT_EQ(openedForWriting, QStringList { QFileInfo(killed.file).fileName() });
+    EXPECT_EQ(openedForWriting.join(' ').toStdString(), QFileInfo(killed.file).fileName().toStdString());
 }

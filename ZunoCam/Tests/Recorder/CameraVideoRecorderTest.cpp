@@ -945,7 +945,7 @@ TEST_F(CameraVideoRecorderTest, TheOwnersCallsAreAnsweredWhileTheFileIsBeingCrea
         }
         EXPECT_FALSE(taken);
         EXPECT_FALSE(recorder.isRecording());
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {})
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "")
             << "the file created after its recording ended is removed";
         EXPECT_EQ(snapshots.snapshots().back(), CameraRecordingSnapshot::idle());
         EXPECT_EQ(stopError(recorder).errorCase(), CameraRecorderError::Case::notRecording);
@@ -969,8 +969,12 @@ TEST_F(CameraVideoRecorderTest, NoRoomToCreateTheFileIsTheDiskFullWhateverTheErr
         EXPECT_EQ(error.errorCase(), CameraRecorderError::Case::writerFailed);
         EXPECT_EQ(error.systemError(), errorNumber);
         EXPECT_EQ(error.message(), "the disk is full");
-        EXPECT_EQ(recorderLines().mid(linesBefore).filter(QRegularExpression("^(warn|error)\\|")),
-            QStringList { "error|MP4 recording failed: the disk is full. Nothing was recorded." });
-        EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList {});
+        EXPECT_EQ(recorderLines()
+                      .mid(linesBefore)
+                      .filter(QRegularExpression("^(warn|error)\\|"))
+                      .join('\n')
+                      .toStdString(),
+            "error|MP4 recording failed: the disk is full. Nothing was recorded.");
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files).join(' ').toStdString(), "");
     }
 }
