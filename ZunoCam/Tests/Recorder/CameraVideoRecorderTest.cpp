@@ -910,7 +910,7 @@ TEST_F(CameraVideoRecorderTest, TheOwnersCallsAreAnsweredWhileTheFileIsBeingCrea
         { "a cancel", During::cancel } };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        HeldCreation creation(std::chrono::milliseconds(3000));
+        HeldCreation creation(zunoTestTime(std::chrono::milliseconds(3000)));
         SnapshotLog snapshots;
         CameraVideoRecorder recorder(m_logs, {}, creation.creator());
         recorder.setOnStatusChange(snapshots.callback());

@@ -64,11 +64,11 @@ public:
     // True while recording (false while finishing).
     bool isRecording() const;
 
-    // Progress for the owner: on the video queue at the first frame and at each new whole second of
-    // elapsed time, and with the idle snapshot as soon as the recording ends by itself (the encoder
-    // could not be set up, writing failed, or the room ran out: the next stop reports how it ended);
-    // on the caller's thread at start, cancel and a stop without frames; on a worker thread when a stop
-    // finishes a file. Set it before recording.
+    // Progress for the owner (what is in the file, as currentSnapshot gives it): on the video queue
+    // at the first frames in the file and at each new whole second there, and with the idle snapshot
+    // as soon as the recording ends by itself (the encoder could not be set up, writing failed, or the
+    // room ran out: the next stop reports how it ended); on the caller's thread at start, cancel and a
+    // stop without frames; on a worker thread when a stop finishes a file. Set it before recording.
     void setOnStatusChange(StatusCallback callback);
 
     // Creates the folder (default: defaultOutputDirectory()), picks a free file name from `date` in

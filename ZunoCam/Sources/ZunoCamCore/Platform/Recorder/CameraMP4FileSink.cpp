@@ -50,6 +50,8 @@ bool laidOutAsRecording(int fd, std::uint64_t size)
 {
     std::uint64_t at = 0;
     for (bool first = true; at < size; first = false) {
+        if (!first && size - at < 8)
+            return true; // a box header cut where the process stopped
         std::uint8_t header[16] = {};
         const ssize_t got = ::pread(fd, header, sizeof header, off_t(at));
         if (got < 8)
