@@ -215,7 +215,7 @@ int main(int argc, char **argv)
             std::optional<QString> recording;
             if (parser.isSet(record)) {
                 // The recorder opens its encoder on the first frame it gets, on the video queue: shown
-                // apart, and the window below starts once that frame is written.
+                // apart, and the window below starts once the first frames are in the file.
                 const std::uint64_t droppedAtStart = service.droppedFrames();
                 recording = recorder->startRecording(parser.value(record), QDateTime::currentDateTime());
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -5,6 +5,12 @@
 //                 the time one append holds the video queue, and the first frame's set-up time.
 // Runs twice, unpinned and pinned to two CPUs (--cores N to change, 0 for the unpinned run alone), and
 // prints both side by side. --keep FILE keeps the real-time recording for inspection (ffprobe).
+//
+// --record-start instead measures what a record start costs the owner's main thread: frames arrive
+// from a video-queue thread at 30 fps while the main thread starts a recording and asks for its
+// progress every 2 ms (the studio's clock asks every 0.25 s) until a second after the first frame was
+// taken, then stops it; the longest any of those calls took. Run as is, and again with the file's
+// creation held 3 s (--hold-create-ms) by a preloaded library, as a slow or network disk would hold it.
 #include "CameraVideoRecorder.h"
 #include "ZunoAppLogger.h"
 #include "ZunoBenchmarkRuns.h"
@@ -13,11 +19,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -140,25 +148,165 @@ RunResult record(CameraVideoRecorder &recorder, const Scene &scene, const QStrin
     return result;
 }
 
+// What one record start cost the owner's main thread: its longest call into the recorder, in seconds,
+// of each kind (the start, the progress clock's questions, the stop).
+struct StartWaits {
+    double start = 0;
+    double progress = 0;
+    double stop = 0;
+    double longest() const { return std::max({ start, progress, stop }); }
+};
+
+// The main thread's waits at each of `starts` record starts, frames arriving from a video-queue
+// thread meanwhile.
+std::vector<StartWaits> mainThreadWaitsAtStarts(const Scene &scene, const QString &folder, int starts)
+{
+    auto logger = std::make_shared<ZunoAppLogger>(QStringLiteral("ZunoRecorderBenchmark"), folder + "/logs");
+    CameraVideoRecorder recorder(logger);
+    std::atomic<bool> ending = false;
+    std::atomic<int> taken = 0;
+    std::thread videoQueue([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; !ending; ++i) {
+            std::this_thread::sleep_until(
+                start + std::chrono::microseconds(std::int64_t(i) * 1'000'000 / 30));
+            if (recorder.append(scene.frame(i, 100.0 + i / 30.0)))
+                ++taken;
+        }
+    });
+    std::vector<StartWaits> waits;
+    for (int run = 0; run < starts; ++run) {
+        StartWaits worst;
+        const auto timed = [](double &into, const auto &call) {
+            const double before = wallSeconds();
+            call();
+            into = std::max(into, wallSeconds() - before);
+        };
+        taken = 0;
+        timed(worst.start,
+            [&] { recorder.startRecording(folder, QDateTime::currentDateTimeUtc().addSecs(run)); });
+        const double started = wallSeconds();
+        double firstTaken = 0;
+        // Bounded: a file whose creation never ends is not waited for past 30 s.
+        while (wallSeconds() - started < 30 && (firstTaken == 0 || wallSeconds() - firstTaken < 1.0)) {
+            timed(worst.progress, [&] { recorder.currentSnapshot(); });
+            timed(worst.progress, [&] { recorder.isRecording(); });
+            if (firstTaken == 0 && taken > 0)
+                firstTaken = wallSeconds();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        QFuture<CameraRecordingResult> stopping;
+        timed(worst.stop, [&] { stopping = recorder.stopRecording(); });
+        // The studio takes the result in a continuation; waiting for it here is not the main thread's.
+        try {
+            QFile::remove(stopping.result().url);
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "record start %d: %s\n", run + 1, error.what());
+        }
+        waits.push_back(worst);
+    }
+    ending = true;
+    videoQueue.join();
+    return waits;
+}
+
+// Prints the record-start figures: as is, and with the file's creation held `holdMs` in a child run
+// of this tool with the holding library preloaded. Returns the exit code.
+int recordStart(int starts, int holdMs)
+{
+    const Scene scene;
+    if (qEnvironmentVariableIsSet("ZUNO_HOLD_RECORDING_CREATE_MS")) {
+        QTemporaryDir folder;
+        for (const StartWaits &waits : mainThreadWaitsAtStarts(scene, folder.path(), starts))
+            std::printf(
+                "waits %.3f %.3f %.3f\n", waits.start * 1000, waits.progress * 1000, waits.stop * 1000);
+        return 0;
+    }
+    QTemporaryDir folder;
+    const std::vector<StartWaits> normal = mainThreadWaitsAtStarts(scene, folder.path(), starts);
+
+    QProcess held;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", QCoreApplication::applicationDirPath() + "/ZunoHoldRecordingCreate.so");
+    environment.insert("ZUNO_HOLD_RECORDING_CREATE_MS", QString::number(holdMs));
+    held.setProcessEnvironment(environment);
+    held.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    held.start(
+        QCoreApplication::applicationFilePath(), { "--record-start", "--starts", QString::number(starts) });
+    if (!held.waitForFinished(starts * (holdMs + 31'000)) || held.exitCode() != 0) {
+        std::fprintf(stderr, "the run with the creation held failed\n");
+        return 1;
+    }
+    std::vector<StartWaits> heldWaits;
+    for (const QByteArray &line : held.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 4 && fields[0] == "waits")
+            heldWaits.push_back(StartWaits {
+                fields[1].toDouble() / 1000, fields[2].toDouble() / 1000, fields[3].toDouble() / 1000 });
+    }
+    if (int(heldWaits.size()) != starts) {
+        std::fprintf(stderr, "the run with the creation held gave %zu figures\n", heldWaits.size());
+        return 1;
+    }
+    const auto show = [](const QString &name, const std::vector<StartWaits> &waits) {
+        const auto figure = [&waits](double StartWaits::*kind) {
+            std::vector<double> values;
+            for (const StartWaits &w : waits)
+                values.push_back(w.*kind * 1000);
+            return QStringLiteral("%1/%2")
+                .arg(median(values), 0, 'f', 2)
+                .arg(*std::max_element(values.begin(), values.end()), 0, 'f', 2);
+        };
+        std::vector<double> longest;
+        for (const StartWaits &w : waits)
+            longest.push_back(w.longest() * 1000);
+        std::printf("%-24s longest wait median %8.2f ms, worst %8.2f ms (start %s, progress %s, stop %s)\n",
+            qPrintable(name), median(longest), *std::max_element(longest.begin(), longest.end()),
+            qPrintable(figure(&StartWaits::start)), qPrintable(figure(&StartWaits::progress)),
+            qPrintable(figure(&StartWaits::stop)));
+    };
+    std::printf(
+        "record start: the main thread's waits in the recorder, in ms, median/worst of %d starts\n", starts);
+    show(QStringLiteral("as is"), normal);
+    show(QStringLiteral("creation held %1 ms").arg(holdMs), heldWaits);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const char *usage = "usage: ZunoRecorderBenchmark [--cores N] [--keep FILE]\n"
-                        "  H.264 recording of 1280x720 frames: throughput and real time at 30 fps, run\n"
-                        "  unpinned and pinned to N CPUs (2; 0: the unpinned run alone)\n";
-    if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage, { "--cores=", "--keep=" }))
+    const char *usage
+        = "usage: ZunoRecorderBenchmark [--cores N] [--keep FILE]\n"
+          "       ZunoRecorderBenchmark --record-start [--starts N] [--hold-create-ms MS]\n"
+          "  H.264 recording of 1280x720 frames: throughput and real time at 30 fps, run\n"
+          "  unpinned and pinned to N CPUs (2; 0: the unpinned run alone).\n"
+          "  --record-start: the main thread's longest wait in the recorder at N record starts (5),\n"
+          "  as is and with the file's creation held MS ms (3000), as a slow disk holds it\n";
+    if (const auto exitCode = zunoCheckToolArguments(
+            argc, argv, usage, { "--cores=", "--keep=", "--record-start", "--starts=", "--hold-create-ms=" }))
         return *exitCode;
     int cores = 2;
     QString keep;
+    bool recordStarts = false;
+    int starts = 5;
+    int holdMs = 3000;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--cores" && i + 1 < args.size())
             cores = args[++i].toInt();
         else if (args[i] == "--keep" && i + 1 < args.size())
             keep = args[++i];
+        else if (args[i] == "--record-start")
+            recordStarts = true;
+        else if (args[i] == "--starts" && i + 1 < args.size())
+            starts = std::clamp(args[++i].toInt(), 1, 100);
+        else if (args[i] == "--hold-create-ms" && i + 1 < args.size())
+            holdMs = std::clamp(args[++i].toInt(), 1, 60'000);
     }
+    if (recordStarts)
+        return recordStart(starts, holdMs);
     if (cores > 0 && !ZunoBenchmarkRuns::isRun())
         return ZunoBenchmarkRuns::bothWays(args.mid(1), cores);
 

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -292,4 +294,125 @@ TEST(CameraMP4Writer, FirstFrameAfterTheStartKeepsItsTime)
     ASSERT_EQ(times.size(), 40u);
     for (std::size_t i = 0; i < times.size(); ++i)
         EXPECT_NEAR(times[i], 0.5 + i / 30.0, 1e-3) << i;
+}
+
+namespace {
+
+// The system's file, but a write, or the room asked for beyond the end, fails with `error`.
+class FailingFile final : public CameraRecordingFile {
+public:
+    enum class Fails { write, allocate };
+    FailingFile(std::unique_ptr<CameraRecordingFile> file, Fails fails, int error)
+        : m_file(std::move(file))
+        , m_fails(fails)
+        , m_error(error)
+    {
+    }
+    int write(const std::uint8_t *data, std::size_t size, std::uint64_t offset) override
+    {
+        return m_fails == Fails::write ? m_error : m_file->write(data, size, offset);
+    }
+    int syncData() override { return m_file->syncData(); }
+    void startWriteback(std::uint64_t offset, std::uint64_t size) override
+    {
+        m_file->startWriteback(offset, size);
+    }
+    int resize(std::uint64_t size) override { return m_file->resize(size); }
+    int allocate(std::uint64_t offset, std::uint64_t size) override
+    {
+        return m_fails == Fails::allocate ? m_error : m_file->allocate(offset, size);
+    }
+    void releaseBeyond(std::uint64_t size) override { m_file->releaseBeyond(size); }
+    int close() override { return m_file->close(); }
+
+private:
+    std::unique_ptr<CameraRecordingFile> m_file;
+    Fails m_fails;
+    int m_error;
+};
+
+} // namespace
+
+// The room for the next packet is refused for want of space, by a full disk or by the user's quota:
+// either way the file ends early, rather than going on as if its room were held.
+TEST(CameraMP4Writer, RoomRefusedByAFullDiskOrAQuotaEndsTheFileEarly)
+{
+    for (const int errorNumber : { ENOSPC, EDQUOT }) {
+        SCOPED_TRACE(std::strerror(errorNumber));
+        QTemporaryDir dir;
+        CameraMP4Writer::Settings settings = settings720(0);
+        settings.freeSpace = [](const QString &) { return std::optional<std::uint64_t>(1ULL << 40); };
+        settings.createFile
+            = [errorNumber](const QByteArray &name, int *error) -> std::unique_ptr<CameraRecordingFile> {
+            std::unique_ptr<CameraRecordingFile> file = CameraRecordingFile::create(name, error);
+            return file
+                ? std::make_unique<FailingFile>(std::move(file), FailingFile::Fails::allocate, errorNumber)
+                : nullptr;
+        };
+        const QString path = dir.filePath("clip.mp4");
+        CameraMP4Writer writer(path, settings);
+        SyntheticFrames frames(1280, 720);
+        for (int i = 0; i < 10 && writer.limitReached() == CameraMP4Writer::Limit::none; ++i)
+            appendWhenReady(writer, frames.frame(i, i / 30.0));
+        EXPECT_TRUE(waitUntil([&] { return writer.limitReached() != CameraMP4Writer::Limit::none; }, 20'000,
+            "the file to end early"));
+        EXPECT_EQ(writer.limitReached(), CameraMP4Writer::Limit::diskSpace);
+        EXPECT_EQ(writer.finish(), CameraMP4Writer::Status::completed);
+        EXPECT_EQ(writer.framesWritten(), 0);
+    }
+}
+
+// A set-up that fails removes the file it created, and never one it did not: another's file at the
+// name it was given (with no other name to take), or at a name whose creation failed.
+TEST(CameraMP4Writer, SetUpFailureRemovesOnlyTheFileItCreated)
+{
+    const struct {
+        const char *name;
+        bool anothersFile; // a file of another program lies at the path
+        int creationError; // the creation fails with it; 0: it is made as usual
+        bool writeFails; // the file's start cannot be written
+        int expectedError;
+    } rows[] {
+        { "another's file at the name", true, 0, false, EEXIST },
+        { "another's file, the creation refused", true, EACCES, false, EACCES },
+        { "its own file, its start not written", false, 0, true, EIO },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("clip.mp4");
+        if (row.anothersFile) {
+            QFile other(path);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            ASSERT_EQ(other.write("another program's file"), 22);
+            other.close();
+        }
+        CameraMP4Writer::Settings settings = settings720(0);
+        settings.createFile
+            = [&row](const QByteArray &name, int *error) -> std::unique_ptr<CameraRecordingFile> {
+            if (row.creationError) {
+                *error = row.creationError;
+                return nullptr;
+            }
+            std::unique_ptr<CameraRecordingFile> file = CameraRecordingFile::create(name, error);
+            if (file && row.writeFails)
+                return std::make_unique<FailingFile>(std::move(file), FailingFile::Fails::write, EIO);
+            return file;
+        };
+        try {
+            CameraMP4Writer writer(path, settings);
+            ADD_FAILURE() << "the set-up succeeded";
+        } catch (const CameraMP4Writer::SetupError &error) {
+            EXPECT_EQ(error.stage(), CameraMP4Writer::SetupStage::file);
+            EXPECT_EQ(error.systemError(), row.expectedError);
+            EXPECT_EQ(error.removedFile().toStdString(), (row.anothersFile ? QString() : path).toStdString());
+        }
+        if (row.anothersFile) {
+            QFile other(path);
+            ASSERT_TRUE(other.open(QIODevice::ReadOnly)) << "another's file was removed";
+            EXPECT_EQ(other.readAll(), "another program's file");
+        } else {
+            EXPECT_FALSE(QFile::exists(path));
+        }
+    }
 }

@@ -1,4 +1,5 @@
 // Recordings that end without their finish: the process killed, or another program filling the disk.
+#include "CameraMP4IndexBuilder.h"
 #include "CameraStorageRoom.h"
 #include "CameraSyntheticSource.h"
 #include "CameraVideoRecorder.h"
@@ -21,15 +22,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <random>
 #include <thread>
 
 namespace {
@@ -37,19 +42,26 @@ namespace {
 constexpr int kFramesPerSecond = CameraSyntheticSource::kFramesPerSecond;
 
 // Records the pattern camera's pictures, at its pace, until `keepGoing` says no or the recorder
-// stops by itself; prints the frames written every few frames ("frames N").
-void recordThePattern(CameraVideoRecorder &recorder, const std::function<bool(int)> &keepGoing)
+// stops by itself; prints the frames the recorder took every few frames ("frames N"). `afterEach`, when
+// set, runs after every frame offered.
+void recordThePattern(CameraVideoRecorder &recorder, const std::function<bool(int)> &keepGoing,
+    const std::function<void()> &afterEach = {})
 {
     CameraPixelBuffer image(1280, 720);
     const auto start = std::chrono::steady_clock::now();
+    long long taken = 0;
     for (int i = 0; keepGoing(i) && recorder.isRecording(); ++i) {
         std::this_thread::sleep_until(
             start + std::chrono::microseconds(std::int64_t(i) * 1'000'000 / kFramesPerSecond));
         CameraSyntheticSource::render(i, image);
-        recorder.append(CameraRecorderFrame { image.constBits(), image.width(), image.height(),
-            image.bytesPerRow(), double(i) / kFramesPerSecond });
+        taken += recorder.append(CameraRecorderFrame { image.constBits(), image.width(), image.height(),
+                     image.bytesPerRow(), double(i) / kFramesPerSecond })
+            ? 1
+            : 0;
+        if (afterEach)
+            afterEach();
         if (i % 5 == 0) {
-            std::printf("frames %lld\n", static_cast<long long>(recorder.currentSnapshot().frameCount));
+            std::printf("frames %lld\n", taken);
             std::fflush(stdout);
         }
     }
@@ -288,11 +300,26 @@ QString noRoomOutcome(const QString &folder)
     QStringList outcome;
     {
         CameraVideoRecorder recorder(logger);
+        // The most the progress ever showed, through its reports and the owner's clock.
+        std::mutex shownLock;
+        CameraRecordingSnapshot shown;
+        const auto show = [&](const CameraRecordingSnapshot &snapshot) {
+            std::lock_guard lock(shownLock);
+            shown.frameCount = std::max(shown.frameCount, snapshot.frameCount);
+            shown.elapsedSeconds = std::max(shown.elapsedSeconds, snapshot.elapsedSeconds);
+        };
+        recorder.setOnStatusChange(show);
         const QString url = recorder.startRecording(folder, QDateTime::currentDateTimeUtc());
-        recordThePattern(recorder, [](int i) { return i < 5 * kFramesPerSecond; });
+        recordThePattern(
+            recorder, [](int i) { return i < 5 * kFramesPerSecond; },
+            [&] { show(recorder.currentSnapshot()); });
+        {
+            std::lock_guard lock(shownLock);
+            outcome
+                << QStringLiteral("shown: %1 frames, %2 s").arg(shown.frameCount).arg(shown.elapsedSeconds);
+        }
         try {
-            recorder.stopRecording().result();
-            outcome << "saved";
+            outcome << QStringLiteral("saved %1 frames").arg(recorder.stopRecording().result().frameCount);
         } catch (const CameraRecorderError &error) {
             outcome << QStringLiteral("case %1, errno %2: %3; kept '%4'")
                            .arg(int(error.errorCase()))
@@ -312,10 +339,11 @@ QString noRoomOutcome(const QString &folder)
 
 QString noRoomExpected(int systemError, const QString &words)
 {
-    return QStringList { QStringLiteral("case %1, errno %2: %3; kept ''")
-                             .arg(int(CameraRecorderError::Case::writerFailed))
-                             .arg(systemError)
-                             .arg(words),
+    return QStringList { "shown: 0 frames, 0 s",
+        QStringLiteral("case %1, errno %2: %3; kept ''")
+            .arg(int(CameraRecorderError::Case::writerFailed))
+            .arg(systemError)
+            .arg(words),
         "left: ",
         "error|MP4 recording failed: " + words + ". Nothing was recorded; the file is removed: <file>" }
         .join('\n');
@@ -344,12 +372,14 @@ TEST(CameraRecordingChildRole, RecordsOnAFullDisk)
 }
 
 // No room from a recording's start is one cause in the same words, whichever write meets it first:
-// the file's start (nothing free), or the room kept before the first frame (a few KB free).
+// the file's start (nothing free), or the room kept before the first frame (a few KB free); and the
+// progress never showed a frame or a second of a recording that keeps nothing. Near a megabyte free,
+// the first fragment may fit or not: the progress never showed more than the file kept.
 TEST(CameraRecordingSurvival, NoRoomAtTheStartIsOneCauseOnAFullDisk)
 {
     if (const QString why = whyNoSmallDisk(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    for (const int free : { 0, 8 * 1024 }) {
+    for (const int free : { 0, 8 * 1024, 100 * 1024, 1000 * 1024 }) {
         SCOPED_TRACE("bytes free: " + std::to_string(free));
         bool skipped = false;
         const QByteArray output = runOnASmallDisk("CameraRecordingChildRole.RecordsOnAFullDisk", "4m",
@@ -360,6 +390,12 @@ TEST(CameraRecordingSurvival, NoRoomAtTheStartIsOneCauseOnAFullDisk)
         const qsizetype end = output.indexOf("\n}\n", start);
         ASSERT_TRUE(start >= 0 && end > start) << output.constData();
         const QString outcome = QString::fromUtf8(output.mid(start + 10, end - start - 10));
+        const QRegularExpression shownAndSaved("^shown: (\\d+) frames, [0-9.]+ s\nsaved (\\d+) frames\n");
+        if (const QRegularExpressionMatch kept = shownAndSaved.match(outcome);
+            free >= 1000 * 1024 && kept.hasMatch()) {
+            EXPECT_LE(kept.captured(1).toInt(), kept.captured(2).toInt()) << outcome.toStdString();
+            continue;
+        }
         EXPECT_EQ(outcome.toStdString(), noRoomExpected(ENOSPC, "the disk is full").toStdString());
     }
 }
@@ -369,7 +405,7 @@ TEST(CameraRecordingSurvival, NoRoomAtTheStartIsOneCauseOnAFullDisk)
 TEST(CameraRecordingSurvival, NoRoomAtTheStartIsOneCauseUnderAFileSizeLimit)
 {
     const auto withoutLog
-        = [](const QString &outcome) { return outcome.split('\n').mid(0, 2).join('\n').toStdString(); };
+        = [](const QString &outcome) { return outcome.split('\n').mid(0, 3).join('\n').toStdString(); };
     for (const off_t limit : { 0, 8 * 1024 }) {
         SCOPED_TRACE("file-size limit: " + std::to_string(limit));
         QTemporaryDir dir;
@@ -511,4 +547,73 @@ TEST(CameraRecordingSurvival, TheRecordersEndWaitsForItsSweepOfEarlierRecordings
             stillHolding << QFileInfo(path).fileName();
     }
     EXPECT_EQ(stillHolding.size(), 0) << stillHolding.join(' ').toStdString();
+}
+
+// The sweep of earlier recordings reads a file before it writes: a file named like a recording that
+// it cannot prove its own (another program's random bytes, an empty file, the recorder's start with
+// something else after it, another user's copy of a recording), each holding room beyond its end as a
+// killed recording does, is never opened for writing; the killed recording itself is.
+TEST(CameraRecordingSurvival, TheSweepOpensForWritingOnlyWhatItProvedItsOwn)
+{
+    QTemporaryDir dir;
+    KilledRecording killed;
+    recordAndKill(dir.path(), kFramesPerSecond, &killed);
+    if (HasFatalFailure())
+        return;
+    QFile original(killed.file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray recording = original.readAll();
+    original.close();
+
+    std::mt19937 random(92);
+    QByteArray noise(64 * 1024, '\0');
+    for (char &byte : noise)
+        byte = char(random());
+    const std::vector<std::uint8_t> start = CameraMP4IndexBuilder::headerWhileWriting();
+    const QByteArray recordersStart(reinterpret_cast<const char *>(start.data()), qsizetype(start.size()));
+    const struct {
+        const char *name;
+        QByteArray content;
+        bool anotherUser;
+    } others[] {
+        { "ZunoCam-20250314-093010.mp4", noise, false },
+        { "ZunoCam-20250314-093011.mp4", {}, false },
+        { "ZunoCam-20250314-093012.mp4", recordersStart + noise, false },
+        { "ZunoCam-20250314-093013.mp4", recording, true },
+    };
+    for (const auto &other : others) {
+        const int fd = ::open(
+            QFile::encodeName(dir.filePath(other.name)).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(
+            ::write(fd, other.content.constData(), std::size_t(other.content.size())), other.content.size());
+        ASSERT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, other.content.size(), 1024 * 1024), 0);
+        if (other.anotherUser && ::geteuid() == 0) {
+            ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+        }
+        ::close(fd);
+    }
+
+    // Every file opened for writing in the folder is seen when it is closed, written to or not.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(
+        ::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CLOSE_WRITE | IN_MODIFY), 0);
+    QTemporaryDir logs;
+    CameraVideoRecorder::giveBackRoomOfEarlierRecordings(dir.path(), makeTestLogger(logs.path()))
+        .waitForFinished();
+    QStringList openedForWriting;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            if (event->len > 0 && !openedForWriting.contains(QString::fromUtf8(event->name)))
+                openedForWriting << QString::fromUtf8(event->name);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    if (::geteuid() != 0)
+        openedForWriting.removeOne(others[3].name); // not another user's without root
+    EXPECT_EQ(openedForWriting.join(' ').toStdString(), QFileInfo(killed.file).fileName().toStdString());
 }

@@ -3,6 +3,7 @@
 #include "ZunoAppLogger.h"
 #include "ZunoFileSizeLimit.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
 
 #include <QDir>
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sys/stat.h>
@@ -334,15 +338,20 @@ TEST_F(CameraVideoRecorderTest, TwoRecordingsGivenOneNameEachKeepTheirOwnFile)
         ASSERT_TRUE(appendEventually(m_recorder, frames.frame(i, 10 + i / 30.0)));
     const CameraRecordingResult first = m_recorder.stopRecording().result();
     ASSERT_TRUE(otherStarted.result());
+    const QString next = QDir(folder()).filePath("ZunoCam-20250314-093005-2.mp4");
+    // The other's progress names the file it writes from its first frame on.
+    EXPECT_EQ(other.currentSnapshot().outputURL.value_or("").toStdString(), next.toStdString());
     for (int i = 1; i < 35; ++i)
         ASSERT_TRUE(appendEventually(other, otherFrames.frame(i, 10 + i / 30.0)));
     const CameraRecordingResult second = other.stopRecording().result();
 
-    const QString next = QDir(folder()).filePath("ZunoCam-20250314-093005-2.mp4");
     EXPECT_EQ(first.url.toStdString(), planned.toStdString());
     EXPECT_EQ(second.url.toStdString(), next.toStdString());
-    // The other's progress names the file it writes from its first frame on.
-    EXPECT_EQ(otherSnapshots.snapshots().at(1).outputURL.value_or("").toStdString(), next.toStdString());
+    for (const CameraRecordingSnapshot &report : otherSnapshots.snapshots()) {
+        if (report.isRecording && report.frameCount > 0) {
+            EXPECT_EQ(report.outputURL.value_or("").toStdString(), next.toStdString());
+        }
+    }
     for (const auto &[url, frameCount] : { std::pair(first.url, 20), std::pair(second.url, 35) }) {
         SCOPED_TRACE(url.toStdString());
         int errors = -1;
@@ -455,7 +464,14 @@ TEST_F(CameraVideoRecorderTest, RecordsNinetyFramesToAPlayableFile)
             EXPECT_FALSE(m_recorder.append(frame)) << "a frame at the last written time";
         }
     }
-    EXPECT_EQ(m_recorder.currentSnapshot().frameCount, 90);
+    // The live progress counts the file's whole fragments (a second each), not the frames handed to
+    // the encoder: the last second is still being built.
+    ASSERT_TRUE(waitUntil([&] { return m_recorder.currentSnapshot().frameCount == 60; }, 20'000,
+        "two whole seconds in the file"))
+        << m_recorder.currentSnapshot().frameCount;
+    EXPECT_NEAR(m_recorder.currentSnapshot().elapsedSeconds, 60 / 30.0, 1e-9);
+    // A frame the recorder refuses still reports what reached the file meanwhile.
+    EXPECT_FALSE(m_recorder.append(frames.frame(89, start + 89 / 30.0)));
 
     QFuture<CameraRecordingResult> stopping = m_recorder.stopRecording();
     const CameraRecordingResult result = stopping.result();
@@ -464,16 +480,26 @@ TEST_F(CameraVideoRecorderTest, RecordsNinetyFramesToAPlayableFile)
     // The media's length, not the time since start: 89 intervals plus the last frame.
     EXPECT_NEAR(result.durationSeconds, 89 / 30.0 + 1 / 30.0, 1e-9);
 
-    // Progress: start, the first frame, then each new whole second; the idle snapshot at the end.
+    // Progress: start, the first frames in the file, then each new whole second there; the idle
+    // snapshot at the end.
     const std::vector<CameraRecordingSnapshot> reports = m_snapshots.snapshots();
-    ASSERT_EQ(reports.size(), 5u);
-    EXPECT_EQ(reports[0], (CameraRecordingSnapshot { true, 0, 0, url }));
-    EXPECT_EQ(reports[1], (CameraRecordingSnapshot { true, 0, 1, url }));
-    EXPECT_EQ(reports[2].frameCount, 31);
-    EXPECT_DOUBLE_EQ(reports[2].elapsedSeconds, 30 / 30.0);
-    EXPECT_EQ(reports[3].frameCount, 61);
-    EXPECT_DOUBLE_EQ(reports[3].elapsedSeconds, (start + 60 / 30.0) - start);
-    EXPECT_EQ(reports[4], CameraRecordingSnapshot::idle());
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.front(), (CameraRecordingSnapshot { true, 0, 0, url }));
+    EXPECT_EQ(reports.back(), CameraRecordingSnapshot::idle());
+    // Each whole second in the file once (a second that landed with the next between two frames is
+    // told with it), the last being the two whole seconds the file held before the stop.
+    ASSERT_LE(reports.size(), 4u);
+    for (std::size_t i = 1; i + 1 < reports.size(); ++i) {
+        SCOPED_TRACE("report " + std::to_string(i));
+        EXPECT_TRUE(reports[i].isRecording);
+        EXPECT_EQ(reports[i].outputURL, url);
+        EXPECT_TRUE(reports[i].frameCount == 30 || reports[i].frameCount == 60) << reports[i].frameCount;
+        EXPECT_NEAR(reports[i].elapsedSeconds, reports[i].frameCount / 30.0, 1e-9);
+        if (i > 1) {
+            EXPECT_GT(reports[i].frameCount, reports[i - 1].frameCount);
+        }
+    }
+    EXPECT_EQ(reports[reports.size() - 2].frameCount, 60);
     EXPECT_EQ(recorderLines().back(),
         "info|MP4 recording saved: " + QFileInfo(url).fileName() + " (00:03, 90 frames)");
 
@@ -809,4 +835,146 @@ TEST_F(CameraVideoRecorderTest, ShownDurationNeverGoesBackAtStop)
     for (const CameraRecordingSnapshot &report : m_snapshots.snapshots())
         EXPECT_LE(report.elapsedSeconds, result.durationSeconds);
     EXPECT_NEAR(result.durationSeconds, 4 / 30.0, 1e-9);
+}
+
+namespace {
+
+// A file creation the test holds, as a slow or network disk would: it waits until released, or at
+// most `most` (a recorder that waits for it under a lock would otherwise hang the test), and tells
+// which ended it. `error`, when set, fails the creation with that errno instead.
+class HeldCreation {
+public:
+    explicit HeldCreation(std::chrono::milliseconds most, int error = 0)
+        : m_most(most)
+        , m_error(error)
+    {
+    }
+    CameraVideoRecorder::FileCreator creator()
+    {
+        return [this](const QByteArray &fileName, int *error) -> std::unique_ptr<CameraRecordingFile> {
+            {
+                std::unique_lock lock(m_mutex);
+                m_entered = true;
+                m_changed.notify_all();
+                m_ranOut = !m_changed.wait_for(lock, m_most, [this] { return m_released; });
+            }
+            if (m_error) {
+                *error = m_error;
+                return nullptr;
+            }
+            return CameraRecordingFile::create(fileName, error);
+        };
+    }
+    bool entered()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+    // The creation was let go by the test, not by running out of time.
+    bool releasedByTheTest()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entered && !m_ranOut;
+    }
+
+private:
+    const std::chrono::milliseconds m_most;
+    const int m_error;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_released = false;
+    bool m_ranOut = false;
+};
+
+} // namespace
+
+// The first frame creates the file on the video queue; while a slow disk holds that creation, the
+// owner's thread (the studio's main thread and its 0.25 s progress clock) is answered at once: the
+// progress, whether it records, a stop or a cancel. A recording ended meanwhile keeps no file.
+TEST_F(CameraVideoRecorderTest, TheOwnersCallsAreAnsweredWhileTheFileIsBeingCreated)
+{
+    enum class During { nothing, stop, cancel };
+    const struct {
+        const char *name;
+        During during;
+    } rows[] { { "progress only", During::nothing }, { "a stop", During::stop },
+        { "a cancel", During::cancel } };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        HeldCreation creation(zunoTestTime(std::chrono::milliseconds(3000)));
+        SnapshotLog snapshots;
+        CameraVideoRecorder recorder(m_logs, {}, creation.creator());
+        recorder.setOnStatusChange(snapshots.callback());
+        SyntheticFrames frames(320, 240);
+        QTemporaryDir dir;
+        const QString url = recorder.startRecording(dir.path(), kStart);
+        QFuture<bool> first = QtConcurrent::run([&] { return recorder.append(frames.frame(0, 1.0)); });
+        ASSERT_TRUE(waitUntil([&] { return creation.entered(); }, 10'000, "the file's creation"));
+
+        // On this thread, while the creation is held.
+        const CameraRecordingSnapshot live = recorder.currentSnapshot();
+        const bool recording = recorder.isRecording();
+        std::optional<CameraRecorderError::Case> stopped;
+        if (row.during == During::stop)
+            stopped = stopError(recorder).errorCase();
+        if (row.during == During::cancel)
+            recorder.cancelRecording();
+        creation.release();
+        const bool taken = first.result();
+
+        EXPECT_TRUE(creation.releasedByTheTest()) << "the owner's calls waited for the file's creation";
+        EXPECT_EQ(live, (CameraRecordingSnapshot { true, 0, 0, url }));
+        EXPECT_TRUE(recording);
+        if (row.during == During::nothing) {
+            EXPECT_TRUE(taken);
+            EXPECT_EQ(recorder.stopRecording().result().frameCount, 1);
+            EXPECT_TRUE(QFileInfo::exists(url));
+            continue;
+        }
+        if (row.during == During::stop) {
+            EXPECT_EQ(stopped, CameraRecorderError::Case::noFramesCaptured);
+        }
+        EXPECT_FALSE(taken);
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "")
+            << "the file created after its recording ended is removed";
+        EXPECT_EQ(snapshots.snapshots().back(), CameraRecordingSnapshot::idle());
+        EXPECT_EQ(stopError(recorder).errorCase(), CameraRecorderError::Case::notRecording);
+    }
+}
+
+// A file that cannot be made for want of room, a full disk or the user's quota alike, is one cause in
+// the same words: "the disk is full", with the errno behind it for the studio's own words.
+TEST_F(CameraVideoRecorderTest, NoRoomToCreateTheFileIsTheDiskFullWhateverTheErrno)
+{
+    for (const int errorNumber : { ENOSPC, EDQUOT }) {
+        SCOPED_TRACE(std::strerror(errorNumber));
+        HeldCreation creation(std::chrono::milliseconds(0), errorNumber);
+        CameraVideoRecorder recorder(m_logs, {}, creation.creator());
+        SyntheticFrames frames(320, 240);
+        const qsizetype linesBefore = recorderLines().size();
+        recorder.startRecording(folder(), kStart);
+        EXPECT_FALSE(recorder.append(frames.frame(0, 1.0)));
+        EXPECT_FALSE(recorder.isRecording());
+        const CameraRecorderError error = stopError(recorder);
+        EXPECT_EQ(error.errorCase(), CameraRecorderError::Case::writerFailed);
+        EXPECT_EQ(error.systemError(), errorNumber);
+        EXPECT_EQ(error.message(), "the disk is full");
+        EXPECT_EQ(recorderLines()
+                      .mid(linesBefore)
+                      .filter(QRegularExpression("^(warn|error)\\|"))
+                      .join('\n')
+                      .toStdString(),
+            "error|MP4 recording failed: the disk is full. Nothing was recorded.");
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files).join(' ').toStdString(), "");
+    }
 }

@@ -5,6 +5,7 @@
 #include "FakeStudioRecorder.h"
 #include "ZunoDesktopServices.h"
 
+#include <cerrno>
 #include <variant>
 
 namespace {
@@ -299,6 +300,10 @@ TEST_F(StudioRecordingTest, RecordingEndedForWantOfRoomSaysWhyAndNamesTheFile)
             QStringLiteral("Kayıt başarısız oldu: dosya izin verilen en büyük boyuta ulaştı. O ana kadar "
                            "kaydedilenler ZunoCam-20260101-120000.mp4 dosyasında saklandı.") },
         { "failed, nothing recorded", CameraRecorderError::writerFailed(written, ENOSPC),
+            QStringLiteral("The recording failed: the disk is full. Nothing was recorded."),
+            QStringLiteral("Kayıt başarısız oldu: disk dolu. Hiçbir şey kaydedilmedi.") },
+        // The user's quota is the disk being full, for the user.
+        { "failed over the quota, nothing recorded", CameraRecorderError::writerFailed(written, EDQUOT),
             QStringLiteral("The recording failed: the disk is full. Nothing was recorded."),
             QStringLiteral("Kayıt başarısız oldu: disk dolu. Hiçbir şey kaydedilmedi.") },
     };

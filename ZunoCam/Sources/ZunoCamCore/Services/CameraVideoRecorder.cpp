@@ -111,10 +111,14 @@ struct PendingLog {
 } // namespace
 
 struct CameraVideoRecorder::ActiveSession {
+    // Tells this recording from a later one, for a set-up that ends after its recording did.
+    std::uint64_t serial = 0;
     // The planned name until the writer has created the file; then the file it created (the next
     // free name when another took the planned one meanwhile). Only a created file is ever removed.
     QString outputURL;
     std::unique_ptr<CameraMP4Writer> writer;
+    // The first usable frame is setting the writer up, outside the lock.
+    bool settingUp = false;
     std::optional<QSize> videoSize;
     std::optional<double> firstPTS;
     std::optional<double> lastPTS;
@@ -122,9 +126,16 @@ struct CameraVideoRecorder::ActiveSession {
     // file's times rise strictly even at the rate a player assumes.
     std::int64_t lastSlot = -1;
     std::int64_t framesOnTakenSlots = 0; // dropped: no free slot near their time
-    std::int64_t frameCount = 0;
-    double elapsedSeconds = 0;
+    std::int64_t frameCount = 0; // frames handed to the writer
+    // The progress reported: what is in the file, not what was handed to the encoder.
+    std::int64_t reportedFrames = 0;
     std::int64_t lastReportedSecond = -1;
+
+    CameraRecordingSnapshot snapshot() const
+    {
+        const CameraMP4Writer::InFile inFile = writer ? writer->inFile() : CameraMP4Writer::InFile {};
+        return CameraRecordingSnapshot { true, inFile.seconds, inFile.frames, outputURL };
+    }
 
     // The slot for a frame at `time`; none when the frame must be dropped.
     std::optional<std::int64_t> slotFor(double time) const
@@ -141,9 +152,11 @@ struct CameraVideoRecorder::ActiveSession {
     }
 };
 
-CameraVideoRecorder::CameraVideoRecorder(std::shared_ptr<ZunoAppLogger> logger, FreeSpaceReader freeSpace)
+CameraVideoRecorder::CameraVideoRecorder(
+    std::shared_ptr<ZunoAppLogger> logger, FreeSpaceReader freeSpace, FileCreator createFile)
     : m_logger(std::move(logger))
     , m_freeSpace(std::move(freeSpace))
+    , m_createFile(std::move(createFile))
 {
 }
 
@@ -155,7 +168,7 @@ CameraVideoRecorder::~CameraVideoRecorder()
         std::lock_guard lock(m_lock);
         finishing = m_finishing;
         session = std::move(m_activeSession);
-        m_state = LifecycleState::idle;
+        setStateLocked(LifecycleState::idle);
     }
     try {
         finishing.waitForFinished();
@@ -186,8 +199,21 @@ void CameraVideoRecorder::discardFile(ActiveSession &session)
 
 bool CameraVideoRecorder::isRecording() const
 {
-    std::lock_guard lock(m_lock);
-    return m_state == LifecycleState::recording;
+    std::lock_guard lock(m_publishedLock);
+    return m_published.isRecording;
+}
+
+void CameraVideoRecorder::setStateLocked(LifecycleState state)
+{
+    m_state = state;
+    publishLocked(state == LifecycleState::recording && m_activeSession ? m_activeSession->snapshot()
+                                                                        : CameraRecordingSnapshot::idle());
+}
+
+void CameraVideoRecorder::publishLocked(const CameraRecordingSnapshot &snapshot)
+{
+    std::lock_guard lock(m_publishedLock);
+    m_published = snapshot;
 }
 
 void CameraVideoRecorder::setOnStatusChange(StatusCallback callback)
@@ -212,9 +238,10 @@ QString CameraVideoRecorder::startRecording(const std::optional<QString> &direct
         std::lock_guard lock(m_lock);
         if (m_state != LifecycleState::idle)
             throw CameraRecorderError::alreadyRecording();
-        m_state = LifecycleState::recording;
         m_activeSession = std::make_unique<ActiveSession>();
+        m_activeSession->serial = ++m_sessions;
         m_activeSession->outputURL = url;
+        setStateLocked(LifecycleState::recording);
         m_endedByItself.reset();
         callback = m_onStatusChange;
     }
@@ -231,81 +258,51 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
         return false;
     const double time = frame.timestampSeconds;
 
+    // The first usable frame sets the file and the encoder up, but not under the lock.
+    std::optional<WriterPlan> plan;
+    bool unusableSize = false;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_state != LifecycleState::recording || !m_activeSession || m_activeSession->settingUp)
+            return false;
+        ActiveSession &session = *m_activeSession;
+        if (!session.writer) {
+            const std::optional<QSize> size = evenDimensions(QSizeF(frame.width, frame.height));
+            unusableSize = !size;
+            if (size) {
+                session.settingUp = true;
+                plan = WriterPlan { session.serial, session.outputURL, *size, time };
+            }
+        }
+    }
+    if (unusableSize) {
+        // The recording waits for a frame it can use.
+        m_logger->log(ZunoLogLevel::error, kCategory,
+            QStringLiteral("Invalid frame dimensions for MP4 recording: (%1, %2)")
+                .arg(frame.width)
+                .arg(frame.height));
+        return false;
+    }
+    if (plan && !setUpWriter(*plan))
+        return false;
+
     bool written = false;
-    std::optional<PendingLog> line;
     std::optional<CameraRecordingSnapshot> report;
     StatusCallback callback;
     {
         std::lock_guard lock(m_lock);
-        if (m_state != LifecycleState::recording || !m_activeSession)
+        if (m_state != LifecycleState::recording || !m_activeSession || !m_activeSession->writer)
             return false;
         ActiveSession &session = *m_activeSession;
-
-        if (!session.writer) {
-            const std::optional<QSize> size = evenDimensions(QSizeF(frame.width, frame.height));
-            if (!size) {
-                // The recording waits for a frame it can use.
-                line = PendingLog { ZunoLogLevel::error,
-                    QStringLiteral("Invalid frame dimensions for MP4 recording: (%1, %2)")
-                        .arg(frame.width)
-                        .arg(frame.height) };
-            } else {
-                try {
-                    const CameraMP4Writer::Settings settings { size->width(), size->height(),
-                        recommendedBitrate(size->width(), size->height()), kExpectedFrameRate, time,
-                        m_freeSpace, &CameraVideoRecorder::nextRecordingURL };
-                    session.writer = std::make_unique<CameraMP4Writer>(session.outputURL, settings);
-                    if (session.writer->path() != session.outputURL) {
-                        line = PendingLog { ZunoLogLevel::info,
-                            QStringLiteral(
-                                "MP4 recording file %1 was made by another meanwhile; recording to %2")
-                                .arg(fileName(session.outputURL), fileName(session.writer->path())) };
-                        session.outputURL = session.writer->path();
-                    }
-                    session.videoSize = size;
-                    session.firstPTS = time;
-                } catch (const CameraMP4Writer::SetupError &failure) {
-                    QString reason = failure.message();
-                    if (failure.stage() == CameraMP4Writer::SetupStage::input)
-                        reason = QStringLiteral("MP4 writer rejected H.264 video input (%1).").arg(reason);
-                    else if (failure.stage() == CameraMP4Writer::SetupStage::start && reason.isEmpty())
-                        reason = QStringLiteral("Unable to start writing.");
-                    CameraRecorderError setupError = CameraRecorderError::writerSetupFailed(reason);
-                    if (const std::optional<QString> words = noRoomWords(failure.systemError())) {
-                        // The same account as when the room kept before the first frame ran out.
-                        setupError = CameraRecorderError::writerFailed(*words, failure.systemError());
-                        line = PendingLog { ZunoLogLevel::error,
-                            nothingRecordedLine(
-                                QStringLiteral("MP4 recording failed: ") + *words, failure.removedFile()) };
-                    } else {
-                        // A file that cannot be opened keeps the platform's own text.
-                        const QString description = failure.stage() == CameraMP4Writer::SetupStage::file
-                            ? reason
-                            : setupError.localizedDescription();
-                        line = PendingLog { ZunoLogLevel::error,
-                            QStringLiteral("MP4 writer configuration failed: ") + description };
-                    }
-                    // The recording is over, but not silently: the next stop reports the failure. The
-                    // writer removed the file it had made.
-                    m_endedByItself = failedFuture(setupError);
-                    m_state = LifecycleState::idle;
-                    m_activeSession.reset();
-                    report = CameraRecordingSnapshot::idle();
-                    callback = m_onStatusChange;
-                }
-            }
-        }
-
-        if (m_activeSession && session.writer
-            && (session.writer->status() == CameraMP4Writer::Status::failed
-                || session.writer->limitReached() != CameraMP4Writer::Limit::none)) {
+        CameraMP4Writer &writer = *session.writer;
+        if (writer.status() == CameraMP4Writer::Status::failed
+            || writer.limitReached() != CameraMP4Writer::Limit::none) {
             // Writing failed (a removed drive, a disk filled by someone else) or the room ran out: the
             // recording ends now, not at stop.
             endByItselfLocked();
             report = CameraRecordingSnapshot::idle();
             callback = m_onStatusChange;
-        } else if (m_activeSession && session.writer) {
-            CameraMP4Writer &writer = *session.writer;
+        } else {
             const bool ready
                 = writer.status() == CameraMP4Writer::Status::writing && writer.isReadyForMoreMediaData();
             const bool later = !session.lastPTS || time > *session.lastPTS;
@@ -320,23 +317,106 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
                 ++session.frameCount;
                 session.lastPTS = time;
                 session.lastSlot = *slot;
-                session.elapsedSeconds = double(*slot) / kExpectedFrameRate;
-                const auto whole = std::int64_t(session.elapsedSeconds);
-                if (session.frameCount == 1 || whole != session.lastReportedSecond) {
-                    session.lastReportedSecond = whole;
-                    report = CameraRecordingSnapshot { true, session.elapsedSeconds, session.frameCount,
-                        session.outputURL };
-                    callback = m_onStatusChange;
-                }
+            }
+            // Progress follows the file: its first frames, then each new whole second in it.
+            const CameraRecordingSnapshot now = session.snapshot();
+            publishLocked(now);
+            const auto whole = std::int64_t(now.elapsedSeconds);
+            if (now.frameCount > session.reportedFrames
+                && (session.reportedFrames == 0 || whole != session.lastReportedSecond)) {
+                session.reportedFrames = now.frameCount;
+                session.lastReportedSecond = whole;
+                report = now;
+                callback = m_onStatusChange;
             }
         }
     }
 
+    if (report && callback)
+        callback(*report);
+    return written;
+}
+
+bool CameraVideoRecorder::setUpWriter(const WriterPlan &plan)
+{
+    // Creating the file, writing its start and opening the encoder may wait on a slow disk: no lock
+    // is held meanwhile, so the owner's progress clock and stop never wait for them.
+    std::unique_ptr<CameraMP4Writer> writer;
+    std::optional<CameraMP4Writer::SetupError> failure;
+    try {
+        const CameraMP4Writer::Settings settings { plan.size.width(), plan.size.height(),
+            recommendedBitrate(plan.size.width(), plan.size.height()), kExpectedFrameRate, plan.startTime,
+            m_freeSpace, &CameraVideoRecorder::nextRecordingURL, m_createFile };
+        writer = std::make_unique<CameraMP4Writer>(plan.outputURL, settings);
+    } catch (const CameraMP4Writer::SetupError &error) {
+        failure = error;
+    }
+
+    std::optional<PendingLog> line;
+    std::optional<CameraRecordingSnapshot> report;
+    StatusCallback callback;
+    bool installed = false;
+    {
+        std::lock_guard lock(m_lock);
+        const bool current = m_state == LifecycleState::recording && m_activeSession
+            && m_activeSession->serial == plan.serial;
+        if (current && writer) {
+            ActiveSession &session = *m_activeSession;
+            session.settingUp = false;
+            if (writer->path() != session.outputURL) {
+                line = PendingLog { ZunoLogLevel::info,
+                    QStringLiteral("MP4 recording file %1 was made by another meanwhile; recording to %2")
+                        .arg(fileName(session.outputURL), fileName(writer->path())) };
+                session.outputURL = writer->path();
+            }
+            session.writer = std::move(writer);
+            session.videoSize = plan.size;
+            session.firstPTS = plan.startTime;
+            publishLocked(session.snapshot());
+            installed = true;
+        } else if (current) {
+            QString reason = failure->message();
+            if (failure->stage() == CameraMP4Writer::SetupStage::input)
+                reason = QStringLiteral("MP4 writer rejected H.264 video input (%1).").arg(reason);
+            else if (failure->stage() == CameraMP4Writer::SetupStage::start && reason.isEmpty())
+                reason = QStringLiteral("Unable to start writing.");
+            CameraRecorderError setupError = CameraRecorderError::writerSetupFailed(reason);
+            if (const std::optional<QString> words = noRoomWords(failure->systemError())) {
+                // The same account as when the room kept before the first frame ran out.
+                setupError = CameraRecorderError::writerFailed(*words, failure->systemError());
+                line = PendingLog { ZunoLogLevel::error,
+                    nothingRecordedLine(
+                        QStringLiteral("MP4 recording failed: ") + *words, failure->removedFile()) };
+            } else {
+                // A file that cannot be opened keeps the platform's own text.
+                const QString description = failure->stage() == CameraMP4Writer::SetupStage::file
+                    ? reason
+                    : setupError.localizedDescription();
+                line = PendingLog { ZunoLogLevel::error,
+                    QStringLiteral("MP4 writer configuration failed: ") + description };
+            }
+            // The recording is over, but not silently: the next stop reports the failure. The writer
+            // removed the file it had made.
+            m_endedByItself = failedFuture(setupError);
+            setStateLocked(LifecycleState::idle);
+            m_activeSession.reset();
+            report = CameraRecordingSnapshot::idle();
+            callback = m_onStatusChange;
+        }
+    }
+    if (writer) {
+        // Its recording was stopped or cancelled meanwhile, and reported without a frame: the file
+        // this writer created goes with it.
+        const QString path = writer->path();
+        writer->cancel();
+        writer.reset();
+        QFile::remove(path);
+    }
     if (line)
         m_logger->log(line->level, kCategory, line->message);
     if (report && callback)
         callback(*report);
-    return written;
+    return installed;
 }
 
 QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
@@ -353,7 +433,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
             }
             return failedFuture(CameraRecorderError::notRecording());
         }
-        m_state = LifecycleState::finishing;
+        setStateLocked(LifecycleState::finishing);
         session = std::move(m_activeSession);
         callback = m_onStatusChange;
     }
@@ -362,7 +442,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
         discardFile(*session);
         {
             std::lock_guard lock(m_lock);
-            m_state = LifecycleState::idle;
+            setStateLocked(LifecycleState::idle);
         }
         if (callback)
             callback(CameraRecordingSnapshot::idle());
@@ -384,7 +464,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
 void CameraVideoRecorder::endByItselfLocked()
 {
     std::shared_ptr<ActiveSession> session = std::move(m_activeSession);
-    m_state = LifecycleState::finishing;
+    setStateLocked(LifecycleState::finishing);
     // The idle snapshot was reported when it ended.
     m_finishing = QtConcurrent::run([this, session] { return finishAndSettle(session, {}); });
     m_endedByItself = m_finishing;
@@ -397,7 +477,7 @@ CameraRecordingResult CameraVideoRecorder::finishAndSettle(
         session->writer.reset();
         {
             std::lock_guard lock(m_lock);
-            m_state = LifecycleState::idle;
+            setStateLocked(LifecycleState::idle);
         }
         if (callback)
             callback(CameraRecordingSnapshot::idle());
@@ -487,7 +567,7 @@ void CameraVideoRecorder::cancelRecording()
         if (m_state != LifecycleState::recording)
             return;
         session = std::move(m_activeSession);
-        m_state = LifecycleState::idle;
+        setStateLocked(LifecycleState::idle);
         callback = m_onStatusChange;
     }
     if (!session)
@@ -501,11 +581,8 @@ void CameraVideoRecorder::cancelRecording()
 
 CameraRecordingSnapshot CameraVideoRecorder::currentSnapshot() const
 {
-    std::lock_guard lock(m_lock);
-    if (m_state != LifecycleState::recording || !m_activeSession)
-        return CameraRecordingSnapshot::idle();
-    const ActiveSession &session = *m_activeSession;
-    return CameraRecordingSnapshot { true, session.elapsedSeconds, session.frameCount, session.outputURL };
+    std::lock_guard lock(m_publishedLock);
+    return m_published;
 }
 
 QFuture<void> CameraVideoRecorder::giveBackRoomOfEarlierRecordings(

@@ -2,6 +2,7 @@
 
 #include "CameraRecorderError.h"
 #include "CameraRecorderFrame.h"
+#include "CameraRecordingFile.h"
 #include "CameraRecordingResult.h"
 #include "CameraRecordingSnapshot.h"
 #include "ZunoTaskGroup.h"
@@ -28,22 +29,32 @@ class ZunoAppLogger;
 // What was recorded is never deleted: a recording stops by itself while its file can still be
 // finished when the disk is nearly full or the file nears the largest size allowed, and a file whose
 // writing failed anyway is left where it is. Only a file the recorder created and that holds no frame
-// is removed; a file it did not create is never opened, written or removed.
+// is removed; a file it did not create is never written, removed or opened for writing (the sweep of
+// earlier recordings, below, reads a file named like a recording to prove it one of its own first).
 //
-// Threading: one mutex guards the state; it is never held while a callback runs, the logger writes
-// or the encoder is drained. `append` runs on the capture service's video queue and never waits for
-// the encoder (a busy encoder drops the frame); the first frame opens the file and the encoder.
-// `startRecording`, `cancelRecording` and `currentSnapshot` run on the caller's thread;
-// `stopRecording` returns at once and finishes the file on a worker thread.
+// Threading: one mutex guards the state; it is never held across file I/O, a sync, the encoder's
+// set-up or any other wait, nor while a callback runs or the logger writes, so the owner's main
+// thread never waits on the disk through it. `currentSnapshot` and `isRecording` read what that
+// mutex last published, under a lock of their own held only to copy it. `append` runs on the capture
+// service's video queue and never waits for the encoder (a busy encoder drops the frame); the first frame
+// creates the file and opens the encoder there, outside the lock, and publishes the writer after.
+// `startRecording`, `cancelRecording` and `currentSnapshot` run on the caller's thread; `stopRecording`
+// returns at once and finishes the file on a worker thread.
 class CameraVideoRecorder {
 public:
     using StatusCallback = std::function<void(const CameraRecordingSnapshot &)>;
     // Free bytes on the file system holding a path; none when unknown. Called on the encoder thread.
     using FreeSpaceReader = std::function<std::optional<std::uint64_t>(const QString &path)>;
 
+    // Creates a recording's file as CameraRecordingFile::create does. Called on the video queue.
+    using FileCreator
+        = std::function<std::unique_ptr<CameraRecordingFile>(const QByteArray &fileName, int *error)>;
+
     // `logger` receives the recorder's lines (category "recorder"); the studio passes the one of "ZunoCam".
-    // `freeSpace` replaces the file system's own reading (statvfs), for tests.
-    explicit CameraVideoRecorder(std::shared_ptr<ZunoAppLogger> logger, FreeSpaceReader freeSpace = {});
+    // `freeSpace` replaces the file system's own reading (statvfs), `createFile` the file's creation
+    // (CameraRecordingFile::create), for tests.
+    explicit CameraVideoRecorder(
+        std::shared_ptr<ZunoAppLogger> logger, FreeSpaceReader freeSpace = {}, FileCreator createFile = {});
     // Waits for a stop in progress. A recording still running is finished, so its file stays playable
     // (or removed when it holds no frame); no callback is called.
     ~CameraVideoRecorder();
@@ -53,11 +64,11 @@ public:
     // True while recording (false while finishing).
     bool isRecording() const;
 
-    // Progress for the owner: on the video queue at the first frame and at each new whole second of
-    // elapsed time, and with the idle snapshot as soon as the recording ends by itself (the encoder
-    // could not be set up, writing failed, or the room ran out: the next stop reports how it ended);
-    // on the caller's thread at start, cancel and a stop without frames; on a worker thread when a stop
-    // finishes a file. Set it before recording.
+    // Progress for the owner (what is in the file, as currentSnapshot gives it): on the video queue
+    // at the first frames in the file and at each new whole second there, and with the idle snapshot
+    // as soon as the recording ends by itself (the encoder could not be set up, writing failed, or the
+    // room ran out: the next stop reports how it ended); on the caller's thread at start, cancel and a
+    // stop without frames; on a worker thread when a stop finishes a file. Set it before recording.
     void setOnStatusChange(StatusCallback callback);
 
     // Creates the folder (default: defaultOutputDirectory()), picks a free file name from `date` in
@@ -92,17 +103,21 @@ public:
     // Abandons a running recording and deletes its file; does nothing unless recording.
     void cancelRecording();
 
-    // Live progress: while recording, the media time of the last frame written (first to last frame),
-    // the same clock as the result's duration, so the shown time never goes back at stop.
+    // Live progress: while recording, the frames in the file (its whole fragments: not those still in
+    // the encoder) and the media time they cover, the same clock as the result's duration, so the
+    // shown time never goes back at stop and nothing is shown of a recording that keeps nothing. The
+    // same counts reach `setOnStatusChange`: at the first frames in the file and at each new whole
+    // second there. Never waits on the disk or the encoder.
     CameraRecordingSnapshot currentSnapshot() const;
 
     // Gives back, on a worker thread, the room that earlier recordings in `directory` (default:
     // defaultOutputDirectory()) still hold beyond their ends: files whose process was killed while
-    // recording. Only the recorder's own files are touched (its file names, an MP4 that starts as the
-    // recorder writes it, which it does from the file's creation on, so an empty file is never one of
-    // them; no recording writing it now), and only what lies beyond their ends. Logs
-    // what it gave back to `logger`. startRecording does it for its folder (and the recorder's end
-    // waits for that sweep); the studio at start.
+    // recording. Each file of the recorder's names is opened read-only first and opened for writing
+    // only once proven a recording of its own (CameraMP4FileSink::giveBackHeldRoom: this user's,
+    // locked by no recording, holding room beyond its end, starting and laid out as the recorder
+    // writes, which it does from the file's creation on, so an empty file is never one); only what
+    // lies beyond its end is given back. Logs what it gave back to `logger`. startRecording does it for its
+    // folder (and the recorder's end waits for that sweep); the studio at start.
     static QFuture<void> giveBackRoomOfEarlierRecordings(
         const std::optional<QString> &directory, std::shared_ptr<ZunoAppLogger> logger);
 
@@ -128,6 +143,21 @@ public:
 private:
     enum class LifecycleState { idle, recording, finishing };
     struct ActiveSession;
+    // The writer the first usable frame of a recording asks for.
+    struct WriterPlan {
+        std::uint64_t serial = 0;
+        QString outputURL;
+        QSize size;
+        double startTime = 0;
+    };
+
+    // Under the lock: the new state, and the progress published for it.
+    void setStateLocked(LifecycleState state);
+    // Under the lock: what currentSnapshot and isRecording give from now on.
+    void publishLocked(const CameraRecordingSnapshot &snapshot);
+    // Makes the writer of `plan` without the lock, then installs it when its recording still runs;
+    // else removes the file it made. A set-up failure ends the recording. True when installed.
+    bool setUpWriter(const WriterPlan &plan);
 
     // Stops the session's writer and removes the file it created; nothing when it created none.
     static void discardFile(ActiveSession &session);
@@ -143,8 +173,14 @@ private:
     void endByItselfLocked();
 
     mutable std::mutex m_lock;
+    // The progress and whether it records, as last published under m_lock: held only to copy them,
+    // so the owner's questions never wait for a frame being handed to the encoder.
+    mutable std::mutex m_publishedLock;
+    CameraRecordingSnapshot m_published = CameraRecordingSnapshot::idle();
     const std::shared_ptr<ZunoAppLogger> m_logger;
     const FreeSpaceReader m_freeSpace;
+    const FileCreator m_createFile;
+    std::uint64_t m_sessions = 0;
     LifecycleState m_state = LifecycleState::idle;
     std::unique_ptr<ActiveSession> m_activeSession;
     // A recording that ended by itself (no encoder, writing failed, no room left); the next stop

@@ -43,6 +43,47 @@ bool startsAsRecording(int fd)
         || std::equal(finished.begin(), finished.begin() + finishedType, start.begin());
 }
 
+// Whether the open file of `size` bytes is laid out as a sink leaves it, after its start: top-level
+// boxes of the kinds it writes (the movie box, fragments, their media data, padding), each within
+// the file but the last, which a killed process may have cut. Only the boxes' headers are read.
+bool laidOutAsRecording(int fd, std::uint64_t size)
+{
+    std::uint64_t at = 0;
+    for (bool first = true; at < size; first = false) {
+        if (!first && size - at < 8)
+            return true; // a box header cut where the process stopped
+        std::uint8_t header[16] = {};
+        const ssize_t got = ::pread(fd, header, sizeof header, off_t(at));
+        if (got < 8)
+            return false;
+        const CameraMP4BoxReader box(header, std::size_t(got));
+        std::uint64_t boxSize = box.u32(0).value_or(0);
+        const std::uint32_t type = box.u32(4).value_or(0);
+        if (boxSize == 1) {
+            if (got < 16)
+                return false;
+            boxSize = box.u64(8).value_or(0);
+        }
+        const bool known = first
+            ? type == CameraMP4BoxReader::code("ftyp")
+            : type == CameraMP4BoxReader::code("free") || type == CameraMP4BoxReader::code("moov")
+                || type == CameraMP4BoxReader::code("moof") || type == CameraMP4BoxReader::code("mdat");
+        if (!known || boxSize < 8)
+            return false;
+        if (boxSize > size - at)
+            return true; // the last box, cut where the process stopped
+        at += boxSize;
+    }
+    return true;
+}
+
+// The file is owned by this user and locked by nobody, and holds room beyond its end.
+bool unlockedOwnWithRoomBeyondEnd(int fd, const struct stat &info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && CameraStorageRoom::heldBeyondEnd(fd) >= kLeastHeldRoom;
+}
+
 } // namespace
 
 CameraMP4FileSink::~CameraMP4FileSink()
@@ -320,22 +361,32 @@ int CameraMP4FileSink::close()
 
 std::uint64_t CameraMP4FileSink::giveBackHeldRoom(const QByteArray &fileName)
 {
-    // Not a link, not a device; only the owner may open without touching the access time.
-    const int fd = ::open(fileName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOATIME | O_CLOEXEC);
-    if (fd < 0)
+    // Read first: not a link, not a device, and the access time left alone.
+    const int reader
+        = ::open(fileName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOATIME | O_CLOEXEC);
+    if (reader < 0)
         return 0;
-    std::uint64_t givenBack = 0;
+    // A recording being written holds its lock (CameraRecordingFile); this one goes with the close.
+    // An empty file is never a sink's (its start is written before any room is held).
     struct stat info { };
-    // A recording being written holds its lock (CameraRecordingFile); the lock goes with the close.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        const std::uint64_t held = CameraStorageRoom::heldBeyondEnd(fd);
-        // An empty file is never a sink's (its start is written before any room is held): it is left
-        // to whoever made it, whatever it holds.
-        if (held >= kLeastHeldRoom && startsAsRecording(fd)) {
-            CameraStorageRoom::releaseBeyondEnd(fd, std::uint64_t(info.st_size));
-            givenBack = held - std::min(held, CameraStorageRoom::heldBeyondEnd(fd));
+    const bool own = ::fstat(reader, &info) == 0 && unlockedOwnWithRoomBeyondEnd(reader, info)
+        && startsAsRecording(reader) && laidOutAsRecording(reader, std::uint64_t(info.st_size));
+    std::uint64_t givenBack = 0;
+    if (own) {
+        // Proven a recording of this user's that nobody writes: only now opened for writing, and
+        // only when the name still leads to the file read.
+        const int writer
+            = ::open(fileName.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOATIME | O_CLOEXEC);
+        struct stat opened { };
+        if (writer >= 0 && ::fstat(writer, &opened) == 0 && opened.st_dev == info.st_dev
+            && opened.st_ino == info.st_ino) {
+            const std::uint64_t held = CameraStorageRoom::heldBeyondEnd(writer);
+            CameraStorageRoom::releaseBeyondEnd(writer, std::uint64_t(opened.st_size));
+            givenBack = held - std::min(held, CameraStorageRoom::heldBeyondEnd(writer));
         }
+        if (writer >= 0)
+            ::close(writer);
     }
-    ::close(fd);
+    ::close(reader);
     return givenBack;
 }

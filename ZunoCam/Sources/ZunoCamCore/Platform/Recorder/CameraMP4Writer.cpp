@@ -136,6 +136,9 @@ struct CameraMP4Writer::Impl {
     bool playable = false;
     std::int64_t framesWritten = 0;
     std::int64_t writtenEnd = 0; // end of the last written packet, in kTimeScale ticks
+    // The frames of the file's whole fragments, and their end in kTimeScale ticks.
+    std::int64_t framesInFile = 0;
+    std::int64_t inFileEnd = 0;
     std::thread thread;
 
     // Encoder thread only.
@@ -143,6 +146,9 @@ struct CameraMP4Writer::Impl {
     std::deque<AVPacket *> pending;
     // Bytes of the packets given to the muxer.
     std::int64_t givenBytes = 0;
+    // The file's whole-fragment samples counted into framesInFile, and their durations' sum.
+    std::size_t countedSamples = 0;
+    std::int64_t countedDuration = 0;
     // Time of the first packet given to the muxer, in kTimeScale ticks from the start.
     std::optional<std::int64_t> firstPts;
     // The last free-space reading, with what the file held beyond its end and its size at the time.
@@ -162,6 +168,7 @@ struct CameraMP4Writer::Impl {
     Limit limitBefore(std::int64_t packetBytes);
     void endEarly(Limit reached);
     void fail(const QString &message, int averror = 0);
+    void publishInFile();
     void stop(Command how);
 };
 
@@ -172,7 +179,8 @@ void CameraMP4Writer::Impl::createFile()
     int error = 0;
     std::unique_ptr<CameraRecordingFile> file;
     for (int tried = 1; !file; ++tried) {
-        file = CameraRecordingFile::create(QFile::encodeName(path), &error);
+        file = settings.createFile ? settings.createFile(QFile::encodeName(path), &error)
+                                   : CameraRecordingFile::create(QFile::encodeName(path), &error);
         if (file || error != EEXIST || !settings.nextName || tried >= kMostNames)
             break;
         const QString next = settings.nextName(path);
@@ -434,6 +442,8 @@ void CameraMP4Writer::Impl::run()
     playable = !sink.fragments().samples().empty() && closed == 0;
     framesWritten = std::int64_t(sink.fragments().samples().size());
     writtenEnd = framesWritten > 0 ? end : 0;
+    framesInFile = framesWritten;
+    inFileEnd = writtenEnd;
     if (status == Status::writing)
         status = Status::completed;
 }
@@ -517,12 +527,20 @@ bool CameraMP4Writer::Impl::writeReadyPackets(bool final)
         const std::int64_t start = p->pts;
         av_packet_rescale_ts(p, codec->time_base, stream->time_base);
         const int size = p->size;
-        const int ret = av_interleaved_write_frame(format, p);
+        int ret = av_interleaved_write_frame(format, p);
         av_packet_free(&p);
+        // A fragment the muxer completed goes to the file now, not once its write buffer fills, so
+        // the progress shown follows the file closely.
+        if (ret >= 0) {
+            avio_flush(format->pb);
+            if (sink.error())
+                ret = AVERROR(sink.error());
+        }
         if (ret < 0) {
             fail(QStringLiteral("Could not write to the MP4 file: ") + averrorText(ret), ret);
             return false;
         }
+        publishInFile();
         givenBytes += size;
         if (!firstPts)
             firstPts = start;
@@ -536,6 +554,18 @@ bool CameraMP4Writer::Impl::writeReadyPackets(bool final)
             timings.pop_front();
     }
     return true;
+}
+
+void CameraMP4Writer::Impl::publishInFile()
+{
+    const std::vector<CameraMP4Sample> &samples = sink.fragments().samples();
+    if (countedSamples == samples.size())
+        return;
+    for (; countedSamples < samples.size(); ++countedSamples)
+        countedDuration += samples[countedSamples].duration;
+    std::lock_guard lock(mutex);
+    framesInFile = std::int64_t(countedSamples);
+    inFileEnd = firstPts.value_or(0) + countedDuration;
 }
 
 void CameraMP4Writer::Impl::stop(Command how)
@@ -623,6 +653,12 @@ double CameraMP4Writer::writtenSeconds() const
 {
     std::lock_guard lock(d->mutex);
     return double(d->writtenEnd) / kTimeScale;
+}
+
+CameraMP4Writer::InFile CameraMP4Writer::inFile() const
+{
+    std::lock_guard lock(d->mutex);
+    return InFile { d->framesInFile, double(d->inFileEnd) / kTimeScale };
 }
 
 CameraMP4Writer::Limit CameraMP4Writer::limitReached() const

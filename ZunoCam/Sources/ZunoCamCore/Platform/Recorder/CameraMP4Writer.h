@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CameraRecorderFrame.h"
+#include "CameraRecordingFile.h"
 
 #include <QString>
 
@@ -52,6 +53,10 @@ public:
         // The name to try when the one given (or the last tried) is taken; empty to give up. Empty:
         // a taken name fails the set-up. The file is never one that existed before.
         std::function<QString(const QString &taken)> nextName = {};
+        // Creates the file as CameraRecordingFile::create does (that one when empty); tests hold or
+        // fail the creation through it.
+        std::function<std::unique_ptr<CameraRecordingFile>(const QByteArray &fileName, int *error)> createFile
+            = {};
     };
 
     // Why the writer stopped taking frames while the file could still be finished.
@@ -126,6 +131,15 @@ public:
     // after finish(), those the file holds.
     std::int64_t framesWritten() const;
     double writtenSeconds() const;
+
+    // What is in the file now: the frames of its whole fragments and the media time they cover (from
+    // the start to the end of the last). Frames still in the encoder or the fragment being built are
+    // not counted, so a recording that ends with nothing in its file never showed a frame.
+    struct InFile {
+        std::int64_t frames = 0;
+        double seconds = 0;
+    };
+    InFile inFile() const;
 
 private:
     struct Impl;

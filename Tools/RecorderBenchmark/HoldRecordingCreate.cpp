@@ -1,0 +1,63 @@
+// Preloaded by ZunoRecorderBenchmark --record-start: holds the creation of a recording's file
+// (an exclusive create of a name ending in ".mp4") for ZUNO_HOLD_RECORDING_CREATE_MS, as a slow or
+// network disk would, then creates it as asked.
+#undef _FORTIFY_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+void holdIfRecording(const char *path, int flags)
+{
+    const std::size_t length = path ? std::strlen(path) : 0;
+    if ((flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL) || length < 4
+        || std::strcmp(path + length - 4, ".mp4") != 0)
+        return;
+    const char *held = std::getenv("ZUNO_HOLD_RECORDING_CREATE_MS");
+    const long ms = held ? std::strtol(held, nullptr, 10) : 0;
+    if (ms <= 0 || ms > 60000)
+        return;
+    struct timespec rest = { ms / 1000, (ms % 1000) * 1000000L };
+    while (nanosleep(&rest, &rest) != 0) { }
+}
+
+int openAs(const char *name, const char *path, int flags, mode_t mode)
+{
+    using Open = int (*)(const char *, int, ...);
+    const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, name));
+    holdIfRecording(path, flags);
+    return next(path, flags, mode);
+}
+
+mode_t modeOf(int flags, va_list args)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int open(const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return openAs("open", path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return openAs("open64", path, flags, mode);
+}
+}
