@@ -7,6 +7,13 @@
 
 using Progress = TeleprompterHTTPRequestReader::Progress;
 
+// Failures name the progress.
+void PrintTo(Progress progress, std::ostream *out)
+{
+    const char *const names[] = { "head", "body", "complete", "tooLarge" };
+    *out << names[static_cast<int>(progress)];
+}
+
 TEST(TeleprompterHTTPRequestReader, AgreesWithTheWholeBufferCheckAtEverySplit)
 {
     QByteArray manyLines = "POST / HTTP/1.1\r\nContent-Length: 4";

@@ -287,6 +287,9 @@ void TeleprompterRemoteServer::Core::listenerStarted(
         });
     const quint16 actualPort = startedListener->port() ? startedListener->port() : requestedPort;
     const QString url = shownURL(options, actualPort);
+    // Written before the event lock: start() and stop() on the owner's thread take it, and must not
+    // wait on the log's file.
+    logInfo(QStringLiteral("Teleprompter LAN remote server listening at ") + url);
     std::lock_guard events(eventMutex);
     EventHandler handler;
     {
@@ -298,13 +301,19 @@ void TeleprompterRemoteServer::Core::listenerStarted(
         runningState = true;
         handler = onEvent;
     }
-    logInfo(QStringLiteral("Teleprompter LAN remote server listening at ") + url);
     if (handler)
         handler(TeleprompterRemoteServerEvent::started(url, actualPort));
 }
 
 void TeleprompterRemoteServer::Core::listenerFailed(quint64 listenerGeneration, const QString &description)
 {
+    {
+        std::lock_guard lock(mutex);
+        if (listenerGeneration != generation)
+            return;
+    }
+    // Written before the event lock, as in listenerStarted.
+    logError(QStringLiteral("Teleprompter LAN remote server failed: ") + description);
     std::lock_guard events(eventMutex);
     EventHandler handler;
     {
@@ -313,7 +322,6 @@ void TeleprompterRemoteServer::Core::listenerFailed(quint64 listenerGeneration, 
             return;
         handler = onEvent;
     }
-    logError(QStringLiteral("Teleprompter LAN remote server failed: ") + description);
     stop(true, listenerGeneration);
     if (handler)
         handler(TeleprompterRemoteServerEvent::failed(description));
