@@ -35,6 +35,7 @@ TEST(TeleprompterHTTPRequestReader, AgreesWithTheWholeBufferCheckAtEverySplit)
         { "head not utf-8", "POST / HTTP/1.1\r\nX: \xff\r\nContent-Length: 9\r\n\r\n" },
         { "no end yet", "GET / HTTP/1.1\r\nHost: a\r\n\r" },
         { "too many lines", manyLines + "\r\n\r\nbody" },
+        { "too many lines, the head not ended", manyLines + "\r\nmore: c\r\n" },
         { "two origins", "POST / HTTP/1.1\r\nOrigin: http://a\r\nOrigin: http://b\r\n\r\n" },
     };
     for (const Case &c : cases) {
