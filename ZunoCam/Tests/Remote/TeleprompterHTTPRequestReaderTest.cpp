@@ -1,9 +1,18 @@
 #include "TeleprompterHTTPRequestReader.h"
 #include "TeleprompterRemoteProtocol.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 using Progress = TeleprompterHTTPRequestReader::Progress;
+
+// Failures name the progress.
+void PrintTo(Progress progress, std::ostream *out)
+{
+    const char *const names[] = { "head", "body", "complete", "tooLarge" };
+    *out << names[static_cast<int>(progress)];
+}
 
 TEST(TeleprompterHTTPRequestReader, AgreesWithTheWholeBufferCheckAtEverySplit)
 {
@@ -26,6 +35,7 @@ TEST(TeleprompterHTTPRequestReader, AgreesWithTheWholeBufferCheckAtEverySplit)
         { "head not utf-8", "POST / HTTP/1.1\r\nX: \xff\r\nContent-Length: 9\r\n\r\n" },
         { "no end yet", "GET / HTTP/1.1\r\nHost: a\r\n\r" },
         { "too many lines", manyLines + "\r\n\r\nbody" },
+        { "too many lines, the head not ended", manyLines + "\r\nmore: c\r\n" },
         { "two origins", "POST / HTTP/1.1\r\nOrigin: http://a\r\nOrigin: http://b\r\n\r\n" },
     };
     for (const Case &c : cases) {
@@ -49,9 +59,10 @@ TEST(TeleprompterHTTPRequestReader, AgreesWithTheWholeBufferCheckAtEverySplit)
 
 TEST(TeleprompterHTTPRequestReader, ADrippedSixtyKilobyteHeadIsReadInLinearWork)
 {
+    // Long lines: a head of more lines than the budget's is refused before it ends.
     QByteArray head = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     while (head.size() < 60 * 1024)
-        head += "X-Filler: " + QByteArray(70, 'a') + "\r\n";
+        head += "X-Filler: " + QByteArray(700, 'a') + "\r\n";
     head += "\r\n";
     ASSERT_LE(head.size(), TeleprompterRemoteRequestBudget::maxRequestBytes);
     for (qsizetype chunk : { 1, 3, 48 }) {
@@ -70,6 +81,48 @@ TEST(TeleprompterHTTPRequestReader, ADrippedSixtyKilobyteHeadIsReadInLinearWork)
     EXPECT_EQ(
         oversized.append(QByteArray(TeleprompterRemoteRequestBudget::maxRequestBytes, 'a')), Progress::head);
     EXPECT_EQ(oversized.append("a"), Progress::tooLarge);
+}
+
+TEST(TeleprompterHTTPRequestReader, AHeadIsRefusedAsItsHundredAndFirstLineArrives)
+{
+    using Verdict = TeleprompterHTTPHead::Verdict;
+    // A request line, then `lines` header lines, each ended, the head not ended.
+    const auto dripped = [](const QByteArray &requestLine, int lines, const QByteArray &lineTwo = "a2: b") {
+        QList<QByteArray> pieces { requestLine + "\r\n" };
+        for (int i = 1; i <= lines; ++i)
+            pieces.append((i == 2 ? lineTwo : "a" + QByteArray::number(i) + ": b") + "\r\n");
+        return pieces;
+    };
+    struct Case {
+        const char *name;
+        QList<QByteArray> pieces;
+        Progress last;
+        Verdict verdict;
+    };
+    const QByteArray post = "POST /api/command HTTP/1.1";
+    const Case cases[] = {
+        { "a hundred lines wait for the rest", dripped(post, 100), Progress::head, Verdict::malformed },
+        { "the hundred and first is refused", dripped(post, 101), Progress::complete,
+            Verdict::tooManyHeaderLines },
+        { "a line refused before the cap decides", dripped(post, 101, "a2 b"), Progress::complete,
+            Verdict::malformed },
+        { "a query over its cap decides",
+            dripped("GET /api/state?" + QByteArray("a&").repeated(40) + " HTTP/1.1", 101), Progress::complete,
+            Verdict::tooManyQueryPairs },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TeleprompterHTTPRequestReader reader;
+        Progress progress = Progress::head;
+        for (qsizetype i = 0; i < c.pieces.size(); ++i) {
+            progress = reader.append(c.pieces[i]);
+            if (i + 1 < c.pieces.size())
+                ASSERT_EQ(progress, Progress::head) << "piece " << i;
+        }
+        EXPECT_EQ(progress, c.last);
+        EXPECT_EQ(reader.verdict(), c.verdict);
+        EXPECT_FALSE(reader.request());
+    }
 }
 
 TEST(TeleprompterHTTPRequestReader, VerdictsPrintByName)

@@ -170,6 +170,35 @@ TEST(TeleprompterRemoteProtocol, CapsTheHeaderLinesAndReadsTheHeadOnce)
     }
 }
 
+TEST(TeleprompterRemoteProtocol, AHeadStillArrivingIsCompleteOnceItHoldsOneLineTooMany)
+{
+    // `lines` header lines after the request line, each ended, and no blank line after them.
+    const auto unended = [](int lines, const QByteArray &separator = "\r\n") {
+        QByteArray head = "POST /api/command HTTP/1.1" + separator;
+        for (int i = 1; i <= lines; ++i)
+            head += "a" + QByteArray::number(i) + ": b" + separator;
+        return head;
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool complete;
+    };
+    const Case cases[] = {
+        { "at the cap", unended(maxHeaderLines), false },
+        { "one past the cap", unended(maxHeaderLines + 1), true },
+        { "bare newlines one past the cap", unended(maxHeaderLines + 1, "\n"), true },
+        { "the last line not ended yet", unended(maxHeaderLines) + "a101: b", false },
+        { "blank lines do not count", unended(maxHeaderLines).replace("\r\na7:", "\n\r\na7:"), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isCompleteHTTPRequest(c.bytes), c.complete);
+        EXPECT_EQ(headerLinesOverflow(c.bytes), c.complete);
+        EXPECT_FALSE(parseHTTPRequest(c.bytes));
+    }
+}
+
 TEST(TeleprompterRemoteProtocol, DecodesQueryFields)
 {
     const TeleprompterHTTPRequest request = parsed(
@@ -239,6 +268,36 @@ TEST(TeleprompterRemoteProtocol, ReadsCommandsInOrder)
                 R"({"command":"play","x":)" + QByteArray(200, '[') + QByteArray(200, ']') + "}"),
             std::nullopt },
         { "empty query name", post("/api/command?command=", "play"), std::nullopt },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parseCommand(parsed(c.request)), c.expected) << c.name;
+}
+
+TEST(TeleprompterRemoteProtocol, AJsonBodyIsReadOnlyAsJsonAndTheQueryStillNamesTheCommand)
+{
+    struct Case {
+        const char *name;
+        QByteArray request;
+        std::optional<Command> expected;
+    };
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        { "byte-order mark before an object", post("/api/command", mark + R"({"command":"pause"})"),
+            Command::pause() },
+        { "byte-order mark and white space", post("/api/command", mark + " \r\n{\"action\":\"reset\"}"),
+            Command::reset() },
+        { "byte-order mark before JSON followed by a form",
+            post("/api/command", mark + R"({"command":"pause"}&command=play)"), std::nullopt },
+        { "byte-order mark before an array", post("/api/command", mark + R"(["play"])"), std::nullopt },
+        { "failed JSON, the query names the command", post("/api/command?command=pause", "{not json"),
+            Command::pause() },
+        { "failed JSON holding a form, the query names the command",
+            post("/api/command?command=pause", "{x&command=play"), Command::pause() },
+        { "failed JSON holding a form, no query", post("/api/command", "{x&command=play"), std::nullopt },
+        { "failed JSON, the query's delta",
+            post("/api/command?command=wpm_up&delta=7", R"({"command":"wpm_up","delta":"5"})"),
+            Command::wpmUp(7) },
+        { "failed JSON, a query without a name", post("/api/command?delta=7", "[play"), std::nullopt },
     };
     for (const Case &c : cases)
         EXPECT_EQ(parseCommand(parsed(c.request)), c.expected) << c.name;

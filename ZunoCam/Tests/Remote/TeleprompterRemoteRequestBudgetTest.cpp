@@ -1,5 +1,6 @@
 #include "TeleprompterRemoteRequestBudget.h"
 #include "RemoteTestClient.h"
+#include "TeleprompterRemoteProtocol.h"
 #include "TeleprompterRemoteServer.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ public:
     }
 
     quint16 port() const { return m_port; }
+    void publishState(const TeleprompterRemoteState &state) { m_server.publishState(state); }
     int applied() const { return m_applied; }
 
 private:
@@ -80,10 +82,16 @@ TEST(TeleprompterRemoteRequestBudget, PairsKeysAndBytesOverTheirCapsAreRefusedBe
         QByteArray request;
         int status;
     };
+    // The query's numbers are stated, not read from the budget: the page sends no query, a script a
+    // few pairs, and 33 pairs or more are refused however the budget is set.
     const Case cases[] = {
-        { "query pairs at the cap", post("/api/command?" + formOf(Budget::maxQueryPairs), ""), 200 },
-        { "query pairs over the cap", post("/api/command?" + formOf(Budget::maxQueryPairs + 1), ""), 414 },
-        { "a poll's query over the cap", get("/api/state?" + formOf(Budget::maxQueryPairs + 1)), 414 },
+        { "the page's poll", get("/api/state"), 200 },
+        { "the page's command", post("/api/command", R"({"command":"play"})"), 200 },
+        { "a script's query", post("/api/command?command=select_script&id=B&delta=1", ""), 200 },
+        { "query of 32 pairs", post("/api/command?" + formOf(32), ""), 200 },
+        { "query of 33 pairs", post("/api/command?" + formOf(33), ""), 414 },
+        { "query of 200 pairs", post("/api/command?" + formOf(200), ""), 414 },
+        { "a poll's query of 33 pairs", get("/api/state?" + formOf(33)), 414 },
         { "form pairs at the cap", post("/api/command", formOf(Budget::maxBodyFields)), 200 },
         { "form pairs over the cap", post("/api/command", formOf(Budget::maxBodyFields + 1)), 413 },
         { "JSON keys at the cap", post("/api/command", jsonOf(Budget::maxBodyFields)), 200 },
@@ -91,6 +99,13 @@ TEST(TeleprompterRemoteRequestBudget, PairsKeysAndBytesOverTheirCapsAreRefusedBe
         { "a body over its bytes", post("/api/command", QByteArray(Budget::maxBodyBytes, ' ') + "play"),
             413 },
         { "JSON followed by a form", post("/api/command", R"({"command":"pause"}&command=play)"), 400 },
+        { "a byte-order mark, JSON, then a form",
+            post("/api/command",
+                "\xEF\xBB\xBF"
+                R"({"command":"pause"}&command=play)"),
+            400 },
+        { "JSON that fails, a query that names the command", post("/api/command?command=pause", "{not json"),
+            200 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,4 +148,24 @@ TEST(TeleprompterRemoteRequestBudget, ARefusedSenderStillSendingReadsTheAnswer)
         EXPECT_FALSE(client.wasReset());
     }
     EXPECT_EQ(server.applied(), 0);
+}
+
+// The phone's poll is answered from the bytes of its request line: its query, whatever it holds, is
+// never decoded (only a route that reads the query decodes it).
+TEST(TeleprompterRemoteRequestBudget, ThePhonesPollDecodesNoQuery)
+{
+    const QByteArray polls[] = { get("/api/state?" + formOf(32)), get("/api/state?a=%ZZ&t=%C3%BC&x") };
+    for (const bool published : { false, true }) {
+        SCOPED_TRACE(published ? "state published" : "state from the studio");
+        BudgetedServer server;
+        if (published)
+            server.publishState(TeleprompterRemoteState::fallback());
+        const quint64 before = TeleprompterRemoteProtocol::queryDecodes();
+        for (const QByteArray &poll : polls)
+            EXPECT_EQ(exchange(server.port(), poll).status, 200);
+        EXPECT_EQ(TeleprompterRemoteProtocol::queryDecodes(), before);
+        // A command read from the query decodes it once.
+        EXPECT_EQ(exchange(server.port(), post("/api/command?command=play", "")).status, 200);
+        EXPECT_EQ(TeleprompterRemoteProtocol::queryDecodes(), before + 1);
+    }
 }

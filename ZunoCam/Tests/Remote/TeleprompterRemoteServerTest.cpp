@@ -1174,3 +1174,102 @@ TEST(TeleprompterRemoteServer, ACommandFloodCostsTheLogAFewLines)
     EXPECT_LE(lines, 8);
     EXPECT_EQ(messages.last(), QStringLiteral("Teleprompter LAN remote server stopped."));
 }
+
+TEST(TeleprompterRemoteServer, AHeadStillArrivingIsAnswered431AsItsHundredAndFirstLineArrives)
+{
+    // Deadlines far away: only the line count can answer.
+    TeleprompterRemoteServer::Options options = loopback();
+    options.headTimeout = 60s;
+    options.readTimeout = 60s;
+    RunningServer running(options);
+    std::atomic<int> applied { 0 };
+    running.server.setCommandHandler(countingApplied(applied));
+    running.start();
+
+    RawClient client(running.port);
+    ASSERT_TRUE(client.send("POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    for (int line = 2; line <= TeleprompterRemoteRequestBudget::maxHeaderLines; ++line)
+        ASSERT_TRUE(client.send("a" + QByteArray::number(line) + ": b\r\n"));
+    EXPECT_FALSE(client.readableWithin(50ms)) << "a hundred lines wait for the rest of the head";
+    ASSERT_TRUE(client.send("a101: b\r\n"));
+    bool closed = false;
+    const HttpAnswer answer = parseAnswer(client.readAll(&closed));
+    EXPECT_EQ(answer.status, 431);
+    EXPECT_EQ(answer.json()["error"], "Too many header lines.");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(applied.load(), 0);
+}
+
+// A sender that reads its refusal and holds the connection open holds no slot a request needs: its
+// connection only lingers, counts towards its address's share, and is the first to give way, for the
+// address's own next connection and for anyone's at the cap.
+TEST(TeleprompterRemoteServer, RefusedConnectionsThatHoldOnGiveWayFirst)
+{
+    QByteArray manyLines = "POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (int line = 2; line <= 101; ++line)
+        manyLines += "a" + QByteArray::number(line) + ": b\r\n";
+    struct Kind {
+        const char *name;
+        QByteArray request;
+        int status;
+        bool trickles; // keeps sending after its answer
+    };
+    const Kind kinds[] = {
+        { "malformed", "X\r\n\r\n", 400, false },
+        { "too many lines, the head never ends", manyLines, 431, false },
+        { "announced body over its cap",
+            "POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 200000\r\n\r\n", 413, false },
+        { "too many query pairs", get("/api/state?" + QByteArray("a=1&").repeated(33)), 414, false },
+        { "malformed, trickling on", "X\r\n\r\n", 400, true },
+    };
+    struct Crowd {
+        const char *name;
+        int maxConnections;
+        int maxConnectionsPerPeer;
+        int addresses;
+    };
+    // Eight connections that hold on: from one address past its share of two, and from eight
+    // addresses past a cap of four.
+    const Crowd crowds[] = { { "one address", 64, 2, 1 }, { "many addresses", 4, 8, 8 } };
+    for (const Crowd &crowd : crowds) {
+        for (const Kind &kind : kinds) {
+            SCOPED_TRACE(std::string(crowd.name) + ", " + kind.name);
+            TeleprompterRemoteServer::Options options = loopback();
+            options.maxConnections = crowd.maxConnections;
+            options.maxConnectionsPerPeer = crowd.maxConnectionsPerPeer;
+            options.headTimeout = 60s;
+            options.readTimeout = 60s;
+            RunningServer running(options);
+            running.server.publishState(studioState(false));
+            std::atomic<int> applied { 0 };
+            running.server.setCommandHandler(countingApplied(applied));
+            running.start();
+            const int held = 8;
+            const int room = std::min(crowd.maxConnectionsPerPeer, crowd.maxConnections);
+            std::vector<std::unique_ptr<RawClient>> holding;
+            std::vector<std::string> addresses;
+            for (int i = 0; i < held; ++i) {
+                addresses.push_back("127.0.1." + std::to_string(2 + i % crowd.addresses));
+                auto client = std::make_unique<RawClient>(running.port, addresses.back().c_str());
+                ASSERT_TRUE(client->isConnected()) << i;
+                client->send(kind.request);
+                EXPECT_EQ(parseAnswer(client->readAll()).status, kind.status) << i;
+                if (kind.trickles)
+                    client->send("more");
+                holding.push_back(std::move(client));
+                // The refused ones linger, but never more than the share or the cap allows.
+                EXPECT_LE(running.server.activeConnectionCount(), room) << i;
+            }
+            // The phone and a command are answered at once, the oldest refused ones having made room.
+            for (const QByteArray &request : { get("/api/state"), postCommand(R"({"command":"play"})") }) {
+                RawClient phone(running.port, "127.0.0.100");
+                phone.send(request);
+                EXPECT_EQ(parseAnswer(phone.readAll()).status, 200);
+            }
+            EXPECT_EQ(applied.load(), 1);
+            EXPECT_LE(running.server.activeConnectionCount(), room + 1);
+            // The first to go were the oldest: its connection is closed (a reset answers its bytes).
+            EXPECT_TRUE(waitUntil([&] { return !holding.front()->send("x"); }));
+        }
+    }
+}

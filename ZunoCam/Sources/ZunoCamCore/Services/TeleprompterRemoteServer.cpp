@@ -15,6 +15,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <ranges>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -170,20 +171,48 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     std::recursive_mutex eventMutex;
     mutable std::mutex mutex;
     std::shared_ptr<Listener> listener;
+    // Where a connection is, from its accept to its close.
+    enum class Stage {
+        readingHead, // its request's head is still arriving
+        readingBody, // the head came; the body it announced is still arriving
+        awaitingStudio, // a whole request waits for the owner's state or command
+        answering, // the answer is being sent
+        lingering, // answered (refused or not), it only reads away what the peer still sends
+    };
     struct Tracked {
         std::shared_ptr<Connection> connection;
-        // Still receiving its request: it may give its slot to a newer connection.
-        bool unfinished = true;
+        Stage stage = Stage::readingHead;
         std::chrono::steady_clock::time_point acceptedAt;
         // The claim of a command handed to the owner; cancelled when a 503 goes out.
         std::shared_ptr<std::atomic<int>> commandClaim;
 
-        // The one rule for who makes room: a connection whose request has not fully come and that
-        // is past the burst it came with. Holding the slot longer would let slow senders, from one
-        // address or from many, keep the phone waiting.
-        bool givesWay(std::chrono::steady_clock::time_point now) const
+        bool isReceiving() const { return stage == Stage::readingHead || stage == Stage::readingBody; }
+
+        // The one order in which connections make room for a newer one, first to go first, oldest
+        // first within a rank; none: it keeps its slot.
+        //   0 lingering: it was answered and holds nothing a request needs, so it goes at once,
+        //     whatever its age (a refused sender that holds on would otherwise keep a slot for the
+        //     whole linger);
+        //   1 reading its head, and 2 reading its body, once past the burst it came with: slow
+        //     senders, from one address or from many, must not keep the phone waiting, and a body
+        //     follows a head that was read whole;
+        //   awaiting the studio and answering keep their slots: each is bounded by its own deadline
+        //   (the owner timeout, the send timeout), and closing them would drop a request already read.
+        std::optional<int> yieldRank(std::chrono::steady_clock::time_point now) const
         {
-            return unfinished && now - acceptedAt >= kBurstGrace;
+            switch (stage) {
+            case Stage::lingering:
+                return 0;
+            case Stage::readingHead:
+            case Stage::readingBody:
+                if (now - acceptedAt < kBurstGrace)
+                    return std::nullopt;
+                return stage == Stage::readingHead ? 1 : 2;
+            case Stage::awaitingStudio:
+            case Stage::answering:
+                return std::nullopt;
+            }
+            return std::nullopt;
         }
     };
     // By identity, which grows with every accept: oldest first.
@@ -212,6 +241,12 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
 
     // Under `mutex`: drops a connection from the books and hands it back.
     std::shared_ptr<Connection> untrack(quint64 identity);
+    // Under `mutex`: the connection among `ids` that goes first in the order of giving way, if any.
+    template <typename Ids>
+    std::optional<quint64> firstToGiveWay(const Ids &ids, std::chrono::steady_clock::time_point now) const;
+    // Moves a tracked connection to `stage`; a connection that can now give way may let a paused
+    // listener take the next one.
+    void enter(quint64 identity, Stage stage);
     // Under `mutex`: whether a new connection can be taken now (a free slot, or a connection that
     // gives way). When not, how long until the oldest still receiving gives way, if any is.
     bool hasRoom(std::chrono::steady_clock::time_point now,
@@ -252,6 +287,9 @@ void TeleprompterRemoteServer::Core::listenerStarted(
         });
     const quint16 actualPort = startedListener->port() ? startedListener->port() : requestedPort;
     const QString url = shownURL(options, actualPort);
+    // Written before the event lock: start() and stop() on the owner's thread take it, and must not
+    // wait on the log's file.
+    logInfo(QStringLiteral("Teleprompter LAN remote server listening at ") + url);
     std::lock_guard events(eventMutex);
     EventHandler handler;
     {
@@ -263,13 +301,19 @@ void TeleprompterRemoteServer::Core::listenerStarted(
         runningState = true;
         handler = onEvent;
     }
-    logInfo(QStringLiteral("Teleprompter LAN remote server listening at ") + url);
     if (handler)
         handler(TeleprompterRemoteServerEvent::started(url, actualPort));
 }
 
 void TeleprompterRemoteServer::Core::listenerFailed(quint64 listenerGeneration, const QString &description)
 {
+    {
+        std::lock_guard lock(mutex);
+        if (listenerGeneration != generation)
+            return;
+    }
+    // Written before the event lock, as in listenerStarted.
+    logError(QStringLiteral("Teleprompter LAN remote server failed: ") + description);
     std::lock_guard events(eventMutex);
     EventHandler handler;
     {
@@ -278,7 +322,6 @@ void TeleprompterRemoteServer::Core::listenerFailed(quint64 listenerGeneration, 
             return;
         handler = onEvent;
     }
-    logError(QStringLiteral("Teleprompter LAN remote server failed: ") + description);
     stop(true, listenerGeneration);
     if (handler)
         handler(TeleprompterRemoteServerEvent::failed(description));
@@ -364,7 +407,6 @@ bool TeleprompterRemoteServer::Core::accept(
         return true;
     }
     const auto now = std::chrono::steady_clock::now();
-    const auto givesWay = [now](const auto &entry) { return entry.second.givesWay(now); };
     std::shared_ptr<Connection> evicted;
     bool admitted = false;
     bool acceptMore = false;
@@ -377,23 +419,17 @@ bool TeleprompterRemoteServer::Core::accept(
             // An address at its share makes room first among its own; at the cap, whoever gives way.
             std::optional<quint64> victim;
             if (const auto ids = connectionsByPeer.find(connection->peerAddress());
-                ids != connectionsByPeer.end() && ids->second.size() >= share) {
-                const auto oldest = std::ranges::find_if(
-                    ids->second, [&](quint64 id) { return activeConnections.at(id).givesWay(now); });
-                if (oldest != ids->second.end())
-                    victim = *oldest;
-            }
-            if (!victim && activeConnections.size() >= cap) {
-                if (const auto oldest = std::ranges::find_if(activeConnections, givesWay);
-                    oldest != activeConnections.end())
-                    victim = oldest->first;
-            }
+                ids != connectionsByPeer.end() && ids->second.size() >= share)
+                victim = firstToGiveWay(ids->second, now);
+            if (!victim && activeConnections.size() >= cap)
+                victim = firstToGiveWay(activeConnections | std::views::keys, now);
             if (victim)
                 evicted = untrack(*victim);
             // Without a victim at the cap this is the one connection the system handed over as the
             // last one to give way finished its request; it is taken all the same and accepting pauses.
             connectionsByPeer[connection->peerAddress()].push_back(connection->identity());
-            activeConnections.emplace(connection->identity(), Tracked { connection, true, now, nullptr });
+            activeConnections.emplace(
+                connection->identity(), Tracked { connection, Stage::readingHead, now, nullptr });
             admitted = true;
             acceptMore = hasRoom(now, wakeAfter);
             if (resumeScheduled)
@@ -421,14 +457,51 @@ bool TeleprompterRemoteServer::Core::hasRoom(std::chrono::steady_clock::time_poi
     wakeAfter.reset();
     if (activeConnections.size() < static_cast<std::size_t>(std::max(options.maxConnections, 1)))
         return true;
-    const auto receiving
-        = std::ranges::find_if(activeConnections, [](const auto &entry) { return entry.second.unfinished; });
-    if (receiving == activeConnections.end())
-        return false; // every slot awaits its owner or its send: the next to close resumes accepting
-    if (receiving->second.givesWay(now))
+    if (firstToGiveWay(activeConnections | std::views::keys, now))
         return true;
-    wakeAfter = receiving->second.acceptedAt + kBurstGrace - now;
+    // The oldest still receiving is the first whose burst ends; without one, every slot awaits its
+    // owner or its send, and the next to close or to linger resumes accepting.
+    const auto receiving = std::ranges::find_if(
+        activeConnections, [](const auto &entry) { return entry.second.isReceiving(); });
+    if (receiving != activeConnections.end())
+        wakeAfter = receiving->second.acceptedAt + kBurstGrace - now;
     return false;
+}
+
+template <typename Ids>
+std::optional<quint64> TeleprompterRemoteServer::Core::firstToGiveWay(
+    const Ids &ids, std::chrono::steady_clock::time_point now) const
+{
+    std::optional<quint64> first;
+    int firstRank = 0;
+    // Identities grow with every accept, so the first of a rank met in `ids` (oldest first) is kept.
+    for (const quint64 id : ids) {
+        const auto rank = activeConnections.at(id).yieldRank(now);
+        if (rank && (!first || *rank < firstRank)) {
+            first = id;
+            firstRank = *rank;
+            if (firstRank == 0)
+                break;
+        }
+    }
+    return first;
+}
+
+void TeleprompterRemoteServer::Core::enter(quint64 identity, Stage stage)
+{
+    std::shared_ptr<Listener> paused;
+    {
+        std::lock_guard lock(mutex);
+        const auto it = activeConnections.find(identity);
+        if (it == activeConnections.end())
+            return;
+        it->second.stage = stage;
+        // Now that this one gives way, a listener paused at the cap takes the next connection.
+        if (stage == Stage::lingering)
+            paused = listener;
+    }
+    if (paused)
+        paused->resume();
 }
 
 void TeleprompterRemoteServer::Core::scheduleResume(std::chrono::steady_clock::duration delay)
@@ -496,6 +569,7 @@ void TeleprompterRemoteServer::Core::received(const std::shared_ptr<Connection> 
         if (progress == Progress::body && !incoming->headArrived) {
             // The head came in time; the body gets what is left of the read timeout.
             incoming->headArrived = true;
+            enter(connection->identity(), Stage::readingBody);
             const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - incoming->acceptedAt);
             connection->armReadDeadline(std::max(options.readTimeout - spent, std::chrono::milliseconds(1)));
@@ -542,11 +616,7 @@ void TeleprompterRemoteServer::Core::dispatch(
     const std::shared_ptr<Connection> &connection, const TeleprompterHTTPRequestReader &reader)
 {
     connection->disarmReadDeadline();
-    {
-        std::lock_guard lock(mutex);
-        if (const auto it = activeConnections.find(connection->identity()); it != activeConnections.end())
-            it->second.unfinished = false;
-    }
+    enter(connection->identity(), Stage::awaitingStudio);
     // The head was read once, as it arrived; the budget refuses before any part is parsed further.
     const auto request = reader.request();
     if (!request) {
@@ -710,10 +780,17 @@ void TeleprompterRemoteServer::Core::send(
 void TeleprompterRemoteServer::Core::sendBytes(
     const std::shared_ptr<Connection> &connection, QByteArray bytes, bool drainPeer)
 {
+    const quint64 identity = connection->identity();
+    enter(identity, Stage::answering);
     connection->sendAndClose(
-        std::move(bytes), drainPeer, [weak = weak_from_this(), identity = connection->identity()] {
+        std::move(bytes), drainPeer,
+        [weak = weak_from_this(), identity] {
             if (const auto core = weak.lock())
                 core->forget(identity);
+        },
+        [weak = weak_from_this(), identity] {
+            if (const auto core = weak.lock())
+                core->enter(identity, Stage::lingering);
         });
 }
 

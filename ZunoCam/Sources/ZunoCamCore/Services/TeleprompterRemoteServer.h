@@ -77,11 +77,15 @@ private:
 // owner that has not completed within the owner timeout gets its request answered with 503 (later
 // completions are ignored, and a command not yet claimed is cancelled: it is never applied).
 // Each device gets its turn: a request's head must arrive within the head timeout and the whole
-// request within the read timeout. A connection still waiting for its request, once no longer
-// part of a burst, gives its slot to a newer one: to one of its own address when that holds
-// `maxConnectionsPerPeer`, and to any at `maxConnections` in all, oldest first, so slow senders on
-// any number of addresses cannot keep a complete request waiting. When none can give way, new
-// connections wait in the listen backlog until one closes or can. Only peers of the local network
+// request within the read timeout. Connections make room for a newer one in one order: first those
+// already answered that only linger (a refused sender holding the connection open), then, once no
+// longer part of a burst, those still reading their head, then those reading their body, oldest
+// first within each; a request awaiting the studio or its answer's send keeps its slot. Room is made
+// for a connection of the same address when that holds `maxConnectionsPerPeer` (lingering ones
+// count), and for any at `maxConnections` in all, so slow or refused senders on any number of
+// addresses cannot keep a complete request waiting. When none can give way, new connections wait in
+// the listen backlog until one closes or can. A head still arriving is answered 431 as soon as it
+// holds one header line more than the budget allows. Only peers of the local network
 // are answered: a connection from any other address is closed at once, unanswered, and logged once
 // per address (for a bounded number of addresses). A request's head is read once, as it ends, and
 // every request is held to TeleprompterRemoteRequestBudget before any part is parsed (431, 414, 413);

@@ -11,6 +11,8 @@ TeleprompterHTTPRequestReader::Progress TeleprompterHTTPRequestReader::append(QB
         return Progress::tooLarge;
     findHeaderEnd();
     if (!m_head)
+        countHeaderLines();
+    if (!m_head)
         return Progress::head;
     return m_bytes.size() - m_bodyStart >= m_head->announcedBodyLength() ? Progress::complete
                                                                          : Progress::body;
@@ -48,6 +50,32 @@ void TeleprompterHTTPRequestReader::findHeaderEnd()
     }
     m_examined += m_headerEnd;
     m_head = TeleprompterRemoteProtocol::readHead(QByteArrayView(m_bytes).first(m_headerEnd));
+}
+
+void TeleprompterHTTPRequestReader::countHeaderLines()
+{
+    const qsizetype size = m_bytes.size();
+    const char *const bytes = m_bytes.constData();
+    for (qsizetype at = m_lineFrom; at < size; ++at) {
+        ++m_examined;
+        if (bytes[at] != '\n')
+            continue;
+        // Empty lines (a lone "\r" among them) are not header lines, as readHead reads them.
+        const qsizetype length = at - m_lineStart - (at > m_lineStart && bytes[at - 1] == '\r' ? 1 : 0);
+        const bool isRequestLine = m_lineStart == 0;
+        m_lineStart = at + 1;
+        if (isRequestLine || length == 0)
+            continue;
+        if (++m_headerLines > TeleprompterRemoteRequestBudget::maxHeaderLines) {
+            // The head is refused as soon as it holds one line too many, not when (or if) it ends:
+            // the lines read so far give the verdict readHead gives the whole head.
+            m_searchFrom = -1;
+            m_head = TeleprompterRemoteProtocol::readHead(QByteArrayView(m_bytes).first(at));
+            m_examined += at;
+            return;
+        }
+    }
+    m_lineFrom = size;
 }
 
 TeleprompterHTTPHead::Verdict TeleprompterHTTPRequestReader::verdict() const

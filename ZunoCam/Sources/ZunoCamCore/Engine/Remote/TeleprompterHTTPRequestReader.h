@@ -11,9 +11,10 @@
 // same verdict as TeleprompterRemoteProtocol::isCompleteHTTPRequest over everything received. Each
 // byte is looked at once: the search for the header end resumes where it stopped, and the header
 // block is read (TeleprompterRemoteProtocol::readHead) only when its end is found, at most twice (a
-// "\n\n" end may give way to a later "\r\n\r\n"); the request handed on comes from that reading. A
-// slow client dripping a large head costs linear work, not quadratic. Not thread-safe; one per
-// connection.
+// "\n\n" end may give way to a later "\r\n\r\n"), or once when a head still arriving holds more
+// header lines than the budget allows (it is refused then, not when it ends); the request handed on
+// comes from that reading. A slow client dripping a large head costs linear work, not quadratic.
+// Not thread-safe; one per connection.
 class TeleprompterHTTPRequestReader {
 public:
     enum class Progress { head, body, complete, tooLarge };
@@ -35,6 +36,9 @@ public:
 
 private:
     void findHeaderEnd();
+    // Counts the header lines that ended, before the head did; past the budget's maxHeaderLines the
+    // head is read (and refused) at once.
+    void countHeaderLines();
 
     QByteArray m_bytes;
     qsizetype m_searchFrom = 0; // where the "\r\n\r\n" search resumes
@@ -43,5 +47,8 @@ private:
     qsizetype m_headerEnd = -1;
     qsizetype m_bodyStart = -1;
     std::optional<TeleprompterHTTPHead> m_head;
+    qsizetype m_lineFrom = 0; // where the count of header lines resumes
+    qsizetype m_lineStart = 0; // where the line being counted starts
+    int m_headerLines = 0;
     qint64 m_examined = 0;
 };

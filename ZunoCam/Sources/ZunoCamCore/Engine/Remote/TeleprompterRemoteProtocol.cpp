@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <limits>
 #include <utility>
 
@@ -153,6 +154,7 @@ public:
         if (m_at > m_block.size())
             return false;
         const qsizetype end = m_block.indexOf('\n', m_at);
+        m_ended = end >= 0;
         if (end < 0) {
             line = m_block.sliced(m_at);
             m_at = m_block.size() + 1;
@@ -165,9 +167,13 @@ public:
         return true;
     }
 
+    // Whether the line last handed out ended in "\n" (the last piece of the block does not).
+    bool lineEnded() const { return m_ended; }
+
 private:
     QByteArrayView m_block;
     qsizetype m_at = 0;
+    bool m_ended = false;
 };
 
 int hexValue(char c)
@@ -241,8 +247,11 @@ QList<QStringView> splitFirstEquals(QStringView piece)
     return parts;
 }
 
+std::atomic<quint64> queryDecodeCount { 0 };
+
 QMap<QString, QString> parseQueryString(QStringView text)
 {
+    queryDecodeCount.fetch_add(1, std::memory_order_relaxed);
     QMap<QString, QString> fields;
     for (const QStringView piece : text.split(u'&', Qt::SkipEmptyParts)) {
         const QList<QStringView> parts = splitFirstEquals(piece);
@@ -278,9 +287,11 @@ struct CommandRequestPayload {
 
 // None when the body is not a JSON object (too deep or trailed by more counts as none) or a known key
 // has the wrong type.
-std::optional<CommandRequestPayload> decodePayload(const QByteArray &body)
+std::optional<CommandRequestPayload> decodePayload(QByteArrayView body)
 {
-    const nlohmann::json json = ZunoBoundedJson::parse(body, TeleprompterRemoteRequestBudget::maxBodyBytes);
+    const nlohmann::json json
+        = ZunoBoundedJson::parse(TeleprompterRemoteRequestBudget::withoutByteOrderMark(body),
+            TeleprompterRemoteRequestBudget::maxBodyBytes);
     if (!json.is_object())
         return std::nullopt;
     using namespace TeleprompterRemoteJson;
@@ -381,9 +392,23 @@ bool TeleprompterRemoteProtocol::isCompleteHTTPRequest(const QByteArray &data)
 {
     const HeaderSplit split = findHeaderEnd(data);
     if (split.headerEnd < 0)
-        return false;
+        return headerLinesOverflow(data);
     return data.size() - split.bodyStart
         >= readHead(QByteArrayView(data).first(split.headerEnd)).announcedBodyLength();
+}
+
+bool TeleprompterRemoteProtocol::headerLinesOverflow(QByteArrayView data)
+{
+    HeaderLines lines(data);
+    QByteArrayView line;
+    lines.next(line);
+    int headerLines = 0;
+    // Only lines that ended count: the last piece may still be arriving.
+    while (lines.next(line) && lines.lineEnded()) {
+        if (!line.isEmpty() && ++headerLines > TeleprompterRemoteRequestBudget::maxHeaderLines)
+            return true;
+    }
+    return false;
 }
 
 TeleprompterHTTPHead TeleprompterRemoteProtocol::readHead(QByteArrayView headerBlock)
@@ -494,6 +519,11 @@ TeleprompterHTTPHead::Verdict TeleprompterRemoteProtocol::bodyVerdict(QByteArray
     return TeleprompterHTTPHead::Verdict::request;
 }
 
+quint64 TeleprompterRemoteProtocol::queryDecodes()
+{
+    return queryDecodeCount.load(std::memory_order_relaxed);
+}
+
 QMap<QString, QString> TeleprompterRemoteProtocol::queryFields(const TeleprompterHTTPRequest &request)
 {
     return parseQueryString(request.queryString);
@@ -511,12 +541,13 @@ std::optional<TeleprompterRemoteCommand> TeleprompterRemoteProtocol::parseComman
     using BodyKind = TeleprompterRemoteRequestBudget::BodyKind;
     const BodyKind kind = TeleprompterRemoteRequestBudget::bodyKind(request.body);
     if (kind == BodyKind::json) {
-        const auto payload = decodePayload(request.body);
-        if (!payload)
-            return std::nullopt;
-        name = payload->command ? payload->command : payload->action;
-        scriptId = payload->scriptId ? payload->scriptId : payload->id;
-        delta = payload->delta;
+        // A body that fails as JSON only means there is no JSON: the query is still read, but the
+        // body is never read a second way, as a form or as text.
+        if (const auto payload = decodePayload(request.body)) {
+            name = payload->command ? payload->command : payload->action;
+            scriptId = payload->scriptId ? payload->scriptId : payload->id;
+            delta = payload->delta;
+        }
     }
     if (!name && !request.queryString.isEmpty()) {
         const QMap<QString, QString> query = queryFields(request);

@@ -24,8 +24,11 @@ namespace TeleprompterRemoteProtocol {
 inline constexpr quint16 defaultPort = 8791;
 
 // Whether the bytes received so far hold a whole request (header block, and the body its head
-// announces).
+// announces), or a head that is refused before it ends (headerLinesOverflow).
 bool isCompleteHTTPRequest(const QByteArray &data);
+// Whether bytes holding no header end yet already hold more ended header lines than the budget's
+// maxHeaderLines: such a head is answered 431 as that line arrives, not when (or if) the head ends.
+bool headerLinesOverflow(QByteArrayView data);
 // Reads a header block (the bytes before its blank line) in one pass: the request line and the
 // header lines, stopping at the first line it refuses or past the budget's maxHeaderLines. Refused: a
 // block that is not UTF-8, a request line without a method and a target, more than one Host, Origin
@@ -43,10 +46,14 @@ TeleprompterHTTPHead::Verdict bodyVerdict(QByteArrayView body);
 std::optional<TeleprompterHTTPRequest> parseHTTPRequest(const QByteArray &data);
 // The decoded pairs of the request's query string; a later key replaces an earlier one.
 QMap<QString, QString> queryFields(const TeleprompterHTTPRequest &request);
+// How many query strings and form bodies were decoded in this process: a route that reads none (the
+// phone's poll) must decode none, whatever its query holds.
+quint64 queryDecodes();
 // The command of a request, from its JSON body, query string, plain-text body or form body, in
 // that order; none when it carries no acceptable command. A body read as JSON
-// (TeleprompterRemoteRequestBudget::bodyKind) that is not an object of the expected types gives
-// none: it is never read again as a form or as text.
+// (TeleprompterRemoteRequestBudget::bodyKind) that is not an object of the expected types gives no
+// fields, and the query is read as for a request without a body; it is never read again as a form
+// or as text.
 std::optional<TeleprompterRemoteCommand> parseCommand(const TeleprompterHTTPRequest &request);
 TeleprompterRemoteRouteResult route(
     const TeleprompterHTTPRequest &request, const TeleprompterRemoteState &currentState);

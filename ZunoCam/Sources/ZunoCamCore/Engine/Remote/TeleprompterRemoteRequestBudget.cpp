@@ -9,8 +9,14 @@ bool isWhite(char c)
 
 } // namespace
 
+QByteArrayView TeleprompterRemoteRequestBudget::withoutByteOrderMark(QByteArrayView body)
+{
+    return body.startsWith("\xEF\xBB\xBF") ? body.sliced(3) : body;
+}
+
 TeleprompterRemoteRequestBudget::BodyKind TeleprompterRemoteRequestBudget::bodyKind(QByteArrayView body)
 {
+    body = withoutByteOrderMark(body);
     qsizetype at = 0;
     while (at < body.size() && isWhite(body[at]))
         ++at;

@@ -22,10 +22,13 @@ inline constexpr qsizetype maxBodyBytes = 8192;
 // A body's fields: the pairs of a form, or the keys of a JSON text at any depth; more is answered 413.
 inline constexpr int maxBodyFields = 32;
 
-// How a body is read, decided once from its shape: JSON when its first byte after white space opens an
-// object or an array (and then as nothing else, should it fail), a form when it holds "=", else text.
+// How a body is read, decided once from its shape: JSON when its first byte after a UTF-8 byte-order
+// mark and white space opens an object or an array (and then never as a form or as text, should it
+// fail), a form when it holds "=", else text.
 enum class BodyKind { empty, json, form, text };
 BodyKind bodyKind(QByteArrayView body);
+// The body without the UTF-8 byte-order mark it may start with (some editors and scripts send one).
+QByteArrayView withoutByteOrderMark(QByteArrayView body);
 
 // The non-empty "&"-separated pieces of `text`, counted up to `limit + 1`.
 int pairCount(QByteArrayView text, int limit);

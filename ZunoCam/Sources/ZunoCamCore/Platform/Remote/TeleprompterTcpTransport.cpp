@@ -131,14 +131,22 @@ struct TeleprompterTcpTransport::Connection::Impl : std::enable_shared_from_this
         socket.close(ignored);
     }
 
-    void drain(std::function<void()> completion, std::size_t drained)
+    // Each read asks for no more than what is left of the bound, so the drain stops exactly at it.
+    void drain(std::function<void()> completion)
     {
-        lingerBuffer.resize(16384);
+        const std::size_t drained = drainedBytes.load(std::memory_order_relaxed);
+        if (drained >= kLingerBytes) {
+            close();
+            completion();
+            return;
+        }
+        lingerBuffer.resize(std::min<std::size_t>(16384, kLingerBytes - drained));
         socket.async_read_some(asio::buffer(lingerBuffer),
-            [self = shared_from_this(), completion = std::move(completion), drained](
+            [self = shared_from_this(), completion = std::move(completion)](
                 const std::error_code &error, std::size_t count) mutable {
-                if (!error && drained + count < kLingerBytes) {
-                    self->drain(std::move(completion), drained + count);
+                self->drainedBytes.fetch_add(count, std::memory_order_relaxed);
+                if (!error) {
+                    self->drain(std::move(completion));
                     return;
                 }
                 self->close();
@@ -158,6 +166,7 @@ struct TeleprompterTcpTransport::Connection::Impl : std::enable_shared_from_this
     std::unique_ptr<char[]> buffer;
     std::size_t bufferSize = 0;
     std::vector<char> lingerBuffer;
+    std::atomic<std::size_t> drainedBytes { 0 };
     bool timedOut = false;
     bool closed = false;
 };
@@ -475,7 +484,7 @@ void TeleprompterTcpTransport::Connection::receive(std::size_t maximum, ReceiveH
 }
 
 void TeleprompterTcpTransport::Connection::sendAndClose(
-    QByteArray bytes, bool drainPeer, std::function<void()> completion)
+    QByteArray bytes, bool drainPeer, std::function<void()> completion, std::function<void()> lingering)
 {
     disarmReadDeadline();
     d->clearDeadline();
@@ -496,18 +505,20 @@ void TeleprompterTcpTransport::Connection::sendAndClose(
         std::error_code ignored;
         drainPeer = d->socket.available(ignored) > 0;
     }
-    const auto finish
-        = [self = d, drainPeer](std::function<void()> completion, const std::error_code &sendError) {
-              if (sendError || self->closed || !drainPeer) {
-                  self->close();
-                  asio::post(self->socket.get_executor(), std::move(completion));
-                  return;
-              }
-              std::error_code ignored;
-              self->socket.shutdown(tcp::socket::shutdown_send, ignored);
-              self->setDeadline(kLingerTime);
-              self->drain(std::move(completion), 0);
-          };
+    const auto finish = [self = d, drainPeer, lingering = std::move(lingering)](
+                            std::function<void()> completion, const std::error_code &sendError) {
+        if (sendError || self->closed || !drainPeer) {
+            self->close();
+            asio::post(self->socket.get_executor(), std::move(completion));
+            return;
+        }
+        std::error_code ignored;
+        self->socket.shutdown(tcp::socket::shutdown_send, ignored);
+        self->setDeadline(kLingerTime);
+        self->drain(std::move(completion));
+        if (lingering)
+            lingering();
+    };
     if (d->closed || error || written == std::size_t(bytes.size())) {
         finish(std::move(completion), d->closed ? asio::error::bad_descriptor : error);
         return;
@@ -517,6 +528,11 @@ void TeleprompterTcpTransport::Connection::sendAndClose(
     asio::async_write(d->socket, asio::buffer(rest->constData(), rest->size()),
         [rest, finish, completion = std::move(completion)](const std::error_code &sendError,
             std::size_t) mutable { finish(std::move(completion), sendError); });
+}
+
+std::size_t TeleprompterTcpTransport::Connection::drainedBytes() const
+{
+    return d->drainedBytes.load(std::memory_order_relaxed);
 }
 
 void TeleprompterTcpTransport::Connection::cancel()

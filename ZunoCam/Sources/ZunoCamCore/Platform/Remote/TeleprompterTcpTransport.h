@@ -91,9 +91,13 @@ public:
     // Sends everything and closes, then runs `completion` (later, on the transport's thread) whether
     // sending succeeded or not. With `drainPeer` (a peer still sending when it is answered: a refused
     // request), or when unread bytes wait on the socket, the close lingers: the sending side is ended
-    // first and what the peer still sends is read away, up to 256 KiB within 2 s, so that closing
-    // with unread bytes does not reset the answer away.
-    void sendAndClose(QByteArray bytes, bool drainPeer, std::function<void()> completion);
+    // first and what the peer still sends is read away, up to 256 KiB (never a byte more) within 2 s,
+    // so that closing with unread bytes does not reset the answer away. `lingering`, when set, runs
+    // once the whole answer is out and the close starts to linger; cancel() ends the linger at once.
+    void sendAndClose(QByteArray bytes, bool drainPeer, std::function<void()> completion,
+        std::function<void()> lingering = {});
+    // Bytes a lingering close has read away so far; from any thread.
+    std::size_t drainedBytes() const;
     // Closes at once; pending handlers complete with failed.
     void cancel();
 
