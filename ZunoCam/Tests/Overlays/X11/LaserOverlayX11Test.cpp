@@ -138,6 +138,25 @@ TEST_F(LaserX11Test, OverlayHoldsTheKeyboardAndEscapeLeaves)
     }));
 }
 
+// The key that closes the overlay comes up in the studio, not in the window behind: the keyboard is
+// let go only then (a hot key's repeats and release stay the studio's, so its next press is new).
+TEST_F(LaserX11Test, KeyboardIsLetGoOnceTheClosingKeyIsUp)
+{
+    showOverlay();
+    keyboard.press(kEscape);
+    ASSERT_TRUE(waitUntil([&] { return !vm->isLaserOverlayVisible(); }, kWindowWait, "Escape to close the overlay"));
+    EXPECT_EQ(keyboard.grabKeyboard(), XCB_GRAB_STATUS_ALREADY_GRABBED);
+    keyboard.release(kEscape);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (keyboard.grabKeyboard() != XCB_GRAB_STATUS_SUCCESS)
+                return false;
+            keyboard.ungrabKeyboard();
+            return true;
+        },
+        kWindowWait, "the keyboard to be free once Escape is up"));
+}
+
 TEST_F(LaserX11Test, LaserHotKeyStillClosesTheOverlay)
 {
     showOverlay();

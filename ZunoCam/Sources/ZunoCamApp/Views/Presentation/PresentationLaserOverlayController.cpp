@@ -126,8 +126,10 @@ void PresentationLaserOverlayController::hide()
     QWidget *window = m_window;
     m_window = nullptr;
     m_canvas = nullptr;
-    // Ends the grab (this may run inside its key handler, which allows it).
-    m_keyboard.reset();
+    // The keyboard goes back once the key that closed the overlay is up, so that its release (and
+    // its repeats meanwhile) reach this application, not the window behind. This may run inside the
+    // grab's key handler, which allows it.
+    ZunoX11KeyboardGrab::releaseWhenKeysAreUp(std::move(m_keyboard));
     // Closed now; deleted once the event that may have led here (a key on the canvas) is done.
     window->hide();
     window->deleteLater();

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QThread>
+#include <QTimer>
 #include <QtCore/qnamespace.h>
 
 #include <xcb/xcb.h>
@@ -17,6 +18,20 @@ constexpr uint32_t kEscapeKeysym = 0xff1b;
 constexpr int kRetryMs = 10;
 // Control, Alt (Mod1) and Super (Mod4) in the server's usual mapping: combinations for hot keys.
 constexpr uint16_t kCommandModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+
+constexpr int kReleaseCheckMs = 20;
+
+// The grab that waits for the keys to come up: at most one, and never destroyed at exit (the X
+// connection is gone by then; closing it lets the keyboard go).
+struct PendingRelease {
+    std::unique_ptr<ZunoX11KeyboardGrab> grab;
+    QDeadlineTimer deadline;
+};
+PendingRelease *&pendingRelease()
+{
+    static PendingRelease *pending = nullptr;
+    return pending;
+}
 
 uint8_t grabStatus(xcb_connection_t *connection, xcb_window_t root)
 {
@@ -37,6 +52,13 @@ std::unique_ptr<ZunoX11KeyboardGrab> ZunoX11KeyboardGrab::take(KeyHandler onKey,
     auto *connection = x11 ? x11->connection() : nullptr;
     if (!connection || xcb_connection_has_error(connection))
         return nullptr;
+    if (PendingRelease *pending = std::exchange(pendingRelease(), nullptr)) {
+        // Still held: the new tool takes it over.
+        std::unique_ptr<ZunoX11KeyboardGrab> grab = std::move(pending->grab);
+        delete pending;
+        grab->m_onKey = std::move(onKey);
+        return grab;
+    }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     // Another client (a menu, a screen locker) may hold the keyboard for a moment. No events are
     // handled meanwhile: a hot key must not start a second show while this one waits.
@@ -73,6 +95,43 @@ ZunoX11KeyboardGrab::~ZunoX11KeyboardGrab()
     // A round trip, so the keyboard is free for other clients when this returns.
     free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_key_symbols_free(static_cast<xcb_key_symbols_t *>(m_symbols));
+}
+
+bool ZunoX11KeyboardGrab::anyKeyDown() const
+{
+    auto *connection = static_cast<xcb_connection_t *>(m_connection);
+    auto *reply = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    if (!reply)
+        return false;
+    bool down = false;
+    for (uint8_t byte : reply->keys)
+        down = down || byte != 0;
+    free(reply);
+    return down;
+}
+
+void ZunoX11KeyboardGrab::releaseWhenKeysAreUp(std::unique_ptr<ZunoX11KeyboardGrab> grab)
+{
+    if (!grab)
+        return;
+    grab->m_onKey = nullptr;
+    if (!grab->anyKeyDown() || !QCoreApplication::instance())
+        return; // let go now
+    delete std::exchange(pendingRelease(), new PendingRelease { std::move(grab), QDeadlineTimer(kReleaseWaitMs) });
+    QTimer::singleShot(kReleaseCheckMs, QCoreApplication::instance(), &ZunoX11KeyboardGrab::checkPendingRelease);
+}
+
+void ZunoX11KeyboardGrab::checkPendingRelease()
+{
+    PendingRelease *pending = pendingRelease();
+    if (!pending)
+        return; // taken over, or let go by an earlier check
+    if (pending->grab->anyKeyDown() && !pending->deadline.hasExpired()) {
+        QTimer::singleShot(kReleaseCheckMs, QCoreApplication::instance(), &ZunoX11KeyboardGrab::checkPendingRelease);
+        return;
+    }
+    pendingRelease() = nullptr;
+    delete pending;
 }
 
 int ZunoX11KeyboardGrab::qtKey(uint32_t keysym)

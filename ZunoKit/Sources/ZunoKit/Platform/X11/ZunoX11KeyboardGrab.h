@@ -15,10 +15,18 @@ class ZunoX11KeyboardGrab : public QAbstractNativeEventFilter {
 public:
     using KeyHandler = std::function<void(int qtKey)>;
 
+    static constexpr int kReleaseWaitMs = 2000;
+
     // The grab, or null when the application is not on an X11 display or another client held the
-    // keyboard for all of `waitMs`.
+    // keyboard for all of `waitMs`. A grab still waiting in releaseWhenKeysAreUp is taken over.
     static std::unique_ptr<ZunoX11KeyboardGrab> take(KeyHandler onKey, int waitMs);
-    // Lets the keyboard go (the server has it when this returns). The handler may destroy the grab.
+    // Lets the keyboard go once no key is down (at most kReleaseWaitMs later), so that the release of
+    // every key pressed while it was held comes here too, not to the window behind: the key that
+    // closed the tool (Escape, a hot key whose repeats must not count as new presses). Keys reach no
+    // handler meanwhile. May be called from the grab's own handler.
+    static void releaseWhenKeysAreUp(std::unique_ptr<ZunoX11KeyboardGrab> grab);
+    // Lets the keyboard go at once (the server has it when this returns). The handler may destroy
+    // the grab.
     ~ZunoX11KeyboardGrab() override;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -29,6 +37,8 @@ public:
 
 private:
     ZunoX11KeyboardGrab(void *connection, void *symbols, KeyHandler onKey);
+    bool anyKeyDown() const;
+    static void checkPendingRelease();
 
     void *m_connection;
     void *m_symbols;
