@@ -16,10 +16,9 @@ namespace {
 
 constexpr uint32_t kEscapeKeysym = 0xff1b;
 constexpr int kRetryMs = 10;
+constexpr int kReleaseCheckMs = 20;
 // Control, Alt (Mod1) and Super (Mod4) in the server's usual mapping: combinations for hot keys.
 constexpr uint16_t kCommandModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
-
-constexpr int kReleaseCheckMs = 20;
 
 // The grab that waits for the keys to come up: at most one, and never destroyed at exit (the X
 // connection is gone by then; closing it lets the keyboard go).
