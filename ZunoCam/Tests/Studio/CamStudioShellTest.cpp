@@ -154,6 +154,30 @@ TEST_F(CamStudioShellTest, CommandsCarryTitlesShortcutsAndTheirOperations)
     EXPECT_NE(vm->isCameraRunning(), running);
 }
 
+// The menu's shortcuts reach the same toggles when the hot keys could not be grabbed: a held key's
+// repeats are no new presses.
+TEST_F(CamStudioShellTest, AHeldCommandShortcutTogglesOnce)
+{
+    start();
+    QWidget window;
+    CamStudioCommands commands(*vm, &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const Qt::KeyboardModifiers superAlt = Qt::MetaModifier | Qt::AltModifier;
+    const auto hold = [&](Qt::Key key) {
+        for (const bool repeat : { false, true })
+            QTest::simulateEvent(&window, true, key, superAlt, QString(), repeat);
+        QTest::simulateEvent(&window, false, key, superAlt, QString(), false);
+    };
+    hold(Qt::Key_L);
+    EXPECT_TRUE(vm->isLaserOverlayVisible());
+    hold(Qt::Key_T);
+    EXPECT_TRUE(vm->isTeleprompterVisible());
+    hold(Qt::Key_L);
+    EXPECT_FALSE(vm->isLaserOverlayVisible());
+}
+
 TEST_F(CamStudioShellTest, WithoutATrayClosingTheWindowQuitsThroughTheGuard)
 {
     start();

@@ -49,6 +49,18 @@ public:
         m_client.sync();
     }
 
+    // One key down or up, for presses held as long as a person holds them; returns once the server has it.
+    void press(xcb_keysym_t keysym)
+    {
+        fake(XCB_KEY_PRESS, keysym);
+        m_client.sync();
+    }
+    void release(xcb_keysym_t keysym)
+    {
+        fake(XCB_KEY_RELEASE, keysym);
+        m_client.sync();
+    }
+
     // Super+Alt+key on the root window: whether this client got it (not while another holds it).
     bool grabHotkey(xcb_keysym_t keysym)
     {

@@ -15,6 +15,8 @@ CamStudioCommands::CamStudioCommands(CamStudioViewModel &viewModel, QWidget *win
         auto *action = new QAction(window);
         action->setShortcut(shortcut(command));
         action->setShortcutContext(Qt::ApplicationShortcut);
+        // Each is a toggle: a held key's repeats would open and close it again.
+        action->setAutoRepeat(false);
         window->addAction(action);
         m_actions.append(action);
     }

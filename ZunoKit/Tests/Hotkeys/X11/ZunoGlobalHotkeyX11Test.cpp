@@ -6,6 +6,7 @@
 #include "ZunoMessageCapture.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestTimeouts.h"
+#include "ZunoWaitUntil.h"
 #include "ZunoX11Typist.h"
 
 #include <QCoreApplication>
@@ -134,6 +135,33 @@ TEST_F(ZunoGlobalHotkeyX11, SyntheticPressRunsTheActionOnceOnTheMainThread)
     other.type({ kSuperL, kAltL, 'l' });
     ASSERT_TRUE(QTest::qWaitFor([&] { return laser > 1; }, kWindowWait));
     EXPECT_EQ(teleprompter, 1);
+}
+
+// One press acts once however its events arrive: held past the server's key repeat (660 ms), its
+// repeated presses do nothing; when the keyboard is let go while the key is down (as an overlay that
+// this very press closes does), its release goes to another client, and the next press acts again.
+TEST_F(ZunoGlobalHotkeyX11, APressHeldOrReleasedElsewhereActsOnce)
+{
+    int laser = 0;
+    ASSERT_TRUE(manager->registerHotkey({ kKeyL, kCmdOption }, [&] { ++laser; }));
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11 && x11->connection());
+
+    for (xcb_keysym_t key : { kSuperL, kAltL, xcb_keysym_t('l') })
+        other.press(key);
+    QTest::qWait(1000); // the key is down meanwhile: that is the press
+    ASSERT_TRUE(waitUntil([&] { return laser > 0; }, kWindowWait, "the press to act"));
+    // The studio lets the keyboard go while the key is down, then the keys come up elsewhere.
+    xcb_ungrab_keyboard(x11->connection(), XCB_CURRENT_TIME);
+    xcb_flush(x11->connection());
+    for (xcb_keysym_t key : { xcb_keysym_t('l'), kAltL, kSuperL })
+        other.release(key);
+    EXPECT_EQ(laser, 1);
+    ASSERT_TRUE(waitUntil([&] { return !manager->holdsAPress(); }, kWindowWait, "the key to be known as up"));
+
+    other.type({ kSuperL, kAltL, 'l' });
+    ASSERT_TRUE(waitUntil([&] { return laser > 1; }, kWindowWait, "the next press to act"));
+    EXPECT_EQ(laser, 2);
 }
 
 // Under Wayland the studio may run on XWayland, where a grab would succeed yet fire only while one of

@@ -175,7 +175,12 @@ void LaserCanvasView::keyPressEvent(QKeyEvent *event)
 {
     // Every key stops here: unmatched ones are swallowed.
     event->accept();
-    if (m_state.keyPressed(event->key()))
+    handleKey(event->key());
+}
+
+void LaserCanvasView::handleKey(int qtKey)
+{
+    if (m_state.keyPressed(qtKey))
         update();
 }
 

@@ -30,6 +30,10 @@ public:
     // How often the kept layer was composed (for tests).
     int layerCompositions() const { return m_layerCompositions; }
 
+    // A key for the canvas (Qt::Key_Escape leaves through the state's onEscape), from a key event or
+    // from a keyboard grab that reads the keys itself.
+    void handleKey(int qtKey);
+
     // The timer's step, also for tests on a virtual clock.
     void tickFade();
 

@@ -6,14 +6,12 @@
 #include "ZunoFloatingPanelPlacement.h"
 #include "ZunoFloatingPanelWindowHints.h"
 #include "ZunoWindowManagerHints.h"
+#include "ZunoX11KeyboardGrab.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
-#include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -39,24 +37,6 @@ protected:
         QWidget::showEvent(event);
     }
 };
-
-// Takes the keyboard for the window, retrying while it is being mapped or another client holds it.
-bool grabKeyboard(QWidget *window)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (true) {
-        QWindow *handle = window->windowHandle();
-        if (handle && handle->isExposed() && handle->setKeyboardGrabEnabled(true))
-            return true;
-        if (waited.elapsed() >= PresentationLaserOverlayController::kGrabWaitMs)
-            return false;
-        // The window's mapping and exposure, not the user's input (a second toggle must not start
-        // another show while this one waits).
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-        QThread::msleep(5);
-    }
-}
 
 } // namespace
 
@@ -84,6 +64,16 @@ std::optional<CamTextPair> PresentationLaserOverlayController::show(Presentation
     QScreen *screen = ZunoFloatingPanelPlacement::screen();
     if (!screen)
         return kNoScreen;
+
+    // A window that covers the screen and takes every click must have a sure way out, from the moment
+    // it appears: the keyboard is taken first. Only X11 has grabs; elsewhere (Wayland) the keys arrive
+    // while the full-screen window has the focus.
+    std::unique_ptr<ZunoX11KeyboardGrab> keyboard;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        keyboard = ZunoX11KeyboardGrab::take([this](int qtKey) { keyPressed(qtKey); }, kGrabWaitMs);
+        if (!keyboard)
+            return kKeyboardHeld;
+    }
 
     // Without a compositor the window cannot be see-through: draw on a picture of the screen instead,
     // taken before the overlay covers it.
@@ -114,6 +104,7 @@ std::optional<CamTextPair> PresentationLaserOverlayController::show(Presentation
     layout->addWidget(canvas);
     m_window = panel;
     m_canvas = canvas;
+    m_keyboard = std::move(keyboard);
 
     panel->setGeometry(screen->geometry());
     panel->winId(); // the native window, so that it opens on that screen
@@ -125,13 +116,6 @@ std::optional<CamTextPair> PresentationLaserOverlayController::show(Presentation
     if (QWindow *handle = panel->windowHandle())
         ZunoWindowManagerHints::activateWindow(handle);
     canvas->setFocus();
-
-    // A window that covers the screen and takes every click must have a sure way out. Only X11 has
-    // grabs; elsewhere (Wayland) the keys arrive while the full-screen window has the focus.
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && !grabKeyboard(panel)) {
-        hide();
-        return kKeyboardHeld;
-    }
     return std::nullopt;
 }
 
@@ -142,8 +126,10 @@ void PresentationLaserOverlayController::hide()
     QWidget *window = m_window;
     m_window = nullptr;
     m_canvas = nullptr;
-    if (QWindow *handle = window->windowHandle())
-        handle->setKeyboardGrabEnabled(false);
+    // The keyboard goes back once the key that closed the overlay is up, so that its release (and
+    // its repeats meanwhile) reach this application, not the window behind. This may run inside the
+    // grab's key handler, which allows it.
+    ZunoX11KeyboardGrab::releaseWhenKeysAreUp(std::move(m_keyboard));
     // Closed now; deleted once the event that may have led here (a key on the canvas) is done.
     window->hide();
     window->deleteLater();
@@ -153,6 +139,14 @@ void PresentationLaserOverlayController::setMode(PresentationOverlayMode mode)
 {
     if (m_canvas)
         m_canvas->setMode(mode);
+}
+
+void PresentationLaserOverlayController::keyPressed(int qtKey)
+{
+    if (m_canvas)
+        m_canvas->handleKey(qtKey);
+    else if (qtKey == Qt::Key_Escape)
+        escape();
 }
 
 void PresentationLaserOverlayController::escape()

@@ -10,11 +10,13 @@
 
 class QWidget;
 class ZunoAppLogger;
+class ZunoX11KeyboardGrab;
 
 // The full-screen presentation overlay: a frameless window over the whole primary screen (its top bar
-// too) holding the drawing canvas, on every workspace and above other windows. It takes the keyboard
-// with an X11 grab so that Escape and the tool keys reach it whatever has the focus; when the grab
-// cannot be had it does not stay up. Where nothing composites, a picture of the screen taken just
+// too) holding the drawing canvas, on every workspace and above other windows. On X11 it takes the
+// whole keyboard before its window appears and reads the keys itself, so that Escape and the tool keys
+// reach it from the first moment and whatever has the focus; when the keyboard cannot be had it does
+// not open. Where nothing composites, a picture of the screen taken just
 // before showing is its backdrop. Each show starts a fresh canvas. Main thread only.
 class PresentationLaserOverlayController : public CamLaserOverlay {
 public:
@@ -40,10 +42,12 @@ public:
 
 private:
     void escape();
+    void keyPressed(int qtKey);
 
     std::function<void()> m_onDismiss;
     std::shared_ptr<ZunoAppLogger> m_logger;
     LaserCanvasState::Clock m_clock;
     QPointer<QWidget> m_window;
     QPointer<LaserCanvasView> m_canvas;
+    std::unique_ptr<ZunoX11KeyboardGrab> m_keyboard; // while shown on X11
 };

@@ -3,6 +3,7 @@
 #include "ZunoHotkeyKeymap.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -19,6 +20,7 @@ constexpr uint32_t kAltL = 0xffe9;
 constexpr uint32_t kAltR = 0xffea;
 constexpr uint32_t kMetaL = 0xffe7;
 constexpr uint32_t kNumLock = 0xff7f;
+constexpr int kHeldCheckMs = 50;
 
 // Key and modifier combinations held by any backend of this process: the server would let a client
 // grab its own combination twice, silently replacing the first grab.
@@ -98,7 +100,26 @@ std::unique_ptr<ZunoX11HotkeyBackend> ZunoX11HotkeyBackend::create(PressHandler 
 ZunoX11HotkeyBackend::ZunoX11HotkeyBackend(void *connection, PressHandler onPress)
     : m_connection(connection)
     , m_onPress(std::move(onPress))
+    , m_heldCheck(std::make_unique<QTimer>())
 {
+    m_heldCheck->setInterval(kHeldCheckMs);
+    m_heldCheck->callOnTimeout([this] { forgetReleasedKeys(); });
+}
+
+void ZunoX11HotkeyBackend::forgetReleasedKeys()
+{
+    auto *connection = static_cast<xcb_connection_t *>(m_connection);
+    if (auto *reply = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr)) {
+        for (auto it = m_held.begin(); it != m_held.end();) {
+            const bool down = reply->keys[*it / 8] & (1u << (*it % 8));
+            it = down ? std::next(it) : m_held.erase(it);
+        }
+        free(reply);
+    } else {
+        m_held.clear(); // no answer: a new press must not be taken for a repeat
+    }
+    if (m_held.empty())
+        m_heldCheck->stop();
 }
 
 ZunoX11HotkeyBackend::~ZunoX11HotkeyBackend()
@@ -219,13 +240,29 @@ bool ZunoX11HotkeyBackend::nativeEventFilter(const QByteArray &eventType, void *
         return false;
     // Key press and release events share one layout.
     auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
+    // A release ends the hold whatever modifiers are still down.
+    if (type == XCB_KEY_RELEASE) {
+        m_held.erase(key->detail);
+        m_lastRelease = { key->detail, key->time };
+    }
     const uint16_t modifiers = key->state & 0xff & ~m_lockMask;
     for (const auto &[id, grabs] : m_grabs) {
         for (const Grab &g : grabs) {
             if (g.keycode == key->detail && g.modifiers == modifiers) {
+                if (type != XCB_KEY_PRESS)
+                    return true;
+                // The key repeat of a combination still held is swallowed: one press toggles once.
+                // It comes as presses without releases between them, or (where the server does not
+                // mark repeats) as a release and a press of the same key at the same time.
+                const bool repeat = m_lastRelease == std::pair<uint8_t, uint32_t>(key->detail, key->time);
+                const bool fresh = m_held.insert(key->detail).second;
+                if (!m_heldCheck->isActive())
+                    m_heldCheck->start();
+                if (!fresh || repeat)
+                    return true;
                 // The handler may change the grab table, so it runs after the search.
                 const uint32_t pressed = id;
-                if (type == XCB_KEY_PRESS && m_onPress)
+                if (m_onPress)
                     m_onPress(pressed);
                 return true;
             }

@@ -6,11 +6,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
+
+class QTimer;
 
 // Global key grabs on the X server through the application's own xcb connection. Presses arrive
 // through a native event filter on the main thread; the backend reports the grab's id and leaves
-// the rest to its owner. Only for the main thread.
+// the rest to its owner, once per press: the key repeat of a held combination and a press whose
+// release this client never saw are told apart from new presses. Only for the main thread.
 class ZunoX11HotkeyBackend : public QAbstractNativeEventFilter {
 public:
     using PressHandler = std::function<void(uint32_t id)>;
@@ -27,6 +32,9 @@ public:
     void ungrab(uint32_t id);
     void ungrabAll();
 
+    // Whether a press that acted is still held (its repeats are swallowed until it is released).
+    bool holdsAPress() const { return !m_held.empty(); }
+
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
@@ -37,9 +45,16 @@ private:
 
     explicit ZunoX11HotkeyBackend(void *connection, PressHandler onPress);
     void releaseGrabs(const std::vector<Grab> &grabs);
+    void forgetReleasedKeys();
 
     void *m_connection;
     PressHandler m_onPress;
     uint16_t m_lockMask = 0;
     std::map<uint32_t, std::vector<Grab>> m_grabs;
+    // Keys whose press acted and that are still down: their repeats are no new press.
+    std::set<uint8_t> m_held;
+    std::pair<uint8_t, uint32_t> m_lastRelease { 0, 0 }; // key code and server time
+    // While a key is held: its release may reach another client (when the keyboard is let go while
+    // it is down), so the keyboard's state is asked now and then.
+    std::unique_ptr<QTimer> m_heldCheck;
 };

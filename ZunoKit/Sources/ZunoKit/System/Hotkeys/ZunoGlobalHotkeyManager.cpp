@@ -22,6 +22,11 @@ ZunoGlobalHotkeyManager::ZunoGlobalHotkeyManager(std::shared_ptr<ZunoAppLogger> 
         m_backend = ZunoX11HotkeyBackend::create([this](uint32_t id) { handlePress(id); });
 }
 
+bool ZunoGlobalHotkeyManager::holdsAPress() const
+{
+    return m_backend && m_backend->holdsAPress();
+}
+
 bool ZunoGlobalHotkeyManager::isWaylandSession()
 {
     const QString sessionType = qEnvironmentVariable("XDG_SESSION_TYPE");

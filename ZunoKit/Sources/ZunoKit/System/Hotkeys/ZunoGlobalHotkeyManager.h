@@ -43,6 +43,8 @@ public:
 
     // Whether registrations grab their keys (an X11 session); otherwise they are bus actions only.
     bool canGrabKeys() const { return m_backend != nullptr; }
+    // Whether a grabbed combination that acted is still held down: its key repeat acts no more.
+    bool holdsAPress() const;
 
     // XDG_SESSION_TYPE is "wayland" or WAYLAND_DISPLAY is set.
     static bool isWaylandSession();
