@@ -33,7 +33,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // Sets the gate's seam for one test, and unsets it at the end.
 class ScopedStepHook {
 public:
-    explicit ScopedStepHook(ZunoFileGate::StepHook hook) { ZunoFileGate::setStepHookForTesting(std::move(hook)); }
+    explicit ScopedStepHook(ZunoFileGate::StepHook hook)
+    {
+        ZunoFileGate::setStepHookForTesting(std::move(hook));
+    }
     ~ScopedStepHook() { ZunoFileGate::setStepHookForTesting({}); }
     ScopedStepHook(const ScopedStepHook &) = delete;
     ScopedStepHook &operator=(const ScopedStepHook &) = delete;
@@ -135,8 +138,8 @@ TEST(ZunoFileGate, AFileSwappedInAfterTheLookIsRefusedWithoutWaiting)
                 zunoPlaceNonRegularFile(c.swappedIn, path, kCap);
             }
         });
-        ASSERT_TRUE(zunoEndsWithin([path, read, links = c.links] { *read = ZunoFileGate::read(path, kCap, links); },
-            path, 10s));
+        ASSERT_TRUE(zunoEndsWithin(
+            [path, read, links = c.links] { *read = ZunoFileGate::read(path, kCap, links); }, path, 10s));
         EXPECT_EQ(read->outcome, c.outcome) << read->reason.toStdString();
         EXPECT_TRUE(read->bytes.isEmpty());
         EXPECT_FALSE(opened->load()) << "the swapped-in file passed the checks of the open file";

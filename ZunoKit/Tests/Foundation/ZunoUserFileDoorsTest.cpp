@@ -175,8 +175,9 @@ TEST(ZunoSettingsLockFile, ANonRegularLockFileFailsTheWriteWithoutWaiting)
             lockPath, 10s));
         EXPECT_FALSE(written->load());
         const QStringList warnings = capture.messages(QtWarningMsg);
-        EXPECT_FALSE(warnings.filter(lockPath).isEmpty()) << "no line names " << lockPath.toStdString() << ":\n"
-                                                          << warnings.join(u'\n').toStdString();
+        EXPECT_FALSE(warnings.filter(lockPath).isEmpty())
+            << "no line names " << lockPath.toStdString() << ":\n"
+            << warnings.join(u'\n').toStdString();
         EXPECT_FALSE(ZunoDefaults(path).contains(QStringLiteral("language")));
 
         ASSERT_TRUE(QFile::remove(lockPath) || QDir(lockPath).removeRecursively());

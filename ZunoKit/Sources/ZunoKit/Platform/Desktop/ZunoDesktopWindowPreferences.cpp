@@ -88,7 +88,8 @@ Preferences readKwinrc(const QString &path)
         return result;
     result.layout = ZunoWindowButtonLayout::fromKde(
         kwin->value(QStringLiteral("org.kde.kdecoration2/ButtonsOnLeft"), QStringLiteral("MS")).toString(),
-        kwin->value(QStringLiteral("org.kde.kdecoration2/ButtonsOnRight"), QStringLiteral("HIAX")).toString());
+        kwin->value(QStringLiteral("org.kde.kdecoration2/ButtonsOnRight"), QStringLiteral("HIAX"))
+            .toString());
     const QString command = kwin->value(QStringLiteral("Windows/TitlebarDoubleClickCommand")).toString();
     if (command == QLatin1String("Minimize"))
         result.doubleClick = QStringLiteral("minimize");

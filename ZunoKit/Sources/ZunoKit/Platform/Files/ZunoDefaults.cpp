@@ -96,7 +96,8 @@ bool ZunoDefaults::write(const QString &key, const std::optional<QVariant> &valu
 {
     std::lock_guard guard(m_mutex);
     const auto fail = [&](const QString &why) {
-        qWarning().noquote() << QStringLiteral("Settings: cannot write \"%1\" to %2: %3; the change is not kept")
+        qWarning().noquote() << QStringLiteral(
+            "Settings: cannot write \"%1\" to %2: %3; the change is not kept")
                                     .arg(key, m_filePath, why);
         return false;
     };
@@ -107,6 +108,9 @@ bool ZunoDefaults::write(const QString &key, const std::optional<QVariant> &valu
     const ZunoFileGate::Lock lock = ZunoFileGate::lock(lockPath, kLockWait);
     if (!lock)
         return fail(QStringLiteral("its lock file %1 is %2").arg(lockPath, lock.reason()));
+    // Under the lock no other writer is midway: a temporary file beside ours is a crashed write's.
+    const QString target = writtenPath(m_filePath);
+    ZunoAtomicFile::removeStaleTemporaries(target);
     // Read again under the lock: another process may have written since.
     const ZunoFileRead file = ZunoFileGate::read(m_filePath, kMaxSettingsBytes);
     if (file.refused())
@@ -117,7 +121,7 @@ bool ZunoDefaults::write(const QString &key, const std::optional<QVariant> &valu
     if (edited->bytes.size() > kMaxSettingsBytes)
         return fail(QStringLiteral("the file would be larger than %1 bytes").arg(kMaxSettingsBytes));
     QString failure;
-    if (!ZunoAtomicFile::write(writtenPath(m_filePath), edited->bytes, &failure))
+    if (!ZunoAtomicFile::write(target, edited->bytes, &failure))
         return fail(failure);
     m_values = edited->values;
     return true;

@@ -89,7 +89,8 @@ std::optional<Edited> edit(const QByteArray &bytes, const QString &key, const st
     }
     QFile file(copy.path());
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcIni).noquote() << "cannot read settings back from" << copy.path() << ":" << file.errorString();
+        qCWarning(lcIni).noquote() << "cannot read settings back from" << copy.path() << ":"
+                                   << file.errorString();
         return std::nullopt;
     }
     edited.bytes = file.readAll();
