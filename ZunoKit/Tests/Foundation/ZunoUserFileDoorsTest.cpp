@@ -41,6 +41,9 @@ struct Door {
     // The file the door reads, below the temporary home.
     std::function<QString(const ZunoTestHome &)> path;
     std::function<void(const QString &path)> read;
+    // How often the door opens the file before the open that a FIFO may follow (a settings write
+    // reads the file once at the store's start).
+    int opensBefore = 0;
 };
 
 const std::vector<Door> &doors()
@@ -58,7 +61,7 @@ const std::vector<Door> &doors()
             [](const QString &path) { ZunoDefaults(path).value(QStringLiteral("key")); } },
         { "SettingsWrite", 8 * 1024 * 1024,
             [](const ZunoTestHome &home) { return home.filePath(QStringLiteral("config/Zuno.conf")); },
-            [](const QString &path) { (void)ZunoDefaults(path).setValue(QStringLiteral("key"), 1); } },
+            [](const QString &path) { (void)ZunoDefaults(path).setValue(QStringLiteral("key"), 1); }, 1 },
         { "Kwinrc", 1024 * 1024,
             [](const ZunoTestHome &home) { return home.filePath(QStringLiteral("config/kwinrc")); },
             [](const QString &path) { ZunoWindowButtonLayout::fromKwinrc(path); } },
@@ -129,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(EveryDoor, ZunoUserFileDoors,
             + zunoNonRegularFileName(std::get<1>(info.param));
     });
 
-// The gate opens a door's regular file; the first time, a FIFO takes the file's place at once.
+// The gate opens a door's regular file; right then, a FIFO takes the file's place.
 TEST(ZunoUserFileDoors, AFifoSwappedInOnceTheGateOpenedTheFileBlocksNoDoor)
 {
     for (const Door &door : doors()) {
@@ -141,17 +144,19 @@ TEST(ZunoUserFileDoors, AFifoSwappedInOnceTheGateOpenedTheFileBlocksNoDoor)
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
-        auto swapped = std::make_shared<std::atomic<bool>>(false);
-        ZunoFileGate::setStepHookForTesting([path, swapped](const QString &at, ZunoFileGate::Step step, int) {
-            if (at != path || step != ZunoFileGate::Step::opened || swapped->exchange(true))
-                return;
-            ASSERT_TRUE(QFile::remove(path));
-            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        });
+        auto opens = std::make_shared<std::atomic<int>>(0);
+        ZunoFileGate::setStepHookForTesting(
+            [path, opens, swapAt = door.opensBefore](const QString &at, ZunoFileGate::Step step, int) {
+                if (at != path || step != ZunoFileGate::Step::opened || opens->fetch_add(1) != swapAt)
+                    return;
+                ASSERT_TRUE(QFile::remove(path));
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            });
         const bool ended = zunoEndsWithin([&door, path] { door.read(path); }, path, 10s);
         ZunoFileGate::setStepHookForTesting({});
         EXPECT_TRUE(ended);
-        EXPECT_TRUE(swapped->load()) << "the door did not open " << path.toStdString() << " through the gate";
+        EXPECT_GT(opens->load(), door.opensBefore)
+            << "the door did not open " << path.toStdString() << " through the gate";
     }
 }
 
