@@ -107,7 +107,7 @@ bool ZunoDefaults::write(const QString &key, const std::optional<QVariant> &valu
     const QString lockPath = m_filePath + QStringLiteral(".lock");
     const ZunoFileGate::Lock lock = ZunoFileGate::lock(lockPath, kLockWait);
     if (!lock)
-        return fail(QStringLiteral("its lock file %1 is %2").arg(lockPath, lock.reason()));
+        return fail(QStringLiteral("its lock file %1: %2").arg(lockPath, lock.reason()));
     // Under the lock no other writer is midway: a temporary file beside ours is a crashed write's.
     const QString target = writtenPath(m_filePath);
     ZunoAtomicFile::removeStaleTemporaries(target);

@@ -262,7 +262,7 @@ Lock lock(const QString &path, std::chrono::milliseconds wait)
             return held;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            held.m_reason = QStringLiteral("held by another program for more than %1 ms").arg(wait.count());
+            held.m_reason = QStringLiteral("held by another writer for more than %1 ms").arg(wait.count());
             return held;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -35,7 +35,7 @@ public:
     Lock &operator=(Lock &&other) noexcept;
 
     explicit operator bool() const { return m_fd >= 0; }
-    // Why the lock was not taken, naming the file; empty when held.
+    // Why the lock was not taken, in words for a line that names the file; empty when held.
     QString reason() const { return m_reason; }
 
 private:
