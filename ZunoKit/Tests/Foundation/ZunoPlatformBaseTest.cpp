@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -83,6 +84,33 @@ TEST(ZunoDefaults, AnUnwritableFileIsAFailureAndKeepsNothing)
     ASSERT_TRUE(QDir().rmdir(path));
     EXPECT_TRUE(defaults.setValue("language", QStringLiteral("de")));
     EXPECT_EQ(ZunoDefaults(path).string("language"), "de");
+}
+
+// The store replaces its file whole: a settings file linked from elsewhere stays a link to the file it
+// names, and a temporary file that a killed write left beside it goes with the next write.
+TEST(ZunoDefaults, AWriteKeepsALinkedFileLinkedAndClearsACrashedWrite)
+{
+    ZunoTestHome home;
+    const QString real = home.filePath(QStringLiteral("dotfiles/ZunoCam.conf"));
+    const QString path = home.filePath(QStringLiteral("config/ZunoCam.conf"));
+    const QString crashed = real + QStringLiteral(".Ab12Cd");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(real).path()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    for (const auto &[file, bytes] : { std::pair { real, QByteArray("[General]\nold=1\n") },
+             std::pair { crashed, QByteArray("[General]\nhalf") } }) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    ASSERT_TRUE(QFile::link(real, path));
+
+    ZunoDefaults defaults(path);
+    EXPECT_EQ(defaults.string(QStringLiteral("old")), "1");
+    EXPECT_TRUE(defaults.setValue(QStringLiteral("new"), QStringLiteral("2")));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(ZunoDefaults(real).string(QStringLiteral("new")), "2");
+    EXPECT_EQ(ZunoDefaults(real).string(QStringLiteral("old")), "1");
+    EXPECT_FALSE(QFileInfo::exists(crashed));
 }
 
 TEST(ZunoDefaults, ConcurrentWritersDoNotCorruptTheStore)

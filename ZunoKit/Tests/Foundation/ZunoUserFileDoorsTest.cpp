@@ -1,11 +1,15 @@
 // Every reader of a file in the user's folders, given a file it must refuse: each ends at once and logs
-// the refusal naming the file, instead of waiting for ever on a FIFO or reading what is not a file.
+// the refusal naming the file, instead of waiting for ever on a FIFO or reading what is not a file. A
+// FIFO put in the file's place once the gate opened it blocks no door either: no library opens the
+// file again after the gate.
 
 #include "ZunoAccountTokenFile.h"
 #include "ZunoAgentBrowserBridge.h"
 #include "ZunoAppLogger.h"
 #include "ZunoDefaults.h"
 #include "ZunoDesktopEntryLauncher.h"
+#include "ZunoDesktopWindowPreferences.h"
+#include "ZunoFileGate.h"
 #include "ZunoLaunchAtLogin.h"
 #include "ZunoLocalizationStore.h"
 #include "ZunoMessageCapture.h"
@@ -15,11 +19,16 @@
 #include "ZunoTestHome.h"
 
 #include <QDBusConnection>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <tuple>
 
 using namespace std::chrono_literals;
@@ -32,6 +41,9 @@ struct Door {
     // The file the door reads, below the temporary home.
     std::function<QString(const ZunoTestHome &)> path;
     std::function<void(const QString &path)> read;
+    // How often the door opens the file before the open that a FIFO may follow (a settings write
+    // reads the file once at the store's start).
+    int opensBefore = 0;
 };
 
 const std::vector<Door> &doors()
@@ -47,6 +59,12 @@ const std::vector<Door> &doors()
         { "Settings", 8 * 1024 * 1024,
             [](const ZunoTestHome &home) { return home.filePath(QStringLiteral("config/Zuno.conf")); },
             [](const QString &path) { ZunoDefaults(path).value(QStringLiteral("key")); } },
+        { "SettingsWrite", 8 * 1024 * 1024,
+            [](const ZunoTestHome &home) { return home.filePath(QStringLiteral("config/Zuno.conf")); },
+            [](const QString &path) { (void)ZunoDefaults(path).setValue(QStringLiteral("key"), 1); }, 1 },
+        { "Kwinrc", 1024 * 1024,
+            [](const ZunoTestHome &home) { return home.filePath(QStringLiteral("config/kwinrc")); },
+            [](const QString &path) { ZunoWindowButtonLayout::fromKwinrc(path); } },
         { "AccountTokenFile", 1024 * 1024,
             [](const ZunoTestHome &home) { return home.filePath(QStringLiteral("account/account.json")); },
             [](const QString &path) { ZunoAccountTokenFile::value(path, QStringLiteral("token")); } },
@@ -113,5 +131,64 @@ INSTANTIATE_TEST_SUITE_P(EveryDoor, ZunoUserFileDoors,
         return std::string(doors()[std::get<0>(info.param)].name) + "_"
             + zunoNonRegularFileName(std::get<1>(info.param));
     });
+
+// The gate opens a door's regular file; right then, a FIFO takes the file's place.
+TEST(ZunoUserFileDoors, AFifoSwappedInOnceTheGateOpenedTheFileBlocksNoDoor)
+{
+    for (const Door &door : doors()) {
+        SCOPED_TRACE(door.name);
+        ZunoTestHome home;
+        const QString path = door.path(home);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        auto opens = std::make_shared<std::atomic<int>>(0);
+        ZunoFileGate::setStepHookForTesting(
+            [path, opens, swapAt = door.opensBefore](const QString &at, ZunoFileGate::Step step, int) {
+                if (at != path || step != ZunoFileGate::Step::opened || opens->fetch_add(1) != swapAt)
+                    return;
+                ASSERT_TRUE(QFile::remove(path));
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            });
+        const bool ended = zunoEndsWithin([&door, path] { door.read(path); }, path, 10s);
+        ZunoFileGate::setStepHookForTesting({});
+        EXPECT_TRUE(ended);
+        EXPECT_GT(opens->load(), door.opensBefore)
+            << "the door did not open " << path.toStdString() << " through the gate";
+    }
+}
+
+// QSettings kept a lock file beside the settings file and waited on whatever was there. The store's own
+// lock is opened through the gate: anything but a regular file there fails the write at once, in words
+// naming it, and the next write after it is gone succeeds.
+TEST(ZunoSettingsLockFile, ANonRegularLockFileFailsTheWriteWithoutWaiting)
+{
+    for (const ZunoNonRegularFile kind : { ZunoNonRegularFile::fifo, ZunoNonRegularFile::folder,
+             ZunoNonRegularFile::linkToFifo, ZunoNonRegularFile::device }) {
+        SCOPED_TRACE(zunoNonRegularFileName(kind));
+        ZunoTestHome home;
+        const QString path = home.filePath(QStringLiteral("config/Quarnwell/ZunoCam.conf"));
+        const QString lockPath = path + QStringLiteral(".lock");
+        zunoPlaceNonRegularFile(kind, lockPath, 0);
+        const ZunoMessageCapture capture;
+        // Shared with the writer, which a hung lock would leave behind.
+        auto written = std::make_shared<std::atomic<bool>>(true);
+        ASSERT_TRUE(zunoEndsWithin(
+            [path, written] { written->store(ZunoDefaults(path).setValue(QStringLiteral("language"), 1)); },
+            lockPath, 10s));
+        EXPECT_FALSE(written->load());
+        const QStringList warnings = capture.messages(QtWarningMsg);
+        EXPECT_FALSE(warnings.filter(lockPath).isEmpty())
+            << "no line names " << lockPath.toStdString() << ":\n"
+            << warnings.join(u'\n').toStdString();
+        EXPECT_FALSE(ZunoDefaults(path).contains(QStringLiteral("language")));
+
+        ASSERT_TRUE(QFile::remove(lockPath) || QDir(lockPath).removeRecursively());
+        EXPECT_TRUE(ZunoDefaults(path).setValue(QStringLiteral("language"), 2));
+        EXPECT_EQ(ZunoDefaults(path).value(QStringLiteral("language")).toInt(), 2);
+    }
+}
 
 } // namespace

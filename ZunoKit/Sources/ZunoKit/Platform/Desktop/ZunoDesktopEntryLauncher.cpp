@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 // GLib names a struct member `signals`, which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -40,32 +41,33 @@ ZunoDesktopEntryStart failed(const QString &path, const QString &why)
     return { false, why, nullptr };
 }
 
-// Why GIO refused an entry that is there: most often its Exec program is missing or not executable,
-// which the user can mend once told.
-QString refusal(const QString &path)
+// Why GIO refused an entry that is there (`file`, none when its bytes are not a key file): most often
+// its Exec program is missing or not executable, which the user can mend once told.
+QString refusal(const QString &path, GKeyFile *file)
 {
     QString why = path + QStringLiteral(" is not a usable desktop entry");
-    GKeyFile *file = g_key_file_new();
-    if (g_key_file_load_from_file(file, QFile::encodeName(path).constData(), G_KEY_FILE_NONE, nullptr)) {
-        gchar *exec
-            = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
-        gint argc = 0;
-        gchar **argv = nullptr;
-        if (!exec || !*exec || !g_shell_parse_argv(exec, &argc, &argv, nullptr)) {
-            why = path + QStringLiteral(" has no usable Exec line");
-        } else if (gchar *found = g_find_program_in_path(argv[0])) {
-            g_free(found);
-        } else {
-            const QString program = QFile::decodeName(argv[0]);
-            const bool there = program.contains(QLatin1Char('/')) && QFileInfo::exists(program);
-            why = program + QStringLiteral(": ") + qt_error_string(there ? EACCES : ENOENT);
-        }
-        g_strfreev(argv);
-        g_free(exec);
+    if (!file)
+        return why;
+    gchar *exec = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
+    gint argc = 0;
+    gchar **argv = nullptr;
+    if (!exec || !*exec || !g_shell_parse_argv(exec, &argc, &argv, nullptr)) {
+        why = path + QStringLiteral(" has no usable Exec line");
+    } else if (gchar *found = g_find_program_in_path(argv[0])) {
+        g_free(found);
+    } else {
+        const QString program = QFile::decodeName(argv[0]);
+        const bool there = program.contains(QLatin1Char('/')) && QFileInfo::exists(program);
+        why = program + QStringLiteral(": ") + qt_error_string(there ? EACCES : ENOENT);
     }
-    g_key_file_free(file);
+    g_strfreev(argv);
+    g_free(exec);
     return why;
 }
+
+struct KeyFileUnref {
+    void operator()(GKeyFile *file) const { g_key_file_unref(file); }
+};
 
 // The terminals an entry with Terminal=true may run in, the most preferred first, each with the
 // argument after which it takes the command to run.
@@ -200,13 +202,19 @@ std::optional<QString> activationName(GDesktopAppInfo *info, const QString &path
 ZunoDesktopEntryStart ZunoDesktopEntryLauncher::open(
     const QString &path, bool activates, const QDBusConnection &bus)
 {
-    // GIO opens the entry with a blocking open: the gate looks first, so a FIFO is refused, not waited on.
+    // GIO would open the entry itself, with a blocking open: it is handed the bytes the gate read, so
+    // a FIFO put in the entry's place, before the gate looks or after, is refused and never waited on.
     constexpr qint64 kMaxEntryBytes = 1024 * 1024;
-    if (const ZunoFileRead entry = ZunoFileGate::check(path, kMaxEntryBytes); entry.refused())
+    const ZunoFileRead entry = ZunoFileGate::read(path, kMaxEntryBytes);
+    if (entry.refused())
         return failed(path, path + QStringLiteral(": ") + entry.reason);
-    GDesktopAppInfo *info = g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
+    const std::unique_ptr<GKeyFile, KeyFileUnref> file(g_key_file_new());
+    const bool loaded = entry
+        && g_key_file_load_from_data(
+            file.get(), entry.bytes.constData(), gsize(entry.bytes.size()), G_KEY_FILE_NONE, nullptr);
+    GDesktopAppInfo *info = loaded ? g_desktop_app_info_new_from_keyfile(file.get()) : nullptr;
     if (!info)
-        return failed(path, refusal(path));
+        return failed(path, refusal(path, loaded ? file.get() : nullptr));
     // A start that should come forward carries a startup token in its environment; the window
     // manager may keep one without it behind the window the user is in.
     std::optional<QString> token;

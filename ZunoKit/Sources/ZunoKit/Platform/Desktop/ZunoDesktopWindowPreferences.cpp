@@ -1,9 +1,9 @@
 #include "ZunoDesktopWindowPreferences.h"
 
 #include "ZunoFileGate.h"
+#include "ZunoIniBytes.h"
 
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -76,25 +76,33 @@ QString unquoted(QString value)
     return value;
 }
 
-Preferences readKde()
+// KDE's own kwinrc, read through the gate: QSettings would open it itself and wait for ever on a
+// FIFO put in its place.
+Preferences readKwinrc(const QString &path)
 {
     Preferences result;
-    const QString path
-        = QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("kwinrc"));
-    // QSettings would wait for ever on a FIFO in its place: the gate looks first.
     constexpr qint64 kMaxKwinrcBytes = 1024 * 1024;
-    if (path.isEmpty() || ZunoFileGate::check(path, kMaxKwinrcBytes).outcome != ZunoFileRead::Outcome::read)
+    const ZunoFileRead file = ZunoFileGate::read(path, kMaxKwinrcBytes);
+    const std::optional<QVariantMap> kwin = file ? ZunoIniBytes::read(file.bytes) : std::nullopt;
+    if (!kwin)
         return result;
-    QSettings kwin(path, QSettings::IniFormat);
     result.layout = ZunoWindowButtonLayout::fromKde(
-        kwin.value(QStringLiteral("org.kde.kdecoration2/ButtonsOnLeft"), QStringLiteral("MS")).toString(),
-        kwin.value(QStringLiteral("org.kde.kdecoration2/ButtonsOnRight"), QStringLiteral("HIAX")).toString());
-    const QString command = kwin.value(QStringLiteral("Windows/TitlebarDoubleClickCommand")).toString();
+        kwin->value(QStringLiteral("org.kde.kdecoration2/ButtonsOnLeft"), QStringLiteral("MS")).toString(),
+        kwin->value(QStringLiteral("org.kde.kdecoration2/ButtonsOnRight"), QStringLiteral("HIAX"))
+            .toString());
+    const QString command = kwin->value(QStringLiteral("Windows/TitlebarDoubleClickCommand")).toString();
     if (command == QLatin1String("Minimize"))
         result.doubleClick = QStringLiteral("minimize");
     else if (command == QLatin1String("Nothing"))
         result.doubleClick = QStringLiteral("none");
     return result;
+}
+
+Preferences readKde()
+{
+    const QString path
+        = QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("kwinrc"));
+    return path.isEmpty() ? Preferences() : readKwinrc(path);
 }
 
 Preferences readGnome()
@@ -152,6 +160,11 @@ ZunoWindowButtonLayout ZunoWindowButtonLayout::fromGnome(const QString &layout)
         return list;
     };
     return build(buttons(leftText), buttons(rightText));
+}
+
+ZunoWindowButtonLayout ZunoWindowButtonLayout::fromKwinrc(const QString &path)
+{
+    return readKwinrc(path).layout;
 }
 
 ZunoWindowButtonLayout ZunoWindowButtonLayout::fromKde(const QString &left, const QString &right)

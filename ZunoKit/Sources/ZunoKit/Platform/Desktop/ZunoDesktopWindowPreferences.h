@@ -24,6 +24,9 @@ struct ZunoWindowButtonLayout {
     static ZunoWindowButtonLayout fromGnome(const QString &layout);
     // KDE's letters: X close, I minimise, A maximise, for the left and the right side.
     static ZunoWindowButtonLayout fromKde(const QString &left, const QString &right);
+    // The layout a kwinrc file names, KDE's defaults where it names none; the default layout when the
+    // file cannot be read (a FIFO or a folder in its place is refused, not waited on).
+    static ZunoWindowButtonLayout fromKwinrc(const QString &path);
 
     bool operator==(const ZunoWindowButtonLayout &) const = default;
 };

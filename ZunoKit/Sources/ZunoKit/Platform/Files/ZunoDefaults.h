@@ -4,18 +4,17 @@
 #include <QVariant>
 #include <QVariantMap>
 
-#include <memory>
 #include <mutex>
 #include <optional>
 
-class QSettings;
-
-// The per-application settings store: one settings file per application,
+// The per-application settings store: one settings file per application in QSettings' ini format,
 // $XDG_CONFIG_HOME/Quarnwell/<App>.conf. Thread-safe; every write is flushed at once so another
-// instance or process reads it back. A write that cannot reach the file is logged and undone in
-// memory, so the store never shows a value that the next start would not find. A settings file that is
-// not a regular file (a FIFO, a folder) or is over 8 MiB is never opened: it is logged, left in place, every
-// value reads as its default and writes fail.
+// instance or process reads it back. A write that cannot reach the file is logged and not kept in
+// memory, so the store never shows a value that the next start would not find. The file and its lock
+// (<App>.conf.lock) are opened only through the file gate, so nothing put in their place can block a
+// read or a write: a settings file that is not a regular file (a FIFO, a folder) or is over 8 MiB is
+// logged and left in place, every value reads as its default and writes fail; a lock file that is not a
+// regular one, or is held for more than two seconds, fails the write in words.
 class ZunoDefaults {
 public:
     explicit ZunoDefaults(const QString &filePath);
@@ -46,5 +45,5 @@ private:
 
     QString m_filePath;
     mutable std::mutex m_mutex;
-    std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_values; // the file's settings when last read or written
 };

@@ -4,13 +4,17 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -66,6 +70,7 @@ public:
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -85,6 +90,32 @@ QString kindRefusal(mode_t mode)
     if (S_ISCHR(mode) || S_ISBLK(mode))
         return QStringLiteral("a device, not a regular file");
     return QStringLiteral("not a regular file");
+}
+
+struct Seam {
+    std::atomic<bool> set { false };
+    std::mutex mutex;
+    ZunoFileGate::StepHook hook;
+};
+
+Seam &seam()
+{
+    static Seam instance;
+    return instance;
+}
+
+void reached(const QString &path, ZunoFileGate::Step step, int fd)
+{
+    Seam &s = seam();
+    if (!s.set.load(std::memory_order_acquire))
+        return;
+    ZunoFileGate::StepHook hook;
+    {
+        std::lock_guard lock(s.mutex);
+        hook = s.hook;
+    }
+    if (hook)
+        hook(path, step, fd);
 }
 
 // Opens `path` for reading once it is known to be a regular file within `cap`; on a refusal the
@@ -109,6 +140,7 @@ int openRegular(const QString &path, qint64 cap, ZunoFileGate::Links links, Zuno
         result = refused(path, Outcome::tooLarge, tooLarge(cap));
         return -1;
     }
+    reached(path, ZunoFileGate::Step::looked, -1);
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW);
     const int fd = ::open(name.constData(), flags);
     if (fd < 0) {
@@ -131,6 +163,7 @@ int openRegular(const QString &path, qint64 cap, ZunoFileGate::Links links, Zuno
         result = refused(path, Outcome::tooLarge, tooLarge(cap));
         return -1;
     }
+    reached(path, ZunoFileGate::Step::opened, fd);
     result = { Outcome::read, {}, {} };
     return fd;
 }
@@ -138,13 +171,6 @@ int openRegular(const QString &path, qint64 cap, ZunoFileGate::Links links, Zuno
 } // namespace
 
 namespace ZunoFileGate {
-
-ZunoFileRead check(const QString &path, qint64 cap, Links links)
-{
-    ZunoFileRead result;
-    Descriptor fd(openRegular(path, cap, links, result));
-    return result;
-}
 
 ZunoFileRead read(const QString &path, qint64 cap, Links links)
 {
@@ -177,6 +203,80 @@ ZunoFileRead read(const QString &path, qint64 cap, Links links)
     bytes.truncate(filled);
     result.bytes = std::move(bytes);
     return result;
+}
+
+Lock::~Lock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the flock
+}
+
+Lock::Lock(Lock &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_reason(std::move(other.m_reason))
+{
+}
+
+Lock &Lock::operator=(Lock &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_reason = std::move(other.m_reason);
+    }
+    return *this;
+}
+
+Lock lock(const QString &path, std::chrono::milliseconds wait)
+{
+    Lock held;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd
+        = ::open(name.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        held.m_reason = error == ELOOP ? kindRefusal(S_IFLNK)
+            : error == EISDIR          ? kindRefusal(S_IFDIR)
+                                       : errnoText(error);
+        return held;
+    }
+    Descriptor descriptor(fd);
+    struct stat info { };
+    if (::fstat(fd, &info) != 0) {
+        held.m_reason = errnoText(errno);
+        return held;
+    }
+    if (const QString kind = kindRefusal(info.st_mode); !kind.isEmpty()) {
+        held.m_reason = kind;
+        return held;
+    }
+    // flock has no timed wait: another holder is looked at again every few milliseconds.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error != EWOULDBLOCK) {
+            held.m_reason = errnoText(error);
+            return held;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            held.m_reason = QStringLiteral("held by another writer for more than %1 ms").arg(wait.count());
+            return held;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    held.m_fd = descriptor.release();
+    return held;
+}
+
+void setStepHookForTesting(StepHook hook)
+{
+    Seam &s = seam();
+    std::lock_guard lock(s.mutex);
+    s.set.store(bool(hook), std::memory_order_release);
+    s.hook = std::move(hook);
 }
 
 } // namespace ZunoFileGate

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
+
 // The one way to open a file that the user, or anyone with the user's rights, may have put in place:
 // never waits on a FIFO or a device (non-blocking open), reads regular files only and at most `cap`
 // bytes. A refusal is logged once per path and reason, naming the file, so a planted FIFO can neither
@@ -18,8 +21,38 @@ enum class Links {
 // The file's bytes, or why not.
 ZunoFileRead read(const QString &path, qint64 cap, Links links = Links::follow);
 
-// For a library that opens the file itself (QSettings, GIO): whether it may, without reading. `read`
-// (with empty bytes) when the file is a regular one within `cap`, else why not.
-ZunoFileRead check(const QString &path, qint64 cap, Links links = Links::follow);
+// There is no "check, then let a library open it": a file can be swapped between the two. A library
+// that reads a file of the user's is handed the bytes `read` gave (see ZunoIniBytes).
+
+// An advisory lock (flock) on a lock file, held while the object lives. The file is opened the gate's
+// way (created 0600 when missing, never through a link, never waiting on a FIFO or a device, regular
+// files only) and never removed, so a planted file fails the lock in words instead of hanging it.
+class Lock {
+public:
+    Lock() = default;
+    ~Lock();
+    Lock(Lock &&other) noexcept;
+    Lock &operator=(Lock &&other) noexcept;
+
+    explicit operator bool() const { return m_fd >= 0; }
+    // Why the lock was not taken, in words for a line that names the file; empty when held.
+    QString reason() const { return m_reason; }
+
+private:
+    friend Lock lock(const QString &path, std::chrono::milliseconds wait);
+    int m_fd = -1;
+    QString m_reason;
+};
+
+// Takes the lock on `path`, waiting at most `wait` for another holder (another process or thread).
+Lock lock(const QString &path, std::chrono::milliseconds wait);
+
+// A seam for tests: called between the gate's first look at a file and its open (`looked`, `fd` -1),
+// and once the open file passed every check, before a byte is read (`opened`, with its descriptor), so
+// a test can put another file in its place, or grow it and see how far the gate reads. Unset (and never
+// called) in the product.
+enum class Step { looked, opened };
+using StepHook = std::function<void(const QString &path, Step step, int fd)>;
+void setStepHookForTesting(StepHook hook);
 
 } // namespace ZunoFileGate
