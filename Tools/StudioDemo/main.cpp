@@ -100,6 +100,8 @@ std::unique_ptr<CamStudioViewModel> makeViewModel(const std::function<CamStudioS
     // What the start itself told the user (a document set aside), before any handler was connected.
     if (const std::optional<QString> toast = viewModel->toastMessage())
         line(QStringLiteral("toast at start: %1").arg(*toast));
+    if (const std::optional<QString> notice = viewModel->noticeMessage())
+        line(QStringLiteral("notice at start: %1").arg(*notice));
     return viewModel;
 }
 
