@@ -395,8 +395,8 @@ TEST_F(CamScriptStoreTest, DocumentThatLoadsSavesBackUnchangedAtTheCap)
         { "pretty, one byte under the cap", Layout::pretty, cap - 1, nullptr, true },
         { "pretty, at the cap", Layout::pretty, cap, nullptr, true },
         { "pretty, one byte over the cap", Layout::pretty, cap + 1, nullptr, false },
-        { "compact under the cap, over it with its defaults written", Layout::compact, cap - 1, "teleprompter",
-            false },
+        { "compact under the cap, over it with its defaults written", Layout::compact, cap - 1,
+            "teleprompter", false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

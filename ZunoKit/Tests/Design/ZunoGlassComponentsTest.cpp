@@ -218,9 +218,10 @@ TEST(ZunoToastBanner, SymbolAndColourFollowTheKindAndTheMessageIsVerbatim)
 // a click on its close button, or from the keyboard.
 TEST(ZunoNoticeBanner, WrapsALongPathWholeAndClosesByClickOrKeys)
 {
-    const QString message = QStringLiteral("Your saved scripts and settings could not be read. They were kept as "
-                                           "/home/user/.local/share/Quarnwell/ZunoCam/"
-                                           "zunocam-store.corrupt-20261212-150102.json.");
+    const QString message
+        = QStringLiteral("Your saved scripts and settings could not be read. They were kept as "
+                         "/home/user/.local/share/Quarnwell/ZunoCam/"
+                         "zunocam-store.corrupt-20261212-150102.json.");
     DesignProbe::Host host;
     auto *notice = host.place(new ZunoNoticeBanner(message, true, ZunoLanguage::en), QSize(420, 10));
     notice->resize(420, notice->heightForWidth(420));

@@ -59,7 +59,8 @@ CamPersistedPayload CamScriptStore::load()
         CamPersistedPayload payload = reading.value.get<CamPersistedPayload>();
         // Only what a save can write back is taken: a document within the cap as it is on disk but not
         // as a save spells it (defaults filled in, numbers written out) would lose every change at quit.
-        if (const ZunoBoundedJson::Reading saved = ZunoBoundedJson::checkBounds(encode(payload), kMaxDocumentBytes);
+        if (const ZunoBoundedJson::Reading saved
+            = ZunoBoundedJson::checkBounds(encode(payload), kMaxDocumentBytes);
             !saved)
             throw CamDecodingError("the document, as a save writes it, " + saved.reason());
         m_unreadableOnDisk = false;

@@ -94,7 +94,8 @@ void MainCamStudioView::syncNotice()
         m_notice = new ZunoNoticeBanner(*message, true, m_viewModel.language(), m_noticeRow);
         m_noticeRow->layout()->addWidget(m_notice);
         // Queued: the banner goes away inside its own button's click.
-        connect(m_notice, &ZunoNoticeBanner::dismissed, this, [this] { m_viewModel.dismissNotice(); },
+        connect(
+            m_notice, &ZunoNoticeBanner::dismissed, this, [this] { m_viewModel.dismissNotice(); },
             Qt::QueuedConnection);
     }
     m_notice->setMessage(*message);

@@ -180,7 +180,8 @@ QWidget *TeleprompterStudioView::makeSettingsCard()
     connect(m_pace, &StudioSliderControl::valueChanged, this, [this](double value) {
         changeSettings([value](TeleprompterSettings &s) { s.wordsPerMinute = value; });
     });
-    m_fontSize = new StudioSliderControl(kMinimumFontSize, kMaximumFontSize, kFontSizeStep, m_accent, content);
+    m_fontSize
+        = new StudioSliderControl(kMinimumFontSize, kMaximumFontSize, kFontSizeStep, m_accent, content);
     connect(m_fontSize, &StudioSliderControl::valueChanged, this,
         [this](double value) { changeSettings([value](TeleprompterSettings &s) { s.fontSize = value; }); });
     sliders->addWidget(m_pace, 1);

@@ -18,7 +18,8 @@ public:
     static constexpr int kStepsPerPage = 10;
 
     // `step` is in units of the value, at least a hundredth.
-    ZunoGlassSlider(double minimum, double maximum, double step, const QColor &accent, QWidget *parent = nullptr);
+    ZunoGlassSlider(
+        double minimum, double maximum, double step, const QColor &accent, QWidget *parent = nullptr);
 
     double minimumValue() const { return m_minimum; }
     double maximumValue() const { return m_maximum; }

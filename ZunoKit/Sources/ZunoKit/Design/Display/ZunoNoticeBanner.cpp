@@ -28,7 +28,8 @@ qreal symbolSide()
 
 } // namespace
 
-ZunoNoticeBanner::ZunoNoticeBanner(const QString &message, bool isError, ZunoLanguage language, QWidget *parent)
+ZunoNoticeBanner::ZunoNoticeBanner(
+    const QString &message, bool isError, ZunoLanguage language, QWidget *parent)
     : QWidget(parent)
     , m_message(message)
     , m_isError(isError)
@@ -120,7 +121,8 @@ QSize ZunoNoticeBanner::sizeHint() const
 
 QSize ZunoNoticeBanner::minimumSizeHint() const
 {
-    const int width = static_cast<int>(std::ceil(2 * kHorizontalPadding + 2 * (sideColumn() + kSpacing))) + 80;
+    const int width
+        = static_cast<int>(std::ceil(2 * kHorizontalPadding + 2 * (sideColumn() + kSpacing))) + 80;
     return { width, heightForWidth(width) };
 }
 
