@@ -59,10 +59,16 @@ CamPersistedPayload CamScriptStore::load()
         CamPersistedPayload payload = reading.value.get<CamPersistedPayload>();
         // Only what a save can write back is taken: a document within the cap as it is on disk but not
         // as a save spells it (defaults filled in, numbers written out) would lose every change at quit.
-        if (const ZunoBoundedJson::Reading saved
-            = ZunoBoundedJson::checkBounds(encode(payload), kMaxDocumentBytes);
-            !saved)
-            throw CamDecodingError("the document, as a save writes it, " + saved.reason());
+        // A save is at most a few kilobytes longer than the file it was read from, so only a document in
+        // the upper half of the cap pays for the encoding here.
+        if (file.bytes.size() > kMaxDocumentBytes / 2) {
+            // A save writes it whenever its compact form passes; the pretty one is only tried first.
+            const QByteArray compact = QByteArray::fromStdString(nlohmann::json(payload).dump());
+            if (const ZunoBoundedJson::Reading saved
+                = ZunoBoundedJson::checkBounds(compact, kMaxDocumentBytes);
+                !saved)
+                throw CamDecodingError("the document, as a save writes it, " + saved.reason());
+        }
         m_unreadableOnDisk = false;
         return payload;
     } catch (const std::exception &error) {
