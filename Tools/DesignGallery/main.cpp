@@ -1,5 +1,6 @@
 // Renders the design components on the deepCoral ground for a visual check: the nine palettes, the
-// glass card, both button styles (idle, active, pressed, with a symbol), success and error toasts,
+// glass card, both button styles (idle, active, pressed, with a symbol), success and error toasts, a
+// notice banner,
 // a flow layout, glass input fields, version badges, the text styles, every registered symbol, the
 // studio's header bar in English, Turkish and Arabic, the language pickers and the brand marks.
 //
@@ -20,10 +21,12 @@
 #include "ZunoGlassButtonStyle.h"
 #include "ZunoGlassCard.h"
 #include "ZunoGlassInputField.h"
+#include "ZunoGlassSlider.h"
 #include "ZunoGlassTokens.h"
 #include "ZunoGroundBackground.h"
 #include "ZunoLanguageMenuButton.h"
 #include "ZunoLanguagePicker.h"
+#include "ZunoNoticeBanner.h"
 #include "ZunoPrimaryButtonStyle.h"
 #include "ZunoSegmentedControl.h"
 #include "ZunoSymbolButton.h"
@@ -305,17 +308,20 @@ int main(int argc, char **argv)
 
     page->addWidget(
         caption(QStringLiteral("FOCUS RING — as Tab leaves it: primary and glass buttons, "
-                               "segmented control, symbol button, input field, language picker")));
+                               "segmented control, symbol button, input field, language picker, slider")));
     {
         auto *segmented
             = new ZunoSegmentedControl({ t("None", "Yok"), t("Blur", "Bulanık"), t("Image", "Görsel") });
         auto *field = zunoGlassInputField(new QLineEdit(t("Quarterly review", "Çeyrek sunumu")), 8, 10, 7);
         field->setFixedWidth(200);
         auto *languagePicker = new ZunoLanguagePicker(std::nullopt, language, false);
+        auto *slider = new ZunoGlassSlider(60, 260, 1, ZunoProductPalettes::accentColor(kGround));
+        slider->setDoubleValue(150);
+        slider->setFixedWidth(160);
         QWidget *controls[] = { primary(t("Start Live Camera", "Kamerayı Başlat")),
             glass(t("Copy URL", "Kopyala"), false, QStringLiteral("doc.on.doc")), segmented,
             new ZunoSymbolButton(QStringLiteral("xmark.circle.fill"), 18, ZunoGlassTokens::textSecondary()),
-            field, languagePicker };
+            field, languagePicker, slider };
         auto *pictures = new QWidget;
         auto *pictureRow = new QHBoxLayout(pictures);
         pictureRow->setContentsMargins(0, 0, 0, 0);
@@ -333,6 +339,19 @@ int main(int argc, char **argv)
     page->addWidget(row({ new ZunoToastBanner(QStringLiteral("Saved ZunoCam-20260101-120000.mp4"), false),
                             new ZunoToastBanner(QStringLiteral("Camera access was denied"), true) },
         0));
+    page->addWidget(caption(QStringLiteral("NOTICE BANNER — stays until closed; a long path wraps")));
+    {
+        auto *notice = new ZunoNoticeBanner(
+            t("Your saved scripts and settings could not be read. They were kept as "
+              "/home/user/.local/share/Quarnwell/ZunoCam/zunocam-store.corrupt-20261212-150102.json.",
+                "Kayıtlı senaryolar ve ayarlar okunamadı. "
+                "/home/user/.local/share/Quarnwell/ZunoCam/zunocam-store.corrupt-20261212-150102.json "
+                "olarak saklandı."),
+            true, language);
+        notice->setFixedWidth(560);
+        notice->setFixedHeight(notice->heightForWidth(560));
+        page->addWidget(row({ notice }, 0));
+    }
 
     page->addWidget(caption(QStringLiteral("TEXT STYLES — Inter; JetBrains Mono")));
     auto *styles = new QHBoxLayout;

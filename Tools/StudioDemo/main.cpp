@@ -4,8 +4,10 @@
 #include "ZunoToolCommandLine.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,6 +22,7 @@ namespace {
 struct Options {
     double prompterSeconds = 0;
     int persistCount = 0;
+    QString document; // the saves start from a copy of this studio document
     QString camera; // ZUNOCAM_VIRTUAL_CAMERA: "pattern" or a video file
     std::optional<double> recordSeconds; // 0: until a signal
     std::optional<int> remotePort;
@@ -41,6 +44,8 @@ bool parse(const QStringList &arguments, Options &options)
             options.prompterSeconds = arguments[++index].toDouble(&ok);
         else if (argument == QLatin1String("--persist"))
             options.persistCount = arguments[++index].toInt(&ok);
+        else if (argument == QLatin1String("--document"))
+            options.document = arguments[++index], ok = !options.document.isEmpty();
         else if (argument == QLatin1String("--camera"))
             options.camera = arguments[++index], ok = !options.camera.isEmpty();
         else if (argument == QLatin1String("--record"))
@@ -100,14 +105,21 @@ std::unique_ptr<CamStudioViewModel> makeViewModel(const std::function<CamStudioS
     // What the start itself told the user (a document set aside), before any handler was connected.
     if (const std::optional<QString> toast = viewModel->toastMessage())
         line(QStringLiteral("toast at start: %1").arg(*toast));
+    if (const std::optional<QString> notice = viewModel->noticeMessage())
+        line(QStringLiteral("notice at start: %1").arg(*notice));
     return viewModel;
 }
 
-// Times `count` saves into a temporary folder, then quits as the studio does: a document that could not
-// be saved is said. Returns the exit code.
-int timePersist(int count)
+// Times `count` saves into a temporary folder, starting from a copy of `document` when given, then quits
+// as the studio does: a document that could not be saved is said. Returns the exit code.
+int timePersist(int count, const QString &document)
 {
     QTemporaryDir folder;
+    if (!document.isEmpty()
+        && !QFile::copy(document, QDir(folder.path()).filePath(QStringLiteral("zunocam-store.json")))) {
+        line(QStringLiteral("could not copy %1 into %2").arg(document, folder.path()));
+        return 1;
+    }
     auto viewModel = makeViewModel([&folder] {
         CamStudioServices services = ZunoCamStartup::services();
         services.store = CamStudioServices::documentStore(std::make_unique<CamScriptStore>(folder.path()));
@@ -123,6 +135,7 @@ int timePersist(int count)
     std::sort(micros.begin(), micros.end());
     timer.start();
     const bool flushed = viewModel->flushDocument(std::chrono::seconds(30));
+    line(QStringLiteral("persist: %1 scripts loaded").arg(viewModel->scripts().size()));
     line(QStringLiteral("persist: %1 saves, main thread median %2 us, p95 %3 us; writer done %4 ms later%5")
              .arg(count)
              .arg(micros[micros.size() / 2], 0, 'f', 1)
@@ -277,14 +290,18 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const char *usage
-        = "usage: StudioDemo [--prompter SECONDS] [--persist COUNT] [--camera pattern|FILE] [--record "
+        = "usage: StudioDemo [--prompter SECONDS] [--persist COUNT [--document FILE]] [--camera "
+          "pattern|FILE] "
+          "[--record "
           "SECONDS] [--remote PORT [--loopback]]\n"
           "  the studio's view model on its real services: teleprompter scrolling (6 s by default), timed\n"
-          "  document saves, a recording (0 s: until a signal) or the LAN remote until a signal\n"
+          "  document saves (from a copy of the studio document FILE), a recording (0 s: until a signal) or\n"
+          "  the LAN remote until a signal\n"
           "  exit status 1: a recording that failed or was stopped early, a remote that could not listen or\n"
           "  stopped, a document left unsaved\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
-            { "--prompter=", "--persist=", "--camera=", "--record=", "--remote=", "--loopback" }))
+            { "--prompter=", "--persist=", "--document=", "--camera=", "--record=", "--remote=",
+                "--loopback" }))
         return *exitCode;
     Options options;
     if (!parse(QApplication::arguments(), options)) {
@@ -305,7 +322,7 @@ int main(int argc, char *argv[])
     if (options.recordSeconds)
         run(runRecording(*options.recordSeconds));
     if (options.persistCount > 0)
-        run(timePersist(options.persistCount));
+        run(timePersist(options.persistCount, options.document));
     if (options.prompterSeconds > 0)
         run(runPrompter(options.prompterSeconds));
     return code;

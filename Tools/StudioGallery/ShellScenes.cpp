@@ -5,12 +5,18 @@
 #include "CamStudioTab.h"
 #include "CamStudioViewModel.h"
 #include "CameraRecordingResult.h"
+#include "MainCamStudioView.h"
 #include "MenuBarCamPopoverView.h"
+#include "StudioSliderControl.h"
+#include "TeleprompterStudioView.h"
 #include "ZunoCamStudioWindow.h"
 #include "ZunoProductPalette.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -99,11 +105,58 @@ bool writeLanguage(const QString &folder, ZunoLanguage language)
     return ok;
 }
 
+// A start over an unreadable document: the notice that names where it was kept, at the default and the
+// smallest size; then the keyboard's first Tab and the pace slider moved by keys, with their focus rings.
+bool writeNotice(const QString &folder, ZunoLanguage language)
+{
+    QTemporaryDir dir;
+    const QString documents = QDir(dir.path()).filePath(QStringLiteral("ZunoCam"));
+    QFile damaged(QDir(documents).filePath(QStringLiteral("zunocam-store.json")));
+    if (!dir.isValid() || !QDir().mkpath(documents) || !damaged.open(QIODevice::WriteOnly)
+        || damaged.write("{ not json") != 10 || !damaged.flush()) {
+        std::fprintf(stderr, "could not write a damaged document in %s\n", qPrintable(documents));
+        return false;
+    }
+    damaged.close();
+    auto fakes = CamStudioFakeServices::make(dir.path());
+    CamStudioViewModel viewModel(std::move(fakes.services));
+    viewModel.setLanguage(language);
+    const QString suffix = language == ZunoLanguage::tr ? QStringLiteral("tr") : QStringLiteral("en");
+    ZunoCamStudioWindow window(viewModel, ZunoProductPalettes::accentColor(ZunoProductPalette::deepCoral));
+    window.show();
+    window.activateWindow();
+    bool ok = save(window, QDir(folder).filePath(QStringLiteral("studio-notice-%1.png").arg(suffix)));
+    const QSize defaultSize = window.size();
+    window.resize(window.minimumSize());
+    ok &= save(window, QDir(folder).filePath(QStringLiteral("studio-notice-%1-minimum.png").arg(suffix)));
+    window.resize(defaultSize);
+
+    const auto press = [&window](Qt::Key key, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &down);
+            QApplication::sendEvent(target, &up);
+        }
+    };
+    press(Qt::Key_Tab);
+    ok &= save(window, QDir(folder).filePath(QStringLiteral("studio-first-tab-%1.png").arg(suffix)));
+    if (auto *tab = qobject_cast<TeleprompterStudioView *>(window.studioView()->tabView())) {
+        tab->paceSlider()->slider()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Left, 11);
+        press(Qt::Key_PageUp);
+        ok &= save(window, QDir(folder).filePath(QStringLiteral("studio-slider-keys-%1.png").arg(suffix)));
+    }
+    return ok;
+}
+
 } // namespace
 
 bool writeShellScenes(const QString &folder)
 {
     const bool english = writeLanguage(folder, ZunoLanguage::en);
     const bool turkish = writeLanguage(folder, ZunoLanguage::tr);
-    return english && turkish;
+    const bool notices = writeNotice(folder, ZunoLanguage::en) & writeNotice(folder, ZunoLanguage::tr);
+    return english && turkish && notices;
 }

@@ -317,11 +317,12 @@ TEST_F(CamScriptStoreTest, SaveOverTheCapFailsInWordsAndKeepsTheFile)
 {
     ASSERT_TRUE(m_store.save(sampleDocument()));
     QByteArray before = readBytes(m_store.fileURL());
-    // A script whose body brings the saved bytes to the cap plus `over`.
+    // A script whose body brings the saved bytes, compact (the smallest a save writes), to the cap
+    // plus `over`.
     const auto documentOver = [](qsizetype over) {
         CamPersistedPayload payload = sampleDocument();
         payload.scripts[1].body.clear();
-        const qsizetype base = qsizetype(nlohmann::json(payload).dump(2).size());
+        const qsizetype base = qsizetype(nlohmann::json(payload).dump().size());
         payload.scripts[1].body = QString(CamScriptStore::kMaxDocumentBytes - base + over, QLatin1Char('a'));
         return payload;
     };
@@ -355,6 +356,77 @@ TEST_F(CamScriptStoreTest, SaveOverTheCapFailsInWordsAndKeepsTheFile)
         ASSERT_EQ(m_messages.size(), 1u);
         EXPECT_EQ(m_messages[0].level, CamScriptStore::MessageLevel::error);
         EXPECT_EQ(m_messages[0].text, result.message);
+    }
+}
+
+// Whatever a load takes, a save of it unchanged writes: pretty-printed where that fits the cap, else
+// compact (the file of any build reads both). A document that fits only as it is on disk, not as a save
+// spells it, is set aside at the load rather than taken and never saved again.
+TEST_F(CamScriptStoreTest, DocumentThatLoadsSavesBackUnchangedAtTheCap)
+{
+    const qsizetype cap = CamScriptStore::kMaxDocumentBytes;
+    enum class Layout { compact, pretty };
+    const auto dump = [](const nlohmann::json &document, Layout layout) {
+        return QByteArray::fromStdString(layout == Layout::pretty ? document.dump(2) : document.dump());
+    };
+    // The sample document with a script body that brings it to `bytes` in `layout`, without `dropped`.
+    const auto documentOf = [&](qsizetype bytes, Layout layout, const char *dropped) {
+        CamPersistedPayload payload = sampleDocument();
+        payload.scripts[1].body.clear();
+        nlohmann::json document = payload;
+        if (dropped)
+            document.erase(dropped);
+        const qsizetype base = dump(document, layout).size();
+        payload.scripts[1].body = QString(bytes - base, QLatin1Char('a'));
+        document["scripts"][1]["body"] = payload.scripts[1].body.toStdString();
+        return std::make_pair(payload, dump(document, layout));
+    };
+    struct Case {
+        const char *name;
+        Layout layout;
+        qsizetype bytes;
+        const char *dropped; // a key the file lacks, filled in with its default by the load
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        { "compact, one byte under the cap", Layout::compact, cap - 1, nullptr, true },
+        { "compact, at the cap", Layout::compact, cap, nullptr, true },
+        { "compact, one byte over the cap", Layout::compact, cap + 1, nullptr, false },
+        { "pretty, one byte under the cap", Layout::pretty, cap - 1, nullptr, true },
+        { "pretty, at the cap", Layout::pretty, cap, nullptr, true },
+        { "pretty, one byte over the cap", Layout::pretty, cap + 1, nullptr, false },
+        { "compact under the cap, over it with its defaults written", Layout::compact, cap - 1,
+            "teleprompter", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        auto [document, bytes] = documentOf(c.bytes, c.layout, c.dropped);
+        ASSERT_EQ(bytes.size(), c.bytes);
+        if (c.dropped)
+            document.teleprompter = TeleprompterSettings();
+        writeBytes(m_store.fileURL(), bytes);
+        const CamPersistedPayload loaded = m_store.load();
+        if (!c.loads) {
+            EXPECT_EQ(loaded, CamPersistedPayload());
+            EXPECT_FALSE(QFile::exists(m_store.fileURL())) << "set aside";
+            ASSERT_TRUE(m_store.rescuedFileURL());
+            EXPECT_EQ(readBytes(*m_store.rescuedFileURL()), bytes);
+            ASSERT_EQ(m_messages.size(), 1u);
+            EXPECT_TRUE(m_messages[0].text.contains(QStringLiteral("larger than %1 bytes").arg(cap)))
+                << m_messages[0].text.toStdString();
+            ASSERT_TRUE(QFile::remove(*m_store.rescuedFileURL()));
+            continue;
+        }
+        EXPECT_EQ(loaded, document);
+        const CamScriptStore::SaveResult saved = m_store.save(loaded);
+        EXPECT_TRUE(saved) << saved.message.toStdString();
+        // Pretty where it fits, so a file that was pretty stays byte for byte what it was.
+        const QByteArray pretty = dump(nlohmann::json(document), Layout::pretty);
+        EXPECT_EQ(readBytes(m_store.fileURL()),
+            pretty.size() <= cap ? pretty : dump(nlohmann::json(document), Layout::compact));
+        EXPECT_EQ(m_store.load(), document) << "and reads back";
+        EXPECT_TRUE(m_messages.empty());
     }
 }
 

@@ -5,7 +5,10 @@
 #include "ZunoCamApp.h"
 #include "ZunoCamStudioWindow.h"
 #include "ZunoLanguage.h"
+#include "ZunoNoticeBanner.h"
+#include "ZunoSymbolButton.h"
 #include "ZunoToastBanner.h"
+#include "ZunoWaitUntil.h"
 
 #include <QSignalSpy>
 
@@ -200,7 +203,8 @@ protected:
 };
 
 // The studio's own start (the application and its window over the view model): an unreadable document
-// is set aside before anything could be saved over it, and said in the window and the log at once.
+// is set aside before anything could be saved over it, logged at once and said in the window by a notice
+// that stays until the user closes it.
 TEST_P(StudioRescueTest, UnreadableDocumentIsSetAsideAndToldWhenTheStudioOpens)
 {
     const ZunoLanguage language = GetParam();
@@ -226,21 +230,36 @@ TEST_P(StudioRescueTest, UnreadableDocumentIsSetAsideAndToldWhenTheStudioOpens)
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(keptFile.readAll(), QByteArray("{ not json"));
 
-    ZunoToastBanner *banner = app.window()->studioView()->toastLayer()->banner();
-    ASSERT_NE(banner, nullptr);
-    const QString toast = banner->message();
-    EXPECT_TRUE(toast.contains(keptURL)) << toast.toStdString();
-    EXPECT_TRUE(toast.startsWith(language == ZunoLanguage::en ? QStringLiteral("Your saved scripts")
-                                                              : QStringLiteral("Kayıtlı senaryolar")))
-        << toast.toStdString();
+    // A notice in the window, naming the file, not a toast that passes before anyone looks.
+    MainCamStudioView *view = app.window()->studioView();
+    EXPECT_EQ(view->toastLayer()->banner(), nullptr);
+    const auto noticeText = [&]() -> QString {
+        ZunoNoticeBanner *notice = view->noticeBanner();
+        return notice && notice->isVisible() ? notice->message() : QString();
+    };
+    const QString notice = noticeText();
+    EXPECT_TRUE(notice.contains(keptURL)) << notice.toStdString();
+    EXPECT_TRUE(notice.startsWith(language == ZunoLanguage::en ? QStringLiteral("Your saved scripts")
+                                                               : QStringLiteral("Kayıtlı senaryolar")))
+        << notice.toStdString();
     const QStringList warnings = messages(QStringLiteral("lifecycle"), ZunoLogLevel::warn);
     EXPECT_EQ(warnings.filter(keptURL).size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
 
-    // Later saves say nothing more.
-    clock().advance(CamStudioViewModel::kToastSeconds);
+    // It stays far longer than any toast, through later saves and toasts.
+    clock().advance(100 * CamStudioViewModel::kToastSeconds);
     vm->nudgePrompterWPM(5);
     flush();
+    clock().advance(100 * CamStudioViewModel::kToastSeconds);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(vm->toastMessage().has_value());
+    EXPECT_EQ(noticeText(), notice);
+
+    // Until the user closes it.
+    ZunoNoticeBanner *banner = view->noticeBanner();
+    ASSERT_NE(banner, nullptr);
+    QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->noticeBanner() == nullptr; }, kWait, "the notice to close"));
+    EXPECT_FALSE(vm->noticeMessage().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StudioRescueTest, ::testing::Values(ZunoLanguage::en, ZunoLanguage::tr),

@@ -8,7 +8,9 @@
 #include "ZunoGlassInputField.h"
 #include "ZunoGlassTokens.h"
 #include "ZunoGroundBackground.h"
+#include "ZunoNoticeBanner.h"
 #include "ZunoPrimaryButtonStyle.h"
+#include "ZunoSymbolButton.h"
 #include "ZunoToastBanner.h"
 #include "ZunoVersionBadge.h"
 
@@ -210,6 +212,39 @@ TEST(ZunoToastBanner, SymbolAndColourFollowTheKindAndTheMessageIsVerbatim)
         EXPECT_LT(at(image, cx, static_cast<int>(capsule.bottom()) + 3).red(),
             at(image, cx, static_cast<int>(capsule.top()) - 3).red());
     }
+}
+
+// A notice names a file whole, however narrow it is placed, and goes only when the user closes it: by
+// a click on its close button, or from the keyboard.
+TEST(ZunoNoticeBanner, WrapsALongPathWholeAndClosesByClickOrKeys)
+{
+    const QString message
+        = QStringLiteral("Your saved scripts and settings could not be read. They were kept as "
+                         "/home/user/.local/share/Quarnwell/ZunoCam/"
+                         "zunocam-store.corrupt-20261212-150102.json.");
+    DesignProbe::Host host;
+    auto *notice = host.place(new ZunoNoticeBanner(message, true, ZunoLanguage::en), QSize(420, 10));
+    notice->resize(420, notice->heightForWidth(420));
+    EXPECT_EQ(notice->message(), message);
+    EXPECT_EQ(notice->symbolName(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_GE(notice->lineCount(), 3) << "wrapped, never cut";
+    EXPECT_GT(notice->heightForWidth(420), notice->heightForWidth(2000));
+    EXPECT_LE(notice->sizeHint().width(), ZunoNoticeBanner::kPreferredMaximumWidth);
+    // The close button sits inside the card, at its trailing edge.
+    const QRect close = notice->closeButton()->geometry();
+    EXPECT_TRUE(notice->rect().contains(close));
+    EXPECT_GT(close.left(), notice->width() / 2);
+    EXPECT_EQ(notice->closeButton()->accessibleName(), QStringLiteral("Close"));
+    notice->setLanguage(ZunoLanguage::tr);
+    EXPECT_EQ(notice->closeButton()->accessibleName(), QStringLiteral("Kapat"));
+
+    QSignalSpy dismissed(notice, &ZunoNoticeBanner::dismissed);
+    QTest::mouseClick(notice->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_EQ(notice->closeButton()->focusPolicy(), Qt::TabFocus);
+    QTest::keyClick(notice->closeButton(), Qt::Key_Space);
+    QTest::keyClick(notice->closeButton(), Qt::Key_Return);
+    EXPECT_EQ(dismissed.count(), 3);
 }
 
 TEST(ZunoGlassInputField, SecondSurfaceFieldWithSubtleBorderPrimaryTextAndPadding)

@@ -1,5 +1,6 @@
 #include "DesignProbe.h"
 #include "ZunoDesktopWindowPreferences.h"
+#include "ZunoFocusRing.h"
 #include "ZunoInitialFocusSink.h"
 #include "ZunoLanguage.h"
 #include "ZunoSidebarTitlebarClearance.h"
@@ -411,10 +412,19 @@ TEST(ZunoUnifiedTitlebarWindow, OpeningMovesFocusOffControlsButNotOffATextField)
             << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName())
                                             : "nothing");
 
-        // Tab from the sink goes to the content, and from there to the first control.
+        // The first Tab from the sink reaches the first control, with its focus ring; Shift+Tab the last.
+        ZunoFocusRing::track(test.button);
         QTest::keyClick(test.titlebar->focusSink(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), test.window.get());
-        QTest::keyClick(test.window.get(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(test.button));
+        EXPECT_TRUE(ZunoFocusRing::isVisible(test.button));
+        test.titlebar->focusSink()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(test.titlebar->focusSink(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget *last = QApplication::focusWidget();
+        ASSERT_NE(last, nullptr);
+        EXPECT_TRUE(test.window->isAncestorOf(last));
+        EXPECT_NE(last, static_cast<QWidget *>(test.titlebar->focusSink()));
+        // Tab from the last control comes round to the first.
+        QTest::keyClick(last, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(test.button));
     }
     {

@@ -56,8 +56,8 @@ CamStudioViewModel::CamStudioViewModel(CamStudioServices services, QObject *pare
     m_teleprompter = document.teleprompter;
     m_camera = document.camera;
     m_overlayMode = document.overlayMode;
-    // An unreadable document was set aside by the load (and logged by the store): said at once, by the
-    // studio and every driver that starts it.
+    // An unreadable document was set aside by the load (and logged by the store): said by a notice
+    // that stays until the user closes it, so it is seen whenever the window comes up.
     if (const std::optional<QString> rescued = m_services.store->rescuedFileURL())
         showRescuedDocument(*rescued);
 
@@ -264,10 +264,23 @@ void CamStudioViewModel::handleSaveResult(const CamScriptStore::SaveResult &resu
 
 void CamStudioViewModel::showRescuedDocument(const QString &fileURL)
 {
-    showToast(text(QStringLiteral("Your saved scripts and settings could not be read. They were kept as %1."),
-                  QStringLiteral("Kayıtlı senaryolar ve ayarlar okunamadı. %1 olarak saklandı."))
-                  .arg(fileURL),
-        false);
+    if (assign(m_rescuedDocumentURL, std::optional<QString>(fileURL)))
+        emit noticeChanged();
+}
+
+std::optional<QString> CamStudioViewModel::noticeMessage() const
+{
+    if (!m_rescuedDocumentURL)
+        return std::nullopt;
+    return text(QStringLiteral("Your saved scripts and settings could not be read. They were kept as %1."),
+        QStringLiteral("Kayıtlı senaryolar ve ayarlar okunamadı. %1 olarak saklandı."))
+        .arg(*m_rescuedDocumentURL);
+}
+
+void CamStudioViewModel::dismissNotice()
+{
+    if (assign(m_rescuedDocumentURL, std::optional<QString>()))
+        emit noticeChanged();
 }
 
 void CamStudioViewModel::showToast(const QString &message, bool isError)

@@ -103,6 +103,9 @@ public:
     bool launchAtLogin() const { return m_launchAtLogin; }
     std::optional<QString> toastMessage() const { return m_toastMessage; }
     bool toastIsError() const { return m_toastIsError; }
+    // Where the unreadable document was kept, said in the view model's language until the user
+    // dismisses it: unlike a toast, it waits for the window to be seen.
+    std::optional<QString> noticeMessage() const;
 
     // Plain writes by the views (and the remote). Saving and applying stay separate operations:
     // applyTeleprompterSettings() after a change of `teleprompter`.
@@ -164,6 +167,8 @@ public:
 
     // A new toast replaces the current one at once and clears 2.8 s after it was shown.
     void showToast(const QString &message, bool isError);
+    // The user closed the notice.
+    void dismissNotice();
 
     // Recording. `onFinished` runs once on the main thread: when the stop has completed, or at once
     // when there is nothing to stop.
@@ -216,6 +221,8 @@ signals:
     void launchAtLoginChanged();
     // toastMessage, toastIsError.
     void toastChanged();
+    // noticeMessage (its words also change with languageChanged).
+    void noticeChanged();
     // The fast ones.
     void prompterOffsetChanged();
     void voiceLevelChanged();
@@ -303,6 +310,7 @@ private:
     bool m_launchAtLogin = false;
     std::optional<QString> m_toastMessage;
     bool m_toastIsError = false;
+    std::optional<QString> m_rescuedDocumentURL; // the notice's file, until dismissed
 
     // Owned services first: everything below uses them and goes before them.
     CamStudioServices m_services;

@@ -18,6 +18,17 @@ namespace {
 
 const char kFileName[] = "zunocam-store.json";
 
+// The bytes a save writes: pretty-printed, or compact when only that fits the cap (every build reads
+// both). Throws what the encoder throws, a value it cannot write.
+QByteArray encode(const CamPersistedPayload &payload)
+{
+    const nlohmann::json document = payload;
+    std::string text = document.dump(2);
+    if (qsizetype(text.size()) > CamScriptStore::kMaxDocumentBytes)
+        text = document.dump();
+    return QByteArray::fromStdString(text);
+}
+
 } // namespace
 
 CamScriptStore::CamScriptStore(const std::optional<QString> &directory)
@@ -46,6 +57,18 @@ CamPersistedPayload CamScriptStore::load()
         if (!reading)
             throw CamDecodingError("the document " + reading.reason());
         CamPersistedPayload payload = reading.value.get<CamPersistedPayload>();
+        // Only what a save can write back is taken: a document within the cap as it is on disk but not
+        // as a save spells it (defaults filled in, numbers written out) would lose every change at quit.
+        // A save is at most a few kilobytes longer than the file it was read from, so only a document in
+        // the upper half of the cap pays for the encoding here.
+        if (file.bytes.size() > kMaxDocumentBytes / 2) {
+            // A save writes it whenever its compact form passes; the pretty one is only tried first.
+            const QByteArray compact = QByteArray::fromStdString(nlohmann::json(payload).dump());
+            if (const ZunoBoundedJson::Reading saved
+                = ZunoBoundedJson::checkBounds(compact, kMaxDocumentBytes);
+                !saved)
+                throw CamDecodingError("the document, as a save writes it, " + saved.reason());
+        }
         m_unreadableOnDisk = false;
         return payload;
     } catch (const std::exception &error) {
@@ -66,8 +89,7 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
 {
     QByteArray bytes;
     try {
-        const nlohmann::json document = payload;
-        bytes = QByteArray::fromStdString(document.dump(2));
+        bytes = encode(payload);
     } catch (const std::exception &error) {
         return failedSave(
             QStringLiteral("Studio document not saved: %1").arg(QString::fromUtf8(error.what())));

@@ -15,6 +15,8 @@
 // ("zunocam-store.corrupt-<time>.json") so the user's scripts can be recovered, and when it cannot, every
 // save tries again first and refuses to write until it can. The document has one cap, kMaxDocumentBytes,
 // on load and on save alike: a save that would pass it fails, so no saved document is refused when read.
+// A save writes compact JSON where the pretty form would pass the cap, and a load takes only a document
+// whose save fits it, so a document that loads can always be saved back unchanged.
 // A failed save is returned to the caller and reported to the message handler.
 // Opening a store removes the temporary files that saves cut short by a kill left beside the document.
 //
@@ -47,12 +49,13 @@ public:
     // The stored document, or the default document when the file is missing, unreadable (a FIFO, a
     // folder or a device in its place, refused without waiting; a file over kMaxDocumentBytes) or not a
     // valid document (one bad value anywhere rejects all of it, and so do bytes after the JSON value, a
-    // NUL included). Never fails; writes nothing but the move of an unreadable file aside, which it
-    // reports.
+    // NUL included), and a document that would pass the cap as a save writes it. Never fails; writes
+    // nothing but the move of an unreadable file aside, which it reports.
     CamPersistedPayload load();
 
-    // Writes the whole document atomically: a crash or a failed write leaves the previous file as it
-    // was, and so does a document over kMaxDocumentBytes. An unreadable file that the last load could
+    // Writes the whole document atomically, pretty-printed, or compact when only that fits the cap: a
+    // crash or a failed write leaves the previous file as it was, and so does a document over
+    // kMaxDocumentBytes even compact. An unreadable file that the last load could
     // not move aside is moved first.
     SaveResult save(const CamPersistedPayload &payload);
 

@@ -36,6 +36,9 @@ namespace {
 // The device picker's focus ring follows its rounded frame.
 constexpr qreal kFieldFocusRadius = 6;
 
+// What one arrow key moves on every camera slider: a hundredth, the last digit of the values shown.
+constexpr double kSliderStep = 0.01;
+
 // The key of the mirror's global shortcut (M, with Super+Alt).
 constexpr uint32_t kMirrorKeyCode = 0x2E;
 
@@ -236,7 +239,7 @@ QWidget *CameraStudioView::makeSettingsCard()
     layout->addLayout(look);
 
     for (const SliderRow &row : sliderRows()) {
-        auto *slider = new StudioSliderControl(row.minimum, row.maximum, m_accent, page);
+        auto *slider = new StudioSliderControl(row.minimum, row.maximum, kSliderStep, m_accent, page);
         const auto field = row.field;
         connect(slider, &StudioSliderControl::valueChanged, this, [this, field](double value) {
             change([field, value](CameraAdjustments &camera) { camera.*field = value; });

@@ -17,6 +17,7 @@
 #include "ZunoGroundBackground.h"
 #include "ZunoHotkeyDescriptor.h"
 #include "ZunoLanguagePicker.h"
+#include "ZunoNoticeBanner.h"
 #include "ZunoPrimaryButtonStyle.h"
 #include "ZunoText.h"
 #include "ZunoUnifiedHeaderBar.h"
@@ -58,6 +59,12 @@ MainCamStudioView::MainCamStudioView(CamStudioViewModel &viewModel, const QColor
     column->setSpacing(0);
     column->addWidget(buildHeader());
     column->addWidget(studioDivider());
+    // The notice's row, in the tab's own margins; the tab gives way while it shows.
+    m_noticeRow = new QWidget(this);
+    auto *noticeLayout = new QHBoxLayout(m_noticeRow);
+    noticeLayout->setContentsMargins(22, 14, 22, 0);
+    m_noticeRow->hide();
+    column->addWidget(m_noticeRow);
     m_tabView = makeTabView(m_shownTab);
     column->addWidget(m_tabView, 1);
 
@@ -67,10 +74,33 @@ MainCamStudioView::MainCamStudioView(CamStudioViewModel &viewModel, const QColor
     connect(&m_viewModel, &CamStudioViewModel::prompterStateChanged, this, &MainCamStudioView::syncPrompter);
     connect(&m_viewModel, &CamStudioViewModel::languageChanged, this, &MainCamStudioView::syncLanguage);
     connect(&m_viewModel, &CamStudioViewModel::toastChanged, this, &MainCamStudioView::syncToast);
+    connect(&m_viewModel, &CamStudioViewModel::noticeChanged, this, &MainCamStudioView::syncNotice);
     syncTabButtons();
     syncLanguage();
     if (m_viewModel.toastMessage())
         syncToast();
+}
+
+void MainCamStudioView::syncNotice()
+{
+    const std::optional<QString> message = m_viewModel.noticeMessage();
+    if (!message) {
+        delete m_notice;
+        m_notice = nullptr;
+        m_noticeRow->hide();
+        return;
+    }
+    if (!m_notice) {
+        m_notice = new ZunoNoticeBanner(*message, true, m_viewModel.language(), m_noticeRow);
+        m_noticeRow->layout()->addWidget(m_notice);
+        // Queued: the banner goes away inside its own button's click.
+        connect(
+            m_notice, &ZunoNoticeBanner::dismissed, this, [this] { m_viewModel.dismissNotice(); },
+            Qt::QueuedConnection);
+    }
+    m_notice->setMessage(*message);
+    m_notice->setLanguage(m_viewModel.language());
+    m_noticeRow->show();
 }
 
 QString MainCamStudioView::launchTitle(bool isTeleprompterVisible, ZunoLanguage language)
@@ -287,6 +317,7 @@ void MainCamStudioView::syncLanguage()
     for (qsizetype i = 0; i < m_tabButtons.size(); ++i)
         m_tabButtons[i]->setText(tabTitle(tabs[i], language));
     m_versionBadge->setLanguage(language);
+    syncNotice();
     fitHeader();
 }
 

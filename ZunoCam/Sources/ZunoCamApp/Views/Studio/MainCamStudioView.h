@@ -13,11 +13,13 @@ class QLabel;
 class ZunoButton;
 class QHBoxLayout;
 class ZunoGroundBackground;
+class ZunoNoticeBanner;
 class ZunoUnifiedHeaderBar;
 class ZunoVersionBadgeButton;
 
 // The studio window's content: the ground, the header (identity, version badge, the four tabs, the
-// prompter button), a hairline, the selected tab's view, and the toast over everything. It keeps no
+// prompter button), a hairline, the view model's notice while there is one, the selected tab's view,
+// and the toast over everything. It keeps no
 // state: it re-syncs on the view model's change signals, only what changed.
 class MainCamStudioView : public QWidget {
     Q_OBJECT
@@ -45,6 +47,8 @@ public:
     // The selected tab's view; replaced when the tab changes.
     QWidget *tabView() const { return m_tabView; }
     CamStudioToastLayer *toastLayer() const { return m_toastLayer; }
+    // The notice between the hairline and the tab; null when there is none.
+    ZunoNoticeBanner *noticeBanner() const { return m_notice; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -56,6 +60,7 @@ private:
     void syncPrompter();
     void syncLanguage();
     void syncToast();
+    void syncNotice();
     // Fits the header to its width without cutting a tab title: the tagline shows only when it fits
     // whole, and the launch button drops its shortcut when the full title leaves no room.
     void fitHeader();
@@ -76,4 +81,6 @@ private:
     QWidget *m_tabView = nullptr;
     CamStudioTab m_shownTab;
     CamStudioToastLayer *m_toastLayer = nullptr;
+    QWidget *m_noticeRow = nullptr;
+    ZunoNoticeBanner *m_notice = nullptr;
 };

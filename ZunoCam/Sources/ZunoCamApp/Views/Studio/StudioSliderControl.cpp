@@ -1,25 +1,20 @@
 #include "StudioSliderControl.h"
 
 #include "StudioTabPage.h"
-#include "ZunoFocusRing.h"
 #include "ZunoFonts.h"
 #include "ZunoGlassSwitch.h"
 #include "ZunoGlassTokens.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSlider>
-
-#include <algorithm>
-#include <cmath>
 
 StudioSliderControl::StudioSliderControl(
-    double minimum, double maximum, const QColor &accent, QWidget *parent)
+    double minimum, double maximum, double step, const QColor &accent, QWidget *parent)
     : QWidget(parent)
     , m_minimum(minimum)
     , m_maximum(maximum)
     , m_title(new QLabel(this))
-    , m_slider(new QSlider(Qt::Horizontal, this))
+    , m_slider(new ZunoGlassSlider(minimum, maximum, step, accent, this))
     , m_value(new QLabel(this))
 {
     auto *row = new QHBoxLayout(this);
@@ -30,17 +25,7 @@ StudioSliderControl::StudioSliderControl(
         QStringLiteral("color: %1;").arg(studioCssColor(ZunoGlassTokens::textSecondary())));
     row->addWidget(m_title);
 
-    m_slider->setRange(static_cast<int>(std::lround(minimum * kStepsPerUnit)),
-        static_cast<int>(std::lround(maximum * kStepsPerUnit)));
-    m_slider->setStyleSheet(
-        QStringLiteral("QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
-                       "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
-                       "QSlider::handle:horizontal { width: 14px; margin: -5px 0; border-radius: 7px;"
-                       " background: white; }")
-            .arg(studioCssColor(ZunoGlassTokens::surface3()), studioCssColor(accent)));
     m_slider->setMinimumWidth(60);
-    ZunoFocusRing::track(m_slider);
-    ZunoFocusRing::addOverlay(m_slider, -1);
     row->addWidget(m_slider, 1);
     m_value->setFont(ZunoFonts::monospaced(11.5, QFont::Bold));
     m_value->setStyleSheet(QStringLiteral("color: white;"));
@@ -48,8 +33,7 @@ StudioSliderControl::StudioSliderControl(
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_value);
 
-    connect(m_slider, &QSlider::valueChanged, this,
-        [this](int steps) { emit valueChanged(static_cast<double>(steps) / kStepsPerUnit); });
+    connect(m_slider, &ZunoGlassSlider::doubleValueChanged, this, &StudioSliderControl::valueChanged);
 }
 
 void StudioSliderControl::setTitle(const QString &title)
@@ -64,9 +48,7 @@ QString StudioSliderControl::title() const
 
 void StudioSliderControl::setValue(double value, const QString &valueText)
 {
-    const QSignalBlocker blocker(m_slider);
-    m_slider->setValue(
-        static_cast<int>(std::lround(std::clamp(value, m_minimum, m_maximum) * kStepsPerUnit)));
+    m_slider->setDoubleValue(value);
     m_value->setText(valueText);
 }
 

@@ -3,20 +3,23 @@
 #include <QColor>
 #include <QWidget>
 
+#include "ZunoGlassSlider.h"
+
 class QLabel;
-class QSlider;
 class ZunoGlassSwitch;
 
-// A titled continuous slider in one row: the title (12, secondary text), the accent-tinted track and
-// the value text (11.5 bold monospaced, white) in a fixed trailing frame 44 wide. The track
-// moves in hundredths, so a stored 135.7 stays 135.7 until the user drags.
+// A titled continuous slider in one row: the title (12, secondary text), the design system's slider
+// tinted with the accent and the value text (11.5 bold monospaced, white) in a fixed trailing frame 44
+// wide. Dragging moves in hundredths, so a stored 135.7 stays 135.7 until the user drags; each arrow
+// key moves by `step`, chosen so that the value text changes with every press.
 class StudioSliderControl : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kValueWidth = 44;
-    static constexpr int kStepsPerUnit = 100;
+    static constexpr int kStepsPerUnit = ZunoGlassSlider::kStepsPerUnit;
 
-    StudioSliderControl(double minimum, double maximum, const QColor &accent, QWidget *parent = nullptr);
+    StudioSliderControl(
+        double minimum, double maximum, double step, const QColor &accent, QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
     QString title() const;
@@ -26,7 +29,8 @@ public:
     double minimum() const { return m_minimum; }
     double maximum() const { return m_maximum; }
     QString valueText() const;
-    QSlider *slider() const { return m_slider; }
+    double step() const { return m_slider->step(); }
+    ZunoGlassSlider *slider() const { return m_slider; }
 
 signals:
     // Only for the user's moves.
@@ -36,7 +40,7 @@ private:
     double m_minimum;
     double m_maximum;
     QLabel *m_title;
-    QSlider *m_slider;
+    ZunoGlassSlider *m_slider;
     QLabel *m_value;
 };
 

@@ -176,11 +176,12 @@ QWidget *TeleprompterStudioView::makeSettingsCard()
 
     auto *sliders = new QHBoxLayout;
     sliders->setSpacing(16);
-    m_pace = new StudioSliderControl(kMinimumWPM, kMaximumWPM, m_accent, content);
+    m_pace = new StudioSliderControl(kMinimumWPM, kMaximumWPM, kWPMStep, m_accent, content);
     connect(m_pace, &StudioSliderControl::valueChanged, this, [this](double value) {
         changeSettings([value](TeleprompterSettings &s) { s.wordsPerMinute = value; });
     });
-    m_fontSize = new StudioSliderControl(kMinimumFontSize, kMaximumFontSize, m_accent, content);
+    m_fontSize
+        = new StudioSliderControl(kMinimumFontSize, kMaximumFontSize, kFontSizeStep, m_accent, content);
     connect(m_fontSize, &StudioSliderControl::valueChanged, this,
         [this](double value) { changeSettings([value](TeleprompterSettings &s) { s.fontSize = value; }); });
     sliders->addWidget(m_pace, 1);

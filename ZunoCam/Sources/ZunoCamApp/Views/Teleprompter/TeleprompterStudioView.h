@@ -32,6 +32,9 @@ public:
     static constexpr double kMaximumWPM = 260;
     static constexpr double kMinimumFontSize = 16;
     static constexpr double kMaximumFontSize = 44;
+    // What one arrow key moves: a whole word per minute, a whole point (the values show whole).
+    static constexpr double kWPMStep = 1;
+    static constexpr double kFontSizeStep = 1;
 
     TeleprompterStudioView(CamStudioViewModel &viewModel, const QColor &accent, QWidget *parent = nullptr);
 
