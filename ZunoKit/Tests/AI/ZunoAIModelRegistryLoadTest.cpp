@@ -143,10 +143,12 @@ TEST(ZunoAIModelRegistryLoad, RefusedCacheFilesAreToldInTheReadersWordsAtTheirOw
             = capture.messages(QtWarningMsg).filter(QStringLiteral("cached model catalog"));
         if (row.told) {
             EXPECT_EQ(document.catalogVersion, QStringLiteral("builtin-1"));
-            ASSERT_EQ(told.size(), 1) << capture.messages(QtWarningMsg).join(u'\n').toStdString();
-            EXPECT_TRUE(
-                told.front().endsWith(QStringLiteral("does not decode: ") + QString::fromUtf8(row.told)))
-                << told.front().toStdString();
+            EXPECT_EQ(told.size(), 1) << capture.messages(QtWarningMsg).join(u'\n').toStdString();
+            if (told.size() == 1) {
+                EXPECT_TRUE(
+                    told.front().endsWith(QStringLiteral("does not decode: ") + QString::fromUtf8(row.told)))
+                    << told.front().toStdString();
+            }
         } else {
             EXPECT_EQ(document.catalogVersion, QStringLiteral("cached-7"));
             EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();

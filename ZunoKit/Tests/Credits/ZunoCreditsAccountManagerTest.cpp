@@ -291,13 +291,15 @@ TEST_F(ZunoCreditsAccountManagerTest, AFileNotReadIsSetAsideInTheReadersWords)
         writeFile(file, row.bytes);
         EXPECT_EQ(ZunoAccountTokenFile::value(file, kDefaultKey), std::nullopt);
         const ZunoMessageCapture capture;
-        ASSERT_TRUE(ZunoAccountTokenFile::setValue(file, kDefaultKey, QStringLiteral("fresh")));
+        EXPECT_TRUE(ZunoAccountTokenFile::setValue(file, kDefaultKey, QStringLiteral("fresh")));
         EXPECT_EQ(readJson(file), Json({ { kDefaultKey.toStdString(), "fresh" } }));
         const QStringList lines = capture.messages(QtWarningMsg).filter(file);
-        ASSERT_EQ(lines.size(), 1) << capture.messages(QtWarningMsg).join(u'\n').toStdString();
-        EXPECT_TRUE(lines.front().contains(
-            QStringLiteral("was not read (") + row.why + QStringLiteral("); it was moved to")))
-            << lines.front().toStdString();
+        EXPECT_EQ(lines.size(), 1) << capture.messages(QtWarningMsg).join(u'\n').toStdString();
+        if (lines.size() == 1) {
+            EXPECT_TRUE(lines.front().contains(
+                QStringLiteral("was not read (") + row.why + QStringLiteral("); it was moved to")))
+                << lines.front().toStdString();
+        }
     }
 }
 

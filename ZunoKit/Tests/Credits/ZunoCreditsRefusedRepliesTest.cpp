@@ -86,7 +86,9 @@ TEST_F(ZunoCreditsRefusedRepliesTest, EveryCallTellsTheReadersWords)
             } catch (const std::exception &error) {
                 ADD_FAILURE() << "another failure: " << error.what();
             }
-            ASSERT_TRUE(refused);
+            EXPECT_TRUE(refused);
+            if (!refused)
+                continue;
             const QString words = QString::fromStdString(cause.words(kAccountCap));
             EXPECT_EQ(QString::fromUtf8(refused->what()), QStringLiteral("the JSON ") + words);
             EXPECT_EQ(refused->errorDescription(ZunoLanguage::en),

@@ -279,9 +279,12 @@ TEST(ZunoLocalizationStore, APackOfTheWrongShapeIsDroppedWithALogLine)
         const ZunoMessageCapture capture;
         EXPECT_EQ(store.resolve(std::nullopt, "Settings", "Ayarlar", L::de), "Settings");
         const QStringList lines = capture.messages(QtWarningMsg).filter(path);
-        ASSERT_EQ(lines.size(), 1) << capture.messages(QtWarningMsg).join(u'\n').toStdString();
-        EXPECT_TRUE(lines.front().contains(QStringLiteral("not read: it holds neither texts nor templates")))
-            << lines.front().toStdString();
+        EXPECT_EQ(lines.size(), 1) << capture.messages(QtWarningMsg).join(u'\n').toStdString();
+        if (lines.size() == 1) {
+            EXPECT_TRUE(
+                lines.front().contains(QStringLiteral("not read: it holds neither texts nor templates")))
+                << lines.front().toStdString();
+        }
     }
 }
 
