@@ -22,10 +22,17 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <QDir>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -46,6 +53,66 @@ bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds time
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }
     return true;
+}
+
+// The signals that ask the demo to stop.
+constexpr int kStopSignals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
+
+volatile sig_atomic_t g_demoChild = 0;
+
+void passOnStopSignal(int signal)
+{
+    if (g_demoChild > 0)
+        ::kill(pid_t(g_demoChild), signal);
+}
+
+// The temporary account folder must go however the demo ends, SIGTERM included, and a signal handler
+// cannot remove a folder the demo may be writing into. So the demo goes on in a child, and this process
+// waits for it, passes on the signals that ask it to stop, removes `folder` once the child is gone, and
+// ends as the child did. Returns in the child (or when no child can be made); never in the waiting
+// process. Called while the demo has no thread but the main one.
+void removeFolderAfterTheDemo(const QString &folder)
+{
+    sigset_t stopSignals;
+    sigset_t previous;
+    sigemptyset(&stopSignals);
+    for (const int signal : kStopSignals)
+        sigaddset(&stopSignals, signal);
+    // Held back until the handlers are in place, so no signal ends the waiting process unseen.
+    ::sigprocmask(SIG_BLOCK, &stopSignals, &previous);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child <= 0) {
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+        if (child < 0)
+            std::fprintf(
+                stderr, "warning: the account folder %s stays if the demo is stopped\n", qPrintable(folder));
+        return;
+    }
+    g_demoChild = child;
+    struct sigaction action { };
+    action.sa_handler = passOnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kStopSignals)
+        ::sigaction(signal, &action, nullptr);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            status = 1 << 8;
+            break;
+        }
+    }
+    if (!QDir(folder).removeRecursively())
+        std::fprintf(stderr, "error: the account folder %s could not be removed\n", qPrintable(folder));
+    if (WIFSIGNALED(status)) {
+        std::signal(WTERMSIG(status), SIG_DFL);
+        ::sigprocmask(SIG_UNBLOCK, &stopSignals, nullptr);
+        std::raise(WTERMSIG(status));
+        std::_Exit(128 + WTERMSIG(status));
+    }
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
 }
 
 // Prints every address in place of opening it; on the stand-in's browser route it also plays the browser,
@@ -106,9 +173,12 @@ QString healthName(ZunoCreditsHealthStatus status)
     return {};
 }
 
+// On stdout for scripts and on stderr, where a failure is looked for.
 int fail(const QString &text)
 {
-    say(QStringLiteral("error: ") + text);
+    const QString line = QStringLiteral("error: ") + text;
+    say(line);
+    std::fprintf(stderr, "%s\n", qPrintable(line));
     return 1;
 }
 
@@ -193,6 +263,15 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("unknown provider: ") + parser.value(providerOption));
     const ZunoAIProvider provider = providers.value(parser.value(providerOption));
 
+    QTemporaryDir temporaryAccount;
+    QString accountDir = parser.value(accountDirOption);
+    if (accountDir.isEmpty()) {
+        if (!temporaryAccount.isValid())
+            return fail(QStringLiteral("cannot make a temporary account folder"));
+        accountDir = temporaryAccount.path();
+        removeFolderAfterTheDemo(accountDir);
+    }
+
     // The stand-in gateway: the device poll answers "pending" once, then approves.
     std::unique_ptr<ZunoFakeGateway> fake;
     QString gateway = parser.value(gatewayOption);
@@ -214,13 +293,6 @@ int main(int argc, char **argv)
                     "{\"access_token\":\"" + QByteArray(ZunoFakeGateway::kToken)
                         + "\",\"token_type\":\"bearer\"}",
                     json) });
-    }
-    QTemporaryDir temporaryAccount;
-    QString accountDir = parser.value(accountDirOption);
-    if (accountDir.isEmpty()) {
-        if (!temporaryAccount.isValid())
-            return fail(QStringLiteral("cannot make a temporary account folder"));
-        accountDir = temporaryAccount.path();
     }
     // Before anything reads them: the shared manager, store and the default credits endpoint all follow.
     qputenv(ZunoCreditsAccountManager::kGatewayURLEnvironmentVariable, gateway.toUtf8());

@@ -1,6 +1,7 @@
 #include "ZunoAIModelRegistry.h"
 #include "ZunoAIRegistryTestSupport.h"
 #include "ZunoDefaults.h"
+#include "ZunoMessageCapture.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestHome.h"
 
@@ -94,6 +95,64 @@ TEST(ZunoAIModelRegistryLoad, CacheAndRecordDecideDocumentAndOrigin)
             fresh.catalogVersion = QString::fromLatin1(c.expectedVersion);
             fresh.origin = c.expectedOrigin;
             EXPECT_EQ(meta, fresh) << c.name;
+        }
+    }
+}
+
+// A cached catalog the reader refuses is named in the reader's words (a count of values is no
+// malformed JSON); the sync record is read within its own cap of 1 MiB, so its count of values follows
+// that cap (131,072), not the catalog's.
+TEST(ZunoAIModelRegistryLoad, RefusedCacheFilesAreToldInTheReadersWordsAtTheirOwnCaps)
+{
+    const ZunoAIModelSyncMeta stored
+        = remoteMeta(QStringLiteral("\"v7\""), QDateTime::currentDateTimeUtc(), QStringLiteral("cached-7"));
+    const auto withValues = [](const QByteArray &object, int count) {
+        QByteArray padded = "{\"pad\":[0";
+        for (int value = 1; value < count; ++value)
+            padded += ",0";
+        return padded + "]," + object.mid(1);
+    };
+    const QByteArray catalog = catalogBody(QStringLiteral("cached-7"));
+    const struct {
+        const char *name;
+        QByteArray models;
+        QByteArray meta;
+        const char *told; // after "the cached model catalog does not decode: "; none when it decodes
+        bool keepsStoredMeta;
+    } rows[] = {
+        { "a catalog of 500,001 values", withValues(catalog, 500'001), stored.encodedPretty(),
+            "the JSON holds more than 500000 values", false },
+        { "a catalog 200 levels deep",
+            "{\"deep\":" + QByteArray(200, '[') + QByteArray(200, ']') + "," + catalog.mid(1),
+            stored.encodedPretty(), "the JSON nests deeper than 128 levels", false },
+        { "a catalog with text after it", catalog + " and more", stored.encodedPretty(),
+            "the JSON is not one well-formed JSON value", false },
+        { "a record of 200,000 values", catalog, withValues(stored.encodedPretty(), 200'000), nullptr,
+            false },
+        { "a record of 100,000 values", catalog, withValues(stored.encodedPretty(), 100'000), nullptr, true },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("models.json")), row.models);
+        writeFile(dir.filePath(QStringLiteral("sync-meta.json")), row.meta);
+        ZunoAIModelRegistry registry(dir.path(), kOverride);
+        const ZunoMessageCapture capture;
+        const auto [document, meta] = registry.loadCurrent();
+        const QStringList told
+            = capture.messages(QtWarningMsg).filter(QStringLiteral("cached model catalog"));
+        if (row.told) {
+            EXPECT_EQ(document.catalogVersion, QStringLiteral("builtin-1"));
+            EXPECT_EQ(told.size(), 1) << capture.messages(QtWarningMsg).join(u'\n').toStdString();
+            if (told.size() == 1) {
+                EXPECT_TRUE(
+                    told.front().endsWith(QStringLiteral("does not decode: ") + QString::fromUtf8(row.told)))
+                    << told.front().toStdString();
+            }
+        } else {
+            EXPECT_EQ(document.catalogVersion, QStringLiteral("cached-7"));
+            EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+            EXPECT_EQ(meta == stored, row.keepsStoredMeta);
         }
     }
 }

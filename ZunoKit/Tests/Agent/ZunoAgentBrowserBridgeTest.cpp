@@ -5,6 +5,7 @@
 #include "ZunoHttpSession.h"
 #include "ZunoJsonRefusalCases.h"
 #include "ZunoLoopbackListener.h"
+#include "ZunoNonRegularFile.h"
 #include "ZunoTestHome.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,37 @@ TEST_F(ZunoAgentBrowserBridgeTest, ReadsTheTokenOnlyWhenLongEnough)
         writeToken(content);
         EXPECT_EQ(client->readToken(), token) << content.left(40).toStdString();
     }
+}
+
+// A token file that is there but refused (a FIFO, a folder, a device, one past its cap) is named as
+// such: "not found" would send the user looking for a file that exists.
+TEST_F(ZunoAgentBrowserBridgeTest, ARefusedTokenFileIsToldInTheGatesWords)
+{
+    m_server.route("POST", "/api/agent/open", Reply::text(200, R"({"ok":true})"));
+    const struct {
+        ZunoNonRegularFile kind;
+        QString words;
+    } rows[] = {
+        { ZunoNonRegularFile::fifo, QStringLiteral("a FIFO, not a regular file") },
+        { ZunoNonRegularFile::folder, QStringLiteral("a folder, not a regular file") },
+        { ZunoNonRegularFile::linkToFifo, QStringLiteral("a FIFO, not a regular file") },
+        { ZunoNonRegularFile::device, QStringLiteral("a device, not a regular file") },
+        { ZunoNonRegularFile::overCap, QStringLiteral("larger than 65536 bytes") },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(zunoNonRegularFileName(row.kind));
+        QDir(base()).removeRecursively();
+        zunoPlaceNonRegularFile(row.kind, base() + QStringLiteral("/token"), 64 * 1024);
+        auto client = bridge();
+        EXPECT_EQ(client->readToken(), std::nullopt);
+        EXPECT_EQ(bridgeError([&] {
+            client->call(QStringLiteral("/api/agent/open"), QStringLiteral("POST"), std::nullopt, 5);
+        }),
+            std::make_pair(401,
+                QStringLiteral("ZunoAgentBrowser API token could not be read (~/.zunoagentbrowser/token): ")
+                    + row.words + u'.'));
+    }
+    EXPECT_TRUE(m_server.requests().empty());
 }
 
 TEST_F(ZunoAgentBrowserBridgeTest, AuthorisesEveryCallAndChecksTheTokenFirst)

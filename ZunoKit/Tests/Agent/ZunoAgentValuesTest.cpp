@@ -1,5 +1,6 @@
 #include "AnySendableValue.h"
 #include "ZunoAgentChatMessage.h"
+#include "ZunoAgentCoding.h"
 #include "ZunoAgentToolDefinition.h"
 #include "ZunoDecodingError.h"
 #include "ZunoEncodingError.h"
@@ -204,4 +205,48 @@ TEST(ZunoAgentRecords, ToolEntryAndCoding)
         EXPECT_THROW(ZunoAgentChatMessage::fromJson(bad), ZunoDecodingError) << bad.dump();
     EXPECT_EQ(ZunoAgentChatMessage::roleFromRawValue("user"), ZunoAgentChatMessage::Role::user);
     EXPECT_FALSE(ZunoAgentChatMessage::roleFromRawValue("Assistant"));
+}
+
+// A stored time is seconds after 2001-01-01 as a double; near the ends of the 64-bit range of
+// milliseconds it is refused, never wrapped into another date.
+TEST(ZunoAgentRecords, TimesAtTheEdgesOfTheRange)
+{
+    const struct {
+        const char *name;
+        double seconds;
+        bool valid;
+    } rows[] = {
+        { "the reference date", 0, true },
+        { "the issue's 9.2e15 s", 9.2e15, true },
+        { "just below the last millisecond", 9.2233710585475e15, true },
+        { "just past the last millisecond", 9.2233710585476e15, false },
+        { "far past it", 1e300, false },
+        { "just after the first millisecond", -9.2233720368547e15, true },
+        { "just before the first millisecond", -9.2233720368548e15, false },
+        { "infinity", std::numeric_limits<double>::infinity(), false },
+        { "not a number", std::numeric_limits<double>::quiet_NaN(), false },
+    };
+    for (const auto &row : rows) {
+        const QDateTime date = ZunoAgentCoding::dateFromReferenceSeconds(row.seconds);
+        EXPECT_EQ(date.isValid(), row.valid) << row.name << ": " << date.toMSecsSinceEpoch();
+        if (date.isValid()) {
+            EXPECT_EQ(date.timeSpec(), Qt::UTC) << row.name;
+            EXPECT_NEAR(ZunoAgentCoding::referenceSeconds(date), row.seconds, std::abs(row.seconds) * 1e-12)
+                << row.name;
+        }
+    }
+    EXPECT_EQ(ZunoAgentCoding::dateFromReferenceSeconds(0).toMSecsSinceEpoch(), 978'307'200'000);
+
+    // A record holding such a time is refused at that member.
+    const ZunoAgentChatMessage message { QUuid::createUuid(), ZunoAgentChatMessage::Role::user, "hi", {},
+        false, ZunoAgentCoding::dateFromReferenceSeconds(0) };
+    Json stored = message.toJson();
+    stored["timestamp"] = 9.2233710585476e15;
+    try {
+        ZunoAgentChatMessage::fromJson(stored);
+        ADD_FAILURE() << "a time past the range was read";
+    } catch (const ZunoDecodingError &error) {
+        EXPECT_EQ(error.codingPath(), "timestamp");
+        EXPECT_EQ(error.description(), "Date is out of range.");
+    }
 }

@@ -1,5 +1,7 @@
 #include "ZunoCreditsAccountManager.h"
+#include "ZunoAccountTokenFile.h"
 #include "ZunoDefaults.h"
+#include "ZunoMessageCapture.h"
 #include "ZunoPaths.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestHome.h"
@@ -256,6 +258,48 @@ TEST_F(ZunoCreditsAccountManagerTest, GarbageFileIsMovedAsideBeforeSaving)
                         .hasMatch());
         EXPECT_EQ(readAll(dir + "/" + rescued[0]), garbage);
         EXPECT_EQ(modeOf(dir + "/" + rescued[0]), 0600u);
+    }
+}
+
+// A token file is read within its own cap of 1 MiB, its count of values too (131,072, not the 500,000
+// of a 16 MiB text); a file set aside is named with the reader's words, not as "not a JSON object".
+TEST_F(ZunoCreditsAccountManagerTest, AFileNotReadIsSetAsideInTheReadersWords)
+{
+    const QString dir = folder("acc");
+    const QString file = dir + "/account.json";
+    const QByteArray entry = "\"" + kDefaultKey.toUtf8() + "\":\"stale\"";
+    QByteArray bomb = "{" + entry + ",\"pad\":[0";
+    for (int value = 1; value < 499'000; ++value)
+        bomb += ",0";
+    bomb += "]}";
+    ASSERT_LT(bomb.size(), 1024 * 1024);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString why;
+    } rows[] = {
+        { "499,000 values in 1 MiB", bomb, QStringLiteral("the JSON holds more than 131072 values") },
+        { "text after the object", "{" + entry + "} and more",
+            QStringLiteral("the JSON is not one well-formed JSON value") },
+        { "200 levels deep", "{" + entry + ",\"deep\":" + QByteArray(200, '[') + QByteArray(200, ']') + "}",
+            QStringLiteral("the JSON nests deeper than 128 levels") },
+        { "an array", "[\"an array\"]", QStringLiteral("it is not a JSON object") },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(dir).removeRecursively();
+        writeFile(file, row.bytes);
+        EXPECT_EQ(ZunoAccountTokenFile::value(file, kDefaultKey), std::nullopt);
+        const ZunoMessageCapture capture;
+        EXPECT_TRUE(ZunoAccountTokenFile::setValue(file, kDefaultKey, QStringLiteral("fresh")));
+        EXPECT_EQ(readJson(file), Json({ { kDefaultKey.toStdString(), "fresh" } }));
+        const QStringList lines = capture.messages(QtWarningMsg).filter(file);
+        EXPECT_EQ(lines.size(), 1) << capture.messages(QtWarningMsg).join(u'\n').toStdString();
+        if (lines.size() == 1) {
+            EXPECT_TRUE(lines.front().contains(
+                QStringLiteral("was not read (") + row.why + QStringLiteral("); it was moved to")))
+                << lines.front().toStdString();
+        }
     }
 }
 

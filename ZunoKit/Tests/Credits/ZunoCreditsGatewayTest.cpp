@@ -234,7 +234,6 @@ TEST_F(ZunoCreditsGatewayTest, DevicePollOutcomes)
         { 400, R"({"error":"unknown"})", std::nullopt },
         { 400, R"({"error":7})", std::nullopt },
         { 200, R"({"access_token":""})", std::nullopt },
-        { 200, "not json", std::nullopt },
         { 401, R"({"access_token":"t"})", std::nullopt },
         { 200, R"({"access_token":"tok","error":"slow_down"})", Kind::approved },
     };
@@ -250,6 +249,12 @@ TEST_F(ZunoCreditsGatewayTest, DevicePollOutcomes)
                 << c.body.constData();
         }
     }
+    // A success the reader refuses may hold the token: it fails in the reader's words, not as a server
+    // error showing the body.
+    gateway.script("POST", "/v1/device/token", { Reply::text(200, "not json") });
+    const auto refused = failureOf<ZunoDecodingError>([&] { manager.pollDeviceSignIn("d"); });
+    ASSERT_TRUE(refused);
+    EXPECT_STREQ(refused->what(), "the JSON is not one well-formed JSON value");
 }
 
 TEST_F(ZunoCreditsGatewayTest, ApprovedPollAndRedeemedCodeSaveTheToken)
@@ -514,14 +519,15 @@ TEST_F(ZunoCreditsGatewayTest, AFloodOfBracketsIsRefusedWithoutBeingHeld)
     gateway.script("GET", "/v1/me",
         { Reply::chunkedBody(std::vector<QByteArray>(16, mebibyte)), Reply::text(200, mebibyte.chopped(1)) });
 
-    std::optional<ZunoHttpError> flood;
+    std::optional<ZunoDecodingError> flood;
     std::optional<ZunoDecodingError> nested;
     const qint64 growth = ZunoResidentMemory::peakGrowthDuring([&] {
-        flood = failureOf<ZunoHttpError>([&] { manager.fetchProfile(); });
+        flood = failureOf<ZunoDecodingError>([&] { manager.fetchProfile(); });
         nested = failureOf<ZunoDecodingError>([&] { manager.fetchProfile(); });
     });
+    // Stopped at the account answers' cap, and told so in the reader's words.
     ASSERT_TRUE(flood);
-    EXPECT_EQ(flood->kind(), ZunoHttpError::Kind::responseTooLarge);
+    EXPECT_STREQ(flood->what(), "the JSON is larger than 1048576 bytes");
     ASSERT_TRUE(nested);
     EXPECT_STREQ(nested->what(), "the JSON nests deeper than 128 levels");
     if (growth < 0)

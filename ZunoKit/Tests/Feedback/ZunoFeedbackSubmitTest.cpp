@@ -248,6 +248,11 @@ TEST(ZunoFeedbackSubmit, RepliesBecomeReceiptsOrErrors)
 {
     const QString thanksEn = QStringLiteral("Thank you! Your feedback has been received.");
     const QString thanksTr = QStringLiteral("Teşekkürler! Geri bildiriminiz bize ulaştı.");
+    // 400 KB, within the reply's cap of 1 MiB but past the 131,072 values that cap allows.
+    QByteArray manyValues = R"({"message":"Spam filter said no","pad":[0)";
+    for (int value = 1; value < 200'000; ++value)
+        manyValues += ",0";
+    manyValues += "]}";
     const struct {
         const char *name;
         Reply reply;
@@ -272,6 +277,8 @@ TEST(ZunoFeedbackSubmit, RepliesBecomeReceiptsOrErrors)
         { "500 with a message", Reply::text(500, R"({"message":"Spam filter said no"})"), ZunoLanguage::en,
             {}, QStringLiteral("Spam filter said no") },
         { "500 empty", Reply::text(500, ""), ZunoLanguage::en, {}, QStringLiteral("HTTP 500") },
+        { "500 of 200,000 values", Reply::text(500, manyValues), ZunoLanguage::en, {},
+            QStringLiteral("HTTP 500") },
         { "500 not JSON", Reply::text(500, "<html>oops</html>"), ZunoLanguage::en, {},
             QStringLiteral("HTTP 500") },
         { "500 empty message", Reply::text(500, R"({"message":""})"), ZunoLanguage::en, {},

@@ -259,6 +259,35 @@ TEST(ZunoLocalizationStore, PackDecodingIsStrictAboutTypes)
         nlohmann::json::exception);
 }
 
+// A pack that reads as JSON but is of neither shape is dropped with a line naming it, like any other
+// pack that is not read.
+TEST(ZunoLocalizationStore, APackOfTheWrongShapeIsDroppedWithALogLine)
+{
+    const std::pair<const char *, QByteArray> rows[] = {
+        { "an array", R"(["Settings","Einstellungen"])" },
+        { "a string", R"("Einstellungen")" },
+        { "a pack whose flag has the wrong type",
+            R"({"isRTL":"no","strings":{"Settings":"Einstellungen"}})" },
+        { "a flat object with a number", R"({"Settings":"Einstellungen","count":1})" },
+    };
+    for (const auto &[name, bytes] : rows) {
+        SCOPED_TRACE(name);
+        Folders f;
+        const QString path = f.first.filePath("de.json");
+        writeFile(path, bytes);
+        ZunoLocalizationStore store({ f.first.path() });
+        const ZunoMessageCapture capture;
+        EXPECT_EQ(store.resolve(std::nullopt, "Settings", "Ayarlar", L::de), "Settings");
+        const QStringList lines = capture.messages(QtWarningMsg).filter(path);
+        EXPECT_EQ(lines.size(), 1) << capture.messages(QtWarningMsg).join(u'\n').toStdString();
+        if (lines.size() == 1) {
+            EXPECT_TRUE(
+                lines.front().contains(QStringLiteral("not read: it holds neither texts nor templates")))
+                << lines.front().toStdString();
+        }
+    }
+}
+
 TEST(ZunoLocalizationStore, KeysComeBeforeEnglishTexts)
 {
     Folders f;

@@ -1,6 +1,7 @@
 #include "ZunoAppLogger.h"
 #include "ZunoFileSizeLimit.h"
 #include "ZunoLoggerFakes.h"
+#include "ZunoNonRegularFile.h"
 #include "ZunoPaths.h"
 #include "ZunoTestHome.h"
 
@@ -388,6 +389,37 @@ TEST(ZunoAppLogger, FailedWriteDropsTheEntryWithOneStandardErrorLine)
         EXPECT_TRUE(logger.recentEntries(5, ZunoLogLevel::debug).isEmpty());
     }
     EXPECT_EQ(systemLog.fake->records().size(), 2) << "the mirror is written before the file";
+}
+
+// A file in the log's place that is no regular file stays so: its failure is told once, not for every
+// entry, and again only after a write has succeeded in between.
+TEST(ZunoAppLogger, AFailureThatStaysIsToldOnce)
+{
+    ZunoInstalled<ZunoSystemLog, ZunoCapturedSystemLog> systemLog;
+    for (const ZunoNonRegularFile kind : { ZunoNonRegularFile::fifo, ZunoNonRegularFile::folder,
+             ZunoNonRegularFile::linkToFifo, ZunoNonRegularFile::device }) {
+        SCOPED_TRACE(zunoNonRegularFileName(kind));
+        QTemporaryDir dir;
+        ZunoAppLogger logger(QStringLiteral("Zuno Cam"), dir.path(), 1 << 20, 5, fixedVersion());
+        const QString path = logger.currentLogFilePath();
+        zunoPlaceNonRegularFile(kind, path, 0);
+        const auto failuresOf = [&](int entries) {
+            StandardErrorCapture capture;
+            for (int i = 0; i < entries; ++i)
+                logger.info(QStringLiteral("entry %1").arg(i), QStringLiteral("camera"));
+            return capture.text().count("write failed");
+        };
+        EXPECT_EQ(failuresOf(5), 1);
+        EXPECT_EQ(failuresOf(5), 0);
+
+        // Once the log can be written again, a new failure is told again.
+        ASSERT_TRUE(QFile::remove(path) || QDir(path).removeRecursively());
+        EXPECT_EQ(failuresOf(1), 0);
+        ASSERT_TRUE(QFile::remove(path));
+        zunoPlaceNonRegularFile(
+            kind == ZunoNonRegularFile::linkToFifo ? ZunoNonRegularFile::fifo : kind, path, 0);
+        EXPECT_EQ(failuresOf(3), 1);
+    }
 }
 
 TEST(ZunoAppLogger, RecentEntriesSkipGarbageAndLowerLevels)

@@ -109,6 +109,21 @@ TEST(ZunoSuiteCommandEnvelope, AbsentOptionalsLeaveExactlyFiveKeys)
     EXPECT_EQ(ZunoSuiteCommandEnvelope::decoded(envelope.encoded()), envelope);
 }
 
+// Envelopes come through the shared reader, capped at 1 MiB: 131,072 values at most, not the 500,000
+// of a 16 MiB text.
+TEST(ZunoSuiteCommandEnvelope, ItsCountOfValuesFollowsTheSharedReadersCap)
+{
+    const auto envelope
+        = envelopeAtNoon(ZunoSuiteApp::zunoAgentBrowser, ZunoSuiteApp::zunoKill, Kind::killProcessTree);
+    const auto padded = [&](int count) {
+        nlohmann::json j = nlohmann::json::parse(envelope.encoded().toStdString());
+        j["pad"] = std::vector<int>(std::size_t(count), 0);
+        return ZunoSuiteCommandEnvelope::decoded(QByteArray::fromStdString(j.dump()));
+    };
+    EXPECT_EQ(padded(100'000), envelope);
+    EXPECT_EQ(padded(200'000), std::nullopt);
+}
+
 TEST(ZunoSuiteCommandEnvelope, RoundTripsEveryField)
 {
     auto envelope

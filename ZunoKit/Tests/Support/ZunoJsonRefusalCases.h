@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZunoBoundedJson.h"
+
 #include <QtGlobal>
 
 #include <string>
@@ -31,6 +33,16 @@ inline const std::vector<ZunoJsonRefusalCase> &zunoJsonRefusalCases()
             notOneValue },
         { "a second value", [](const std::string &object, qsizetype) { return object + " " + object; },
             notOneValue },
+        { "too many values",
+            [](const std::string &object, qsizetype cap) {
+                std::string many = "{\"many\":[0";
+                for (qsizetype value = 1; value <= ZunoBoundedJson::maxValues(cap); ++value)
+                    many += ",0";
+                return many + "]," + object.substr(1);
+            },
+            [](qsizetype cap) {
+                return "holds more than " + std::to_string(ZunoBoundedJson::maxValues(cap)) + " values";
+            } },
         { "too large",
             [](const std::string &object, qsizetype cap) {
                 return "{\"pad\":\"" + std::string(std::size_t(cap), 'x') + "\"," + object.substr(1);

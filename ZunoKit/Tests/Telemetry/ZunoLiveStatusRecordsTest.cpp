@@ -117,6 +117,16 @@ TEST(ZunoLiveStatusRecords, FocusFileWithOnlyTheRequiredKeysIsAStoppedPomodoro)
     EXPECT_EQ(clamped->totalSeconds, 1);
 }
 
+// Records come through the shared reader, capped at 1 MiB: 131,072 values at most, not the 500,000 of
+// a 16 MiB text.
+TEST(ZunoLiveStatusRecords, TheirCountOfValuesFollowsTheSharedReadersCap)
+{
+    const auto padded
+        = [](int count) { return bytes(with(minimal(), "pad", std::vector<int>(std::size_t(count), 0))); };
+    EXPECT_TRUE(decoded<ZunoTaskLiveStatus>(padded(100'000)));
+    EXPECT_FALSE(decoded<ZunoTaskLiveStatus>(padded(200'000)));
+}
+
 TEST(ZunoLiveStatusRecords, LenientRecordsStillRefuseAWrongTypeOrAMissingRequiredKey)
 {
     EXPECT_FALSE(decoded<ZunoTaskLiveStatus>(bytes(with(minimal(), "overdueCount", "3"))));

@@ -278,6 +278,9 @@ bool mergePackFile(const QString &path, QMap<QString, QString> &strings, QMap<QS
         mergeNonEmpty(strings, *flat);
         return true;
     }
+    qCWarning(lcLocalization).noquote() << "Language pack" << path
+                                        << "not read: it holds neither texts nor templates, nor is it one "
+                                           "object of texts";
     return false;
 }
 

@@ -195,9 +195,8 @@ void ZunoAppLogger::log(ZunoLogLevel level, const QString &category, const QStri
     std::error_code folderError;
     std::filesystem::create_directories(QFile::encodeName(m_logDirectoryPath).toStdString(), folderError);
     if (folderError) {
-        reportWriteFailure(m_appName,
-            QStringLiteral("could not create folder %1: %2")
-                .arg(m_logDirectoryPath, QString::fromStdString(folderError.message())));
+        reportFailureOnce(QStringLiteral("could not create folder %1: %2")
+                              .arg(m_logDirectoryPath, QString::fromStdString(folderError.message())));
         return;
     }
     rotateIfNeeded();
@@ -206,7 +205,19 @@ void ZunoAppLogger::log(ZunoLogLevel level, const QString &category, const QStri
     const std::optional<AppendFailure> failure = appendToFile(m_currentLogFilePath, line);
     m_unfinishedLine = failure && failure->partLeft;
     if (failure)
-        reportWriteFailure(m_appName, failure->description);
+        reportFailureOnce(failure->description);
+    else
+        m_reportedFailure.clear();
+}
+
+// Called with the mutex held. A failure that stays (a FIFO or a folder in the log's place) is told once,
+// not for every entry; it is told again once a write has succeeded in between, or when it changes.
+void ZunoAppLogger::reportFailureOnce(const QString &description)
+{
+    if (description == m_reportedFailure)
+        return;
+    m_reportedFailure = description;
+    reportWriteFailure(m_appName, description);
 }
 
 QString ZunoAppLogger::generationPath(std::int64_t generation) const

@@ -77,6 +77,7 @@ public:
 private:
     QString generationPath(std::int64_t generation) const;
     void rotateIfNeeded();
+    void reportFailureOnce(const QString &description);
 
     const QString m_appName;
     const QString m_logDirectoryPath;
@@ -86,5 +87,6 @@ private:
     const QString m_subsystem;
     mutable std::mutex m_mutex;
     bool m_unfinishedLine = false; // a failed write left part of a line that could not be cut back
+    QString m_reportedFailure; // the failure last told on stderr, until a write succeeds
     const VersionProvider m_versionProvider;
 };

@@ -542,7 +542,7 @@ void ZunoAIClient::deliverBillingBalance(const BillingBalance &balance, const Bi
 
 ZunoAIClientError ZunoAIClient::parseHTTPError(int statusCode, const QByteArray &data)
 {
-    const ErrorFields fields = errorFields(ZunoBoundedJson::parse(data));
+    const ErrorFields fields = errorFields(ZunoBoundedJson::parse(data, kAnswerMaxBodyBytes));
     static const QString budgetCode = QStringLiteral("app_budget_exceeded");
     if (statusCode == 402) {
         if ((fields.code && fields.code->toLower() == budgetCode)

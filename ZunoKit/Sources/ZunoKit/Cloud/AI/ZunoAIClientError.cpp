@@ -30,23 +30,6 @@ QString withDetail(const QString &base, const std::optional<QString> &detail)
     return shown ? base + QStringLiteral(" (") + *shown + QLatin1Char(')') : base;
 }
 
-// The reader's reason in Turkish, after "JSON".
-QString turkishReason(ZunoBoundedJson::Refusal refusal, qsizetype cap)
-{
-    switch (refusal) {
-    case ZunoBoundedJson::Refusal::tooLarge:
-        return QStringLiteral("%1 bayttan büyük").arg(cap);
-    case ZunoBoundedJson::Refusal::tooDeep:
-        return QStringLiteral("%1 düzeyden derin iç içe geçiyor").arg(ZunoBoundedJson::kMaxDepth);
-    case ZunoBoundedJson::Refusal::tooManyValues:
-        return QStringLiteral("%1 değerden fazlasını tutuyor").arg(ZunoBoundedJson::maxValues(cap));
-    case ZunoBoundedJson::Refusal::malformed:
-    case ZunoBoundedJson::Refusal::none:
-        break;
-    }
-    return QStringLiteral("tek ve düzgün bir JSON değeri değil");
-}
-
 } // namespace
 
 ZunoAIClientError::ZunoAIClientError(Kind kind)
@@ -130,11 +113,9 @@ QString ZunoAIClientError::localizedDescription(ZunoLanguage language) const
         ZunoBoundedJson::Reading reading;
         reading.refusal = m_refusal;
         reading.maxBytes = m_refusedCap;
-        return zunoText(QStringLiteral("The provider's reply could not be read: ")
-                + ZunoJsonReply::refusalWords(reading) + u'.',
-            QStringLiteral("Sağlayıcının yanıtı okunamadı: JSON ") + turkishReason(m_refusal, m_refusedCap)
-                + u'.',
-            language);
+        const QString words = ZunoJsonReply::refusalWords(reading, language);
+        return zunoText(QStringLiteral("The provider's reply could not be read: ") + words + u'.',
+            QStringLiteral("Sağlayıcının yanıtı okunamadı: ") + words + u'.', language);
     }
     case Kind::httpError:
         // Without a message (an empty body, a gateway's web page) the status says it all.

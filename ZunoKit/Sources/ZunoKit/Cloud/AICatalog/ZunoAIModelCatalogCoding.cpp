@@ -241,11 +241,12 @@ ZUNO_CATALOG_HASH(ZunoAIModelSpec)
 
 namespace {
 
-template <typename T> T decodeAs(const QByteArray &data)
+// A refusal is told in the reader's words: a text over a bound is not malformed.
+template <typename T> T decodeAs(const QByteArray &data, qsizetype maxBytes)
 {
-    const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(data);
+    const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(data, maxBytes);
     if (!reading)
-        throw ZunoDecodingError("malformed JSON: it " + reading.reason());
+        throw ZunoDecodingError::refused(reading);
     T value;
     from_json(reading.value, value);
     return value;
@@ -261,9 +262,9 @@ template <typename T> QByteArray encode(const T &value, int indent)
 
 } // namespace
 
-ZunoAIModelCatalogDocument ZunoAIModelCatalogDocument::decode(const QByteArray &data)
+ZunoAIModelCatalogDocument ZunoAIModelCatalogDocument::decode(const QByteArray &data, qsizetype maxBytes)
 {
-    return decodeAs<ZunoAIModelCatalogDocument>(data);
+    return decodeAs<ZunoAIModelCatalogDocument>(data, maxBytes);
 }
 
 QByteArray ZunoAIModelCatalogDocument::encoded() const
@@ -271,9 +272,9 @@ QByteArray ZunoAIModelCatalogDocument::encoded() const
     return encode(*this, -1);
 }
 
-ZunoAIModelSyncMeta ZunoAIModelSyncMeta::decode(const QByteArray &data)
+ZunoAIModelSyncMeta ZunoAIModelSyncMeta::decode(const QByteArray &data, qsizetype maxBytes)
 {
-    return decodeAs<ZunoAIModelSyncMeta>(data);
+    return decodeAs<ZunoAIModelSyncMeta>(data, maxBytes);
 }
 
 QByteArray ZunoAIModelSyncMeta::encodedPretty() const

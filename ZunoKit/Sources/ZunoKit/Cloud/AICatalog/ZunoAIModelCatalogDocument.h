@@ -40,8 +40,12 @@ struct ZunoAIModelCatalogDocument {
         const std::optional<QString> &recommendedFor = std::nullopt, bool requiringToolCalling = false,
         bool requiringVision = false) const;
 
-    // Strict decoding of UTF-8 JSON; throws `ZunoDecodingError` (malformed JSON included).
-    static ZunoAIModelCatalogDocument decode(const QByteArray &data);
+    // The largest document read: the cached copy's cap.
+    static constexpr qsizetype kMaxBytes = 16 * 1024 * 1024;
+
+    // Strict decoding of UTF-8 JSON read within `maxBytes` (the door's cap, which also bounds its count
+    // of values); throws `ZunoDecodingError`, a text the reader refused included, in its words.
+    static ZunoAIModelCatalogDocument decode(const QByteArray &data, qsizetype maxBytes = kMaxBytes);
     // Compact UTF-8 JSON without absent optionals; throws `ZunoEncodingError` on a non-finite number.
     QByteArray encoded() const;
 

@@ -1,13 +1,13 @@
 #include "ZunoAIModelRegistry.h"
 
 #include "ZunoAtomicFile.h"
-#include "ZunoBoundedJson.h"
 #include "ZunoBundle.h"
 #include "ZunoDecodingError.h"
 #include "ZunoFileGate.h"
 #include "ZunoHttpError.h"
 #include "ZunoHttpSession.h"
 #include "ZunoJson.h"
+#include "ZunoJsonReply.h"
 #include "ZunoPaths.h"
 #include "ZunoServiceURL.h"
 #include "ZunoStrictJson.h"
@@ -28,8 +28,6 @@ Q_LOGGING_CATEGORY(lcCatalog, "com.quarnwell.zunokit.aicatalog", QtInfoMsg)
 
 using nlohmann::json;
 
-// A cache file larger than this is not read (the catalog is a few hundred KiB).
-constexpr qint64 kMaxCacheFileBytes = 16 * 1024 * 1024;
 constexpr std::chrono::milliseconds kCatalogTimeout { 8000 };
 constexpr std::chrono::milliseconds kProbeTimeout { 1400 };
 // A local server's model list is a few KiB; anything on these ports may answer, so the cap is small.
@@ -41,9 +39,10 @@ QString defaultCacheDirectory()
     return QDir(ZunoPaths::applicationSupport()).filePath(QStringLiteral("Quarnwell/AI"));
 }
 
-std::optional<QByteArray> readCapped(const QString &path)
+// A cache file larger than `cap` is not read (the catalog is a few hundred KiB).
+std::optional<QByteArray> readCapped(const QString &path, qint64 cap)
 {
-    ZunoFileRead file = ZunoFileGate::read(path, kMaxCacheFileBytes);
+    ZunoFileRead file = ZunoFileGate::read(path, cap);
     if (!file)
         return std::nullopt;
     return std::move(file.bytes);
@@ -88,13 +87,13 @@ json probe(ZunoHttpSession &session, const QString &base, const QString &path, s
     request.timeout = kProbeTimeout;
     request.maxBodyBytes = kProbeMaxBodyBytes;
     try {
-        const ZunoHttpResponse response = session.send(request, stop);
-        if (response.statusCode < 200 || response.statusCode > 299)
+        ZunoJsonReply::Answer answer = ZunoJsonReply::send(session, request, stop);
+        if (!answer.stoppedAtCap() && (answer.response.statusCode < 200 || answer.response.statusCode > 299))
             return nullptr;
-        json answer = ZunoBoundedJson::parse(response.body);
-        if (!answer.is_discarded())
-            return answer;
-        qCDebug(lcCatalog) << "local model probe" << url->toString() << "answered no JSON";
+        if (answer.reading)
+            return std::move(answer.reading.value);
+        qCDebug(lcCatalog).noquote() << "local model probe" << url->toString()
+                                     << "answered no JSON:" << ZunoJsonReply::refusalWords(answer.reading);
     } catch (const ZunoHttpError &error) {
         qCDebug(lcCatalog) << "local model probe" << url->toString() << "failed:" << error.what();
     }
@@ -218,7 +217,7 @@ ZunoAIModelCatalogDocument ZunoAIModelRegistry::loadBundledFallback()
 std::pair<ZunoAIModelCatalogDocument, ZunoAIModelSyncMeta> ZunoAIModelRegistry::readFromDisk() const
 {
     std::optional<ZunoAIModelSyncMeta> storedMeta;
-    if (const std::optional<QByteArray> bytes = readCapped(metaFilePath())) {
+    if (const std::optional<QByteArray> bytes = readCapped(metaFilePath(), ZunoAIModelSyncMeta::kMaxBytes)) {
         try {
             storedMeta = ZunoAIModelSyncMeta::decode(*bytes);
         } catch (const ZunoDecodingError &) {
@@ -226,9 +225,11 @@ std::pair<ZunoAIModelCatalogDocument, ZunoAIModelSyncMeta> ZunoAIModelRegistry::
         }
     }
     const QString sourceUrl = resolvedCatalogURL(m_remoteURLOverride);
-    if (const std::optional<QByteArray> bytes = readCapped(modelsFilePath())) {
+    if (const std::optional<QByteArray> bytes
+        = readCapped(modelsFilePath(), ZunoAIModelCatalogDocument::kMaxBytes)) {
         try {
-            ZunoAIModelCatalogDocument cached = ZunoAIModelCatalogDocument::decode(*bytes);
+            ZunoAIModelCatalogDocument cached
+                = ZunoAIModelCatalogDocument::decode(*bytes, ZunoAIModelCatalogDocument::kMaxBytes);
             if (!cached.models.isEmpty()) {
                 ZunoAIModelSyncMeta meta = storedMeta
                     ? *storedMeta
@@ -329,7 +330,7 @@ ZunoAIModelRegistry::SyncResult ZunoAIModelRegistry::syncIfNeeded(bool force, st
 
     ZunoAIModelCatalogDocument downloaded;
     try {
-        downloaded = ZunoAIModelCatalogDocument::decode(response.body);
+        downloaded = ZunoAIModelCatalogDocument::decode(response.body, kCatalogMaxBodyBytes);
     } catch (const ZunoDecodingError &error) {
         qCWarning(lcCatalog) << "the downloaded model catalog does not decode:" << error.what();
         return { std::move(document), std::move(meta), false };

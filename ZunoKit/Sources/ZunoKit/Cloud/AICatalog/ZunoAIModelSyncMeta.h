@@ -20,8 +20,12 @@ struct ZunoAIModelSyncMeta {
     std::optional<QString> catalogVersion;
     ZunoAICatalogOrigin origin = ZunoAICatalogOrigin::bundled;
 
-    // Strict decoding; throws `ZunoDecodingError` ("sourceUrl" and "origin" are required).
-    static ZunoAIModelSyncMeta decode(const QByteArray &data);
+    // The largest record read: a few URLs and stamps, with room for long ones.
+    static constexpr qsizetype kMaxBytes = 1024 * 1024;
+
+    // Strict decoding within `maxBytes` (its count of values too); throws `ZunoDecodingError`
+    // ("sourceUrl" and "origin" are required; a text the reader refused, in its words).
+    static ZunoAIModelSyncMeta decode(const QByteArray &data, qsizetype maxBytes = kMaxBytes);
     // Pretty-printed with sorted keys, absent fields left out.
     QByteArray encodedPretty() const;
 

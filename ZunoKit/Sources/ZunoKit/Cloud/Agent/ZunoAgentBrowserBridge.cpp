@@ -47,6 +47,28 @@ std::string utf8(const QString &text)
     return text.toStdString();
 }
 
+// The token in the file the gate read, or none.
+std::optional<QString> tokenIn(const ZunoFileRead &file)
+{
+    const QByteArray &bytes = file.bytes;
+    if (!file || !ZunoUtf8::isValid(bytes))
+        return std::nullopt;
+    const QString token = QString::fromUtf8(bytes).trimmed();
+    if (token.toUcs4().size() < kMinTokenLength)
+        return std::nullopt;
+    return token;
+}
+
+// Why a call has no token: a file that is there but was refused (a FIFO, a folder, one too large) is
+// named as such, not as missing.
+QString noTokenWords(const ZunoFileRead &file)
+{
+    if (file.refused())
+        return QStringLiteral("ZunoAgentBrowser API token could not be read (~/.zunoagentbrowser/token): %1.")
+            .arg(file.reason);
+    return QStringLiteral("ZunoAgentBrowser API token not found (~/.zunoagentbrowser/token).");
+}
+
 } // namespace
 
 ZunoAgentBrowserBridge::ZunoAgentBrowserBridge(
@@ -84,14 +106,7 @@ void ZunoAgentBrowserBridge::setListenerTableReader(ZunoLoopbackListener::FileRe
 
 std::optional<QString> ZunoAgentBrowserBridge::readToken() const
 {
-    const ZunoFileRead file = ZunoFileGate::read(tokenFilePath(), kMaxTokenFileBytes);
-    const QByteArray &bytes = file.bytes;
-    if (!file || !ZunoUtf8::isValid(bytes))
-        return std::nullopt;
-    const QString token = QString::fromUtf8(bytes).trimmed();
-    if (token.toUcs4().size() < kMinTokenLength)
-        return std::nullopt;
-    return token;
+    return tokenIn(ZunoFileGate::read(tokenFilePath(), kMaxTokenFileBytes));
 }
 
 ZunoAgentBrowserBridge::Health ZunoAgentBrowserBridge::checkHealth(std::stop_token stop) const
@@ -153,10 +168,10 @@ ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::call(const QString &path, c
 ZunoJsonReply::Answer ZunoAgentBrowserBridge::send(const QString &path, const QString &method,
     const std::optional<Json> &body, double timeoutSeconds, std::stop_token stop) const
 {
-    const std::optional<QString> token = readToken();
+    const ZunoFileRead tokenFile = ZunoFileGate::read(tokenFilePath(), kMaxTokenFileBytes);
+    const std::optional<QString> token = tokenIn(tokenFile);
     if (!token)
-        throw ZunoAgentBrowserBridgeError(
-            401, QStringLiteral("ZunoAgentBrowser API token not found (~/.zunoagentbrowser/token)."));
+        throw ZunoAgentBrowserBridgeError(401, noTokenWords(tokenFile));
     const QString fullPath = path.startsWith(u'/') ? path : u'/' + path;
     const QUrl url(QStringLiteral("http://127.0.0.1:%1").arg(m_port) + fullPath, QUrl::StrictMode);
     if (!url.isValid() || url.host() != QLatin1String("127.0.0.1") || url.port() != m_port)

@@ -73,17 +73,29 @@ QDateTime date(const nlohmann::json &object, const char *key, const std::string 
     const nlohmann::json &value = required(object, key, codingPath);
     if (!value.is_number() || !std::isfinite(value.get<double>()))
         throw mismatch(path(codingPath, key), "a number");
-    return dateFromReferenceSeconds(value.get<double>());
+    const QDateTime date = dateFromReferenceSeconds(value.get<double>());
+    if (!date.isValid())
+        throw ZunoDecodingError(path(codingPath, key), "Date is out of range.");
+    return date;
 }
 
 double referenceSeconds(const QDateTime &date)
 {
-    return static_cast<double>(date.toMSecsSinceEpoch() - kReferenceMsecs) / 1000.0;
+    // In doubles: a date near the ends of the 64-bit range would overflow the difference.
+    return (static_cast<double>(date.toMSecsSinceEpoch()) - static_cast<double>(kReferenceMsecs)) / 1000.0;
 }
 
 QDateTime dateFromReferenceSeconds(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(kReferenceMsecs + std::llround(seconds * 1000.0), Qt::UTC);
+    // Only a count of milliseconds inside the 64-bit range is converted (every double below 2^63 is,
+    // 2^63 itself is not), and the sum with the reference is checked too.
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    const double rounded = std::round(seconds * 1000.0);
+    qint64 msecs = 0;
+    if (!std::isfinite(rounded) || rounded < -kLimit || rounded >= kLimit
+        || __builtin_add_overflow(static_cast<qint64>(rounded), kReferenceMsecs, &msecs))
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 } // namespace ZunoAgentCoding

@@ -36,6 +36,8 @@ enum class State { missing, unreadable, notAnObject, object };
 struct Contents {
     State state = State::missing;
     Json object;
+    // Why a file that is there holds no object: "the JSON holds more than 131072 values".
+    std::string why;
 };
 
 Contents load(const QString &path)
@@ -44,13 +46,16 @@ Contents load(const QString &path)
     // that cannot be read.
     const ZunoFileRead file = ZunoFileGate::read(path, kMaxTokenFileBytes);
     if (file.outcome == ZunoFileRead::Outcome::missing)
-        return { State::missing, Json::object() };
+        return { State::missing, Json::object(), {} };
     if (!file)
-        return { State::unreadable, {} };
-    Json json = ZunoBoundedJson::parse(file.bytes);
-    if (json.is_discarded() || !json.is_object())
-        return { State::notAnObject, {} };
-    return { State::object, std::move(json) };
+        return { State::unreadable, {}, {} };
+    // Read within the file's own cap, so its count of values is bounded by it too.
+    ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(file.bytes, kMaxTokenFileBytes);
+    if (!reading)
+        return { State::notAnObject, {}, "the JSON " + reading.reason() };
+    if (!reading.value.is_object())
+        return { State::notAnObject, {}, "it is not a JSON object" };
+    return { State::object, std::move(reading.value), {} };
 }
 
 // The folder with mode 0700: created so (never wider for a moment), or narrowed when it exists.
@@ -132,8 +137,9 @@ bool persist(const QString &path, const Json &object)
     return true;
 }
 
-// Moves a file that is not a JSON object aside, owner-only, so that no entry of it is lost for good.
-bool rescue(const QString &path)
+// Moves a file that is not a JSON object aside, owner-only, so that no entry of it is lost for good,
+// saying `why` it was not read.
+bool rescue(const QString &path, const std::string &why)
 {
     const QString directory = QFileInfo(path).absolutePath();
     const QString target = ZunoAtomicFile::rescuePath(directory, QLatin1String(kRescueStem));
@@ -153,8 +159,8 @@ bool rescue(const QString &path)
             std::strerror(errno));
         return false;
     }
-    qWarning(
-        "Account file %s was not a JSON object; it was moved to %s", qPrintable(path), qPrintable(target));
+    qWarning("Account file %s was not read (%s); it was moved to %s", qPrintable(path), why.c_str(),
+        qPrintable(target));
     return true;
 }
 
@@ -185,7 +191,7 @@ bool setValue(const QString &path, const QString &key, const QString &value)
         qWarning("Account file %s exists but cannot be read; it is left as it is", qPrintable(path));
         return false;
     case State::notAnObject:
-        if (!rescue(path))
+        if (!rescue(path, contents.why))
             return false;
         contents.object = Json::object();
         break;

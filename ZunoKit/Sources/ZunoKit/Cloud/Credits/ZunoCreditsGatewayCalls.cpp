@@ -2,14 +2,15 @@
 
 #include "ZunoCreditsAccountManager.h"
 
-#include "ZunoBoundedJson.h"
-
 #include "ZunoCreditsError.h"
 #include "ZunoDecodingError.h"
 #include "ZunoHttpError.h"
 #include "ZunoHttpErrorBody.h"
+#include "ZunoJsonReply.h"
 #include "ZunoStrictJson.h"
 #include "ZunoWebURL.h"
+
+#include <QtDebug>
 
 #include <nlohmann/json.hpp>
 
@@ -52,17 +53,22 @@ ZunoHttpRequest makeRequest(const QByteArray &method, const QUrl &url, std::chro
     return request;
 }
 
-// Sends; an answer that is not HTTP at all becomes the account's own error, other transport failures
-// pass through.
-ZunoHttpResponse send(ZunoHttpSession &session, const ZunoHttpRequest &request, std::stop_token stop)
+// Sends and reads the answer within the call's cap; an answer that is not HTTP at all becomes the
+// account's own error, other transport failures pass through. A body stopped at its cap is refused in
+// the reader's words whatever its status, since its status never came.
+ZunoJsonReply::Answer send(ZunoHttpSession &session, const ZunoHttpRequest &request, std::stop_token stop)
 {
+    ZunoJsonReply::Answer answer;
     try {
-        return session.send(request, std::move(stop));
+        answer = ZunoJsonReply::send(session, request, std::move(stop));
     } catch (const ZunoHttpError &error) {
         if (error.kind() == ZunoHttpError::Kind::badServerResponse)
             throw ZunoCreditsError::serverError(0, QStringLiteral("No HTTP response"));
         throw;
     }
+    if (answer.stoppedAtCap())
+        throw ZunoDecodingError::refused(answer.reading);
+    return answer;
 }
 
 void checkStatus(const ZunoHttpResponse &response, bool authenticated)
@@ -75,18 +81,21 @@ void checkStatus(const ZunoHttpResponse &response, bool authenticated)
 }
 
 // A refused body fails in the reader's words, so the account sheet can say why.
-template <typename T> T decode(const QByteArray &body)
+template <typename T> T decode(const ZunoJsonReply::Answer &answer)
 {
-    const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(body);
-    if (!reading)
-        throw ZunoDecodingError("the JSON " + reading.reason());
-    return reading.value.get<T>();
+    if (!answer.reading)
+        throw ZunoDecodingError::refused(answer.reading);
+    return answer.reading.value.get<T>();
 }
 
-// The body as a JSON object; anything else counts as an empty one.
-Json lenientObject(const QByteArray &body)
+// The body as a JSON object; anything else counts as an empty one. A success whose body the reader
+// refused fails in its words: it may hold the token, so it is not passed over as "no token". A failure
+// keeps its body text (a proxy's page, a short message), as every failed status does.
+Json lenientObject(const ZunoJsonReply::Answer &answer)
 {
-    Json json = ZunoBoundedJson::parse(body);
+    if (answer.refused() && isSuccess(answer.response.statusCode))
+        throw ZunoDecodingError::refused(answer.reading);
+    const Json &json = answer.reading.value;
     return json.is_object() ? json : Json::object();
 }
 
@@ -151,10 +160,10 @@ ZunoDeviceSignInStart ZunoCreditsAccountManager::startDeviceSignIn(
 {
     const QUrl url = endpoint(QStringLiteral("/v1/device/code"));
     const Json body = { { "client", (clientName + QStringLiteral(" Linux")).toStdString() } };
-    const ZunoHttpResponse response
+    const ZunoJsonReply::Answer answer
         = send(*m_session, makeRequest("POST", url, kSignInTimeout, body), std::move(stop));
-    checkStatus(response, false);
-    return decode<ZunoDeviceSignInStart>(response.body);
+    checkStatus(answer.response, false);
+    return decode<ZunoDeviceSignInStart>(answer);
 }
 
 ZunoDevicePollResult ZunoCreditsAccountManager::pollDeviceSignIn(
@@ -162,9 +171,10 @@ ZunoDevicePollResult ZunoCreditsAccountManager::pollDeviceSignIn(
 {
     const QUrl url = endpoint(QStringLiteral("/v1/device/token"));
     const Json body = { { "device_code", deviceCode.toStdString() } };
-    const ZunoHttpResponse response
+    const ZunoJsonReply::Answer answer
         = send(*m_session, makeRequest("POST", url, kSignInTimeout, body), std::move(stop));
-    const Json object = lenientObject(response.body);
+    const ZunoHttpResponse &response = answer.response;
+    const Json object = lenientObject(answer);
     if (const std::optional<QString> token = grantedToken(response, object)) {
         if (!saveToken(*token))
             throw ZunoCreditsError::tokenNotSaved(primaryAccountFile());
@@ -189,9 +199,10 @@ QString ZunoCreditsAccountManager::redeemConnectCode(
 {
     const QUrl url = endpoint(QStringLiteral("/v1/connect/token"));
     const Json body = { { "code", code.toStdString() }, { "code_verifier", codeVerifier.toStdString() } };
-    const ZunoHttpResponse response
+    const ZunoJsonReply::Answer answer
         = send(*m_session, makeRequest("POST", url, kSignInTimeout, body), std::move(stop));
-    const std::optional<QString> token = grantedToken(response, lenientObject(response.body));
+    const ZunoHttpResponse &response = answer.response;
+    const std::optional<QString> token = grantedToken(response, lenientObject(answer));
     if (!token)
         throw ZunoCreditsError::serverError(
             response.statusCode, ZunoHttpErrorBody::readableText(response.body));
@@ -205,10 +216,10 @@ ZunoCreditAccountProfile ZunoCreditsAccountManager::fetchProfile(
 {
     const QString token = requireToken(tokenOverride);
     const QUrl url = endpoint(QStringLiteral("/v1/me"));
-    const ZunoHttpResponse response
+    const ZunoJsonReply::Answer answer
         = send(*m_session, makeRequest("GET", url, kReadTimeout, std::nullopt, token), std::move(stop));
-    checkStatus(response, true);
-    return decode<ZunoCreditAccountProfile>(response.body);
+    checkStatus(answer.response, true);
+    return decode<ZunoCreditAccountProfile>(answer);
 }
 
 std::optional<ZunoAppBudgetStatus> ZunoCreditsAccountManager::saveAppBudget(const QString &app,
@@ -225,13 +236,20 @@ std::optional<ZunoAppBudgetStatus> ZunoCreditsAccountManager::saveAppBudget(cons
     if (lowBalanceThresholdCredits)
         body["low_balance_threshold_credits"]
             = capValue(lowBalanceThresholdCredits, "low_balance_threshold_credits");
-    const ZunoHttpResponse response
+    const ZunoJsonReply::Answer answer
         = send(*m_session, makeRequest("PUT", url, kBudgetTimeout, body, token), std::move(stop));
-    checkStatus(response, true);
+    checkStatus(answer.response, true);
 
-    const Json json = ZunoBoundedJson::parse(response.body);
-    if (json.is_discarded())
+    // The cap was saved: a success without a readable status is not an error, but a refused body is
+    // named in the reader's words.
+    if (answer.refused()) {
+        qWarning("The budget saved for %s came back unread: %s", qPrintable(name),
+            qPrintable(ZunoJsonReply::refusalWords(answer.reading)));
         return std::nullopt;
+    }
+    if (answer.blank)
+        return std::nullopt;
+    const Json &json = answer.reading.value;
     if (std::optional<ZunoAppBudgetStatus> whole = budgetFrom(json))
         return whole;
     if (!json.is_object())
@@ -254,9 +272,10 @@ void ZunoCreditsAccountManager::deleteAppBudget(
     // The path characters without "/", "?" and "#": the name stays one segment.
     const QByteArray encoded = QUrl::toPercentEncoding(name, "!$&'()*+,;=:@");
     const QUrl url = endpoint(QStringLiteral("/v1/app-budgets/") + QString::fromLatin1(encoded));
-    const ZunoHttpResponse response
+    // The body is ignored: a success is a success whatever it holds.
+    const ZunoJsonReply::Answer answer
         = send(*m_session, makeRequest("DELETE", url, kBudgetTimeout, std::nullopt, token), std::move(stop));
-    checkStatus(response, true);
+    checkStatus(answer.response, true);
 }
 
 ZunoGatewayAIModelsResponse ZunoCreditsAccountManager::fetchAvailableAIProviders(
@@ -264,10 +283,10 @@ ZunoGatewayAIModelsResponse ZunoCreditsAccountManager::fetchAvailableAIProviders
 {
     const QString token = requireToken(tokenOverride);
     const QUrl url = endpoint(QStringLiteral("/v1/ai/models"));
-    const ZunoHttpResponse response
+    const ZunoJsonReply::Answer answer
         = send(*m_session, makeRequest("GET", url, kReadTimeout, std::nullopt, token), std::move(stop));
-    checkStatus(response, true);
-    return decode<ZunoGatewayAIModelsResponse>(response.body);
+    checkStatus(answer.response, true);
+    return decode<ZunoGatewayAIModelsResponse>(answer);
 }
 
 void ZunoCreditsAccountManager::signOut() const

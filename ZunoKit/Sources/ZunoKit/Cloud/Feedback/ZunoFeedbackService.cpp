@@ -103,9 +103,10 @@ std::optional<int> integerField(const nlohmann::json &object, const char *key)
     return int(value);
 }
 
+// Read within the reply's own cap, which bounds its count of values too.
 nlohmann::json parsedObject(const QByteArray &body)
 {
-    nlohmann::json json = ZunoBoundedJson::parse(body);
+    nlohmann::json json = ZunoBoundedJson::parse(body, ZunoFeedbackService::kMaxReplyBytes);
     return json.is_object() ? json : nlohmann::json();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZunoBoundedJson.h"
 #include "ZunoLanguage.h"
 
 #include <QString>
@@ -25,15 +26,22 @@ public:
     {
     }
 
+    // Text the bounded reader refused: `what()` is "the JSON nests deeper than 128 levels", and the
+    // description tells the same reason to the user.
+    static ZunoDecodingError refused(const ZunoBoundedJson::Reading &reading);
+
     // Empty for failures made with a detail alone.
     const std::string &codingPath() const { return m_codingPath; }
     const std::string &description() const { return m_description; }
 
     // "The data couldn't be read because it isn't in the correct format." in the given language (the
-    // current one when none is given).
+    // current one when none is given); for refused text, "The data couldn't be read: the JSON …".
     QString errorDescription(std::optional<ZunoLanguage> language = std::nullopt) const;
 
 private:
     std::string m_codingPath;
     std::string m_description;
+    // Why the reader refused the text; `Refusal::none` when it was read.
+    ZunoBoundedJson::Refusal m_refusal = ZunoBoundedJson::Refusal::none;
+    qsizetype m_refusedCap = 0;
 };

@@ -2,6 +2,29 @@
 
 #include "ZunoHttpError.h"
 #include "ZunoHttpSession.h"
+#include "ZunoText.h"
+
+namespace {
+
+// The reader's reason in Turkish, after "JSON".
+QString turkishReason(const ZunoBoundedJson::Reading &reading)
+{
+    switch (reading.refusal) {
+    case ZunoBoundedJson::Refusal::tooLarge:
+        return QStringLiteral("%1 bayttan büyük").arg(reading.maxBytes);
+    case ZunoBoundedJson::Refusal::tooDeep:
+        return QStringLiteral("%1 düzeyden derin iç içe geçiyor").arg(ZunoBoundedJson::kMaxDepth);
+    case ZunoBoundedJson::Refusal::tooManyValues:
+        return QStringLiteral("%1 değerden fazlasını tutuyor")
+            .arg(ZunoBoundedJson::maxValues(reading.maxBytes));
+    case ZunoBoundedJson::Refusal::malformed:
+    case ZunoBoundedJson::Refusal::none:
+        break;
+    }
+    return QStringLiteral("tek ve düzgün bir JSON değeri değil");
+}
+
+} // namespace
 
 namespace ZunoJsonReply {
 
@@ -35,6 +58,11 @@ bool isBlank(QByteArrayView bytes)
 QString refusalWords(const ZunoBoundedJson::Reading &reading)
 {
     return QStringLiteral("the JSON ") + QString::fromStdString(reading.reason());
+}
+
+QString refusalWords(const ZunoBoundedJson::Reading &reading, ZunoLanguage language)
+{
+    return zunoText(refusalWords(reading), QStringLiteral("JSON ") + turkishReason(reading), language);
 }
 
 } // namespace ZunoJsonReply

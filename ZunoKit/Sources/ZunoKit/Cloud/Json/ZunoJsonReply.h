@@ -3,6 +3,7 @@
 #include "ZunoBoundedJson.h"
 #include "ZunoHttpRequest.h"
 #include "ZunoHttpResponse.h"
+#include "ZunoLanguage.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -38,5 +39,7 @@ bool isBlank(QByteArrayView bytes);
 
 // "the JSON nests deeper than 128 levels": how every refusal is told, after the door's own lead.
 QString refusalWords(const ZunoBoundedJson::Reading &reading);
+// The same words in `language` ("JSON 128 düzeyden derin iç içe geçiyor"), for a text the user reads.
+QString refusalWords(const ZunoBoundedJson::Reading &reading, ZunoLanguage language);
 
 } // namespace ZunoJsonReply

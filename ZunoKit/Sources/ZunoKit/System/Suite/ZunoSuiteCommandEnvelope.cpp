@@ -2,6 +2,7 @@
 
 #include "ZunoBoundedJson.h"
 #include "ZunoJson.h"
+#include "ZunoSharedFileReader.h"
 
 #include <limits>
 
@@ -85,7 +86,8 @@ QByteArray ZunoSuiteCommandEnvelope::encoded() const
 
 std::optional<ZunoSuiteCommandEnvelope> ZunoSuiteCommandEnvelope::decoded(const QByteArray &json)
 {
-    const nlohmann::json parsed = ZunoBoundedJson::parse(json);
+    // Envelopes come from the suite folder through the shared reader: its cap bounds their values too.
+    const nlohmann::json parsed = ZunoBoundedJson::parse(json, ZunoSharedFileReader::kDefaultCap);
     if (parsed.is_discarded())
         return std::nullopt;
     try {

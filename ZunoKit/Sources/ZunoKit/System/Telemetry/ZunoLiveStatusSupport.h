@@ -3,6 +3,7 @@
 #include "ZunoBoundedJson.h"
 #include "ZunoDecodingError.h"
 #include "ZunoEncodingError.h"
+#include "ZunoSharedFileReader.h"
 #include "ZunoStrictJson.h"
 
 #include <QByteArray>
@@ -65,11 +66,12 @@ template <typename Record> std::optional<QByteArray> encoded(const Record &recor
     }
 }
 
-// The record in `bytes`, or none when they are not JSON or not that record.
+// The record in `bytes`, or none when they are not JSON or not that record. Records come from the suite
+// folder through the shared reader, so its cap bounds their count of values too.
 template <typename Record> std::optional<Record> decoded(const QByteArray &bytes)
 {
     try {
-        const Json json = ZunoBoundedJson::parse(bytes);
+        const Json json = ZunoBoundedJson::parse(bytes, ZunoSharedFileReader::kDefaultCap);
         if (json.is_discarded())
             return std::nullopt;
         return Record::fromJson(json);

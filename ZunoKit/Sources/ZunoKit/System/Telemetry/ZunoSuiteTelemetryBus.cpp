@@ -91,7 +91,7 @@ std::optional<QString> customPoolDirectory()
     if (!read)
         return std::nullopt;
     const QByteArray &bytes = *read;
-    const auto json = ZunoBoundedJson::parse(bytes);
+    const auto json = ZunoBoundedJson::parse(bytes, ZunoSharedFileReader::kDefaultCap);
     if (!json.is_object())
         return std::nullopt;
     const auto value = json.find("customPoolDirectory");
