@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ZunoBoundedJson.h"
 #include "ZunoLanguage.h"
 
 #include <QString>
@@ -8,6 +7,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+// Declared here so that the decoders' users do not all compile the JSON library.
+namespace ZunoBoundedJson {
+enum class Refusal;
+struct Reading;
+}
 
 // Data that is not in the shape its decoder expects (a missing key, a wrong type, an unknown raw
 // value). `what()` names the place for logs; `errorDescription()` is the user-facing text. Shared by
@@ -42,6 +47,6 @@ private:
     std::string m_codingPath;
     std::string m_description;
     // Why the reader refused the text; `Refusal::none` when it was read.
-    ZunoBoundedJson::Refusal m_refusal = ZunoBoundedJson::Refusal::none;
+    ZunoBoundedJson::Refusal m_refusal {}; // none
     qsizetype m_refusedCap = 0;
 };
