@@ -6,6 +6,7 @@
 #include "LaserCanvasView.h"
 #include "PresentationLaserOverlayController.h"
 #include "ZunoScopedEnvironment.h"
+#include "ZunoTestTime.h"
 #include "ZunoTestTimeouts.h"
 #include "ZunoX11TestClient.h"
 #include "ZunoX11Typist.h"
@@ -59,7 +60,7 @@ protected:
         vm->toggleLaserOverlay();
         ASSERT_TRUE(vm->isLaserOverlayVisible());
         ASSERT_TRUE(laser && laser->window());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(laser->window(), kWindowWait));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(laser->window(), zunoTestMs(kWindowWait)));
     }
 
     ZunoX11TestClient client;
