@@ -113,7 +113,7 @@ void recordAndKill(const QString &folder, long long framesBefore, KilledRecordin
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
         { "--gtest_filter=CameraRecordingChildRole.RecordsUntilKilled" });
-    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForStarted(zunoTestMs(30000)));
 
     const auto deadline = std::chrono::steady_clock::now() + zunoTestTime(std::chrono::seconds(60));
     const auto readLines = [&] {
