@@ -95,7 +95,7 @@ struct EditRecorder {
 
 // A catalog with one unknown Ollama model among others, loaded from loopback fakes.
 struct LoadedCatalog {
-    LoadedCatalog() { EXPECT_TRUE(servers.load()) << "the fake catalog did not load"; }
+    LoadedCatalog() { EXPECT_TRUE(servers.load(zunoTestMs(20000))) << "the fake catalog did not load"; }
     ZunoFakeAIServers servers;
 };
 

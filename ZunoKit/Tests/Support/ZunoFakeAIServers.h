@@ -3,7 +3,6 @@
 #include "ZunoAIModelCatalogStore.h"
 #include "ZunoAIModelRegistry.h"
 #include "ZunoFakeHttpServer.h"
-#include "ZunoTestTime.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -48,7 +47,7 @@ public:
     bool load(int timeoutMs = 20000)
     {
         const QFuture<void> done = m_store->refresh(true, true);
-        const QDeadlineTimer deadline(zunoTestMs(timeoutMs));
+        const QDeadlineTimer deadline(timeoutMs);
         while (!done.isFinished() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
