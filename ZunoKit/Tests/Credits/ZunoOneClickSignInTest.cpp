@@ -49,7 +49,7 @@ int connectTo(quint16 port)
 QByteArray readUntilClosed(int fd, std::chrono::milliseconds timeout = 10s)
 {
     QByteArray bytes;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + zunoTestTime(timeout);
     char chunk[4096];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
