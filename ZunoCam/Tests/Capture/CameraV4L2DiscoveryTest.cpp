@@ -11,8 +11,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <optional>
 #include <linux/videodev2.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

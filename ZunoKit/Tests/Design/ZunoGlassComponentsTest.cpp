@@ -1,7 +1,5 @@
 // Pixel probes of the glass components rendered offscreen on a black ground: fills at their token
 // opacities, 1-pixel borders wholly inside the edge, and pressed states.
-#include "ZunoTestTime.h"
-#include "ZunoTestTimeouts.h"
 #include "DesignProbe.h"
 #include "ZunoButton.h"
 #include "ZunoGlassButtonStyle.h"
@@ -10,6 +8,8 @@
 #include "ZunoGlassTokens.h"
 #include "ZunoGroundBackground.h"
 #include "ZunoPrimaryButtonStyle.h"
+#include "ZunoTestTime.h"
+#include "ZunoTestTimeouts.h"
 #include "ZunoToastBanner.h"
 #include "ZunoVersionBadge.h"
 
