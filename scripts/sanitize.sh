@@ -3,13 +3,14 @@
 # the test session. Fails on a failing test and on any sanitizer report, also one from a program a test
 # starts: every report stops its process, ASan's and LSan's also land in build-sanitize/reports/, and
 # UBSan's (on stderr whatever log_path says) are looked for in the log of the whole run,
-# build-sanitize/sanitize.log. Extra arguments go to ctest (for example -L neural).
+# build-sanitize/sanitize.log (scripts/sanitizer-reports.sh finds both). Extra arguments go to ctest
+# (for example -L neural).
 #   scripts/sanitize.sh [CTEST ARGUMENT]...      (ZUNO_JOBS: parallel builds and tests, default nproc)
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 2
 case ${1:-} in
 -h | --help)
-    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
     ;;
 esac
@@ -34,21 +35,11 @@ scripts/test-session.sh ctest --test-dir $build --output-on-failure --verbose --
 status=$?
 echo "sanitize: ctest took $(($(date +%s) - start)) s (whole log: $log)"
 sed -n '/tests passed, /,$p' "$log"
-# The head of each report (template names make stack lines long): the whole ones are in the files.
-found=0
-for report in "$reports"/asan.*; do
-    [ -e "$report" ] || continue
-    echo "sanitize: report in $report:"
-    grep -E 'ERROR|SUMMARY|^ *#[0-9] ' "$report" | head -12 | cut -c1-240
-    found=1
-done
-if grep -nE 'runtime error:|ERROR: (Address|Leak)Sanitizer|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer' "$log" \
-    | head -20 | cut -c1-240; then
-    found=1
-fi
-if [ "$found" = 1 ]; then
-    echo "sanitize: the sanitizers reported the errors above"
-    exit 1
-fi
+scripts/sanitizer-reports.sh "$log" "$reports"
+case $? in
+0) ;;
+1) exit 1 ;;
+*) echo "sanitize: could not look for sanitizer reports"; exit 2 ;;
+esac
 [ "$status" = 0 ] && echo "sanitize: no sanitizer report"
 exit "$status"

@@ -37,7 +37,7 @@ as_root() {
 
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = 'install ok installed' ] || missing+=("$p")
 done
 command -v npm >/dev/null || missing+=(nodejs npm)
 if [ ${#missing[@]} -gt 0 ]; then
@@ -48,7 +48,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # A decimal-comma locale, so tests can prove number formatting ignores the process locale.
-if ! locale -a 2>/dev/null | grep -qi '^tr_TR\.utf8$'; then
+# The list is read whole before grep -q stops early: a writer it cut off would fail the pipeline.
+if ! grep -qi '^tr_TR\.utf8$' <<<"$(locale -a 2>/dev/null)"; then
     as_root sed -i 's/^# *tr_TR.UTF-8 UTF-8/tr_TR.UTF-8 UTF-8/' /etc/locale.gen
     grep -q '^tr_TR.UTF-8 UTF-8' /etc/locale.gen || echo 'tr_TR.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
     as_root locale-gen >/dev/null

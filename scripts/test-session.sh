@@ -98,8 +98,8 @@ fi
 # in-memory session collection as the default one, so nothing is written to disk and nothing prompts.
 # A failure to start only makes those tests skip.
 secrets_owned() {
-    dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true
+    grep -q true <<<"$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus \
+        /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null)"
 }
 if command -v gnome-keyring-daemon >/dev/null && command -v dbus-send >/dev/null && ! secrets_owned; then
     keyring_home="$(mktemp -d /tmp/zuno-keyring.XXXXXX)"

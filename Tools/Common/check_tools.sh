@@ -10,6 +10,12 @@ mkdir -p "$scratch"
 root=$(mktemp -d "$scratch/run-XXXXXX")
 failures=0
 
+# Seconds stretched by ZUNO_TEST_TIME_SCALE (a factor from 1 to 100; 1 when unset or unusable).
+scaled() {
+    awk -v s="${ZUNO_TEST_TIME_SCALE:-1}" -v n="$1" 'BEGIN { if (!(s >= 1 && s <= 100)) s = 1; printf "%d", n * s }'
+}
+limit=$(scaled 60)
+
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
@@ -32,7 +38,7 @@ for tool in "$@"; do
     name=$(basename "$tool")
     for option in --help -h; do
         prepare
-        out=$(cd "$root/case/work" && timeout 60 "$tool" "$option" 2>"$root/err")
+        out=$(cd "$root/case/work" && timeout "$limit" "$tool" "$option" 2>"$root/err")
         rc=$?
         [ $rc -eq 0 ] || fail "$name $option exited $rc: $(head -c 300 "$root/err")"
         grep -qi 'usage' <<<"$out" || fail "$name $option printed no usage on stdout"
@@ -40,7 +46,7 @@ for tool in "$@"; do
         [ -z "$left" ] || fail "$name $option created: $left"
     done
     prepare
-    (cd "$root/case/work" && timeout 60 "$tool" --no-such-option >/dev/null 2>&1)
+    (cd "$root/case/work" && timeout "$limit" "$tool" --no-such-option >/dev/null 2>&1)
     rc=$?
     if [ $rc -eq 0 ] || [ $rc -ge 124 ]; then
         fail "$name --no-such-option exited $rc (an error below 124 is expected)"
@@ -68,6 +74,14 @@ for tool in "$@"; do
             made=$(ls -A "$root/case/tmp" | wc -l)
             sleep 0.5
             kill -s "$signal" "$pid"
+            for _ in $(seq $((limit * 10))); do
+                kill -0 "$pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            if kill -0 "$pid" 2>/dev/null; then
+                fail "$(basename "$tool") $arguments did not end within $limit s of SIG$signal"
+                kill -KILL "$pid"
+            fi
             wait "$pid"
             rc=$?
             [ "$made" -gt 0 ] || fail "$(basename "$tool") $arguments made no temporary folder to check"

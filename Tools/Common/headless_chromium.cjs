@@ -3,17 +3,28 @@
 'use strict';
 const { chromium } = require('playwright-core');
 const net = require('node:net');
+const { testTime } = require('./test_time.cjs');
 
 const CHROMIUM = '/usr/bin/chromium';
 
-// launch() gives the browser a fresh, temporary --user-data-dir of its own.
-function launchChromium() {
-    return chromium.launch({
+// launch() gives the browser a fresh, temporary --user-data-dir of its own. Its start and every page
+// action and navigation of its contexts give up after Playwright's 30 s, stretched by the tests' scale.
+async function launchChromium() {
+    const browser = await chromium.launch({
         executablePath: CHROMIUM,
         headless: true,
+        timeout: testTime(30000),
         args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
             '--disable-sync', '--no-first-run'],
     });
+    const newContext = browser.newContext.bind(browser);
+    browser.newContext = async (options) => {
+        const context = await newContext(options);
+        context.setDefaultTimeout(testTime(30000));
+        context.setDefaultNavigationTimeout(testTime(30000));
+        return context;
+    };
+    return browser;
 }
 
 function freePort() {

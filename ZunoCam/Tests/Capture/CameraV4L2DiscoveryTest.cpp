@@ -1,6 +1,7 @@
 #include "CameraV4L2Discovery.h"
 #include "CameraSystemDevices.h"
 #include "CameraV4L2Source.h"
+#include "ZunoWaitForChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <linux/videodev2.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,8 +145,9 @@ TEST(CameraV4L2DiscoveryTest, AccessDeniedOnlyForEacces)
             ::_exit(100);
         ::_exit(CameraV4L2Discovery::probeAccess(node) == EACCES ? 0 : 1);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::optional<int> ended = zunoWaitForChild(child, std::chrono::seconds(20));
+    ASSERT_TRUE(ended.has_value()) << "the probing child did not end";
+    const int status = *ended;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

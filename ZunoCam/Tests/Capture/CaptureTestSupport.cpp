@@ -1,5 +1,7 @@
 #include "CaptureTestSupport.h"
 
+#include "ZunoTestTime.h"
+
 #include <QProcess>
 
 #include <algorithm>
@@ -11,7 +13,7 @@ bool runFFmpeg(const QStringList &arguments, QString *error)
     process.start(QStringLiteral("ffmpeg"),
         QStringList { QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error") }
             + arguments);
-    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit
+    if (!process.waitForFinished(zunoTestMs(120'000)) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
         if (error)
             *error = QString::fromUtf8(process.readAllStandardError()) + process.errorString();

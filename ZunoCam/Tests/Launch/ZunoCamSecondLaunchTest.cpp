@@ -4,6 +4,7 @@
 #include "ZunoCamXDisplay.h"
 #include "ZunoPrivateBus.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 #include "ZunoTestTimeouts.h"
 
 #include <QCoreApplication>
@@ -59,7 +60,7 @@ TEST(ZunoCamSecondLaunch, BringsTheFirstWindowForwardAndExitsZero)
     first.setProcessEnvironment(environment);
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.start(studio, {});
-    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(first.waitForStarted(zunoTestMs(10000)));
     auto stopFirst = std::unique_ptr<QProcess, void (*)(QProcess *)>(&first, [](QProcess *p) {
         p->terminate();
         if (!p->waitForFinished(5000))
@@ -70,19 +71,20 @@ TEST(ZunoCamSecondLaunch, BringsTheFirstWindowForwardAndExitsZero)
         [&] {
             return connection.interface()->isServiceRegistered(QString::fromLatin1(kServiceName)).value();
         },
-        15000))
+        zunoTestMs(15000)))
         << "the first start never owned " << kServiceName;
     xcb_window_t studioWindow = XCB_WINDOW_NONE;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (studioWindow = display.windowOf(first.processId())) != XCB_WINDOW_NONE; }, 15000))
+        [&] { return (studioWindow = display.windowOf(first.processId())) != XCB_WINDOW_NONE; },
+        zunoTestMs(15000)))
         << "the first start never mapped its window";
     // Let the first start's own bring-forward after launch pass before covering it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return display.focus() == studioWindow; }, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display.focus() == studioWindow; }, zunoTestMs(kWindowWait)));
 
     // The first start may ask for the focus once more while it settles (Qt holds an activation back until
     // the window is exposed): cover again until the cover keeps the focus for a moment.
     const xcb_window_t cover = display.coverAndTakeFocus();
-    for (int i = 0; i < 20 && QTest::qWaitFor([&] { return display.focus() != cover; }, 500); ++i)
+    for (int i = 0; i < 20 && QTest::qWaitFor([&] { return display.focus() != cover; }, zunoTestMs(500)); ++i)
         display.takeFocus(cover);
     ASSERT_EQ(display.focus(), cover);
     ASSERT_GT(indexIn(display.stack(), cover), indexIn(display.stack(), studioWindow));
@@ -91,11 +93,11 @@ TEST(ZunoCamSecondLaunch, BringsTheFirstWindowForwardAndExitsZero)
     second.setProcessEnvironment(environment);
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     second.start(studio, {});
-    ASSERT_TRUE(second.waitForFinished(20000)) << "the second start did not exit";
+    ASSERT_TRUE(second.waitForFinished(zunoTestMs(20000))) << "the second start did not exit";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return display.focus() == studioWindow; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return display.focus() == studioWindow; }, zunoTestMs(10000)))
         << "the first window did not take the focus";
     const auto stack = display.stack();
     EXPECT_GT(indexIn(stack, studioWindow), indexIn(stack, cover));

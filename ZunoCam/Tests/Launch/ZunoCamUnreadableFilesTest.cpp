@@ -4,6 +4,7 @@
 #include "ZunoCamXDisplay.h"
 #include "ZunoPrivateBus.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 #include "ZunoTestTimeouts.h"
 #include "ZunoWaitUntil.h"
 
@@ -60,7 +61,7 @@ TEST_P(ZunoCamUnreadableFiles, StartGoesOnAndTheFileIsNamed)
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(studio, {});
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForStarted(zunoTestMs(10000)));
     // One that waits on the FIFO ignores SIGTERM: it is killed.
     auto stop = std::unique_ptr<QProcess, void (*)(QProcess *)>(&process, [](QProcess *p) {
         if (p->state() == QProcess::NotRunning)

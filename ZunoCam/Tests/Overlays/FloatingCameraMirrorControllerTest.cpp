@@ -6,6 +6,7 @@
 #include "FloatingMirrorWidgetView.h"
 #include "ZunoDraggableFloatingPanel.h"
 #include "ZunoSymbolButton.h"
+#include "ZunoTestTime.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -52,7 +53,7 @@ TEST_F(MirrorPanelTest, ShowsTheLatestFrameAndTheFramingStateAtOnce)
     QImage frame(640, 360, QImage::Format_RGB32);
     frame.fill(Qt::red);
     fakes.camera->pushFrame(frame);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return content().hasFrame(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content().hasFrame(); }, zunoTestMs(20000)));
 
     // Both ways, at once.
     for (const bool on : { !vm->camera().autoFaceFraming, vm->camera().autoFaceFraming }) {

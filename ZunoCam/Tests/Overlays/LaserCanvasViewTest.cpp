@@ -2,6 +2,7 @@
 // the drawing, and only the area that changed when the spotlight or the trail moves.
 #include "LaserCanvasView.h"
 #include "LaserCanvasDrawing.h"
+#include "ZunoTestTime.h"
 
 #include <QCoreApplication>
 #include <QLinearGradient>
@@ -147,7 +148,7 @@ TEST(LaserCanvasView, SpotlightMoveRepaintsItsOldAndNewAreaOverTheKeptLayer)
     canvas.annotate();
     canvas.key(Qt::Key_S);
     canvas.view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas.view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas.view, zunoTestMs(5000)));
     canvas.move({ 300, 300 });
     QCoreApplication::processEvents();
     const int compositions = canvas.view.layerCompositions();
@@ -156,7 +157,7 @@ TEST(LaserCanvasView, SpotlightMoveRepaintsItsOldAndNewAreaOverTheKeptLayer)
     canvas.view.installEventFilter(&recorder);
     for (int step = 1; step <= 5; ++step)
         canvas.move({ 300.0 + 10 * step, 300.0 + 4 * step });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.paints > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.paints > 0; }, zunoTestMs(5000)));
     QCoreApplication::processEvents();
 
     QRegion expected;

@@ -6,6 +6,7 @@
 #include "RecorderTestSupport.h"
 #include "ZunoAppLogger.h"
 #include "ZunoFileSizeLimit.h"
+#include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
 
 #include <QCoreApplication>
@@ -124,9 +125,9 @@ void recordAndKill(const QString &folder, long long framesBefore, KilledRecordin
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
         { "--gtest_filter=CameraRecordingChildRole.RecordsUntilKilled" });
-    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForStarted(zunoTestMs(30000)));
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + zunoTestTime(std::chrono::seconds(60));
     const auto readLines = [&] {
         killed->output += child.readAllStandardOutput();
         for (const QByteArray &line : killed->output.split('\n')) {
@@ -143,7 +144,7 @@ void recordAndKill(const QString &folder, long long framesBefore, KilledRecordin
     }
     ASSERT_EQ(child.state(), QProcess::Running) << killed->output.constData();
     ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
-    ASSERT_TRUE(child.waitForFinished(10'000));
+    ASSERT_TRUE(child.waitForFinished(zunoTestMs(10'000)));
     readLines();
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
     ASSERT_FALSE(killed->file.isEmpty()) << killed->output.constData();
@@ -252,7 +253,7 @@ QByteArray runOnASmallDisk(const QString &role, const QString &size,
         { "--mount", "--propagation", "private", "sh", "-c",
             "mount -t tmpfs -o size=" + size + " tmpfs \"$1\" || exit 77; exec \"$2\" --gtest_filter=" + role,
             "sh", disk.path(), QCoreApplication::applicationFilePath() });
-    EXPECT_TRUE(child.waitForFinished(120'000));
+    EXPECT_TRUE(child.waitForFinished(zunoTestMs(120'000)));
     const QByteArray output = child.readAll();
     *skipped = child.exitCode() == 77 || (child.exitCode() == 1 && output.contains("unshare failed"));
     if (!*skipped) {

@@ -217,7 +217,7 @@ async function otherSitesCannotFrameIt(browser, port) {
         const page = await context.newPage();
         const before = await fetchState(port);
         await page.goto(`http://127.0.0.1:${lure.address().port}/`);
-        await page.waitForFunction(() => window.frameLoaded === true, null, { timeout: 20000 });
+        await page.waitForFunction(() => window.frameLoaded === true, null, { timeout: testTime(20000) });
         const frame = page.frames().find((f) => f !== page.mainFrame());
         assert.ok(frame, 'the lure page has its frame');
         assert.equal(await frame.locator('#wpmUp').count(), 0, 'the remote was shown inside another site');

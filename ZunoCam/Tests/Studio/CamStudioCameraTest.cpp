@@ -1,6 +1,7 @@
 // Camera operations: starting with the permission, the preview toggle, the camera list, resetting the
 // adjustments and PNG snapshots.
 #include "StudioTestFixture.h"
+#include "ZunoTestTime.h"
 
 #include "FakeStudioRecorder.h"
 
@@ -105,7 +106,7 @@ TEST_F(StudioTest, PreviewToggleWhileRecordingFinishesTheRecordingFirst)
     EXPECT_TRUE(vm->isCameraRunning()) << "the camera runs until the file is finished";
     EXPECT_TRUE(fakes.camera->isRunning());
     fakes.recorder->finishHeldStop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isCameraRunning(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isCameraRunning(); }, zunoTestMs(kWait)));
     EXPECT_FALSE(vm->isRecordingVideo());
     const QStringList calls = fakes.log->calls();
     EXPECT_LT(
@@ -187,7 +188,8 @@ TEST_F(StudioTest, SnapshotCasesFromNoFrameToASavedPNG)
         start();
         if (!c.frame.isNull()) {
             fakes.camera->pushFrame(c.frame);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->latestCameraFrame().isNull(); }, kWait));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !vm->latestCameraFrame().isNull(); }, zunoTestMs(kWait)));
         }
         vm->saveSnapshotPNG();
         const QString toast = vm->toastMessage().value_or(QString());
@@ -223,7 +225,7 @@ TEST_F(StudioTest, SnapshotAfterTheCameraStopsSavesTheLastFrame)
     start();
     vm->toggleCameraPreview();
     fakes.camera->pushFrame(testFrame());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->latestCameraFrame().isNull(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->latestCameraFrame().isNull(); }, zunoTestMs(kWait)));
     vm->toggleCameraPreview();
     ASSERT_FALSE(vm->isCameraRunning());
     vm->saveSnapshotPNG();

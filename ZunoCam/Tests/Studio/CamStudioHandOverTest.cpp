@@ -1,5 +1,6 @@
 // Frames and microphone levels cross to the main thread through one-slot hand-overs.
 #include "StudioTestFixture.h"
+#include "ZunoTestTime.h"
 
 #include "CamStudioHandOver.h"
 
@@ -41,7 +42,7 @@ TEST_F(StudioTest, FramesWhileTheMainThreadIsBusyGiveOneWakeUpWithTheNewest)
     EXPECT_EQ(frameNumber(vm->latestCameraFrame()), 500);
 
     fakes.camera->pushFrame(numberedFrame(501));
-    ASSERT_TRUE(frames.wait(kWait));
+    ASSERT_TRUE(frames.wait(zunoTestMs(kWait)));
     EXPECT_EQ(frameNumber(vm->latestCameraFrame()), 501);
 }
 
@@ -52,7 +53,7 @@ TEST_F(StudioTest, LevelsWhileTheMainThreadIsBusyGiveOneWakeUpWithTheNewest)
     writeDocument(document);
     start();
     vm->showTeleprompterOverlay();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes.microphone->isRunning(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes.microphone->isRunning(); }, zunoTestMs(kWait)));
 
     QSignalSpy levels(vm.get(), &CamStudioViewModel::voiceLevelChanged);
     std::thread audio([&] {

@@ -1,6 +1,7 @@
 // The laser overlay and the mirror on fake panels, the global hot keys through the session bus,
 // toasts and launch at login.
 #include "StudioTestFixture.h"
+#include "ZunoTestTime.h"
 
 #include "FakeStudioHotkeys.h"
 #include "FakeStudioPanels.h"
@@ -89,7 +90,7 @@ TEST_F(StudioTest, HotkeysToggleTeleprompterLaserAndMirrorThroughTheSessionBus)
         GTEST_SKIP() << "no session bus: run in scripts/test-session.sh";
     const auto press = [&](const char *shortcut, const std::function<bool()> &done) {
         ASSERT_TRUE(bus->Activate(QString::fromLatin1(shortcut)));
-        ASSERT_TRUE(QTest::qWaitFor(done, kWait)) << shortcut;
+        ASSERT_TRUE(QTest::qWaitFor(done, zunoTestMs(kWait))) << shortcut;
     };
     press("Super+Alt+T", [&] { return vm->isTeleprompterVisible(); });
     press("Super+Alt+T", [&] { return !vm->isTeleprompterVisible(); });

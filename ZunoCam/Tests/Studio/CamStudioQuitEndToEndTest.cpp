@@ -7,18 +7,23 @@
 #include "RecorderTestSupport.h"
 #include "RemoteTestClient.h"
 #include "ZunoCamStartup.h"
+#include "ZunoTestTime.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
 
@@ -42,15 +47,37 @@ void prepare(QProcess &demo, const QTemporaryDir &home)
     demo.setProcessEnvironment(environment);
 }
 
-// Reads standard output until `text` shows up; false when the demo ends or goes quiet first.
-bool readUntil(QProcess &demo, QByteArray &output, const QByteArray &text)
+// Reads standard output until what was read is `seen`, within `limitMs` in all (stretched by the
+// scale): false when the demo ends, goes quiet, or keeps talking past the deadline first.
+bool readUntil(QProcess &demo, QByteArray &output, const std::function<bool(const QByteArray &)> &seen,
+    int limitMs = 30000)
 {
-    while (!output.contains(text)) {
-        if (!demo.waitForReadyRead(30000))
+    const QDeadlineTimer deadline(zunoTestMs(limitMs));
+    while (!seen(output)) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0 || !demo.waitForReadyRead(static_cast<int>(left)))
             return false;
         output += demo.readAllStandardOutput();
     }
     return true;
+}
+
+bool readUntil(QProcess &demo, QByteArray &output, const QByteArray &text)
+{
+    return readUntil(demo, output, [&](const QByteArray &read) { return read.contains(text); });
+}
+
+// The most seconds the demo said it has recorded, 0 before it said any. It says a second only when it
+// sees it, so a busy machine may skip one ("recorded 2 s", then "recorded 4 s").
+int recordedSeconds(const QByteArray &output)
+{
+    int seconds = 0;
+    QRegularExpressionMatchIterator said
+        = QRegularExpression(QStringLiteral("^recorded (\\d+) s$"), QRegularExpression::MultilineOption)
+              .globalMatch(QString::fromUtf8(output));
+    while (said.hasNext())
+        seconds = std::max(seconds, said.next().captured(1).toInt());
+    return seconds;
 }
 
 // Starts StudioDemo with its remote on 127.0.0.1 only and reads its output up to the address line;
@@ -61,7 +88,7 @@ quint16 startLoopbackRemote(QProcess &demo, const QTemporaryDir &home, QByteArra
     const quint16 port = freeLoopbackPort();
     demo.start(
         studioDemo(), { QStringLiteral("--remote"), QString::number(port), QStringLiteral("--loopback") });
-    if (!demo.waitForStarted(20000) || !readUntil(demo, output, "address: "))
+    if (!demo.waitForStarted(zunoTestMs(20000)) || !readUntil(demo, output, "address: "))
         return 0;
     return port;
 }
@@ -91,15 +118,15 @@ TEST(StudioQuitEndToEndTest, SigtermDuringARecordingFinishesTheFile)
     demo.start(studioDemo(),
         { QStringLiteral("--camera"), QStringLiteral("pattern"), QStringLiteral("--record"),
             QStringLiteral("0") });
-    ASSERT_TRUE(demo.waitForStarted(20000));
+    ASSERT_TRUE(demo.waitForStarted(zunoTestMs(20000)));
 
     QByteArray output;
-    while (!output.contains("recorded 3 s")) {
-        ASSERT_TRUE(demo.waitForReadyRead(30000)) << output.toStdString();
-        output += demo.readAllStandardOutput();
-    }
+    ASSERT_TRUE(readUntil(
+        demo, output, [](const QByteArray &read) { return recordedSeconds(read) >= 3; }, 60000))
+        << output.toStdString();
+    const int seconds = recordedSeconds(output);
     ASSERT_EQ(::kill(static_cast<pid_t>(demo.processId()), SIGTERM), 0);
-    ASSERT_TRUE(demo.waitForFinished(60000));
+    ASSERT_TRUE(demo.waitForFinished(zunoTestMs(60000)));
     output += demo.readAllStandardOutput();
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(demo.exitCode(), 0);
@@ -113,7 +140,7 @@ TEST(StudioQuitEndToEndTest, SigtermDuringARecordingFinishesTheFile)
     EXPECT_EQ(probe.width, 1280);
     EXPECT_EQ(probe.height, 720);
     EXPECT_GE(probe.durationSeconds, 2.5);
-    EXPECT_LE(probe.durationSeconds, 6.0);
+    EXPECT_LE(probe.durationSeconds, seconds + 3.0) << "said " << seconds << " s before the signal";
 }
 
 TEST(StudioQuitEndToEndTest, UnderAFileSizeLimitTheSavesFailAndTheQuitSaysSo)
@@ -130,7 +157,7 @@ TEST(StudioQuitEndToEndTest, UnderAFileSizeLimitTheSavesFailAndTheQuitSaysSo)
         setrlimit(RLIMIT_FSIZE, &limit);
     });
     demo.start(studioDemo(), { QStringLiteral("--persist"), QStringLiteral("3") });
-    ASSERT_TRUE(demo.waitForFinished(60000));
+    ASSERT_TRUE(demo.waitForFinished(zunoTestMs(60000)));
     expectUnsavedQuit(demo);
     EXPECT_TRUE(demo.readAllStandardOutput().contains("persist: 3 saves"));
 
@@ -173,7 +200,7 @@ TEST(StudioQuitEndToEndTest, SigtermWithAFailedSaveSaysTheDocumentIsUnsaved)
     ASSERT_TRUE(readUntil(demo, output, "Could not save your scripts and settings")) << output.toStdString();
 
     ASSERT_EQ(::kill(static_cast<pid_t>(demo.processId()), SIGTERM), 0);
-    ASSERT_TRUE(demo.waitForFinished(30000));
+    ASSERT_TRUE(demo.waitForFinished(zunoTestMs(30000)));
     expectUnsavedQuit(demo);
 }
 
@@ -206,7 +233,7 @@ TEST(StudioQuitEndToEndTest, ARecordingThatFailedOrWasCutShortEndsTheRunWithAFai
         demo.start(studioDemo(),
             { QStringLiteral("--camera"), QStringLiteral("pattern"), QStringLiteral("--record"),
                 QStringLiteral("20") });
-        ASSERT_TRUE(demo.waitForFinished(60000));
+        ASSERT_TRUE(demo.waitForFinished(zunoTestMs(60000)));
         const QByteArray output = demo.readAllStandardOutput();
         const QByteArray errors = demo.readAllStandardError();
         const std::string both = output.toStdString() + errors.toStdString();
@@ -236,7 +263,7 @@ TEST(StudioQuitEndToEndTest, ALoopbackRemoteAnnouncesTheAddressItServes)
     // Served there.
     ASSERT_EQ(exchange(port, "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").status, 200);
     ASSERT_EQ(::kill(static_cast<pid_t>(demo.processId()), SIGTERM), 0);
-    ASSERT_TRUE(demo.waitForFinished(30000));
+    ASSERT_TRUE(demo.waitForFinished(zunoTestMs(30000)));
     output += demo.readAllStandardOutput();
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();

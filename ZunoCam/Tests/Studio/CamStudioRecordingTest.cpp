@@ -1,6 +1,7 @@
 // Recording control on a fake recorder: the state table, the clock, status snapshots and the
 // recordings folder.
 #include "StudioTestFixture.h"
+#include "ZunoTestTime.h"
 
 #include "FakeStudioRecorder.h"
 #include "ZunoDesktopServices.h"
@@ -41,7 +42,7 @@ protected:
 
     void finish()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRecordingVideo(); }, kWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRecordingVideo(); }, zunoTestMs(kWait)));
     }
 
     std::shared_ptr<RecordingDesktop> desktop;
@@ -188,11 +189,11 @@ TEST_F(StudioRecordingTest, StatusSnapshotsAndARecorderThatEndsByItself)
     start();
     startRecording();
     fakes.recorder->report({ true, 4.0, 120, std::nullopt });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->recordedFrameCount() == 120; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->recordedFrameCount() == 120; }, zunoTestMs(kWait)));
     EXPECT_EQ(vm->recordingDurationSeconds(), 4.0);
     // A snapshot that is not recording while the recorder still records: only the frame count.
     fakes.recorder->report({ false, 9.0, 130, std::nullopt });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->recordedFrameCount() == 130; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->recordedFrameCount() == 130; }, zunoTestMs(kWait)));
     EXPECT_EQ(vm->recordingDurationSeconds(), 4.0);
     EXPECT_TRUE(vm->isRecordingVideo());
 

@@ -1,6 +1,7 @@
 // The real LAN remote server on 127.0.0.1 wired to the real view model: a raw client on a worker
 // thread while the test turns the main loop, as the studio's main thread would.
 #include "StudioTestFixture.h"
+#include "ZunoTestTime.h"
 
 #include "RemoteTestClient.h"
 #include "TeleprompterRemoteCardView.h"
@@ -74,7 +75,8 @@ protected:
     {
         auto answer = std::async(std::launch::async, [this, request] { return exchange(m_port, request); });
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kWait));
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            zunoTestMs(kWait)));
         return answer.get();
     }
 

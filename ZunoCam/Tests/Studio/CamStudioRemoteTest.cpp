@@ -1,6 +1,7 @@
 // The LAN remote on a fake server and virtual time: the state the page shows, the commands, start and
 // stop with their toasts, the address, stale server events and answers after the view model is gone.
 #include "StudioTestFixture.h"
+#include "ZunoTestTime.h"
 
 #include "FakeStudioRemote.h"
 #include "TeleprompterRemoteProtocol.h"
@@ -67,7 +68,7 @@ protected:
         auto answer = std::make_shared<Answer>();
         std::thread server([&] { ask(answer->completion(answer)); });
         server.join();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answer->count() > 0; }, kWait));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer->count() > 0; }, zunoTestMs(kWait)));
         QCoreApplication::processEvents();
         EXPECT_EQ(answer->count(), 1);
         std::lock_guard guard(answer->lock);

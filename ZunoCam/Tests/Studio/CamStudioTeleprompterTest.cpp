@@ -1,5 +1,6 @@
 // Teleprompter playback on virtual time: countdown, scroll loop, voice gate, pace and voice monitoring.
 #include "StudioTestFixture.h"
+#include "ZunoTestTime.h"
 
 #include <QSignalSpy>
 
@@ -26,7 +27,7 @@ protected:
 
     bool waitForMicrophone(bool running)
     {
-        return QTest::qWaitFor([&] { return fakes.microphone->isRunning() == running; }, kWait);
+        return QTest::qWaitFor([&] { return fakes.microphone->isRunning() == running; }, zunoTestMs(kWait));
     }
 };
 
@@ -171,7 +172,8 @@ TEST_F(StudioPrompterTest, VoiceGateHoldsForMoreThanHalfASecondThenStopsUntilSpe
 
     const auto setLevel = [&](double level) {
         ASSERT_TRUE(fakes.microphone->emitLevel(level));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(vm->liveVoiceRMS() - level) < 1e-6; }, kWait));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return std::abs(vm->liveVoiceRMS() - level) < 1e-6; }, zunoTestMs(kWait)));
     };
     setLevel(0.2);
     clock().advance(0.5);
@@ -306,7 +308,8 @@ TEST_F(StudioPrompterTest, MicrophoneStatusDecidesBetweenMonitorAndToast)
             EXPECT_TRUE(waitForMicrophone(true)) << c.name;
             EXPECT_FALSE(vm->toastMessage().has_value()) << c.name;
         } else {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return vm->toastMessage().has_value(); }, kWait)) << c.name;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return vm->toastMessage().has_value(); }, zunoTestMs(kWait)))
+                << c.name;
             EXPECT_EQ(vm->toastMessage().value_or(QString()), c.toast) << c.name;
             EXPECT_TRUE(vm->toastIsError()) << c.name;
             EXPECT_TRUE(vm->isTeleprompterVisible()) << "the teleprompter keeps working";
@@ -328,7 +331,8 @@ protected:
         ASSERT_TRUE(waitForMicrophone(true));
         fakes.system->holdMicrophoneProbe();
         vm->applyTeleprompterSettings();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fakes.system->microphoneProbes() == 2; }, kWait));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return fakes.system->microphoneProbes() == 2; }, zunoTestMs(kWait)));
         stopWanting();
         fakes.system->releaseMicrophoneProbe();
         ASSERT_TRUE(waitForMicrophone(false));

@@ -8,6 +8,7 @@
 #include "CameraVideoRecorder.h"
 #include "RecorderTestSupport.h"
 #include "ZunoButton.h"
+#include "ZunoTestTime.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -35,15 +36,17 @@ TEST(CameraTabEndToEndTest, PatternCameraShowsLiveAndRecordsAnMP4)
         view.resize(1100, 760);
         view.show();
         view.cameraButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.previewBox()->isLive(); }, 30000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.previewBox()->paintedFrames() > 0; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.previewBox()->isLive(); }, zunoTestMs(30000)));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view.previewBox()->paintedFrames() > 0; }, zunoTestMs(30000)));
 
         QAbstractButton *record = view.recordingButtons()->recordButton();
         record->click();
         ASSERT_TRUE(viewModel.isRecordingVideo());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return viewModel.recordingDurationSeconds() >= 3.0; }, 60000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return viewModel.recordingDurationSeconds() >= 3.0; }, zunoTestMs(60000)));
         record->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewModel.isRecordingVideo(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewModel.isRecordingVideo(); }, zunoTestMs(60000)));
         view.cameraButton()->click();
     }
 

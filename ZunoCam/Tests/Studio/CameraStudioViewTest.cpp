@@ -1,6 +1,7 @@
 // The camera tab on a view model with fake services: every setting's binding, the camera picker, the
 // preview and its overlays, and the recording controls.
 #include "StudioTestFixture.h"
+#include "ZunoTestTime.h"
 
 #include "CameraPreviewBox.h"
 #include "CameraRecordingActionButtons.h"
@@ -79,7 +80,8 @@ protected:
         vm->toggleCameraPreview();
         ASSERT_TRUE(vm->isCameraRunning());
         fakes.camera->pushFrame(frame);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return vm->latestCameraFrame().size() == frame.size(); }, kWait));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return vm->latestCameraFrame().size() == frame.size(); }, zunoTestMs(kWait)));
         QCoreApplication::processEvents();
     }
 
@@ -254,7 +256,7 @@ TEST_F(CameraTabTest, CameraPickerFollowsTheListAndRestartsOnlyARunningIdleCamer
     ASSERT_TRUE(vm->isFinalizingVideo());
     EXPECT_FALSE(picker->isEnabled());
     fakes.recorder->finishHeldStop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRecordingVideo(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRecordingVideo(); }, zunoTestMs(kWait)));
     EXPECT_TRUE(picker->isEnabled());
     EXPECT_TRUE(vm->isCameraRunning());
 }
@@ -276,7 +278,7 @@ TEST_F(CameraTabTest, PreviewShowsTheLiveFrameOnlyWhileRunningWithOverlaysOnTheP
     EXPECT_EQ(view->cameraButton()->text(), QStringLiteral("Stop Camera"));
     EXPECT_EQ(view->cameraButton()->symbol(), QStringLiteral("video.slash.fill"));
     fakes.camera->pushFrame(frameOf(1280, 720));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->latestCameraFrame().isNull(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->latestCameraFrame().isNull(); }, zunoTestMs(kWait)));
     QCoreApplication::processEvents();
     EXPECT_TRUE(box->isLive());
     EXPECT_TRUE(box->placeholder()->isHidden());
@@ -308,7 +310,7 @@ TEST_F(CameraTabTest, PreviewShowsTheLiveFrameOnlyWhileRunningWithOverlaysOnTheP
     EXPECT_EQ(box->nameplate()->geometry().bottom(), at.bottom() - 16);
     EXPECT_EQ(box->nameplateName()->textFormat(), Qt::PlainText);
     vm->stopVideoRecording();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRecordingVideo(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRecordingVideo(); }, zunoTestMs(kWait)));
     EXPECT_TRUE(box->badge()->isHidden());
 
     // A frame left over after a stop is not shown.
@@ -401,7 +403,7 @@ TEST_F(CameraTabTest, RecordButtonAndBadgeFollowTheRecording)
     EXPECT_EQ(record->text(), QStringLiteral("Kaydediliyor…"));
     EXPECT_FALSE(record->isEnabled());
     fakes.recorder->finishHeldStop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRecordingVideo(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRecordingVideo(); }, zunoTestMs(kWait)));
     EXPECT_TRUE(record->isEnabled());
     EXPECT_EQ(record->text(), QStringLiteral("Kayıt Başlat"));
 }
@@ -488,7 +490,7 @@ TEST_F(CameraTabTest, TheButtonRowKeepsItsPositionsWhileRecording)
         ASSERT_TRUE(vm->isFinalizingVideo());
         EXPECT_EQ(positions(), idle) << "finalizing";
         fakes.recorder->finishHeldStop();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRecordingVideo(); }, kWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRecordingVideo(); }, zunoTestMs(kWait)));
         EXPECT_EQ(positions(), idle) << "idle again";
     }
 }
@@ -533,7 +535,7 @@ TEST_F(CameraTabTest, TheWheelScrollsTheSettingsColumnAndChangesNoControlUnderTh
     QSlider *exposure = view->sliders().front()->slider();
     column->ensureWidgetVisible(exposure);
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), kWait));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), zunoTestMs(kWait)));
     exposure->setFocus();
     const int offset = bar->value();
     zunoWheelOver(exposure, 1);

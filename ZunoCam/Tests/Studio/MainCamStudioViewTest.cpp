@@ -9,6 +9,7 @@
 #include "ZunoButton.h"
 #include "ZunoFocusRing.h"
 #include "ZunoProductPalette.h"
+#include "ZunoTestTime.h"
 #include "ZunoToastBanner.h"
 #include "ZunoWaitUntil.h"
 
@@ -253,7 +254,7 @@ TEST_F(MenuBarCamPopoverViewTest, TabWalksTheButtonsInReadingOrderAndReturnPress
         *vm, [&] { ++opened; }, Qt::magenta);
     popover.popUp(QRect(100, 0, 24, 24));
     popover.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&popover));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&popover, zunoTestMs(5000)));
     const QList<QWidget *> order = { popover.teleprompterButton(), popover.laserButton(),
         popover.mirrorButton(), popover.openStudioButton(), popover.quitButton() };
     QList<QWidget *> reached;
@@ -295,7 +296,7 @@ TEST_F(MainCamStudioViewTest, TheKeyboardReachesEveryTabAndEveryFocusedControlSh
 {
     constexpr int kMostPresses = 200;
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), zunoTestMs(5000)));
     QStringList withoutRing;
     // One press of Tab; the control it reaches must show the ring in its pixels.
     const auto pressTab = [&]() -> QWidget * {
@@ -323,7 +324,7 @@ TEST_F(MainCamStudioViewTest, TheKeyboardReachesEveryTabAndEveryFocusedControlSh
         EXPECT_EQ(vm->selectedTab(), tabs[i]);
         EXPECT_EQ(view->tabView()->objectName(), rawValue(tabs[i]));
         // A new page is shown from the event loop; only then its controls join the Tab order.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->tabView()->isVisible(); }, kWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->tabView()->isVisible(); }, zunoTestMs(kWait)));
 
         // Once round the window: the header and every control of the page just shown.
         QWidget *focused = nullptr;

@@ -1,6 +1,7 @@
 // The LAN remote card on the fake server: its two looks in both languages, its buttons, and a
 // listener failure reported later turning it back off.
 #include "StudioTestFixture.h"
+#include "ZunoTestTime.h"
 
 #include "FakeStudioRemote.h"
 #include "TeleprompterRemoteCardView.h"
@@ -129,7 +130,7 @@ TEST_F(RemoteCardTest, ALaterListenerFailureLeavesTheStoppedLook)
     std::thread([&] {
         handler(TeleprompterRemoteServerEvent::failed(QStringLiteral("Network is down")));
     }).join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRemoteServerRunning(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRemoteServerRunning(); }, zunoTestMs(kWait)));
     EXPECT_EQ(card->statusText(), QStringLiteral("OFF"));
     EXPECT_EQ(card->startStopButton()->text(), QStringLiteral("Start Remote"));
     EXPECT_FALSE(card->openButton()->isEnabled());

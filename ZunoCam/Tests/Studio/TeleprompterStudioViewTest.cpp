@@ -1,6 +1,7 @@
 // The teleprompter tab on a view model with fake services: the script list, the editor and the
 // teleprompter settings.
 #include "StudioTestFixture.h"
+#include "ZunoTestTime.h"
 
 #include "FakeNotchPanel.h"
 #include "StudioSliderControl.h"
@@ -246,11 +247,11 @@ TEST_F(TeleprompterTabTest, SettingsChangeWhileTheTeleprompterShowsRelaysOutAndF
     startWith({ script(QStringLiteral("A"), QStringLiteral("a")) });
     vm->showTeleprompterOverlay();
     view->voicePacingSwitch()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes.microphone->isRunning(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes.microphone->isRunning(); }, zunoTestMs(kWait)));
     EXPECT_EQ(fakes.log->count(QStringLiteral("notch.updateLayout")), 1);
     EXPECT_EQ(newSaves(), 1); // the writer may fold saves that queue up: count after each change
     view->voicePacingSwitch()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.microphone->isRunning(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.microphone->isRunning(); }, zunoTestMs(kWait)));
     EXPECT_EQ(newSaves(), 2);
     view->fontSlider()->slider()->setValue(40 * StudioSliderControl::kStepsPerUnit);
     EXPECT_EQ(fakes.log->count(QStringLiteral("notch.updateLayout")), 3);

@@ -3,6 +3,7 @@
 // unloads it afterwards, so the server's default source is never changed.
 #include "CamPulseMicrophoneInput.h"
 #include "VoiceActivityMonitorService.h"
+#include "ZunoTestTime.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -42,7 +43,7 @@ std::optional<QString> pactl(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("pactl"), arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit
+    if (!process.waitForFinished(zunoTestMs(10000)) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();

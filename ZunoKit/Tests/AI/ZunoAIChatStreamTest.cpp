@@ -1,4 +1,5 @@
 #include "ZunoAIClientTestSupport.h"
+#include "ZunoTestTime.h"
 
 #include "ZunoCreditsAccountStore.h"
 #include "ZunoFakeGateway.h"
@@ -225,7 +226,7 @@ TEST(ZunoAIClientBilling, WithoutACallbackTheSharedStoreGetsTheBalanceWithOneThe
     const auto drained = drain(*stream);
     EXPECT_FALSE(drained.error);
     EXPECT_EQ(drained.pieces, expected);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store.profile().has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.profile().has_value(); }, zunoTestMs(20000)));
     EXPECT_DOUBLE_EQ(store.profile()->creditsAvailable(), 4987.5);
     EXPECT_EQ(
         gateway.requests().back().header("Authorization"), QByteArray("Bearer ") + ZunoFakeGateway::kToken);

@@ -3,6 +3,7 @@
 #include "ZunoAIRegistryTestSupport.h"
 #include "ZunoFakeHttpServer.h"
 #include "ZunoHttpSession.h"
+#include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
 
 #include <QFileInfo>
@@ -24,7 +25,7 @@ constexpr int kWait = 20000;
 
 bool finishes(const QFuture<void> &future)
 {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, kWait);
+    return QTest::qWaitFor([&] { return future.isFinished(); }, zunoTestMs(kWait));
 }
 
 // A store on a temporary cache, a fake catalog server and fake local servers on the same port.
@@ -102,7 +103,7 @@ TEST(ZunoAIModelCatalogStore, ARefreshWhileOneRunsReturnsAtOnceAndChangesNothing
     const auto store = f.store();
     const QFuture<void> first = store->refresh(false, false);
     ASSERT_TRUE(store->isSyncing());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.server.requests().empty(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.server.requests().empty(); }, zunoTestMs(kWait)));
 
     QSignalSpy changes(store.get(), &ZunoAIModelCatalogStore::stateChanged);
     const ZunoAIModelCatalogDocument before = store->document();
@@ -149,11 +150,11 @@ TEST(ZunoAIModelCatalogStore, ItsEndStopsAHangingRequest)
     {
         const auto store = f.store();
         refresh = store->refresh(true, true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.server.requests().empty(); }, kWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.server.requests().empty(); }, zunoTestMs(kWait)));
     }
     // The store's end stopped the hanging request and waited for its worker.
     EXPECT_TRUE(finishes(refresh));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.registry.use_count() == 1; }, kWait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.registry.use_count() == 1; }, zunoTestMs(kWait)));
 }
 
 namespace {

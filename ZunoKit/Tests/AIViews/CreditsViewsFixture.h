@@ -9,6 +9,7 @@
 #include "ZunoFakeGateway.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 
 #include <QTest>
 
@@ -47,7 +48,7 @@ inline Json profile(qint64 available, qint64 unit = 1000)
 
 template <typename T> T await(QFuture<T> future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, zunoTestMs(kWaitMs)));
     if constexpr (!std::is_void_v<T>)
         return future.result();
 }
@@ -78,7 +79,7 @@ protected:
     // A refresh of its own, after one a view started on showing.
     void refreshNow()
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !store->isRefreshing(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !store->isRefreshing(); }, zunoTestMs(kWaitMs)));
         await(store->refresh());
     }
 

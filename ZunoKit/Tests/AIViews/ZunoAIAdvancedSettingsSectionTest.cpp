@@ -1,4 +1,5 @@
 #include "ZunoAIAdvancedSettingsSection.h"
+#include "ZunoTestTime.h"
 
 #include "ZunoAIModelCatalogStore.h"
 #include "ZunoAIModelRegistry.h"
@@ -99,7 +100,7 @@ TEST(ZunoAIAdvancedSettingsSection, TwoQuickPressesStartOneRefreshAndTheButtonFo
     EXPECT_TRUE(section.updateButton()->isBusy());
     EXPECT_FALSE(section.updateButton()->isEnabled());
     section.updateButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.store->isSyncing(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.store->isSyncing(); }, zunoTestMs(kWaitMs)));
     EXPECT_EQ(f.catalogRequests(), 1);
     EXPECT_FALSE(section.updateButton()->isBusy());
     EXPECT_TRUE(section.updateButton()->isEnabled());
@@ -143,7 +144,7 @@ TEST(ZunoAIAdvancedSettingsSection, ResyncReplacesFieldsButNeverUnderTheCaret)
     // While the user types, a re-sync with an older value leaves the field and the caret alone.
     section.activateWindow();
     section.modelField()->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return section.modelField()->hasFocus(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section.modelField()->hasFocus(); }, zunoTestMs(kWaitMs)));
     QTest::keyClicks(section.modelField(), QStringLiteral(":7b"));
     section.modelField()->setCursorPosition(3);
     section.resync(local, 0, ZunoLanguage::en);

@@ -1,4 +1,5 @@
 #include "ZunoAIProviderSection.h"
+#include "ZunoTestTime.h"
 
 #include "CreditsViewsFixture.h"
 #include "ZunoAIProviderTile.h"
@@ -63,7 +64,7 @@ struct FakeKeys {
 
 bool settles(const ZunoAIProviderSection &section)
 {
-    return QTest::qWaitFor([&] { return !section.isKeyBusy(); }, kWaitMs);
+    return QTest::qWaitFor([&] { return !section.isKeyBusy(); }, zunoTestMs(kWaitMs));
 }
 
 ZunoAIProviderTile *tileOf(const ZunoAIProviderSection &section, ZunoAIProvider provider)

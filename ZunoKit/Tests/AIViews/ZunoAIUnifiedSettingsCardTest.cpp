@@ -18,6 +18,7 @@
 #include "ZunoQuickPickTile.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 #include "ZunoTestWheel.h"
 
 #include <QAbstractButton>
@@ -94,7 +95,7 @@ struct EditRecorder {
 
 // A catalog with one unknown Ollama model among others, loaded from loopback fakes.
 struct LoadedCatalog {
-    LoadedCatalog() { EXPECT_TRUE(servers.load()) << "the fake catalog did not load"; }
+    LoadedCatalog() { EXPECT_TRUE(servers.load(zunoTestMs(20000))) << "the fake catalog did not load"; }
     ZunoFakeAIServers servers;
 };
 
@@ -350,7 +351,7 @@ TEST(ZunoAIUnifiedSettingsCard, ShowingRefreshesTheAccountThenTheCatalog)
         ZunoLanguage::en, &credits, catalog);
     EXPECT_TRUE(events.isEmpty()) << "nothing runs before the card shows";
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 4 && !syncing; }, kWait))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 4 && !syncing; }, zunoTestMs(kWait)))
         << events.join(", ").toStdString();
     EXPECT_EQ(events,
         QStringList({ QStringLiteral("credits…"), QStringLiteral("credits done"), QStringLiteral("catalog…"),
@@ -371,7 +372,7 @@ TEST(ZunoAIUnifiedSettingsCard, ShowingRefreshesTheAccountThenTheCatalog)
     QApplication::processEvents();
     second.hide();
     gateway.holdAnswers(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !credits.isRefreshing(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !credits.isRefreshing(); }, zunoTestMs(kWait)));
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(events, QStringList { QStringLiteral("credits done") });
@@ -384,7 +385,7 @@ TEST(ZunoAIUnifiedSettingsCard, ShowingRefreshesTheAccountThenTheCatalog)
     QApplication::processEvents();
     EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
     gateway.holdAnswers(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 3 && !syncing; }, kWait))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 3 && !syncing; }, zunoTestMs(kWait)))
         << events.join(", ").toStdString();
     EXPECT_EQ(events,
         QStringList(
@@ -478,7 +479,7 @@ TEST(ZunoAIUnifiedSettingsCard, TheKeyboardOpensTheListAndChoosesTheSecondModel)
     const auto view = card(ZunoAIConfig(ZunoAIProvider::quarnwellCredits), catalog.servers.store());
     view->show();
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), zunoTestMs(5000)));
     EditRecorder edited(*view);
     ZunoDisclosureCard *disclosure = view->allModelsDisclosure();
     QListView *list = view->allModelsSection()->listView();

@@ -2,6 +2,7 @@
 // flows with what reaches the gateway, validation, the saving state, failures, Turkish, and a tiny cap that
 // must stay a cap.
 #include "ZunoAppBudgetEditorBlock.h"
+#include "ZunoTestTime.h"
 
 #include "ZunoBudgetEditorUIState.h"
 #include "ZunoButton.h"
@@ -35,7 +36,7 @@ constexpr int kWaitMs = 20000;
 
 template <typename T> T await(QFuture<T> future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, zunoTestMs(kWaitMs)));
     if constexpr (!std::is_void_v<T>)
         return future.result();
 }
@@ -98,8 +99,8 @@ protected:
     {
         const int before = budgetRequests();
         block.saveButton()->click();
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return budgetRequests() > before && !store->isSavingBudget(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return budgetRequests() > before && !store->isSavingBudget(); }, zunoTestMs(kWaitMs)));
         QCoreApplication::processEvents();
     }
 
@@ -184,7 +185,8 @@ TEST_F(ZunoAppBudgetEditorBlockTest, SaveSendsWhatTheFieldsMean)
         const Json body = lastBudgetBody();
         EXPECT_EQ(body["daily_limit_credits"], c.sentDaily);
         EXPECT_EQ(body["monthly_limit_credits"], c.sentMonthly);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return block->uiState()->savedNotice().has_value(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return block->uiState()->savedNotice().has_value(); }, zunoTestMs(kWaitMs)));
         EXPECT_EQ(block->statusLabel()->text(), QStringLiteral("App limits updated."));
         EXPECT_EQ(block->statusLabel()->palette().color(QPalette::WindowText), ZunoGlassTokens::success());
         // The fields keep what was typed.
@@ -233,7 +235,7 @@ TEST_F(ZunoAppBudgetEditorBlockTest, WhileSavingBothButtonsWaitAndTheSpinnerShow
     EXPECT_TRUE(block->saveButton()->isBusy());
     // The fields stay editable.
     EXPECT_TRUE(block->dailyField()->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->isSavingBudget(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->isSavingBudget(); }, zunoTestMs(kWaitMs)));
     EXPECT_TRUE(block->saveButton()->isEnabled());
     EXPECT_TRUE(block->clearButton()->isEnabled());
     EXPECT_FALSE(block->saveButton()->isBusy());
@@ -249,7 +251,7 @@ TEST_F(ZunoAppBudgetEditorBlockTest, AFailureLeavesNoMessageInTheBlock)
     save(*block);
     EXPECT_EQ(store->lastError(), QStringLiteral("HTTP 500: no"));
     block->clearButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->isSavingBudget(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->isSavingBudget(); }, zunoTestMs(kWaitMs)));
     QCoreApplication::processEvents();
     EXPECT_FALSE(block->uiState()->savedNotice());
     EXPECT_FALSE(block->uiState()->validationError());
@@ -263,7 +265,8 @@ TEST_F(ZunoAppBudgetEditorBlockTest, ClearRemovesTheCapsAndEmptiesTheFields)
     auto block = openBlock();
     ASSERT_TRUE(block->clearButton()->isVisible());
     block->clearButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return block->uiState()->savedNotice().has_value(); }, kWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return block->uiState()->savedNotice().has_value(); }, zunoTestMs(kWaitMs)));
     EXPECT_EQ(block->statusLabel()->text(), QStringLiteral("Caps removed."));
     EXPECT_EQ(block->dailyField()->text(), QString());
     EXPECT_EQ(block->monthlyField()->text(), QString());
@@ -307,7 +310,8 @@ TEST_F(ZunoAppBudgetEditorBlockTest, TurkishTextsAndGrouping)
     save(*block);
     EXPECT_EQ(lastBudgetBody()["daily_limit_credits"], 1234.0);
     EXPECT_EQ(lastBudgetBody()["monthly_limit_credits"], 1.5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return block->uiState()->savedNotice().has_value(); }, kWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return block->uiState()->savedNotice().has_value(); }, zunoTestMs(kWaitMs)));
     EXPECT_EQ(block->statusLabel()->text(), QStringLiteral("Uygulama limitleri güncellendi."));
     EXPECT_TRUE(block->clearButton()->isVisible());
 }
@@ -335,12 +339,13 @@ TEST_F(ZunoAppBudgetEditorBlockTest, ALateResultStillSetsTheNoticeAndAGoneBlockI
     block->saveButton()->click();
     block->headerButton()->click(); // collapsed while the save runs
     EXPECT_FALSE(block->uiState()->isExpanded());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return block->uiState()->savedNotice().has_value(); }, kWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return block->uiState()->savedNotice().has_value(); }, zunoTestMs(kWaitMs)));
 
     block->headerButton()->click();
     block->saveButton()->click();
     ASSERT_TRUE(store->isSavingBudget());
     block.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->isSavingBudget(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->isSavingBudget(); }, zunoTestMs(kWaitMs)));
     QCoreApplication::processEvents();
 }

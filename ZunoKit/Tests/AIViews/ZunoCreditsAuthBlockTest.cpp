@@ -2,6 +2,7 @@
 // browser and device routes with their progress, the verification addresses that may be opened, copying
 // a code, and Turkish.
 #include "ZunoCreditsAuthBlock.h"
+#include "ZunoTestTime.h"
 
 #include "CreditsViewsFixture.h"
 #include "ZunoButton.h"
@@ -49,7 +50,8 @@ protected:
         if (!b.deviceCodeButton()->isVisible())
             b.otherOptionsRow()->click();
         b.deviceCodeButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return store->pendingDeviceSignIn().has_value(); }, kWaitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return store->pendingDeviceSignIn().has_value(); }, zunoTestMs(kWaitMs)));
     }
 };
 
@@ -96,7 +98,7 @@ TEST_F(ZunoCreditsAuthBlockTest, ConnectionCodeGoesToTheStoreAsTyped)
     // A refused code keeps everything open.
     type(b->connectionCodeField(), QStringLiteral("not-a-token"));
     b->saveCodeButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return store->lastError().has_value(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->lastError().has_value(); }, zunoTestMs(kWaitMs)));
     QCoreApplication::processEvents();
     EXPECT_EQ(b->connectionCodeField()->text(), QStringLiteral("not-a-token"));
     EXPECT_TRUE(b->uiState()->showManualToken());
@@ -108,7 +110,7 @@ TEST_F(ZunoCreditsAuthBlockTest, ConnectionCodeGoesToTheStoreAsTyped)
     EXPECT_TRUE(b->saveCodeButton()->isEnabled());
     EXPECT_EQ(b->uiState()->manualTokenInput(), padded);
     b->saveCodeButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !b->uiState()->showOtherOptions(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !b->uiState()->showOtherOptions(); }, zunoTestMs(kWaitMs)));
     EXPECT_TRUE(store->isSignedIn());
     EXPECT_EQ(manager->savedToken(), QString::fromLatin1(ZunoFakeGateway::kToken));
     EXPECT_EQ(b->uiState()->manualTokenInput(), QString());
@@ -129,7 +131,7 @@ TEST_F(ZunoCreditsAuthBlockTest, BrowserSignInShowsItsProgressAndOpensOnlyThePub
     EXPECT_TRUE(b->pendingRow()->isVisible());
     EXPECT_EQ(b->pendingMessage()->text(), QStringLiteral("Complete sign-in in your browser\u2026"));
     EXPECT_EQ(b->openBrowserButton()->isVisible(), store->pendingConnectURL().has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store->pendingConnectURL().has_value(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->pendingConnectURL().has_value(); }, zunoTestMs(kWaitMs)));
     EXPECT_TRUE(b->openBrowserButton()->isVisible());
     desktop->opened.clear();
     b->openBrowserButton()->click();

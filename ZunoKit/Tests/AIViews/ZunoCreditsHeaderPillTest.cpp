@@ -1,6 +1,7 @@
 // The header pill on the real store over the fake gateway: its label, tooltip, colours and mark, the
 // language it follows, and the popup it opens and closes.
 #include "ZunoCreditsHeaderPill.h"
+#include "ZunoTestTime.h"
 
 #include "CreditsViewsFixture.h"
 #include "ZunoCreditsWalletPopover.h"
@@ -130,13 +131,13 @@ TEST_F(ZunoCreditsHeaderPillTest, TheUnitFollowsTheApplicationLanguage)
     const int englishWidth = p->sizeHint().width();
     EXPECT_EQ(p->pillLabel(), QStringLiteral("12,500 cr"));
     ZunoLanguages::setCurrent(ZunoLanguage::tr);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return p->toolTip().startsWith(QStringLiteral("12.500 kr")); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return p->toolTip().startsWith(QStringLiteral("12.500 kr")); }, zunoTestMs(kWaitMs)));
     EXPECT_EQ(p->pillLabel(), QStringLiteral("12.500 kr"));
     EXPECT_GT(englishWidth, 0);
     ZunoLanguages::setCurrent(ZunoLanguage::en);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return p->toolTip().startsWith(QStringLiteral("12,500 cr")); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return p->toolTip().startsWith(QStringLiteral("12,500 cr")); }, zunoTestMs(kWaitMs)));
 }
 
 TEST_F(ZunoCreditsHeaderPillTest, AClickOpensThePopupBelowAndEscapeOrAnotherClickClosesIt)

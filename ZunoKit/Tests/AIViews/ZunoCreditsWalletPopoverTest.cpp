@@ -1,6 +1,7 @@
 // The wallet popover on the real store over the fake gateway: its two sections, the balance figures,
 // the health dot, the error banner, the portal pages, following the language, and refreshing.
 #include "ZunoCreditsWalletPopover.h"
+#include "ZunoTestTime.h"
 
 #include "CreditsViewsFixture.h"
 #include "DesignProbe.h"
@@ -174,13 +175,15 @@ TEST_F(ZunoCreditsWalletPopoverTest, FollowsTheApplicationLanguageUnlessFixed)
     auto fixed = popover(ZunoLanguage::en);
     ZunoLanguages::setCurrent(ZunoLanguage::tr);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return following->titleLabel()->text() == QStringLiteral("Quarnwell Kredisi"); }, kWaitMs));
+        [&] { return following->titleLabel()->text() == QStringLiteral("Quarnwell Kredisi"); },
+        zunoTestMs(kWaitMs)));
     EXPECT_EQ(following->creditsLabel()->text(), QStringLiteral("12.500 kr"));
     EXPECT_EQ(following->signOutButton()->text(), QStringLiteral("Çıkış"));
     EXPECT_EQ(fixed->titleLabel()->text(), QStringLiteral("Quarnwell Credits"));
     ZunoLanguages::setCurrent(ZunoLanguage::en);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return following->titleLabel()->text() == QStringLiteral("Quarnwell Credits"); }, kWaitMs));
+        [&] { return following->titleLabel()->text() == QStringLiteral("Quarnwell Credits"); },
+        zunoTestMs(kWaitMs)));
 }
 
 TEST_F(ZunoCreditsWalletPopoverTest, WhileRefreshingBothRefreshButtonsWait)
@@ -196,7 +199,7 @@ TEST_F(ZunoCreditsWalletPopoverTest, WhileRefreshingBothRefreshButtonsWait)
     EXPECT_FALSE(p->headerRefreshButton()->isEnabled());
     EXPECT_TRUE(p->headerSpinner()->isVisible());
     EXPECT_FALSE(p->refreshButton()->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->isRefreshing(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->isRefreshing(); }, zunoTestMs(kWaitMs)));
     EXPECT_TRUE(p->headerRefreshButton()->isEnabled());
     EXPECT_TRUE(p->refreshButton()->isEnabled());
 }
@@ -212,7 +215,7 @@ TEST_F(ZunoCreditsWalletPopoverTest, EmbeddedBlocksStartAfreshOnlyWithANewSectio
     EXPECT_EQ(p->summaryBlock()->appName(), store->currentAppName());
 
     p->signOutButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->showsAccount(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->showsAccount(); }, zunoTestMs(kWaitMs)));
     EXPECT_TRUE(editor.isNull());
     signIn();
     ASSERT_TRUE(p->showsAccount());

@@ -1,6 +1,7 @@
 // The language-following view state: one increment per change, always on the main thread after the
 // poster's call, never on an object that is gone.
 #include "ZunoLanguageAwareUIState.h"
+#include "ZunoTestTime.h"
 
 #include "ZunoLanguage.h"
 #include "ZunoNotificationCenter.h"
@@ -39,7 +40,7 @@ TEST(ZunoLanguageAwareUIState, EveryChangeRaisesTheRevisionByOneAfterThePostersC
     EXPECT_EQ(state.languageRevision(), 0);
     EXPECT_EQ(changed.count(), 0);
     while (changed.count() < 2)
-        ASSERT_TRUE(changed.wait(kWaitMs));
+        ASSERT_TRUE(changed.wait(zunoTestMs(kWaitMs)));
     EXPECT_EQ(state.languageRevision(), 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(state.languageRevision(), 2);
@@ -61,7 +62,7 @@ TEST(ZunoLanguageAwareUIState, AChangeFromAnotherThreadArrivesOnTheMainThread)
         posterReturned = true;
     });
     poster.join();
-    ASSERT_TRUE(changed.wait(kWaitMs));
+    ASSERT_TRUE(changed.wait(zunoTestMs(kWaitMs)));
     EXPECT_TRUE(returnedBeforeIncrement);
     EXPECT_EQ(incrementThread, QCoreApplication::instance()->thread());
     EXPECT_EQ(state.languageRevision(), 1);
@@ -76,7 +77,7 @@ TEST(ZunoLanguageAwareUIState, AStateGoneBeforeItsQueuedCallIsNotTouched)
     ZunoLanguageAwareUIState live;
     QSignalSpy changed(&live, &ZunoLanguageAwareUIState::languageRevisionChanged);
     postLanguageChange(ZunoLanguage::en);
-    ASSERT_TRUE(changed.wait(kWaitMs));
+    ASSERT_TRUE(changed.wait(zunoTestMs(kWaitMs)));
     QCoreApplication::processEvents();
     EXPECT_EQ(live.languageRevision(), 1);
 }

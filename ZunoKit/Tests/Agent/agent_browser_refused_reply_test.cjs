@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { freePort } = require('../../../Tools/Common/headless_chromium.cjs');
+const { testTime } = require('../../../Tools/Common/test_time.cjs');
 
 const [demoPath] = process.argv.slice(2);
 const standinPath = path.join(__dirname, '..', '..', '..', 'Tools', 'AgentBrowserStandIn', 'standin.cjs');
@@ -32,7 +33,7 @@ function startStandin(port, home, reply) {
         const timer = setTimeout(() => {
             child.kill('SIGKILL');
             reject(new Error('the stand-in did not start'));
-        }, 30000);
+        }, testTime(30000));
         child.stdout.setEncoding('utf8');
         child.stdout.on('data', (chunk) => {
             said += chunk;
@@ -47,7 +48,7 @@ function startStandin(port, home, reply) {
 
 function demo(...args) {
     return new Promise((resolve) => {
-        execFile(demoPath, args, { timeout: 60000 }, (error, stdout, stderr) =>
+        execFile(demoPath, args, { timeout: testTime(60000) }, (error, stdout, stderr) =>
             resolve({ code: error ? error.code : 0, stdout, stderr }));
     });
 }

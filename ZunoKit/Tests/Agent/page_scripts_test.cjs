@@ -10,6 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { CHROMIUM, launchChromium } = require('../../../Tools/Common/headless_chromium.cjs');
+const { testTime } = require('../../../Tools/Common/test_time.cjs');
 
 const SKIP = 77;
 const [dumpPath, fixtureDir, artifactRoot] = process.argv.slice(2);
@@ -18,7 +19,7 @@ let artifactDir; // a folder of this run's own under artifactRoot, so concurrent
 // Builds every script in one run of the dump tool: calls is a list of [function, ...arguments].
 function build(calls) {
     const input = JSON.stringify(calls.map(([fn, ...args]) => ({ function: fn, arguments: args })));
-    return JSON.parse(execFileSync(dumpPath, [], { input }));
+    return JSON.parse(execFileSync(dumpPath, [], { input, timeout: testTime(60000) }));
 }
 
 const fixture = (name) => pathToFileURL(path.join(fixtureDir, name)).href;
@@ -34,7 +35,7 @@ function checkSyntax(scripts) {
         scripts.forEach((script, index) => {
             const file = path.join(dir, `script${index}.js`);
             fs.writeFileSync(file, script);
-            const result = spawnSync(process.execPath, ['--check', file], { encoding: 'utf8' });
+            const result = spawnSync(process.execPath, ['--check', file], { encoding: 'utf8', timeout: testTime(60000) });
             assert.equal(result.status, 0, `script ${index} fails node --check: ${result.stderr}`);
         });
     } finally {

@@ -5,6 +5,7 @@
 #include "ZunoFeedbackService.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -121,6 +122,9 @@ public:
             address.sin_family = AF_INET;
             address.sin_port = htons(port);
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            // The page's answer ends with its close; bounded, so the join at the end cannot hang.
+            const timeval limit { static_cast<time_t>(zunoTestTime(20s).count() / 1000), 0 };
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
             if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
                 ::send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL);
                 char chunk[4096];
@@ -139,7 +143,7 @@ private:
 // Spins the event loop (where the store's continuations run) until `condition` holds.
 bool spinUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 20s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + zunoTestTime(timeout);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;

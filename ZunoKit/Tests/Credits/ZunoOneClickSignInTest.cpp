@@ -7,6 +7,7 @@
 #include "ZunoPKCECrypto.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +49,7 @@ int connectTo(quint16 port)
 QByteArray readUntilClosed(int fd, std::chrono::milliseconds timeout = 10s)
 {
     QByteArray bytes;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + zunoTestTime(timeout);
     char chunk[4096];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -86,7 +87,7 @@ int openDescriptors()
 // client's close, on its own thread: the count settles shortly after; a leaked descriptor never does.
 bool descriptorsSettleTo(int expected)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + zunoTestTime(10s);
     while (openDescriptors() != expected) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -139,7 +140,7 @@ struct RunningSignIn {
 
     Outcome finish()
     {
-        if (outcome.wait_for(20s) != std::future_status::ready) {
+        if (outcome.wait_for(zunoTestTime(20s)) != std::future_status::ready) {
             stop.request_stop();
             outcome.wait();
         }
@@ -509,7 +510,7 @@ TEST_F(ZunoOneClickSignInTest, OpensTheBrowserOnTheMainThreadWhenAsked)
         }
         return ZunoCreditsError::notSignedIn();
     });
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + zunoTestTime(10s);
     while (recorder->opened.isEmpty() && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     stop.request_stop();

@@ -2,6 +2,7 @@
 #include "ZunoAppLogger.h"
 #include "ZunoNotificationCenter.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 #include "ZunoTestTimeouts.h"
 #include "ZunoWaitUntil.h"
 
@@ -33,7 +34,7 @@ std::unique_ptr<QWidget> shownWindow(Qt::WindowType type = Qt::Window)
     auto window = std::make_unique<QWidget>(nullptr, type);
     window->resize(200, 120);
     window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), kWindowWait));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), zunoTestMs(kWindowWait)));
     return window;
 }
 
@@ -114,7 +115,7 @@ TEST(ZunoAppActivationDelegate, StudioWindowComesForwardAfterLaunchNotDuringIt)
     delegate.applicationDidFinishLaunching();
     QCoreApplication::processEvents();
     EXPECT_EQ(QGuiApplication::focusWindow(), other->windowHandle());
-    ASSERT_TRUE(focusChanges.wait(kWindowWait));
+    ASSERT_TRUE(focusChanges.wait(zunoTestMs(kWindowWait)));
     EXPECT_EQ(QGuiApplication::focusWindow(), studio->windowHandle());
 }
 

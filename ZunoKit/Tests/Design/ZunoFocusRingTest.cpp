@@ -10,6 +10,7 @@
 #include "ZunoPrimaryButtonStyle.h"
 #include "ZunoSegmentedControl.h"
 #include "ZunoSymbolButton.h"
+#include "ZunoTestTime.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -65,7 +66,7 @@ TEST(ZunoFocusRing, ShowsForTabFocusAndNotForAClick)
     layout->addWidget(second);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, zunoTestMs(5000)));
 
     // Focus given by a click shows no ring.
     second->setFocus(Qt::MouseFocusReason);
@@ -140,7 +141,7 @@ TEST(ZunoFocusRing, EveryPaintedControlDrawsItWhenTabBringsTheFocus)
         layout->addWidget(control);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, zunoTestMs(5000)));
         before->setFocus(Qt::MouseFocusReason);
         EXPECT_FALSE(DesignProbe::showsFocusRing(control));
 
@@ -167,7 +168,7 @@ TEST(ZunoFocusRing, ReturnAndEnterPressAFocusedButtonLikeSpace)
     layout->addWidget(field);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, zunoTestMs(5000)));
     QSignalSpy clicks(button, &QAbstractButton::clicked);
     button->setFocus(Qt::TabFocusReason);
     QTest::keyClick(button, Qt::Key_Space);

@@ -1,6 +1,5 @@
 // Pixel probes of the glass components rendered offscreen on a black ground: fills at their token
 // opacities, 1-pixel borders wholly inside the edge, and pressed states.
-#include "ZunoTestTimeouts.h"
 #include "DesignProbe.h"
 #include "ZunoButton.h"
 #include "ZunoGlassButtonStyle.h"
@@ -11,6 +10,8 @@
 #include "ZunoNoticeBanner.h"
 #include "ZunoPrimaryButtonStyle.h"
 #include "ZunoSymbolButton.h"
+#include "ZunoTestTime.h"
+#include "ZunoTestTimeouts.h"
 #include "ZunoToastBanner.h"
 #include "ZunoVersionBadge.h"
 
@@ -140,7 +141,7 @@ TEST(ZunoPrimaryButton, PressedShrinksAndDimsWithAnEaseOutAndReleasesBack)
     EXPECT_EQ(animation->easingCurve().type(), QEasingCurve::BezierSpline);
     // The standard ease-out: fast at first.
     EXPECT_GT(animation->easingCurve().valueForProgress(0.25), 0.35);
-    ASSERT_TRUE(settled.wait(kWindowWait));
+    ASSERT_TRUE(settled.wait(zunoTestMs(kWindowWait)));
     EXPECT_EQ(button->pressProgress(), 1);
     image = host.grab();
     expectGrey(at(image, 50, 20), whiteOver(0, 0.82), "pressed fill");
@@ -151,7 +152,7 @@ TEST(ZunoPrimaryButton, PressedShrinksAndDimsWithAnEaseOutAndReleasesBack)
 
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(50, 20));
     EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
-    ASSERT_TRUE(settled.wait(kWindowWait));
+    ASSERT_TRUE(settled.wait(zunoTestMs(kWindowWait)));
     EXPECT_EQ(button->pressProgress(), 0);
     image = host.grab();
     expectGrey(at(image, 50, 20), whiteOver(0, 0.96), "released fill");

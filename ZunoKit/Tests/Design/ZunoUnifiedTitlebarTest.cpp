@@ -5,6 +5,7 @@
 #include "ZunoLanguage.h"
 #include "ZunoSidebarTitlebarClearance.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 #include "ZunoTestTimeouts.h"
 #include "ZunoUnifiedHeaderBar.h"
 #include "ZunoUnifiedTitlebarWindow.h"
@@ -192,7 +193,7 @@ TEST(ZunoWindowControls, ShowExactlyTheDesktopsButtons)
     }
     TestWindow three(kRight);
     three.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(three.window.get(), kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(three.window.get(), zunoTestMs(kWindowWait)));
     const auto &buttons = three.titlebar->controls(Side::right)->buttons();
     ASSERT_EQ(buttons.size(), 3u);
     EXPECT_EQ(buttons[0]->kind(), Button::minimize);
@@ -275,7 +276,7 @@ TEST(ZunoUnifiedTitlebarWindow, ReportsOnlyChanges)
     TestWindow test(kLeft);
     QSignalSpy reports(test.titlebar, &ZunoUnifiedTitlebarWindow::metricsChanged);
     test.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(test.window.get(), kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(test.window.get(), zunoTestMs(kWindowWait)));
     for (int i = 0; i < 3; ++i) {
         test.titlebar->reportCurrentMetrics();
         test.window->resize(800 + i, 500);
@@ -352,7 +353,7 @@ TEST(ZunoUnifiedHeaderBar, DoubleClickDoesWhatTheDesktopSays)
     for (const Case &c : cases) {
         TestWindow test(kLeft);
         test.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(test.window.get(), kWindowWait));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(test.window.get(), zunoTestMs(kWindowWait)));
         test.header->setDoubleClickAction(QString::fromLatin1(c.action));
         QTest::mouseDClick(test.header, Qt::LeftButton, {}, QPoint(400, 20));
         QCoreApplication::processEvents();
@@ -362,7 +363,7 @@ TEST(ZunoUnifiedHeaderBar, DoubleClickDoesWhatTheDesktopSays)
     // A second zoom restores.
     TestWindow test(kLeft);
     test.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(test.window.get(), kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(test.window.get(), zunoTestMs(kWindowWait)));
     test.header->setDoubleClickAction(QStringLiteral("toggle-maximize"));
     test.header->performDoubleClickAction();
     ASSERT_TRUE(
@@ -377,7 +378,7 @@ TEST(ZunoUnifiedHeaderBar, DraggingTheBlankHeaderMovesTheWindowButNotAClick)
     TestWindow test(kLeft);
     test.window->move(100, 100);
     test.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(test.window.get(), kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(test.window.get(), zunoTestMs(kWindowWait)));
     const QPoint start = test.window->pos();
     QTest::mousePress(test.header, Qt::LeftButton, {}, QPoint(400, 20));
     QTest::mouseRelease(test.header, Qt::LeftButton, {}, QPoint(400, 20));

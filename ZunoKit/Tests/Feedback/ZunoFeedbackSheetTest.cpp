@@ -1,4 +1,5 @@
 #include "ZunoFeedbackSheet.h"
+#include "ZunoTestTime.h"
 
 #include "DesignProbe.h"
 #include "ZunoBrandMark.h"
@@ -88,7 +89,7 @@ void fill(ZunoFeedbackSheet &sheet)
 bool waitForIdle(ZunoFeedbackSheet &sheet)
 {
     QSignalSpy finished(&sheet, &ZunoFeedbackSheet::submittingChanged);
-    return !sheet.isSubmitting() || finished.wait(20000);
+    return !sheet.isSubmitting() || finished.wait(zunoTestMs(20000));
 }
 
 void click(QAbstractButton *button)
@@ -419,7 +420,7 @@ TEST(ZunoFeedbackSheet, TabReachesEveryControlWithTheRingAndLeavesTheMessage)
 {
     auto sheet = makeSheet();
     sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get(), zunoTestMs(5000)));
     QList<QWidget *> wanted
         = { sheet->closeButton(), sheet->emailField(), sheet->nameField(), sheet->subjectField(),
               sheet->messageEditor(), sheet->pasteButton(), sheet->chooseButton(), sheet->sendButton() };

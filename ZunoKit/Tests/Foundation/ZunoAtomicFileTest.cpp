@@ -1,6 +1,7 @@
 // The atomic file under kills and file-size limits.
 #include "ZunoAtomicFile.h"
 #include "ZunoFileSizeSignal.h"
+#include "ZunoWaitForChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,8 +84,9 @@ TEST(ZunoFileSizeSignal, IgnoredSignalTurnsAnOversizedWriteIntoEFBIG)
             const ssize_t beyond = ::write(fd, block, sizeof block);
             ::_exit(beyond < 0 && errno == EFBIG ? 0 : 5);
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::optional<int> ended = zunoWaitForChild(child, std::chrono::seconds(20));
+        ASSERT_TRUE(ended.has_value()) << "the writing child did not end";
+        const int status = *ended;
         if (ignore) {
             ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
             EXPECT_EQ(WEXITSTATUS(status), 0);

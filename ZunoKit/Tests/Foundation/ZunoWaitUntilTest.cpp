@@ -1,6 +1,8 @@
 // The tests' wait: it fails the test when what it waits for never comes, and says what and how long.
 #include "ZunoWaitUntil.h"
 
+#include "ZunoTestTime.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -9,7 +11,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
 
 using namespace std::chrono_literals;
 
@@ -22,11 +26,15 @@ TEST(ZunoWaitUntil, AConditionThatComesLaterIsMetWhileEventsRun)
     EXPECT_THAT(result.message(), ::testing::StartsWith("the timer to fire came after "));
 }
 
+// The limit named is the one waited for: 50 ms stretched by ZUNO_TEST_TIME_SCALE, so the test holds at
+// any scale.
 TEST(ZunoWaitUntil, AConditionThatNeverComesFailsNamingWhatAndTheLimit)
 {
     const ::testing::AssertionResult result = waitUntil([] { return false; }, 50ms, "nothing at all");
     EXPECT_FALSE(result);
-    EXPECT_THAT(result.message(), ::testing::HasSubstr("(limit 50 ms) for nothing at all, which never came"));
+    const std::string limit = std::to_string(std::llround(50 * zunoTestTimeScale()));
+    EXPECT_THAT(result.message(),
+        ::testing::HasSubstr("(limit " + limit + " ms) for nothing at all, which never came"));
 }
 
 TEST(ZunoWaitUntil, ARunOutWaitFailsTheTestThroughEitherMacro)

@@ -1,5 +1,6 @@
 // Continuations that run only while their receiver exists, and whose futures always finish.
 #include "ZunoWhileAlive.h"
+#include "ZunoTestTime.h"
 #include "ZunoTestTimeouts.h"
 
 #include <QPromise>
@@ -35,7 +36,7 @@ TEST(ZunoWhileAlive, RunsOnTheMainThreadWhileTheReceiverExistsAndFinishesEitherW
         if (receiverGoes)
             receiver.reset();
         worker.join();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return doubled.isFinished(); }, kWindowWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return doubled.isFinished(); }, zunoTestMs(kWindowWait)));
         if (receiverGoes) {
             EXPECT_EQ(seen, 0) << "a receiver that is gone is never called";
             EXPECT_EQ(doubled.result(), 0);
@@ -66,7 +67,8 @@ TEST(ZunoWhileAlive, VoidWorkAndContinuationsThatTakeTheFuture)
     });
     work.setException(std::make_exception_ptr(std::runtime_error("disk full")));
     work.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plain.isFinished() && failed.isFinished(); }, kWindowWait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return plain.isFinished() && failed.isFinished(); }, zunoTestMs(kWindowWait)));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(failed.result(), QStringLiteral("disk full"));
 }

@@ -5,6 +5,7 @@
 #include "ZunoAppLogger.h"
 #include "ZunoHotkeyBus.h"
 #include "ZunoScopedEnvironment.h"
+#include "ZunoTestTime.h"
 #include "ZunoTestTimeouts.h"
 
 #include <QCoreApplication>
@@ -72,7 +73,7 @@ TEST(ZunoGlobalHotkeyManager, ActionsAnswerOnTheSessionBus)
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         EXPECT_TRUE(reply.arguments().value(0).toBool());
         // The action runs on a later turn of the main loop, once; the L binding is untouched.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return teleprompter > 0; }, kWindowWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return teleprompter > 0; }, zunoTestMs(kWindowWait)));
         QCoreApplication::processEvents();
         EXPECT_EQ(teleprompter, 1);
         EXPECT_EQ(laser, 0);

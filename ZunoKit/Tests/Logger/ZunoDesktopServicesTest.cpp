@@ -1,4 +1,5 @@
 #include "ZunoDesktopServices.h"
+#include "ZunoTestTime.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -59,7 +60,7 @@ TEST(ZunoDesktopServices, RevealSelectsTheFileInTheFileManagerElseOpensTheFolder
     QDesktopServices::setUrlHandler("file", &catcher, "open");
     QSignalSpy opened(&catcher, &UrlCatcher::opened);
     ZunoDesktopServices::shared()->revealFile(path);
-    const bool arrived = opened.wait(5000);
+    const bool arrived = opened.wait(zunoTestMs(5000));
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_TRUE(arrived);
     EXPECT_EQ(opened.first().at(0).toUrl(), QUrl::fromLocalFile(dir.filePath("logs with space")));
@@ -70,7 +71,7 @@ TEST(ZunoDesktopServices, RevealSelectsTheFileInTheFileManagerElseOpensTheFolder
     ASSERT_TRUE(bus.registerService(kFileManager));
     QSignalSpy shown(&fileManager, &FakeFileManager::shown);
     ZunoDesktopServices::shared()->revealFile(path);
-    const bool called = shown.wait(5000);
+    const bool called = shown.wait(zunoTestMs(5000));
     bus.unregisterService(kFileManager);
     bus.unregisterObject("/org/freedesktop/FileManager1");
     ASSERT_TRUE(called);

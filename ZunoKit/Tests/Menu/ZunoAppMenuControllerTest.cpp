@@ -1,9 +1,10 @@
-#include "ZunoTestTimeouts.h"
 #include "ZunoAppMenuController.h"
 #include "ZunoDefaults.h"
 #include "ZunoDesktopServices.h"
 #include "ZunoFeedbackService.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
+#include "ZunoTestTimeouts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,7 +92,7 @@ struct EditingWindow {
         layout->addWidget(button);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, kWindowWait));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, zunoTestMs(kWindowWait)));
     }
     void focusField()
     {

@@ -1,7 +1,8 @@
-#include "ZunoTestTimeouts.h"
 #include "ZunoDraggableFloatingPanel.h"
 #include "PanelProbe.h"
 #include "ZunoCustomDragTrackingView.h"
+#include "ZunoTestTime.h"
+#include "ZunoTestTimeouts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -57,7 +58,7 @@ protected:
         panel.onDragCancelled = [this] { events << QStringLiteral("cancelled"); };
         panel.onEscapePressed = [this] { events << QStringLiteral("escape"); };
         panel.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel, kWindowWait));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel, zunoTestMs(kWindowWait)));
     }
 
     QWindow *window() { return panel.windowHandle(); }
@@ -191,7 +192,7 @@ TEST_F(DraggablePanelTest, HidingDuringADragCancelsIt)
     // Hiding when no drag started reports nothing.
     events.clear();
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, zunoTestMs(kWindowWait)));
     panel.hide();
     EXPECT_TRUE(events.isEmpty());
 }

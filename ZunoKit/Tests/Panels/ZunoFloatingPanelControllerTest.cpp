@@ -1,7 +1,8 @@
-#include "ZunoTestTimeouts.h"
 #include "ZunoFloatingPanelController.h"
 #include "PanelProbe.h"
 #include "ZunoFirstClickHostingView.h"
+#include "ZunoTestTime.h"
+#include "ZunoTestTimeouts.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -106,7 +107,7 @@ TEST(ZunoFloatingPanelController, EscapeHidesAndReportsOnce)
     ZunoFloatingPanelController controller(kSize, true, [&] { ++dismissed; });
     auto *probe = new PanelProbe;
     controller.show(true, std::nullopt, [&] { return probe; });
-    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel(), kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel(), zunoTestMs(kWindowWait)));
     probe->setFocusPolicy(Qt::StrongFocus);
     probe->setFocus();
     // From the focused content up to the panel, as an unhandled key travels.
@@ -123,13 +124,13 @@ TEST(ZunoFloatingPanelController, LosingTheFocusDismissesOnlyWhenAsked)
         int dismissed = 0;
         ZunoFloatingPanelController controller(kSize, dismissOnResignKey, [&] { ++dismissed; });
         controller.show(true, std::nullopt, [] { return label("panel"); });
-        ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel(), kWindowWait));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel(), zunoTestMs(kWindowWait)));
 
         QWidget other;
         other.resize(200, 100);
         other.show();
         other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, kWindowWait));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, zunoTestMs(kWindowWait)));
         QCoreApplication::processEvents();
 
         EXPECT_EQ(controller.isVisible(), !dismissOnResignKey);
@@ -147,7 +148,7 @@ TEST(ZunoFloatingPanelController, BackgroundDragsMoveThePanelHostedContentDoesNo
             return hosted ? new ZunoFirstClickHostingView(content) : content;
         });
         QWidget *panel = controller.panel();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, kWindowWait));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, zunoTestMs(kWindowWait)));
         QWidget *target = panel->childAt(QPoint(20, 20));
         ASSERT_TRUE(target);
         // Straight to the widget under the pointer, as the window would deliver it.

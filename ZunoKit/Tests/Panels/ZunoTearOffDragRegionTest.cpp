@@ -1,5 +1,6 @@
-#include "ZunoTestTimeouts.h"
 #include "ZunoTearOffDragRegion.h"
+#include "ZunoTestTime.h"
+#include "ZunoTestTimeouts.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -17,7 +18,7 @@ TEST(ZunoTearOffDragRegion, ReportsLeavingReenteringAndTheDropOutside)
     layout->addWidget(region);
     host.setGeometry(100, 100, 200, 150);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, zunoTestMs(kWindowWait)));
 
     QStringList events;
     region->onTearOffStateChanged = [&](bool outside) { events << (outside ? "outside" : "inside"); };

@@ -6,6 +6,7 @@
 #include "ZunoSingleInstanceService.h"
 #include "ZunoSuiteApp.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,12 +33,12 @@ public:
         if (!QFile::copy(QStringLiteral("/usr/bin/sleep"), path))
             return;
         m_process.start(path, { QStringLiteral("60") });
-        m_process.waitForStarted(kWait);
+        m_process.waitForStarted(zunoTestMs(kWait));
     }
     ~RenamedSleep()
     {
         m_process.kill();
-        m_process.waitForFinished(kWait);
+        m_process.waitForFinished(zunoTestMs(kWait));
     }
     bool started() const { return m_process.state() == QProcess::Running; }
     qint64 pid() const { return m_process.processId(); }
@@ -90,8 +91,8 @@ TEST(ZunoDesktopSuiteWorkspace, ProcessesAreListedInPidOrderWithoutZombies)
     zombieParent.start(QStringLiteral("/bin/sh"),
         { QStringLiteral("-c"),
             QStringLiteral("exec 3<&0; head -c 1 <&3 >/dev/null & echo $!; exec /usr/bin/sleep 60") });
-    ASSERT_TRUE(zombieParent.waitForStarted(kWait));
-    ASSERT_TRUE(zombieParent.waitForReadyRead(kWait));
+    ASSERT_TRUE(zombieParent.waitForStarted(zunoTestMs(kWait)));
+    ASSERT_TRUE(zombieParent.waitForReadyRead(zunoTestMs(kWait)));
     const qint64 zombie = zombieParent.readLine().trimmed().toLongLong();
     ASSERT_GT(zombie, 0);
     ASSERT_TRUE(QTest::qWaitFor(
@@ -99,15 +100,15 @@ TEST(ZunoDesktopSuiteWorkspace, ProcessesAreListedInPidOrderWithoutZombies)
             QFile comm(QStringLiteral("/proc/%1/comm").arg(zombieParent.processId()));
             return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sleep";
         },
-        kWait));
+        zunoTestMs(kWait)));
     ASSERT_EQ(zombieParent.write("x"), 1);
-    ASSERT_TRUE(zombieParent.waitForBytesWritten(kWait));
+    ASSERT_TRUE(zombieParent.waitForBytesWritten(zunoTestMs(kWait)));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(zombie));
             return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
         },
-        kWait));
+        zunoTestMs(kWait)));
     const auto running = desktop.runningApplications();
     qint64 previous = 0;
     bool sawSelf = false;
@@ -120,7 +121,7 @@ TEST(ZunoDesktopSuiteWorkspace, ProcessesAreListedInPidOrderWithoutZombies)
     }
     EXPECT_TRUE(sawSelf);
     zombieParent.kill();
-    zombieParent.waitForFinished(kWait);
+    zombieParent.waitForFinished(zunoTestMs(kWait));
 }
 
 TEST(ZunoDesktopSuiteWorkspace, ANameOwnedOnTheBusRunsAndLaunchActivatesIt)
@@ -145,7 +146,7 @@ TEST(ZunoDesktopSuiteWorkspace, ANameOwnedOnTheBusRunsAndLaunchActivatesIt)
     EXPECT_FALSE(isRunning(ZunoSuiteApp::zunoKill));
 
     EXPECT_TRUE(launch(ZunoSuiteApp::zunoRAM));
-    EXPECT_TRUE(activated.wait(kWait));
+    EXPECT_TRUE(activated.wait(zunoTestMs(kWait)));
     EXPECT_EQ(ZunoDesktopSuiteWorkspace::objectPathForBusName(QStringLiteral("com.quarnwell.Zuno-RAM")),
         QStringLiteral("/com/quarnwell/Zuno_RAM"));
 }
@@ -185,7 +186,7 @@ TEST(ZunoDesktopSuiteWorkspace, BringingForwardCarriesAStartupTokenOfTheServersT
 
     // A running sibling: Activate with the token as both platform keys.
     ASSERT_TRUE(launch(ZunoSuiteApp::zunoRAM));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.received.empty(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.received.empty(); }, zunoTestMs(kWait)));
     const QString token = recorder.received[0].value("desktop-startup-id").toString();
     EXPECT_TRUE(token.contains(QRegularExpression("_TIME[0-9]+$"))) << qPrintable(token);
     EXPECT_EQ(recorder.received[0].value("activation-token").toString(), token);
@@ -203,8 +204,9 @@ TEST(ZunoDesktopSuiteWorkspace, BringingForwardCarriesAStartupTokenOfTheServersT
         SCOPED_TRACE(activates);
         QFile::remove(seen);
         ASSERT_TRUE(desktop->openDesktopEntry(entry, activates).started);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return QFileInfo(seen).size() > 0 || (!activates && QFile::exists(seen)); }, kWait));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QFileInfo(seen).size() > 0 || (!activates && QFile::exists(seen)); },
+                zunoTestMs(kWait)));
         QTest::qWait(100);
         QFile out(seen);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
@@ -239,7 +241,7 @@ TEST(ZunoDesktopSuiteWorkspace, LaunchStartsTheInstalledDesktopEntry)
     EXPECT_TRUE(isInstalled(ZunoSuiteApp::zunoTask));
     EXPECT_FALSE(isRunning(ZunoSuiteApp::zunoTask));
     EXPECT_TRUE(launch(ZunoSuiteApp::zunoTask));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, kWait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, zunoTestMs(kWait)));
 
     // Not a desktop entry: nothing is started and the caller hears so.
     EXPECT_FALSE(desktop->openDesktopEntry(home.filePath("missing.desktop"), true).started);

@@ -1,6 +1,7 @@
 // Notifications between two connections of a private session bus, as between two applications.
 #include "ZunoDistributedNotificationCenter.h"
 #include "ZunoPrivateBus.h"
+#include "ZunoTestTime.h"
 
 #include <QTest>
 
@@ -54,7 +55,7 @@ TEST_F(ZunoDistributedNotificationCenterTest, DeliversNameAndObjectOnlyToObserve
     EXPECT_TRUE(poster->post(QStringLiteral("com.quarnwell.suite.one"), QStringLiteral("zunoram")));
     EXPECT_TRUE(poster->post(QStringLiteral("com.quarnwell.suite.two")));
     // Signals of one sender arrive in order: once "two" is in, "one" had its chance to be misdelivered.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !two.empty() && !own.empty(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !two.empty() && !own.empty(); }, zunoTestMs(kWait)));
     EXPECT_EQ(one, Received({ { "com.quarnwell.suite.one", "zunoram" } }));
     EXPECT_EQ(oneAgain, one);
     EXPECT_EQ(two, Received({ { "com.quarnwell.suite.two", "" } }));
@@ -72,7 +73,7 @@ TEST_F(ZunoDistributedNotificationCenterTest, ARemovedObserverStaysSilent)
     listener->removeObserver(token);
 
     EXPECT_TRUE(poster->post(QStringLiteral("com.quarnwell.suite.three")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !kept.empty(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !kept.empty(); }, zunoTestMs(kWait)));
     EXPECT_TRUE(removed.empty());
 
     // An observer may remove itself from its own handler.
@@ -88,7 +89,7 @@ TEST_F(ZunoDistributedNotificationCenterTest, ARemovedObserverStaysSilent)
     poster->post(QStringLiteral("com.quarnwell.suite.four"));
     poster->post(QStringLiteral("com.quarnwell.suite.four"));
     poster->post(QStringLiteral("com.quarnwell.suite.five"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !kept.empty(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !kept.empty(); }, zunoTestMs(kWait)));
     EXPECT_EQ(selfRemoving.size(), 1u);
 }
 

@@ -285,7 +285,7 @@ TEST(ZunoSuiteCLIBridgeDataChanged, IsPostedUnderTheApplicationsName)
     listener.addObserver("com.quarnwell.suite.datachanged.zunoram",
         [&](const QString &name, const QString &object) { received.emplace_back(name, object); });
     EXPECT_TRUE(ZunoSuiteCLIBridge::postDataChanged(A::zunoRAM, &poster));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, zunoTestMs(20000)));
     EXPECT_EQ(
         received.front(), std::make_pair(QString("com.quarnwell.suite.datachanged.zunoram"), QString()));
 }

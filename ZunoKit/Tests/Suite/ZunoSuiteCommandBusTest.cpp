@@ -9,6 +9,7 @@
 #include "ZunoSuiteCLIBridge.h"
 #include "ZunoSuiteCommandFolder.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 #include "ZunoText.h"
 
 #include <QCoreApplication>
@@ -82,7 +83,7 @@ protected:
         const auto markers
             = peerCenter->addObserver(marker, [&](const QString &, const QString &) { markerSeen = true; });
         center->post(marker);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return markerSeen; }, kWait));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return markerSeen; }, zunoTestMs(kWait)));
         peerCenter->removeObserver(markers);
         return std::exchange(ramNotifications, 0);
     }
@@ -100,7 +101,7 @@ protected:
 
 ZunoSuiteCommandResult resultOf(QFuture<ZunoSuiteCommandResult> future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, kWait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, zunoTestMs(kWait)));
     return future.result();
 }
 
@@ -121,14 +122,14 @@ TEST_F(ZunoSuiteCommandBusTest, ListenerGetsEarlierAndNotifiedCommandsUntilRemov
     const auto removed = peer->startListening(A::zunoRAM, [&](const auto &e) { removedGot.push_back(e); });
     peer->removeObserver(removed);
     peer->startListening(A::zunoRAM, [&](const auto &e) { got.push_back(e); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 1; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 1; }, zunoTestMs(kWait)));
     EXPECT_EQ(got[0].payload, "early");
 
     // Now woken by the notification; several at once come out in the order they were sent.
     for (const char *payload : { "one", "two", "three" })
         ASSERT_TRUE(bus->send(
             K::ramOpenDiskLab, A::zunoCam, A::zunoRAM, std::nullopt, std::nullopt, payload, true, false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 4; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 4; }, zunoTestMs(kWait)));
     EXPECT_EQ(got[1].payload, "one");
     EXPECT_EQ(got[2].payload, "two");
     EXPECT_EQ(got[3].payload, "three");
@@ -154,7 +155,7 @@ TEST_F(ZunoSuiteCommandBusTest, AListenerDropsCommandsOlderThanTwentyFiveSeconds
     }
     Envelopes got;
     peer->startListening(A::zunoRAM, [&](const auto &e) { got.push_back(e); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !got.empty(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !got.empty(); }, zunoTestMs(kWait)));
     QTest::qWait(50);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].payload, "fresh");
@@ -238,7 +239,7 @@ TEST_F(ZunoSuiteCommandBusTest, DataChangedReachesItsObservers)
     int calls = 0;
     const auto token = peer->observeDataChanged(A::zunoRAM, [&] { ++calls; });
     center->post(ZunoSuiteCLIBridge::dataChangedNotificationName(A::zunoRAM));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, zunoTestMs(kWait)));
     peer->removeObserver(token);
     center->post(ZunoSuiteCLIBridge::dataChangedNotificationName(A::zunoRAM));
     notificationsSince();
@@ -405,7 +406,7 @@ TEST_F(ZunoSuiteCommandBusTest, DestroyingTheBusStopsALongToolRun)
         "touch '" + QFile::encodeName(started) + "'\ntrap '' TERM\nexec /usr/bin/sleep 30");
     auto future = bus->execute(K::killAllFrozen, A::zunoCam, A::zunoKill, std::nullopt, std::nullopt,
         std::nullopt, true, true, { extra }, 60);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, zunoTestMs(kWait)));
     QElapsedTimer timer;
     timer.start();
     bus.reset();
@@ -474,7 +475,7 @@ TEST(ZunoSuiteCommandBusChildRole, Role)
             ++received;
         });
         printFlushed("ready");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return received >= count; }, kWait));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return received >= count; }, zunoTestMs(kWait)));
     } else if (role == "enqueue") {
         const QString writer = qEnvironmentVariable("ZUNO_SUITE_CHILD_WRITER");
         for (int n = 0; n < count; ++n) {
@@ -513,7 +514,7 @@ TEST_F(ZunoSuiteCommandBusTest, AnotherProcessListensAndGetsWhatIsSent)
             output += child->readAllStandardOutput();
             return output.contains("ready\n");
         },
-        kWait));
+        zunoTestMs(kWait)));
     setRunning(A::zunoRAM);
     ASSERT_TRUE(bus->send(K::ramOpenDiskLab, A::zunoCam, A::zunoRAM, std::nullopt, std::nullopt, "first"));
     ASSERT_TRUE(bus->send(K::ramToggleHUD, A::zunoCam, A::zunoRAM, std::nullopt, std::nullopt, "second"));
@@ -541,7 +542,7 @@ TEST_F(ZunoSuiteCommandBusTest, ConcurrentWritersAndConsumersLoseAndRepeatNothin
             drainOnce();
             return writerA->state() == QProcess::NotRunning && writerB->state() == QProcess::NotRunning;
         },
-        60000));
+        zunoTestMs(60000)));
     EXPECT_EQ(writerA->exitCode(), 0);
     EXPECT_EQ(writerB->exitCode(), 0);
     drainOnce();

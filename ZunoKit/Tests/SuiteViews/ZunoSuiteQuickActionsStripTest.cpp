@@ -5,6 +5,7 @@
 #include "SuiteViewsFixtures.h"
 #include "ZunoSuiteActionChip.h"
 #include "ZunoSuiteCommandBus.h"
+#include "ZunoTestTime.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -199,9 +200,9 @@ esac)");
     ZunoSuiteQuickActionsStrip strip(A::zunoCam, frozen(1), std::nullopt, ZunoLanguage::en, false,
         [this](const QString &line) { lines << line; });
     chipTitled(strip, "Smart RAM Offload")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() == 1; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() == 1; }, zunoTestMs(kWait)));
     chipTitled(strip, "Thaw Apps (1)")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() == 2; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() == 2; }, zunoTestMs(kWait)));
     EXPECT_EQ(lines, QStringList({ "Offloaded 1.5 GB", "zunoram-cli completed." }));
     QFile file(ran);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

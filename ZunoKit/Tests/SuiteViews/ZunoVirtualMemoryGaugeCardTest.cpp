@@ -10,6 +10,7 @@
 #include "ZunoGlassTokens.h"
 #include "ZunoStatTile.h"
 #include "ZunoSuiteCommandBus.h"
+#include "ZunoTestTime.h"
 #include "ZunoVirtualMemoryHeaderPill.h"
 
 #include <QDBusConnection>
@@ -265,20 +266,20 @@ esac)");
     EXPECT_FALSE(c->diskLabButton()->isVisible());
 
     QTest::mouseClick(c->offloadButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() == 1; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() == 1; }, zunoTestMs(kWait)));
     EXPECT_EQ(lines, QStringList({ "Offloaded 2.0 GB" }));
 
     ZunoVirtualMemorySummary frozen = zeroSummary();
     frozen.frozenAppCount = 2;
     c->setSummary(frozen);
     QTest::mouseClick(c->thawButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() == 2; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() == 2; }, zunoTestMs(kWait)));
     EXPECT_EQ(lines[1], "cannot thaw");
 
     // Without a receiver the command still runs.
     c->setOnFeedback(nullptr);
     QTest::mouseClick(c->offloadButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(ran).count('\n') == 3; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(ran).count('\n') == 3; }, zunoTestMs(kWait)));
     EXPECT_EQ(
         readAll(ran), "offload --mode gentle --json\nthaw --all --json\noffload --mode gentle --json\n");
     EXPECT_EQ(lines.size(), 2);
@@ -302,7 +303,7 @@ TEST_F(ZunoVirtualMemoryCardActionsTest, DiskLabLeavesACommandForARunningApplica
     ASSERT_TRUE(c->diskLabButton()->isVisible());
     QTest::mouseClick(c->diskLabButton(), Qt::LeftButton);
     EXPECT_EQ(commandFiles(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications == 1; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications == 1; }, zunoTestMs(kWait)));
     EXPECT_EQ(desktop.workspace->activated, QStringList({ "com.quarnwell.ZunoRAM" }));
     EXPECT_TRUE(desktop.workspace->opened.empty());
 
@@ -323,7 +324,7 @@ TEST_F(ZunoVirtualMemoryCardActionsTest, DiskLabLeavesACommandForARunningApplica
     const auto markerToken = center->addObserver(
         "com.quarnwell.test.marker", [&](const QString &, const QString &) { marker = true; });
     center->post("com.quarnwell.test.marker");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return marker; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marker; }, zunoTestMs(kWait)));
     EXPECT_EQ(notifications, 1);
     center->removeObserver(token);
     center->removeObserver(markerToken);

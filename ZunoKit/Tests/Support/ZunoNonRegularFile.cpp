@@ -1,5 +1,7 @@
 #include "ZunoNonRegularFile.h"
 
+#include "ZunoTestTime.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +67,7 @@ void zunoPlaceNonRegularFile(ZunoNonRegularFile kind, const QString &path, qint6
 ::testing::AssertionResult zunoEndsWithin(
     const std::function<void()> &read, const QString &path, std::chrono::milliseconds limit)
 {
+    limit = zunoTestTime(limit);
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread worker([read, done] {
         read();

@@ -19,8 +19,8 @@ void PrintTo(ZunoNonRegularFile kind, std::ostream *out);
 // link to /dev/null, or a sparse regular file of `cap` + 1 bytes.
 void zunoPlaceNonRegularFile(ZunoNonRegularFile kind, const QString &path, qint64 cap);
 
-// Runs `read` on a worker and says whether it ended within `limit`. A read stuck opening a FIFO at
-// `path` is then freed (a writer opens and closes it, again and again) so that the test fails instead
-// of hanging; a worker that still does not end is left behind.
+// Runs `read` on a worker and says whether it ended within `limit` (stretched by the time scale). A
+// read stuck opening a FIFO at `path` is then freed (a writer opens and closes it, again and again) so
+// that the test fails instead of hanging; a worker that still does not end is left behind.
 ::testing::AssertionResult zunoEndsWithin(
     const std::function<void()> &read, const QString &path, std::chrono::milliseconds limit);

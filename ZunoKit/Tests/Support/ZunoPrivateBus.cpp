@@ -1,4 +1,5 @@
 #include "ZunoPrivateBus.h"
+#include "ZunoTestTime.h"
 
 #include <QStandardPaths>
 
@@ -9,9 +10,9 @@ ZunoPrivateBus::ZunoPrivateBus()
         return;
     m_process.start(daemon,
         { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-    if (!m_process.waitForStarted(5000))
+    if (!m_process.waitForStarted(zunoTestMs(5000)))
         return;
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) { }
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(zunoTestMs(5000))) { }
     address = QString::fromUtf8(m_process.readLine()).trimmed();
 }
 
@@ -20,7 +21,7 @@ ZunoPrivateBus::~ZunoPrivateBus()
     for (const QString &name : std::as_const(m_connections))
         QDBusConnection::disconnectFromBus(name);
     m_process.terminate();
-    if (!m_process.waitForFinished(5000))
+    if (!m_process.waitForFinished(zunoTestMs(5000)))
         m_process.kill();
 }
 

@@ -19,3 +19,8 @@ std::chrono::milliseconds zunoTestTime(std::chrono::milliseconds bound)
 {
     return std::chrono::milliseconds(std::llround(double(bound.count()) * zunoTestTimeScale()));
 }
+
+int zunoTestMs(int boundMs)
+{
+    return static_cast<int>(zunoTestTime(std::chrono::milliseconds(boundMs)).count());
+}

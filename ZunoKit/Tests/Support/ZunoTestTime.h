@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZunoTestTime.h"
+
 #include <chrono>
 
 // Bounds of the waits in tests. A wait ends as soon as what it waits for comes, so its bound only says
@@ -9,3 +11,8 @@ double zunoTestTimeScale();
 
 // `bound` stretched by the scale.
 std::chrono::milliseconds zunoTestTime(std::chrono::milliseconds bound);
+
+// `boundMs` stretched by the scale, for Qt's own waits, which take whole milliseconds as an int:
+//   QTest::qWaitFor(condition, zunoTestMs(20000)), spy.wait(zunoTestMs(5000)),
+//   process.waitForFinished(zunoTestMs(...)).
+int zunoTestMs(int boundMs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZunoTestTime.h"
 #include "ZunoTestTimeouts.h"
 
 #include <QDeadlineTimer>
@@ -97,7 +98,7 @@ private:
 // Spins the event loop until the condition holds or the window wait runs out.
 inline bool zunoWaitFor(const std::function<bool()> &condition)
 {
-    QDeadlineTimer deadline(kWindowWait);
+    QDeadlineTimer deadline(zunoTestMs(kWindowWait));
     while (!condition()) {
         if (deadline.hasExpired())
             return false;

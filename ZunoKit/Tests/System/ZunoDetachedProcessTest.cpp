@@ -1,6 +1,7 @@
 // Detached starts: how a watched program ended, that a released one goes on alone, and that a start
 // whose watcher dies before it could fork the program is no start.
 #include "ZunoDetachedProcess.h"
+#include "ZunoTestTime.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -144,7 +145,7 @@ TEST(ZunoDetachedProcess, AStartWhoseWatcherDiesBeforeItForksFails)
     });
     child.start(QCoreApplication::applicationFilePath(),
         { QStringLiteral("--gtest_filter=ZunoDetachedProcess.AStartWhoseWatcherDiesBeforeItForksFails") });
-    ASSERT_TRUE(child.waitForFinished(kWaitMs)) << child.errorString().toStdString();
+    ASSERT_TRUE(child.waitForFinished(zunoTestMs(kWaitMs))) << child.errorString().toStdString();
     ASSERT_NE(child.exitCode(), 99) << "cannot install the seccomp filter";
     const QByteArray output = child.readAllStandardOutput();
     const qsizetype at = output.indexOf("\nstart: ");

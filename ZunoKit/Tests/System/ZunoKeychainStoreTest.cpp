@@ -1,4 +1,5 @@
 #include "ZunoKeychainStore.h"
+#include "ZunoTestTime.h"
 
 #include "ZunoKeychainError.h"
 #include "ZunoProcessRunner.h"
@@ -365,8 +366,8 @@ TEST(ZunoKeychainStore, RefusedSaveKeepsTheSavedKey)
     bus.start(daemon,
         { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
             QStringLiteral("--print-address=1") });
-    ASSERT_TRUE(bus.waitForStarted(5000));
-    while (!bus.canReadLine() && bus.waitForReadyRead(5000)) { }
+    ASSERT_TRUE(bus.waitForStarted(zunoTestMs(5000)));
+    while (!bus.canReadLine() && bus.waitForReadyRead(zunoTestMs(5000))) { }
     const QString address = QString::fromUtf8(bus.readLine()).trimmed();
     ASSERT_FALSE(address.isEmpty());
 
@@ -388,14 +389,14 @@ TEST(ZunoKeychainStore, RefusedSaveKeepsTheSavedKey)
     daemonProcess.start(keyring,
         { QStringLiteral("--foreground"), QStringLiteral("--unlock"),
             QStringLiteral("--components=secrets") });
-    ASSERT_TRUE(daemonProcess.waitForStarted(5000));
+    ASSERT_TRUE(daemonProcess.waitForStarted(zunoTestMs(5000)));
     daemonProcess.closeWriteChannel();
     struct StopKeyring {
         QProcess &process;
         ~StopKeyring()
         {
             process.terminate();
-            if (!process.waitForFinished(5000))
+            if (!process.waitForFinished(zunoTestMs(5000)))
                 process.kill();
         }
     } stopKeyring { daemonProcess };
@@ -421,7 +422,7 @@ TEST(ZunoKeychainStore, RefusedSaveKeepsTheSavedKey)
             { QStringLiteral("ZUNO_KEYCHAIN_REFUSING_CHILD"), QStringLiteral("1") } },
         true);
     bus.terminate();
-    if (!bus.waitForFinished(5000))
+    if (!bus.waitForFinished(zunoTestMs(5000)))
         bus.kill();
     EXPECT_EQ(child.exitCode, 0) << child.stdoutString().toStdString() << child.stderrString().toStdString();
     EXPECT_TRUE(child.stdoutString().contains(QStringLiteral("[  PASSED  ] 1 test")))

@@ -5,6 +5,7 @@
 #include "ZunoLiveStatusSupport.h"
 #include "ZunoPrivateBus.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -222,9 +223,9 @@ TEST_F(ZunoSuiteTelemetryBusTest, AFileOfAnEndedPublisherIsAbsentAndOneOfAnother
 {
     QProcess child;
     child.start(QStringLiteral("/bin/true"));
-    ASSERT_TRUE(child.waitForStarted(kWait));
+    ASSERT_TRUE(child.waitForStarted(zunoTestMs(kWait)));
     const auto pid = qint32(child.processId());
-    ASSERT_TRUE(child.waitForFinished(kWait));
+    ASSERT_TRUE(child.waitForFinished(zunoTestMs(kWait)));
     EXPECT_FALSE(ZunoSuiteTelemetryBus::isPIDAlive(pid));
 
     const QDateTime now = wholeSecondsNow();
@@ -243,7 +244,7 @@ TEST_F(ZunoSuiteTelemetryBusTest, AFileOfAnEndedPublisherIsAbsentAndOneOfAnother
                 ::_exit(127);
         });
         other.start(QStringLiteral("/bin/sleep"), { QStringLiteral("60") });
-        ASSERT_TRUE(other.waitForStarted(kWait));
+        ASSERT_TRUE(other.waitForStarted(zunoTestMs(kWait)));
         target = pid_t(other.processId());
         ASSERT_EQ(processOwner(target), kNobody);
     } else if (processOwner(1) == ::geteuid()) {
@@ -261,7 +262,7 @@ TEST_F(ZunoSuiteTelemetryBusTest, AFileOfAnEndedPublisherIsAbsentAndOneOfAnother
     }
     if (other.state() != QProcess::NotRunning) {
         other.kill();
-        EXPECT_TRUE(other.waitForFinished(kWait));
+        EXPECT_TRUE(other.waitForFinished(zunoTestMs(kWait)));
     }
     for (const qint32 invalid : { 0, -1, -ownPID() })
         EXPECT_FALSE(ZunoSuiteTelemetryBus::isPIDAlive(invalid)) << invalid;
@@ -325,7 +326,7 @@ TEST_F(ZunoSuiteTelemetryBusTest, PeersAreToldEvenWhenTheFolderCannotBeMadeButNo
     writeFile(folder.filePath("file"), "x");
     const ZunoSuiteTelemetryBus blocked(folder.filePath("file/suite"), publisherCenter.get());
     EXPECT_FALSE(blocked.publishFocusStatus(focus(wholeSecondsNow(), ownPID()), true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return updates == 1; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updates == 1; }, zunoTestMs(kWait)));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("file/suite")));
 
     ZunoLiveActivityTile unwritable = tile(ZunoSuiteApp::zunoRAM, wholeSecondsNow(), 1);
@@ -338,7 +339,7 @@ TEST_F(ZunoSuiteTelemetryBusTest, PeersAreToldEvenWhenTheFolderCannotBeMadeButNo
         ZunoKillLiveStatus(wholeSecondsNow(), ownPID(), 1, 0, 0, {}, 0, {}, std::nullopt, 0, 0));
     // One sender's signals arrive in order: once the hover is in, a post before it would be too.
     publisher->postFocusDockHoverTarget(QStringLiteral("studio"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hovers.empty(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hovers.empty(); }, zunoTestMs(kWait)));
     EXPECT_EQ(updates, 1);
     EXPECT_FALSE(QFileInfo::exists(base() + "/LiveTiles/zunoram.json"));
 
@@ -346,7 +347,7 @@ TEST_F(ZunoSuiteTelemetryBusTest, PeersAreToldEvenWhenTheFolderCannotBeMadeButNo
     ZunoRAMLiveStatus nan = ram(wholeSecondsNow(), ownPID());
     nan.usedPercent = std::numeric_limits<double>::quiet_NaN();
     publisher->publishRAMStatus(nan, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return updates == 2; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updates == 2; }, zunoTestMs(kWait)));
     EXPECT_FALSE(QFileInfo::exists(base() + "/zunoram-live.json"));
 }
 
@@ -427,19 +428,19 @@ TEST_F(ZunoSuiteTelemetryBusTest, EachTelemetryPostGivesOneHandlerCall)
         true);
     publisher->publishLiveTile(tile(ZunoSuiteApp::zunoRAM, now, 1), true);
     publisher->publishFocusStatus(focus(now, ownPID()), false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return updates >= 5; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updates >= 5; }, zunoTestMs(kWait)));
     // A last hover marks the end of the burst.
     bool hovered = false;
     reader->observeFocusDockHover([&](const std::optional<QString> &) { hovered = true; });
     publisher->postFocusDockHoverTarget(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hovered; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hovered; }, zunoTestMs(kWait)));
     EXPECT_EQ(updates, 5);
 
     reader->removeObserver(token);
     publisher->publishRAMStatus(ram(now, ownPID()), true);
     hovered = false;
     publisher->postFocusDockHoverTarget(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hovered; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hovered; }, zunoTestMs(kWait)));
     EXPECT_EQ(updates, 5);
 }
 
@@ -453,7 +454,7 @@ TEST_F(ZunoSuiteTelemetryBusTest, HoverTargetsAreExactlyMiniOrStudio)
     publisherCenter->post(ZunoSuiteTelemetryBus::kFocusDockHoverNotification, QStringLiteral("none"));
     publisherCenter->post(ZunoSuiteTelemetryBus::kFocusDockHoverNotification);
     publisher->postFocusDockHoverTarget(QStringLiteral("studio"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hovers.size() == 6; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hovers.size() == 6; }, zunoTestMs(kWait)));
     EXPECT_EQ(hovers,
         (std::vector<std::optional<QString>> {
             "mini", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "studio" }));

@@ -1,4 +1,5 @@
 #include "ZunoFeedbackButton.h"
+#include "ZunoTestTime.h"
 
 #include "ZunoFeedbackService.h"
 #include "ZunoLoggerFakes.h"
@@ -112,6 +113,6 @@ TEST(ZunoFeedbackButton, CompactLookIsAnAccessibleCapsuleWithoutFocus)
     ASSERT_NE(accessible->actionInterface(), nullptr);
     QSignalSpy clicked(capsule, &QAbstractButton::clicked);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    ASSERT_TRUE(clicked.count() > 0 || clicked.wait(20000));
+    ASSERT_TRUE(clicked.count() > 0 || clicked.wait(zunoTestMs(20000)));
     EXPECT_EQ(desktop.fake->opened.size(), 1);
 }

@@ -1,4 +1,5 @@
 #include "ZunoSheetHost.h"
+#include "ZunoTestTime.h"
 
 #include "ZunoSegmentedControl.h"
 
@@ -37,7 +38,7 @@ struct Window {
         outside->setGeometry(10, 10, 120, 40);
         window.show();
         window.activateWindow();
-        active = QTest::qWaitForWindowActive(&window, 20000);
+        active = QTest::qWaitForWindowActive(&window, zunoTestMs(20000));
         outside->setFocus();
     }
     bool active = false;

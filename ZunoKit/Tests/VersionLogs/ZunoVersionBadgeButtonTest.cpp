@@ -1,4 +1,5 @@
 #include "ZunoVersionBadgeButton.h"
+#include "ZunoTestTime.h"
 
 #include "VersionLogsFixture.h"
 #include "ZunoButton.h"
@@ -35,7 +36,7 @@ struct BadgeWindow {
         badge->resize(badge->sizeHint());
         window.show();
         window.activateWindow();
-        active = QTest::qWaitForWindowActive(&window, 20000);
+        active = QTest::qWaitForWindowActive(&window, zunoTestMs(20000));
     }
 
     bool active = false;
@@ -134,7 +135,7 @@ TEST(ZunoVersionBadgeButton, AClickOrTheAccessiblePressPresentsTheSheetAtItsMini
     EXPECT_EQ(accessible->role(), QAccessible::Button);
     QSignalSpy presented(ui.badge, &ZunoVersionBadgeButton::sheetPresentedChanged);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    ASSERT_TRUE(presented.count() > 0 || presented.wait(20000));
+    ASSERT_TRUE(presented.count() > 0 || presented.wait(zunoTestMs(20000)));
     ASSERT_TRUE(ui.badge->isSheetPresented());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(ui.badge->isSheetPresented());

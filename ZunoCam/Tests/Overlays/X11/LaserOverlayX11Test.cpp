@@ -7,6 +7,7 @@
 #include "LaserCanvasView.h"
 #include "PresentationLaserOverlayController.h"
 #include "ZunoScopedEnvironment.h"
+#include "ZunoTestTime.h"
 #include "ZunoTestTimeouts.h"
 #include "ZunoWaitUntil.h"
 #include "ZunoX11TestClient.h"
@@ -104,7 +105,7 @@ protected:
         vm->toggleLaserOverlay();
         ASSERT_TRUE(vm->isLaserOverlayVisible());
         ASSERT_TRUE(laser && laser->window());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(laser->window(), kWindowWait));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(laser->window(), zunoTestMs(kWindowWait)));
     }
 
     ZunoX11TestClient client;

@@ -7,6 +7,7 @@
 #include "NotchTeleprompterPanelController.h"
 #include "ZunoDraggableFloatingPanel.h"
 #include "ZunoSymbolButton.h"
+#include "ZunoTestTime.h"
 #include "ZunoTestTimeouts.h"
 #include "ZunoX11TestClient.h"
 
@@ -59,11 +60,11 @@ protected:
         studio.setGeometry(50, 300, 300, 200);
         studio.show();
         studio.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&studio, kWindowWait));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&studio, zunoTestMs(kWindowWait)));
 
         vm->showTeleprompterOverlay();
         ASSERT_TRUE(notch && notch->panel());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(notch->panel(), kWindowWait));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(notch->panel(), zunoTestMs(kWindowWait)));
     }
     void TearDown() override { vm.reset(); }
 
@@ -100,7 +101,7 @@ TEST_F(OverlayX11Test, PanelsFloatOnEveryWorkspaceNeverTakeTheFocusAndTheTelepro
 {
     vm->toggleFloatingMirror();
     ASSERT_TRUE(mirror && mirror->panel());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(mirror->panel(), kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mirror->panel(), zunoTestMs(kWindowWait)));
     for (QWidget *panel : { static_cast<QWidget *>(notch->panel()), static_cast<QWidget *>(mirror->panel()) }) {
         const auto window = static_cast<xcb_window_t>(panel->winId());
         EXPECT_EQ(client.property(window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL),

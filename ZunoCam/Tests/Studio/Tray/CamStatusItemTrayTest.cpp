@@ -6,6 +6,7 @@
 #include "StudioTestFixture.h"
 #include "ZunoCamApp.h"
 #include "ZunoCamStudioWindow.h"
+#include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
 
 #include <QDBusArgument>
@@ -70,9 +71,9 @@ public slots:
 // A call from a second connection, answered while this thread's loop runs (the item lives here).
 QDBusMessage callAndWait(QDBusConnection &probe, const QDBusMessage &call, int wait)
 {
-    QDBusPendingCallWatcher watcher(probe.asyncCall(call, wait));
+    QDBusPendingCallWatcher watcher(probe.asyncCall(call, zunoTestMs(wait)));
     if (!watcher.isFinished())
-        QSignalSpy(&watcher, &QDBusPendingCallWatcher::finished).wait(wait);
+        QSignalSpy(&watcher, &QDBusPendingCallWatcher::finished).wait(zunoTestMs(wait));
     return watcher.reply();
 }
 
@@ -97,7 +98,7 @@ protected:
         app.reset();
         if (watcher.state() != QProcess::NotRunning) {
             watcher.kill();
-            watcher.waitForFinished(kWait);
+            watcher.waitForFinished(zunoTestMs(kWait));
         }
         StudioTest::TearDown();
     }
@@ -106,10 +107,10 @@ protected:
     bool startWatcher()
     {
         watcher.start(QStringLiteral(FAKE_WATCHER), {});
-        if (!watcher.waitForStarted(kWait))
+        if (!watcher.waitForStarted(zunoTestMs(kWait)))
             return false;
         while (!watcher.canReadLine()) {
-            if (!watcher.waitForReadyRead(kWait))
+            if (!watcher.waitForReadyRead(zunoTestMs(kWait)))
                 return false;
         }
         return watcher.readLine().trimmed() == "ready";
@@ -119,7 +120,7 @@ protected:
     QString waitForRegistration()
     {
         while (!watcher.canReadLine()) {
-            if (!watcher.waitForReadyRead(kWait))
+            if (!watcher.waitForReadyRead(zunoTestMs(kWait)))
                 return {};
         }
         const QByteArray line = watcher.readLine().trimmed();

@@ -5,6 +5,7 @@
 #include "ZunoCamStudioWindow.h"
 #include "ZunoGlobalHotkeyManager.h"
 #include "ZunoScopedEnvironment.h"
+#include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
 #include "ZunoX11Typist.h"
 
@@ -40,7 +41,7 @@ protected:
         ZunoCamStudioWindow *window = app->window();
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window, kWait));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, zunoTestMs(kWait)));
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include "ZunoHotkeyBus.h"
 #include "ZunoMessageCapture.h"
 #include "ZunoScopedEnvironment.h"
+#include "ZunoTestTime.h"
 #include "ZunoTestTimeouts.h"
 #include "ZunoWaitUntil.h"
 #include "ZunoX11Typist.h"
@@ -112,12 +113,12 @@ TEST_F(ZunoGlobalHotkeyX11, SyntheticPressRunsTheActionOnceOnTheMainThread)
     ASSERT_EQ(manager->registerHotkey({ kKeyM, kCmdOption }, [&] { ++mirror; }), 3u);
 
     other.type({ kSuperL, kAltL, 't' });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return teleprompter > 0; }, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return teleprompter > 0; }, zunoTestMs(kWindowWait)));
     EXPECT_TRUE(onMainThread);
 
     // Events arrive in order: once L has acted, a second T action would have run too.
     other.type({ kSuperL, kAltL, 'l' });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return laser > 0; }, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laser > 0; }, zunoTestMs(kWindowWait)));
     EXPECT_EQ(teleprompter, 1);
     EXPECT_EQ(laser, 1);
     EXPECT_EQ(mirror, 0);
@@ -126,14 +127,14 @@ TEST_F(ZunoGlobalHotkeyX11, SyntheticPressRunsTheActionOnceOnTheMainThread)
     other.type({ kCapsLock });
     other.type({ kSuperL, kAltL, 'm' });
     other.type({ kCapsLock });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mirror > 0; }, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mirror > 0; }, zunoTestMs(kWindowWait)));
     EXPECT_EQ(mirror, 1);
 
     // Unregistered: the press is no longer ours and nothing runs.
     manager->unregister(1);
     other.type({ kSuperL, kAltL, 't' });
     other.type({ kSuperL, kAltL, 'l' });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return laser > 1; }, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laser > 1; }, zunoTestMs(kWindowWait)));
     EXPECT_EQ(teleprompter, 1);
 }
 
@@ -204,7 +205,7 @@ TEST(ZunoGlobalHotkeyWayland, GrabsNothingAndAnswersOnTheBus)
             = callHotkeyBus(QStringLiteral("Activate"), { QStringLiteral("Super+Alt+T") });
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         EXPECT_TRUE(reply.arguments().value(0).toBool());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return teleprompter > 0; }, kWindowWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return teleprompter > 0; }, zunoTestMs(kWindowWait)));
         EXPECT_EQ(laser, 0);
 
         const QStringList info = capture.messages(QtInfoMsg);

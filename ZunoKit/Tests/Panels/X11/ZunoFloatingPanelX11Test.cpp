@@ -1,6 +1,7 @@
 #include "ZunoDraggableFloatingPanel.h"
 #include "ZunoFloatingPanelController.h"
 #include "ZunoFloatingPanelWindowHints.h"
+#include "ZunoTestTime.h"
 #include "ZunoTestTimeouts.h"
 #include "ZunoX11TestClient.h"
 
@@ -49,7 +50,7 @@ TEST_F(PanelX11Test, PanelsAreKeptAboveOnEveryWorkspaceOutOfTheTaskBar)
     ZunoDraggableFloatingPanel panel;
     panel.resize(200, 120);
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, zunoTestMs(kWindowWait)));
     const auto window = static_cast<xcb_window_t>(panel.winId());
 
     EXPECT_EQ(
@@ -64,7 +65,7 @@ TEST_F(PanelX11Test, PanelsAreKeptAboveOnEveryWorkspaceOutOfTheTaskBar)
     // Shown again after hiding, the hints are still there.
     panel.hide();
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, zunoTestMs(kWindowWait)));
     EXPECT_EQ(
         client.property(window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<uint32_t> { 0xFFFFFFFF });
 }
@@ -75,12 +76,12 @@ TEST_F(PanelX11Test, DraggablePanelLeavesTheFocusWhereItWasControllerPanelTakesI
     studio.setGeometry(50, 50, 300, 200);
     studio.show();
     studio.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&studio, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&studio, zunoTestMs(kWindowWait)));
 
     ZunoDraggableFloatingPanel panel;
     panel.setGeometry(500, 100, 200, 120);
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, zunoTestMs(kWindowWait)));
     QCoreApplication::processEvents();
     EXPECT_TRUE(studio.isActiveWindow());
     EXPECT_NE(client.inputFocus(), static_cast<xcb_window_t>(panel.winId()));
@@ -88,7 +89,7 @@ TEST_F(PanelX11Test, DraggablePanelLeavesTheFocusWhereItWasControllerPanelTakesI
     int dismissed = 0;
     ZunoFloatingPanelController controller(QSize(240, 160), true, [&] { ++dismissed; });
     controller.show(true, std::nullopt, [] { return new QLabel(QStringLiteral("panel")); });
-    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel(), kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel(), zunoTestMs(kWindowWait)));
 
     // Clicking back into the studio window takes the focus away: the panel goes.
     studio.activateWindow();
@@ -103,7 +104,7 @@ TEST_F(PanelX11Test, RealPointerDragMovesThePanel)
     layout->addWidget(new QLabel(QStringLiteral("drag me")));
     panel.setGeometry(400, 300, 200, 120);
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, zunoTestMs(kWindowWait)));
     QPoint ended;
     panel.onDragEnded = [&](const QPoint &origin) { ended = origin; };
 
@@ -129,7 +130,7 @@ TEST_F(PanelX11Test, NeverFocusPanelSaysSoInItsHintsAndKeepsTheFocusAway)
     studio.setGeometry(50, 50, 300, 200);
     studio.show();
     studio.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&studio, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&studio, zunoTestMs(kWindowWait)));
     const xcb_window_t focusBefore = client.inputFocus();
 
     ZunoDraggableFloatingPanel panel(nullptr, ZunoFloatingPanelWindowHints::Focus::neverFocus);
@@ -137,7 +138,7 @@ TEST_F(PanelX11Test, NeverFocusPanelSaysSoInItsHintsAndKeepsTheFocusAway)
     for (ZunoDraggableFloatingPanel *each : { &panel, &focusable }) {
         each->resize(200, 120);
         each->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(each, kWindowWait));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(each, zunoTestMs(kWindowWait)));
     }
     EXPECT_EQ(client.inputHint(static_cast<xcb_window_t>(panel.winId())), std::optional(false));
     EXPECT_NE(client.inputHint(static_cast<xcb_window_t>(focusable.winId())), std::optional(false));
@@ -154,7 +155,7 @@ TEST_F(PanelX11Test, CompositingFollowsTheSelectionOwnerAndRoundedPanelsAreMaske
     ZunoDraggableFloatingPanel panel;
     panel.resize(200, 120);
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, zunoTestMs(kWindowWait)));
     ASSERT_FALSE(ZunoFloatingPanelWindowHints::isCompositing()) << "the test display runs no compositor";
     panel.applyRoundedShape(20);
     EXPECT_FALSE(panel.mask().isEmpty());
