@@ -303,6 +303,84 @@ TEST_F(ZunoCreditsAccountManagerTest, AFileNotReadIsSetAsideInTheReadersWords)
     }
 }
 
+// Whatever the reader takes, a save of it takes too and reads back: compact when pretty would pass the
+// cap of 1 MiB. A save that could not be read back fails in words and leaves the file; a file whose own
+// save could not be read back (numbers that a save spells out longer) is not taken at all.
+TEST_F(ZunoCreditsAccountManagerTest, AFileThatIsReadIsSavedBackWithinTheCap)
+{
+    constexpr qsizetype kCap = 1024 * 1024;
+    const QString dir = folder("acc");
+    const QString file = dir + "/account.json";
+    const QByteArray key = kDefaultKey.toUtf8();
+    // {"<key>":"tok","pad":"aaa…"}, compact or pretty, padded to `size` bytes.
+    const auto padded = [&](qsizetype size, bool pretty) {
+        const QByteArray head = pretty ? "{\n  \"" + key + "\": \"tok\",\n  \"pad\": \""
+                                       : "{\"" + key + "\":\"tok\",\"pad\":\"";
+        const QByteArray tail = pretty ? "\"\n}" : "\"}";
+        return head + QByteArray(size - head.size() - tail.size(), 'a') + tail;
+    };
+    // 100,000 numbers of 4 bytes that a save writes as 17 ("100000000000000.0"): under half the cap on
+    // disk, past it as a save spells them.
+    QByteArray spelledLonger = "{\"" + key + "\":\"tok\",\"n\":[1e14";
+    for (int index = 1; index < 100'000; ++index)
+        spelledLonger += ",1e14";
+    spelledLonger += "]}";
+    ASSERT_LT(spelledLonger.size(), kCap / 2);
+    // 131,072 values, the budget of a 1 MiB file: one entry more is one value too many.
+    QByteArray fullBudget = "{\"" + key + "\":\"tok\",\"pad\":[0";
+    for (int index = 1; index < 131'069; ++index)
+        fullBudget += ",0";
+    fullBudget += "]}";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString key; // the entry the save sets, to `value`
+        QString value;
+        bool readable; // value() sees "tok" before the save
+        bool saved;
+        const char *why; // the warning of a save that was not written, or of a file set aside
+    } rows[] = {
+        { "compact, a byte under the cap", padded(kCap - 1, false), kDefaultKey, "tok", true, true, nullptr },
+        { "compact, at the cap", padded(kCap, false), kDefaultKey, "tok", true, true, nullptr },
+        { "pretty, at the cap", padded(kCap, true), kDefaultKey, "tok", true, true, nullptr },
+        { "compact, a byte over the cap", padded(kCap + 1, false), kDefaultKey, "tok", false, false,
+            "cannot be read; it is left as it is" },
+        { "compact, at the cap, a longer token", padded(kCap, false), kDefaultKey, "token", true, false,
+            "was not written: the JSON is larger than" },
+        { "pretty, a byte under the cap, a longer token", padded(kCap - 1, true), kDefaultKey, "tokkk", true,
+            true, nullptr },
+        { "the whole budget of values, one entry more", fullBudget, "sibling", "x", true, false,
+            "was not written: the JSON holds more than 131072 values" },
+        { "numbers a save spells longer", spelledLonger, kDefaultKey, "tok", false, true,
+            "was not read (the JSON, as a save writes it, is larger than" },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(dir).removeRecursively();
+        writeFile(file, row.bytes);
+        EXPECT_EQ(ZunoAccountTokenFile::value(file, kDefaultKey),
+            row.readable ? std::optional<QString>(QStringLiteral("tok")) : std::nullopt);
+        const ZunoMessageCapture capture;
+        EXPECT_EQ(ZunoAccountTokenFile::setValue(file, row.key, row.value), row.saved);
+        const QStringList warnings = capture.messages(QtWarningMsg).filter(file);
+        if (row.why) {
+            EXPECT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
+            if (!warnings.isEmpty())
+                EXPECT_TRUE(warnings.front().contains(QLatin1String(row.why)))
+                    << warnings.front().toStdString();
+        } else {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+        }
+        if (row.saved) {
+            // Read back by the reader itself, within its cap.
+            EXPECT_LE(QFileInfo(file).size(), kCap);
+            EXPECT_EQ(ZunoAccountTokenFile::value(file, row.key), row.value);
+        } else {
+            EXPECT_EQ(readAll(file), row.bytes);
+        }
+    }
+}
+
 // A file this process may not read (left by another user, or by a run under sudo) may hold entries of
 // other applications: it is never replaced. Root reads past file modes, so the calls run on a thread
 // that has given that up.

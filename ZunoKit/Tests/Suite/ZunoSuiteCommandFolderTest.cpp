@@ -201,3 +201,35 @@ TEST_F(ZunoSuiteCommandFolderTest, EnqueueRemovesTheTargetsLeftoversOlderThanAnH
     for (const QString &kept : { recent, otherTarget, freshClaimed })
         EXPECT_TRUE(left.contains(kept)) << kept.toStdString();
 }
+
+// What enqueue writes, the target reads: an envelope past the shared reader's cap of 1 MiB (a long
+// payload, or one of quotes, each written as two bytes) is not written, and the failure says why.
+TEST_F(ZunoSuiteCommandFolderTest, AnEnvelopeIsWrittenOnlyWhenItsTargetCouldReadIt)
+{
+    constexpr qsizetype kCap = 1024 * 1024;
+    ZunoSuiteCommandFolder folder(home.filePath("base"));
+    const qsizetype bare = envelopeFor(A::zunoRAM, kNoon, QStringLiteral("x")).encoded().size() - 1;
+    const struct {
+        const char *name;
+        QString payload;
+        bool written;
+    } rows[] = {
+        { "a byte under the cap", QString(kCap - 1 - bare, u'a'), true },
+        { "at the cap", QString(kCap - bare, u'a'), true },
+        { "a byte over the cap", QString(kCap + 1 - bare, u'a'), false },
+        { "quotes, within the cap as text but not as JSON", QString(kCap / 2 + 1, u'"'), false },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const ZunoSuiteCommandEnvelope envelope = envelopeFor(A::zunoRAM, kNoon, row.payload);
+        QString failure;
+        EXPECT_EQ(folder.enqueue(envelope, &failure), row.written);
+        EXPECT_EQ(
+            folder.consume(A::zunoRAM, kNoon, 25), row.written ? std::optional(envelope) : std::nullopt);
+        EXPECT_EQ(
+            failure.contains(QStringLiteral("is larger than 1048576 bytes, so its target could not read it")),
+            !row.written)
+            << failure.toStdString();
+        EXPECT_TRUE(entries().isEmpty());
+    }
+}

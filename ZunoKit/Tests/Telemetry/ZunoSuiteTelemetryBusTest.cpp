@@ -3,6 +3,7 @@
 #include "ZunoSuiteTelemetryBus.h"
 #include "ZunoAtomicFile.h"
 #include "ZunoLiveStatusSupport.h"
+#include "ZunoMessageCapture.h"
 #include "ZunoPrivateBus.h"
 #include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
@@ -351,13 +352,49 @@ TEST_F(ZunoSuiteTelemetryBusTest, PeersAreToldEvenWhenTheFolderCannotBeMadeButNo
     EXPECT_FALSE(QFileInfo::exists(base() + "/zunoram-live.json"));
 }
 
+// What a publish writes, a reader takes: a record past the shared reader's cap of 1 MiB (a long title,
+// or one of quotes, each written as two bytes) is not written at all, and says why.
+TEST_F(ZunoSuiteTelemetryBusTest, ARecordIsWrittenOnlyWhenItsReadersWouldTakeIt)
+{
+    constexpr qsizetype kCap = 1024 * 1024;
+    const QDateTime now = wholeSecondsNow();
+    const auto music = [&](const QString &title) {
+        return ZunoMusicLiveStatus(now, ownPID(), title, "A", "B", "Lossless", true, 30, 200, 0.7);
+    };
+    const qsizetype bare = ZunoLiveStatusSupport::encoded(music({}))->size();
+    const struct {
+        const char *name;
+        QString title;
+        bool written;
+    } rows[] = {
+        { "a byte under the cap", QString(kCap - 1 - bare, u'a'), true },
+        { "at the cap", QString(kCap - bare, u'a'), true },
+        { "a byte over the cap", QString(kCap + 1 - bare, u'a'), false },
+        { "quotes, within the cap as text but not as JSON", QString(kCap / 2 + 1, u'"'), false },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(base() + "/zunomusic-live.json");
+        const ZunoMessageCapture capture;
+        EXPECT_EQ(publisher->publishMusicStatus(music(row.title), false), row.written);
+        EXPECT_EQ(
+            reader->readMusicStatus(now, 15), row.written ? std::optional(music(row.title)) : std::nullopt);
+        EXPECT_EQ(QFileInfo::exists(base() + "/zunomusic-live.json"), row.written);
+        const QStringList warnings = capture.messages(QtWarningMsg).filter(QStringLiteral("not written"));
+        EXPECT_EQ(warnings.size(), row.written ? 0 : 1) << warnings.join(u'\n').toStdString();
+        if (!row.written && !warnings.isEmpty())
+            EXPECT_TRUE(warnings.front().contains(QStringLiteral("as JSON is larger than 1048576 bytes")))
+                << warnings.front().toStdString();
+    }
+}
+
 TEST_F(ZunoSuiteTelemetryBusTest, ALiveFileLeftUnreadableIsTheUsersAgainOnTheNextPublish)
 {
     const QString path = base() + "/zunofocus-live.json";
     ASSERT_TRUE(publisher->publishFocusStatus(focus(wholeSecondsNow(), ownPID()), false));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     ASSERT_TRUE(publisher->publishFocusStatus(focus(wholeSecondsNow(), ownPID()), false));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }

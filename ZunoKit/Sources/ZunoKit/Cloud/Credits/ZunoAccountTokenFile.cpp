@@ -55,6 +55,15 @@ Contents load(const QString &path)
         return { State::notAnObject, {}, "the JSON " + reading.reason() };
     if (!reading.value.is_object())
         return { State::notAnObject, {}, "it is not a JSON object" };
+    // Only what a save can write back is taken, or a change of one entry would be refused for ever. A
+    // save may spell a number four times as long ("1e14" as "100000000000000.0"), so no file is too small
+    // to check; a file of a few tokens is encoded in microseconds. Never throws: every string of a parsed
+    // value is valid UTF-8.
+    const std::string compact = reading.value.dump();
+    if (const ZunoBoundedJson::Reading saved = ZunoBoundedJson::checkBounds(
+            QByteArrayView(compact.data(), qsizetype(compact.size())), kMaxTokenFileBytes);
+        !saved)
+        return { State::notAnObject, {}, "the JSON, as a save writes it, " + saved.reason() };
     return { State::object, std::move(reading.value), {} };
 }
 
@@ -118,13 +127,24 @@ private:
     int m_fd = -1;
 };
 
+// Pretty-printed, or compact when only that fits the reader's cap; what the reader would refuse is
+// never written, so the file on disk stays the last one it can read.
 bool persist(const QString &path, const Json &object)
 {
     std::string text;
     try {
         text = object.dump(2); // keys come out sorted
+        if (qint64(text.size()) > kMaxTokenFileBytes)
+            text = object.dump();
     } catch (const Json::exception &error) {
         qWarning("Account file %s could not be encoded: %s", qPrintable(path), error.what());
+        return false;
+    }
+    if (const ZunoBoundedJson::Reading bounds = ZunoBoundedJson::checkBounds(
+            QByteArrayView(text.data(), qsizetype(text.size())), kMaxTokenFileBytes);
+        !bounds) {
+        qWarning("Account file %s was not written: the JSON %s, so it could not be read back",
+            qPrintable(path), bounds.reason().c_str());
         return false;
     }
     QString failure;

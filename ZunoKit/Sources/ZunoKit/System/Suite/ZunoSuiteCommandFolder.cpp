@@ -1,6 +1,7 @@
 #include "ZunoSuiteCommandFolder.h"
 
 #include "ZunoAtomicFile.h"
+#include "ZunoBoundedJson.h"
 #include "ZunoJson.h"
 #include "ZunoSharedFileReader.h"
 
@@ -96,9 +97,20 @@ bool ZunoSuiteCommandFolder::enqueue(const ZunoSuiteCommandEnvelope &envelope, Q
     const auto folder = m_suite.ensureSubfolder(QStringLiteral("Commands"), failure);
     if (!folder)
         return false;
+    // Never written when its target would refuse it (a payload past the shared reader's cap, say): it
+    // would never run, and nobody would know.
+    const QByteArray bytes = envelope.encoded();
+    if (const ZunoBoundedJson::Reading bounds
+        = ZunoBoundedJson::checkBounds(bytes, ZunoSharedFileReader::kDefaultCap);
+        !bounds) {
+        if (failure)
+            *failure = QStringLiteral("the envelope %1, so its target could not read it")
+                           .arg(QString::fromStdString(bounds.reason()));
+        return false;
+    }
     removeLeftovers(envelope.targetApp);
     const QString name = commandFileName(envelope.targetApp, writeTimeNs(), envelope.id);
-    return ZunoAtomicFile::write(*folder + QLatin1Char('/') + name, envelope.encoded(), failure);
+    return ZunoAtomicFile::write(*folder + QLatin1Char('/') + name, bytes, failure);
 }
 
 QStringList ZunoSuiteCommandFolder::pendingFiles(ZunoSuiteApp app) const

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 
 // What the live-status records share: the strict JSON pieces that `ZunoStrictJson` lacks (internet
 // dates, 32-bit and float numbers), clamps that keep a NaN (the record is then not written) and the
@@ -54,16 +55,30 @@ qint64 saturatingSum(qint64 a, qint64 b);
 // Within `maxAgeSeconds` of `now` either way (a NaN age is never fresh), then the publisher alive.
 bool isFresh(const QDateTime &timestamp, qint32 senderPID, const QDateTime &now, double maxAgeSeconds);
 
-// Compact JSON of a record, or none when it holds a number JSON cannot express.
-template <typename Record> std::optional<QByteArray> encoded(const Record &record)
+// Compact JSON of a record, or none, with `why` in words that follow "it ...", when it holds a number
+// JSON cannot express or its readers would refuse it (past the shared reader's cap, say).
+template <typename Record> std::optional<QByteArray> encoded(const Record &record, std::string *why = nullptr)
 {
+    QByteArray bytes;
     try {
-        return QByteArray::fromStdString(record.toJson().dump());
+        bytes = QByteArray::fromStdString(record.toJson().dump());
     } catch (const ZunoEncodingError &) {
+        if (why)
+            *why = "holds a number JSON cannot express";
         return std::nullopt;
     } catch (const Json::exception &) {
+        if (why)
+            *why = "holds a number JSON cannot express";
         return std::nullopt;
     }
+    if (const ZunoBoundedJson::Reading bounds
+        = ZunoBoundedJson::checkBounds(bytes, ZunoSharedFileReader::kDefaultCap);
+        !bounds) {
+        if (why)
+            *why = "as JSON " + bounds.reason() + ", so no reader would take it";
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 // The record in `bytes`, or none when they are not JSON or not that record. Records come from the suite

@@ -154,9 +154,10 @@ bool ZunoSuiteTelemetryBus::publish(const QString &fileName, const Record &recor
         qCWarning(lcTelemetry).noquote() << "cannot make the suite folder:" << failure;
         return false;
     }
-    const auto bytes = ZunoLiveStatusSupport::encoded(record);
+    std::string why;
+    const auto bytes = ZunoLiveStatusSupport::encoded(record, &why);
     if (!bytes) {
-        qCWarning(lcTelemetry).noquote() << fileName << "not written: it holds a number JSON cannot express";
+        qCWarning(lcTelemetry).noquote() << fileName << "not written: it" << QString::fromStdString(why);
         return false;
     }
     return writeLiveFile(m_folder.filePath(fileName), *bytes);
@@ -218,10 +219,11 @@ bool ZunoSuiteTelemetryBus::publishLiveTile(const ZunoLiveActivityTile &tile, bo
     const auto folder = m_folder.ensureSubfolder(QString::fromLatin1(kLiveTilesFolder), &failure);
     if (!folder)
         qCWarning(lcTelemetry).noquote() << "cannot make the live tiles folder:" << failure;
-    const auto bytes = ZunoLiveStatusSupport::encoded(tile);
+    std::string why;
+    const auto bytes = ZunoLiveStatusSupport::encoded(tile, &why);
     if (!bytes) {
         qCWarning(lcTelemetry).noquote()
-            << "the tile of" << tile.id() << "not written: it holds a number JSON cannot express";
+            << "the tile of" << tile.id() << "not written: it" << QString::fromStdString(why);
         return false;
     }
     const bool written = folder && writeLiveFile(*folder + QLatin1Char('/') + tileFileName(tile.app), *bytes);
