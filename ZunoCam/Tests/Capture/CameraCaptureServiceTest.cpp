@@ -4,6 +4,7 @@
 #include "CameraVideoRecorder.h"
 #include "CaptureTestSupport.h"
 #include "ZunoAppLogger.h"
+#include "ZunoAwait.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -400,7 +401,9 @@ TEST_F(CameraCaptureServiceTest, RecordsProcessedFramesIntoAnMP4ThroughTheStudio
     const QString path = recorder->startRecording(movies.path(), QDateTime::currentDateTimeUtc());
     for (int i = 0; i < 10; ++i)
         pushAndWait(cameraA(), halves(), 6.0 + i / 30.0);
-    const CameraRecordingResult result = recorder->stopRecording().result();
+    QFuture<CameraRecordingResult> stopping = recorder->stopRecording();
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+    const CameraRecordingResult result = stopping.result();
     EXPECT_GE(result.frameCount, 1);
     EXPECT_LE(result.frameCount, 10);
     EXPECT_TRUE(QFileInfo(path).size() > 0);

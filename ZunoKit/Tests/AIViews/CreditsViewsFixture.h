@@ -8,6 +8,7 @@
 #include "ZunoDesktopServices.h"
 #include "ZunoFakeGateway.h"
 #include "ZunoScopedEnvironment.h"
+#include "ZunoAwait.h"
 #include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
 
@@ -48,9 +49,7 @@ inline Json profile(qint64 available, qint64 unit = 1000)
 
 template <typename T> T await(QFuture<T> future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, zunoTestMs(kWaitMs)));
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
+    return zunoAwaitResult(future, kWaitMs, "the store's answer");
 }
 
 class Fixture : public ::testing::Test {

@@ -1,5 +1,6 @@
 // Background work that ends with its owner: the group's end stops and waits for what it started.
 #include "ZunoTaskGroup.h"
+#include "ZunoWaitUntil.h"
 
 #include <QThreadPool>
 
@@ -28,7 +29,8 @@ struct FullPool {
                 started.count_down();
                 release.wait();
             });
-        started.wait();
+        // A pool busy elsewhere fails the test, named, instead of hanging it; the end releases what started.
+        EXPECT_TRUE(waitUntil([this] { return started.try_wait(); }, 20'000, "every pool thread to be held"));
     }
     ~FullPool()
     {
@@ -68,8 +70,9 @@ TEST(ZunoTaskGroup, ItsEndStopsAndWaitsForEveryTaskItStarted)
                 std::this_thread::sleep_for(50ms);
                 ended = true;
             });
-            if (!row.poolFull)
-                running.wait();
+            if (!row.poolFull) {
+                ASSERT_TRUE(waitUntil([&] { return running.try_wait(); }, 20'000, "the task to run"));
+            }
         }
         EXPECT_TRUE(stopSeen);
         EXPECT_TRUE(ended) << "the group ended before its task";

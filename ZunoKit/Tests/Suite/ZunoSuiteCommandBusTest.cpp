@@ -4,6 +4,7 @@
 #include "FakeSuiteWorkspace.h"
 #include "SuiteTestFiles.h"
 #include "ZunoDistributedNotificationCenter.h"
+#include "ZunoAwait.h"
 #include "ZunoPrivateBus.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoSuiteCLIBridge.h"
@@ -101,8 +102,7 @@ protected:
 
 ZunoSuiteCommandResult resultOf(QFuture<ZunoSuiteCommandResult> future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, zunoTestMs(kWait)));
-    return future.result();
+    return zunoAwaitResult(future, kWait, "the command's result");
 }
 
 ZunoSuiteCommandResult expected(bool succeeded, int exitCode, const QString &stderrText, T transport,
