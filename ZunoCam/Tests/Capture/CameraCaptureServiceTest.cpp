@@ -5,6 +5,7 @@
 #include "CaptureTestSupport.h"
 #include "ZunoAppLogger.h"
 #include "ZunoAwait.h"
+#include "ZunoTestTime.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -226,7 +227,7 @@ protected:
         lock.unlock();
         EXPECT_TRUE(camera->push(CameraFrameSample { image, time }));
         lock.lock();
-        EXPECT_TRUE(m_changed.wait_for(lock, 10s, [&] { return processed > before; }));
+        EXPECT_TRUE(m_changed.wait_for(lock, zunoTestTime(10s), [&] { return processed > before; }));
         return lastFrame;
     }
 
@@ -510,7 +511,7 @@ TEST(CameraCaptureServiceLifetimeTest, DestroyingARunningServiceStopsAndJoinsEve
         };
         ASSERT_TRUE(warmUp.start(std::nullopt));
         std::unique_lock guard(lock);
-        ASSERT_TRUE(arrived.wait_for(guard, 10s, [&] { return seen; }));
+        ASSERT_TRUE(arrived.wait_for(guard, zunoTestTime(10s), [&] { return seen; }));
     }
     const int threadsBefore = threadCount();
     {
@@ -527,7 +528,7 @@ TEST(CameraCaptureServiceLifetimeTest, DestroyingARunningServiceStopsAndJoinsEve
         };
         ASSERT_TRUE(service.start(std::nullopt));
         std::unique_lock guard(lock);
-        ASSERT_TRUE(arrived.wait_for(guard, 10s, [&] { return *frames >= 3; }));
+        ASSERT_TRUE(arrived.wait_for(guard, zunoTestTime(10s), [&] { return *frames >= 3; }));
         EXPECT_GT(threadCount(), threadsBefore);
     }
     destroyed = true;

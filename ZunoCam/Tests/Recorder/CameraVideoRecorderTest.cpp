@@ -434,9 +434,13 @@ TEST_F(CameraVideoRecorderTest, FinishingRefusesStartStopAndCancel)
     QSemaphore blocking;
     QFuture<void> blocker = QtConcurrent::run([&] {
         blocking.release();
-        release.acquire();
+        // Bounded, should the test end before it releases the pool.
+        release.tryAcquire(1, zunoTestMs(60'000));
     });
-    blocking.acquire();
+    const bool held = blocking.tryAcquire(1, zunoTestMs(20'000));
+    if (!held)
+        pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(held) << "the pool's only thread was never held";
 
     QFuture<CameraRecordingResult> stopping = m_recorder.stopRecording();
     EXPECT_FALSE(m_recorder.isRecording());

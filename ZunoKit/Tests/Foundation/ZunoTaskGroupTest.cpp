@@ -1,5 +1,6 @@
 // Background work that ends with its owner: the group's end stops and waits for what it started.
 #include "ZunoTaskGroup.h"
+#include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
 
 #include <QThreadPool>
@@ -35,7 +36,7 @@ struct FullPool {
     ~FullPool()
     {
         release.count_down();
-        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(zunoTestMs(20'000))) << "the held pool threads to end";
     }
     const int threads;
     std::latch started;
@@ -88,7 +89,7 @@ TEST(ZunoTaskGroup, AfterItsEndNothingStarts)
         ran = true;
         return 1;
     });
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(zunoTestMs(20'000))) << "the pool to be idle";
     EXPECT_TRUE(refused.isCanceled());
     EXPECT_FALSE(ran);
     EXPECT_TRUE(group.stopToken().stop_requested());

@@ -547,7 +547,7 @@ TEST_F(ZunoSuiteCommandBusTest, ConcurrentWritersAndConsumersLoseAndRepeatNothin
     EXPECT_EQ(writerB->exitCode(), 0);
     drainOnce();
     writeFile(base + "/stop", "", false);
-    ASSERT_TRUE(drainer->waitForFinished(60000));
+    ASSERT_TRUE(drainer->waitForFinished(zunoTestMs(60000)));
     const QStringList theirs = payloadLines(drainer->readAllStandardOutput());
     // Between the two consumers, every command exactly once.
     QStringList all = ours + theirs;
