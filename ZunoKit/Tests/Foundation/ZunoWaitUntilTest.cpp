@@ -72,5 +72,6 @@ TEST(ZunoAwait, AFutureThatNeverFinishesFailsNamingWhatAndTheLimit)
     QTimer::singleShot(20, [&] { later.reportResult(7); later.reportFinished(); });
     const QFuture<int> future = later.future();
     ASSERT_TRUE(zunoAwait(future, 20'000, "the result to come"));
+    ASSERT_TRUE(future.isFinished()) << "result() would block";
     EXPECT_EQ(future.result(), 7);
 }
