@@ -1,7 +1,7 @@
 #include "CameraVideoRecorder.h"
 #include "RecorderTestSupport.h"
-#include "ZunoAwait.h"
 #include "ZunoAppLogger.h"
+#include "ZunoAwait.h"
 #include "ZunoFileSizeLimit.h"
 #include "ZunoTestHome.h"
 #include "ZunoTestTime.h"

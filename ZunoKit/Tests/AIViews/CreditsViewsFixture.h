@@ -3,12 +3,12 @@
 // The real credits store on the loopback fake gateway, in a temporary home, with the desktop replaced by
 // one that records what would be opened.
 
+#include "ZunoAwait.h"
 #include "ZunoCreditsAccountManager.h"
 #include "ZunoCreditsAccountStore.h"
 #include "ZunoDesktopServices.h"
 #include "ZunoFakeGateway.h"
 #include "ZunoScopedEnvironment.h"
-#include "ZunoAwait.h"
 #include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
 

@@ -36,7 +36,8 @@ struct FullPool {
     ~FullPool()
     {
         release.count_down();
-        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(zunoTestMs(20'000))) << "the held pool threads to end";
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(zunoTestMs(20'000)))
+            << "the held pool threads to end";
     }
     const int threads;
     std::latch started;

@@ -69,7 +69,10 @@ TEST(ZunoAwait, AFutureThatNeverFinishesFailsNamingWhatAndTheLimit)
 
     QFutureInterface<int> later;
     later.reportStarted();
-    QTimer::singleShot(20, [&] { later.reportResult(7); later.reportFinished(); });
+    QTimer::singleShot(20, [&] {
+        later.reportResult(7);
+        later.reportFinished();
+    });
     const QFuture<int> future = later.future();
     ASSERT_TRUE(zunoAwait(future, 20'000, "the result to come"));
     ASSERT_TRUE(future.isFinished()) << "result() would block";

@@ -1,5 +1,5 @@
-#include "ZunoTesseractTextRecognizer.h"
 #include "ZunoAwait.h"
+#include "ZunoTesseractTextRecognizer.h"
 #include "ZunoVisionError.h"
 #include "ZunoVisionServices.h"
 #include "ZunoVisionTestImages.h"
