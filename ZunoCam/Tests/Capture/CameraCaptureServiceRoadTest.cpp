@@ -1,6 +1,7 @@
 #include "CameraCaptureService.h"
 #include "CaptureTestSupport.h"
 #include "ZunoAppLogger.h"
+#include "ZunoTestTime.h"
 
 #include <QTemporaryDir>
 
@@ -45,7 +46,7 @@ QImage frameAfter(
     };
     EXPECT_TRUE(service.start(std::nullopt));
     std::unique_lock guard(lock);
-    EXPECT_TRUE(arrived.wait_for(guard, 30s, [&] { return frames >= settle; }));
+    EXPECT_TRUE(arrived.wait_for(guard, zunoTestTime(30s), [&] { return frames >= settle; }));
     return last;
 }
 

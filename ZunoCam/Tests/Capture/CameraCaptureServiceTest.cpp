@@ -4,6 +4,8 @@
 #include "CameraVideoRecorder.h"
 #include "CaptureTestSupport.h"
 #include "ZunoAppLogger.h"
+#include "ZunoAwait.h"
+#include "ZunoTestTime.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -225,7 +227,7 @@ protected:
         lock.unlock();
         EXPECT_TRUE(camera->push(CameraFrameSample { image, time }));
         lock.lock();
-        EXPECT_TRUE(m_changed.wait_for(lock, 10s, [&] { return processed > before; }));
+        EXPECT_TRUE(m_changed.wait_for(lock, zunoTestTime(10s), [&] { return processed > before; }));
         return lastFrame;
     }
 
@@ -400,7 +402,9 @@ TEST_F(CameraCaptureServiceTest, RecordsProcessedFramesIntoAnMP4ThroughTheStudio
     const QString path = recorder->startRecording(movies.path(), QDateTime::currentDateTimeUtc());
     for (int i = 0; i < 10; ++i)
         pushAndWait(cameraA(), halves(), 6.0 + i / 30.0);
-    const CameraRecordingResult result = recorder->stopRecording().result();
+    QFuture<CameraRecordingResult> stopping = recorder->stopRecording();
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+    const CameraRecordingResult result = stopping.result();
     EXPECT_GE(result.frameCount, 1);
     EXPECT_LE(result.frameCount, 10);
     EXPECT_TRUE(QFileInfo(path).size() > 0);
@@ -507,7 +511,7 @@ TEST(CameraCaptureServiceLifetimeTest, DestroyingARunningServiceStopsAndJoinsEve
         };
         ASSERT_TRUE(warmUp.start(std::nullopt));
         std::unique_lock guard(lock);
-        ASSERT_TRUE(arrived.wait_for(guard, 10s, [&] { return seen; }));
+        ASSERT_TRUE(arrived.wait_for(guard, zunoTestTime(10s), [&] { return seen; }));
     }
     const int threadsBefore = threadCount();
     {
@@ -524,7 +528,7 @@ TEST(CameraCaptureServiceLifetimeTest, DestroyingARunningServiceStopsAndJoinsEve
         };
         ASSERT_TRUE(service.start(std::nullopt));
         std::unique_lock guard(lock);
-        ASSERT_TRUE(arrived.wait_for(guard, 10s, [&] { return *frames >= 3; }));
+        ASSERT_TRUE(arrived.wait_for(guard, zunoTestTime(10s), [&] { return *frames >= 3; }));
         EXPECT_GT(threadCount(), threadsBefore);
     }
     destroyed = true;

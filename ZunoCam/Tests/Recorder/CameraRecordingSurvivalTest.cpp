@@ -5,6 +5,7 @@
 #include "CameraVideoRecorder.h"
 #include "RecorderTestSupport.h"
 #include "ZunoAppLogger.h"
+#include "ZunoAwait.h"
 #include "ZunoFileSizeLimit.h"
 #include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
@@ -104,7 +105,7 @@ TEST(CameraRecordingChildRole, RecordsUntilKilled)
     std::printf("file %s\n", qPrintable(url));
     // Bounded, should the parent never kill it.
     recordThePattern(recorder, [](int i) { return i < 60 * kFramesPerSecond; });
-    recorder.stopRecording().waitForFinished();
+    EXPECT_TRUE(zunoAwait(recorder.stopRecording(), 20'000, "the recording to stop"));
 }
 
 namespace {
@@ -212,8 +213,10 @@ TEST(CameraRecordingChildRole, RecordsWhileTheDiskFills)
     ASSERT_TRUE(filled);
 
     CameraRecordingResult result;
+    QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
     try {
-        result = recorder.stopRecording().result();
+        result = stopping.result();
     } catch (const CameraRecorderError &error) {
         FAIL() << error.localizedDescription().toStdString();
     }
@@ -319,8 +322,14 @@ QString noRoomOutcome(const QString &folder)
             outcome
                 << QStringLiteral("shown: %1 frames, %2 s").arg(shown.frameCount).arg(shown.elapsedSeconds);
         }
+        QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+        if (const ::testing::AssertionResult stopped = zunoAwait(stopping, 20'000, "the recording to stop");
+            !stopped) {
+            ADD_FAILURE() << stopped.message();
+            return QString::fromStdString(stopped.message());
+        }
         try {
-            outcome << QStringLiteral("saved %1 frames").arg(recorder.stopRecording().result().frameCount);
+            outcome << QStringLiteral("saved %1 frames").arg(stopping.result().frameCount);
         } catch (const CameraRecorderError &error) {
             outcome << QStringLiteral("case %1, errno %2: %3; kept '%4'")
                            .arg(int(error.errorCase()))
@@ -601,8 +610,9 @@ TEST(CameraRecordingSurvival, TheSweepOpensForWritingOnlyWhatItProvedItsOwn)
     ASSERT_GE(
         ::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CLOSE_WRITE | IN_MODIFY), 0);
     QTemporaryDir logs;
-    CameraVideoRecorder::giveBackRoomOfEarlierRecordings(dir.path(), makeTestLogger(logs.path()))
-        .waitForFinished();
+    ASSERT_TRUE(zunoAwait(
+        CameraVideoRecorder::giveBackRoomOfEarlierRecordings(dir.path(), makeTestLogger(logs.path())), 20'000,
+        "the room of earlier recordings to be given back"));
     QStringList openedForWriting;
     alignas(inotify_event) char events[64 * 1024];
     for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {

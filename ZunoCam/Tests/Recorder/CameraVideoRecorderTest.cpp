@@ -1,6 +1,7 @@
 #include "CameraVideoRecorder.h"
 #include "RecorderTestSupport.h"
 #include "ZunoAppLogger.h"
+#include "ZunoAwait.h"
 #include "ZunoFileSizeLimit.h"
 #include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
@@ -55,8 +56,11 @@ private:
 CameraRecorderError stopError(CameraVideoRecorder &recorder)
 {
     QFuture<CameraRecordingResult> future = recorder.stopRecording();
+    if (const ::testing::AssertionResult stopped = zunoAwait(future, 20'000, "the stop to fail"); !stopped) {
+        ADD_FAILURE() << stopped.message();
+        return CameraRecorderError::notRecording();
+    }
     try {
-        future.waitForFinished();
         future.result();
     } catch (const CameraRecorderError &error) {
         return error;
@@ -336,14 +340,19 @@ TEST_F(CameraVideoRecorderTest, TwoRecordingsGivenOneNameEachKeepTheirOwnFile)
         = QtConcurrent::run([&] { return appendEventually(other, otherFrames.frame(0, 10.0)); });
     for (int i = 1; i < 20; ++i)
         ASSERT_TRUE(appendEventually(m_recorder, frames.frame(i, 10 + i / 30.0)));
-    const CameraRecordingResult first = m_recorder.stopRecording().result();
+    QFuture<CameraRecordingResult> firstStop = m_recorder.stopRecording();
+    ASSERT_TRUE(zunoAwait(firstStop, 20'000, "the first recording to stop"));
+    const CameraRecordingResult first = firstStop.result();
+    ASSERT_TRUE(zunoAwait(otherStarted, 20'000, "the other's first frame"));
     ASSERT_TRUE(otherStarted.result());
     const QString next = QDir(folder()).filePath("ZunoCam-20250314-093005-2.mp4");
     // The other's progress names the file it writes from its first frame on.
     EXPECT_EQ(other.currentSnapshot().outputURL.value_or("").toStdString(), next.toStdString());
     for (int i = 1; i < 35; ++i)
         ASSERT_TRUE(appendEventually(other, otherFrames.frame(i, 10 + i / 30.0)));
-    const CameraRecordingResult second = other.stopRecording().result();
+    QFuture<CameraRecordingResult> secondStop = other.stopRecording();
+    ASSERT_TRUE(zunoAwait(secondStop, 20'000, "the second recording to stop"));
+    const CameraRecordingResult second = secondStop.result();
 
     EXPECT_EQ(first.url.toStdString(), planned.toStdString());
     EXPECT_EQ(second.url.toStdString(), next.toStdString());
@@ -395,7 +404,9 @@ TEST_F(CameraVideoRecorderTest, AFileMadeUnderThePlannedNameIsLeftToItsOwner)
         } else if (row.frames == 0) {
             EXPECT_EQ(stopError(m_recorder).errorCase(), CameraRecorderError::Case::noFramesCaptured);
         } else {
-            const CameraRecordingResult result = m_recorder.stopRecording().result();
+            QFuture<CameraRecordingResult> stopping = m_recorder.stopRecording();
+            ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+            const CameraRecordingResult result = stopping.result();
             EXPECT_EQ(result.url.toStdString(), next.toStdString());
             EXPECT_EQ(probeRecording(next, 0, 0).packets, row.frames);
             EXPECT_TRUE(recorderLines().contains("info|MP4 recording file ZunoCam-20250314-093005.mp4 was "
@@ -423,9 +434,13 @@ TEST_F(CameraVideoRecorderTest, FinishingRefusesStartStopAndCancel)
     QSemaphore blocking;
     QFuture<void> blocker = QtConcurrent::run([&] {
         blocking.release();
-        release.acquire();
+        // Bounded, should the test end before it releases the pool.
+        release.tryAcquire(1, zunoTestMs(60'000));
     });
-    blocking.acquire();
+    const bool held = blocking.tryAcquire(1, zunoTestMs(20'000));
+    if (!held)
+        pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(held) << "the pool's only thread was never held";
 
     QFuture<CameraRecordingResult> stopping = m_recorder.stopRecording();
     EXPECT_FALSE(m_recorder.isRecording());
@@ -443,9 +458,11 @@ TEST_F(CameraVideoRecorderTest, FinishingRefusesStartStopAndCancel)
     EXPECT_EQ(stopError(m_recorder).errorCase(), CameraRecorderError::Case::notRecording);
 
     release.release();
-    blocker.waitForFinished();
-    const CameraRecordingResult result = stopping.result();
+    const ::testing::AssertionResult stopped = zunoAwait(stopping, 20'000, "the held stop to finish");
     pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(zunoAwait(blocker, 20'000, "the pool's holder to end"));
+    const CameraRecordingResult result = stopping.result();
     EXPECT_EQ(result.url, url);
     EXPECT_EQ(result.frameCount, 1);
     EXPECT_TRUE(QFileInfo::exists(url));
@@ -474,6 +491,7 @@ TEST_F(CameraVideoRecorderTest, RecordsNinetyFramesToAPlayableFile)
     EXPECT_FALSE(m_recorder.append(frames.frame(89, start + 89 / 30.0)));
 
     QFuture<CameraRecordingResult> stopping = m_recorder.stopRecording();
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
     const CameraRecordingResult result = stopping.result();
     EXPECT_EQ(result.url, url);
     EXPECT_EQ(result.frameCount, 90);
@@ -530,7 +548,9 @@ TEST_F(CameraVideoRecorderTest, JitteredArrivalsGiveStrictlyRisingTimes)
         ++offered;
         taken += appendEventually(m_recorder, frames.frame(i, time), 200) ? 1 : 0;
     }
-    const CameraRecordingResult result = m_recorder.stopRecording().result();
+    QFuture<CameraRecordingResult> stopping = m_recorder.stopRecording();
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+    const CameraRecordingResult result = stopping.result();
     EXPECT_GE(taken, offered * 3 / 4);
     EXPECT_EQ(result.frameCount, taken);
 
@@ -553,7 +573,9 @@ TEST_F(CameraVideoRecorderTest, OddFrameSizesAreCutToEven)
     const QString url = m_recorder.startRecording(folder(), kStart);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(appendEventually(m_recorder, frames.frame(i, i / 30.0)));
-    EXPECT_EQ(m_recorder.stopRecording().result().frameCount, 3);
+    QFuture<CameraRecordingResult> stopping = m_recorder.stopRecording();
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+    EXPECT_EQ(stopping.result().frameCount, 3);
     const RecorderProbe probe = probeRecording(url, 0, 0);
     EXPECT_EQ(probe.width, 320);
     EXPECT_EQ(probe.height, 240);
@@ -671,6 +693,7 @@ TEST_F(CameraVideoRecorderTest, NearlyFullDiskEndsTheRecordingWithAPlayableFile)
         }
 
         QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+        ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
         if (!row.keepsFrames) {
             try {
                 stopping.waitForFinished();
@@ -726,7 +749,9 @@ TEST_F(CameraVideoRecorderTest, FileSizeLimitEndsTheRecordingBelowIt)
     ASSERT_LT(taken, 900) << "the recording never stopped";
     EXPECT_FALSE(m_recorder.isRecording());
 
-    const CameraRecordingResult result = m_recorder.stopRecording().result();
+    QFuture<CameraRecordingResult> stopping = m_recorder.stopRecording();
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+    const CameraRecordingResult result = stopping.result();
     EXPECT_EQ(result.ending, CameraRecordingResult::Ending::fileSizeLimit);
     EXPECT_GE(result.frameCount, 10);
     EXPECT_LE(QFileInfo(url).size(), kLimit);
@@ -830,7 +855,9 @@ TEST_F(CameraVideoRecorderTest, ShownDurationNeverGoesBackAtStop)
         QThread::msleep(10);
     shown = m_recorder.currentSnapshot().elapsedSeconds;
 
-    const CameraRecordingResult result = m_recorder.stopRecording().result();
+    QFuture<CameraRecordingResult> stopping = m_recorder.stopRecording();
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+    const CameraRecordingResult result = stopping.result();
     EXPECT_GE(result.durationSeconds, shown);
     for (const CameraRecordingSnapshot &report : m_snapshots.snapshots())
         EXPECT_LE(report.elapsedSeconds, result.durationSeconds);
@@ -929,6 +956,7 @@ TEST_F(CameraVideoRecorderTest, TheOwnersCallsAreAnsweredWhileTheFileIsBeingCrea
         if (row.during == During::cancel)
             recorder.cancelRecording();
         creation.release();
+        ASSERT_TRUE(zunoAwait(first, 20'000, "the first frame's append"));
         const bool taken = first.result();
 
         EXPECT_TRUE(creation.releasedByTheTest()) << "the owner's calls waited for the file's creation";
@@ -936,7 +964,9 @@ TEST_F(CameraVideoRecorderTest, TheOwnersCallsAreAnsweredWhileTheFileIsBeingCrea
         EXPECT_TRUE(recording);
         if (row.during == During::nothing) {
             EXPECT_TRUE(taken);
-            EXPECT_EQ(recorder.stopRecording().result().frameCount, 1);
+            QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+            ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+            EXPECT_EQ(stopping.result().frameCount, 1);
             EXPECT_TRUE(QFileInfo::exists(url));
             continue;
         }

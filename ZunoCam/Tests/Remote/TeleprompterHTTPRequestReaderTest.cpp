@@ -1,18 +1,15 @@
 #include "TeleprompterHTTPRequestReader.h"
 #include "TeleprompterRemoteProtocol.h"
+#include "TeleprompterRemoteServer.h"
 
 #include <QList>
 
 #include <gtest/gtest.h>
 
-using Progress = TeleprompterHTTPRequestReader::Progress;
+#include <string>
+#include <utility>
 
-// Failures name the progress.
-void PrintTo(Progress progress, std::ostream *out)
-{
-    const char *const names[] = { "head", "body", "complete", "tooLarge" };
-    *out << names[static_cast<int>(progress)];
-}
+using Progress = TeleprompterHTTPRequestReader::Progress;
 
 TEST(TeleprompterHTTPRequestReader, AgreesWithTheWholeBufferCheckAtEverySplit)
 {
@@ -138,4 +135,24 @@ TEST(TeleprompterHTTPRequestReader, VerdictsPrintByName)
     };
     for (const auto &[verdict, name] : cases)
         EXPECT_EQ(testing::PrintToString(verdict), name);
+}
+
+// Failed expectations in any test name these values, not their bytes.
+TEST(TeleprompterHTTPRequestReader, ProgressAndTheServersEventsAndErrorsPrintByName)
+{
+    using Kind = TeleprompterRemoteServerEvent::Kind;
+    using Code = TeleprompterRemoteServerError::Code;
+    const std::pair<std::string, const char *> cases[] = {
+        { testing::PrintToString(Progress::head), "head" },
+        { testing::PrintToString(Progress::body), "body" },
+        { testing::PrintToString(Progress::complete), "complete" },
+        { testing::PrintToString(Progress::tooLarge), "tooLarge" },
+        { testing::PrintToString(Kind::started), "started" },
+        { testing::PrintToString(Kind::failed), "failed" },
+        { testing::PrintToString(Kind::stopped), "stopped" },
+        { testing::PrintToString(Code::invalidPort), "invalidPort" },
+        { testing::PrintToString(Code::listenerSetupFailed), "listenerSetupFailed" },
+    };
+    for (const auto &[printed, name] : cases)
+        EXPECT_EQ(printed, name);
 }

@@ -1,5 +1,7 @@
 #include "RemoteTestClient.h"
 
+#include "ZunoTestTime.h"
+
 #include <QList>
 
 #include <thread>
@@ -38,7 +40,7 @@ quint16 freeLoopbackPort()
 
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + zunoTestTime(timeout);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -63,7 +65,8 @@ RawClient::RawClient(quint16 port, const char *sourceAddress)
             return;
         }
     }
-    timeval timeout { 5, 0 };
+    const auto sendBound = zunoTestTime(std::chrono::milliseconds(5000));
+    timeval timeout { static_cast<time_t>(sendBound.count() / 1000), 0 };
     setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
     sockaddr_in address = loopback(port);
     if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
@@ -102,7 +105,7 @@ bool RawClient::readableWithin(std::chrono::milliseconds timeout)
 QByteArray RawClient::readAll(bool *closed, std::chrono::milliseconds timeout)
 {
     QByteArray data;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + zunoTestTime(timeout);
     if (closed)
         *closed = false;
     while (m_fd >= 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Raw loopback clients for the remote server tests: every call is bounded in time.
+// Raw loopback clients for the remote server tests: every call is bounded in time, and every bound but
+// readableWithin's (a window in which nothing may come) is stretched by ZUNO_TEST_TIME_SCALE.
 
 #include <QByteArray>
 
@@ -12,7 +13,7 @@
 // A port that was free a moment ago on 127.0.0.1.
 quint16 freeLoopbackPort();
 
-// Polls `condition` until it holds or `timeout` passes.
+// Polls `condition` until it holds or `timeout` (stretched) passes.
 bool waitUntil(const std::function<bool()> &condition,
     std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 

@@ -1,5 +1,7 @@
 #include "SlowClientSwarm.h"
 
+#include "ZunoTestTime.h"
+
 #include <chrono>
 
 #include <arpa/inet.h>
@@ -23,7 +25,7 @@ SlowClientSwarm::~SlowClientSwarm()
 bool SlowClientSwarm::waitUntilOpen()
 {
     std::unique_lock lock(m_mutex);
-    m_opened.wait_for(lock, std::chrono::seconds(30), [&] { return m_openDone; });
+    m_opened.wait_for(lock, zunoTestTime(std::chrono::seconds(30)), [&] { return m_openDone; });
     return m_openDone && !m_openFailed;
 }
 

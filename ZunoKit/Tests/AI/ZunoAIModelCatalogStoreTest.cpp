@@ -212,7 +212,7 @@ TEST(ZunoAIModelCatalogStore, NothingIsWrittenAfterItsEnd)
     // What the owner does next: its folder goes.
     QDir(cache).removeRecursively();
     session->ownerGone();
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(zunoTestMs(kWait))) << "the sync to end";
     EXPECT_FALSE(QFileInfo::exists(cache))
         << "written after the store's end: " << QDir(cache).entryList(QDir::Files).join(u' ').toStdString();
 }

@@ -3,6 +3,7 @@
 // The real credits store on the loopback fake gateway, in a temporary home, with the desktop replaced by
 // one that records what would be opened.
 
+#include "ZunoAwait.h"
 #include "ZunoCreditsAccountManager.h"
 #include "ZunoCreditsAccountStore.h"
 #include "ZunoDesktopServices.h"
@@ -48,9 +49,7 @@ inline Json profile(qint64 available, qint64 unit = 1000)
 
 template <typename T> T await(QFuture<T> future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, zunoTestMs(kWaitMs)));
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
+    return zunoAwaitResult(future, kWaitMs, "the store's answer");
 }
 
 class Fixture : public ::testing::Test {

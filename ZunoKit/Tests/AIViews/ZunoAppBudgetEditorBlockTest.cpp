@@ -2,6 +2,7 @@
 // flows with what reaches the gateway, validation, the saving state, failures, Turkish, and a tiny cap that
 // must stay a cap.
 #include "ZunoAppBudgetEditorBlock.h"
+#include "ZunoAwait.h"
 #include "ZunoTestTime.h"
 
 #include "ZunoBudgetEditorUIState.h"
@@ -36,9 +37,7 @@ constexpr int kWaitMs = 20000;
 
 template <typename T> T await(QFuture<T> future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, zunoTestMs(kWaitMs)));
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
+    return zunoAwaitResult(future, kWaitMs, "the store's answer");
 }
 
 class ZunoAppBudgetEditorBlockTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "ZunoPaths.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 #include "ZunoWithoutFileOverride.h"
 
 #include <QCoreApplication>
@@ -510,7 +511,7 @@ TEST(ZunoCreditsAccountManagerConcurrency, SeveralProcessesLoseNoEntry)
         children.push_back(std::move(child));
     }
     for (auto &child : children) {
-        ASSERT_TRUE(child->waitForFinished(120'000));
+        ASSERT_TRUE(child->waitForFinished(zunoTestMs(120'000)));
         ASSERT_EQ(child->exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardOutput().constData();
     }

@@ -1,4 +1,5 @@
 #include "ZunoCreditsAccountStore.h"
+#include "ZunoAwait.h"
 #include "ZunoCreditsError.h"
 #include "ZunoDesktopServices.h"
 #include "ZunoFakeGateway.h"
@@ -154,9 +155,7 @@ bool spinUntil(const std::function<bool()> &condition, std::chrono::milliseconds
 
 template <typename T> T await(QFuture<T> future)
 {
-    EXPECT_TRUE(spinUntil([&] { return future.isFinished(); }));
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
+    return zunoAwaitResult(future, 20'000, "the store's answer");
 }
 
 bool refusesConnections(const QUrl &connectURL)

@@ -17,6 +17,8 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <netinet/in.h>
 #include <poll.h>
@@ -142,7 +144,14 @@ struct RunningSignIn {
     {
         if (outcome.wait_for(zunoTestTime(20s)) != std::future_status::ready) {
             stop.request_stop();
-            outcome.wait();
+            if (outcome.wait_for(zunoTestTime(20s)) != std::future_status::ready) {
+                // The worker holds the manager and ignores its stop, and the future's end would wait for
+                // it: the run ends here, named, rather than hanging until ctest's limit.
+                ADD_FAILURE() << "the sign-in did not end within " << zunoTestTime(20s).count()
+                              << " ms of its stop request";
+                std::fflush(nullptr);
+                std::_Exit(1);
+            }
         }
         return outcome.get();
     }

@@ -1,5 +1,7 @@
 // Background work that ends with its owner: the group's end stops and waits for what it started.
 #include "ZunoTaskGroup.h"
+#include "ZunoTestTime.h"
+#include "ZunoWaitUntil.h"
 
 #include <QThreadPool>
 
@@ -28,12 +30,14 @@ struct FullPool {
                 started.count_down();
                 release.wait();
             });
-        started.wait();
+        // A pool busy elsewhere fails the test, named, instead of hanging it; the end releases what started.
+        EXPECT_TRUE(waitUntil([this] { return started.try_wait(); }, 20'000, "every pool thread to be held"));
     }
     ~FullPool()
     {
         release.count_down();
-        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(zunoTestMs(20'000)))
+            << "the held pool threads to end";
     }
     const int threads;
     std::latch started;
@@ -68,8 +72,9 @@ TEST(ZunoTaskGroup, ItsEndStopsAndWaitsForEveryTaskItStarted)
                 std::this_thread::sleep_for(50ms);
                 ended = true;
             });
-            if (!row.poolFull)
-                running.wait();
+            if (!row.poolFull) {
+                ASSERT_TRUE(waitUntil([&] { return running.try_wait(); }, 20'000, "the task to run"));
+            }
         }
         EXPECT_TRUE(stopSeen);
         EXPECT_TRUE(ended) << "the group ended before its task";
@@ -85,7 +90,7 @@ TEST(ZunoTaskGroup, AfterItsEndNothingStarts)
         ran = true;
         return 1;
     });
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(zunoTestMs(20'000))) << "the pool to be idle";
     EXPECT_TRUE(refused.isCanceled());
     EXPECT_FALSE(ran);
     EXPECT_TRUE(group.stopToken().stop_requested());

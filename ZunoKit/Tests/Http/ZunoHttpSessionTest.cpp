@@ -3,6 +3,7 @@
 #include "ZunoFakeTlsServer.h"
 #include "ZunoHttpError.h"
 #include "ZunoScopedEnvironment.h"
+#include "ZunoTestTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -487,7 +488,7 @@ TEST(ZunoHttpSession, StopEndsAHangingRequestAtOnce)
     ASSERT_TRUE(server.waitForRequests(1));
     sendStop.request_stop();
     // Far below the request's own 30 s time-out; generous for a loaded machine.
-    ASSERT_EQ(sending.wait_for(15s), std::future_status::ready);
+    ASSERT_EQ(sending.wait_for(zunoTestTime(15s)), std::future_status::ready);
     EXPECT_EQ(sending.get(), Kind::cancelled);
     EXPECT_TRUE(server.waitForClientClose(0));
 
@@ -496,7 +497,7 @@ TEST(ZunoHttpSession, StopEndsAHangingRequestAtOnce)
         = std::async(std::launch::async, [&] { return streamOf(request, -1, streamStop.get_token()); });
     ASSERT_TRUE(server.waitForRequests(2));
     streamStop.request_stop();
-    ASSERT_EQ(streaming.wait_for(15s), std::future_status::ready);
+    ASSERT_EQ(streaming.wait_for(zunoTestTime(15s)), std::future_status::ready);
     EXPECT_EQ(streaming.get().failure, Kind::cancelled);
 
     // A token stopped beforehand connects nowhere.

@@ -1,5 +1,6 @@
 #include "ZunoAppLogger.h"
 #include "ZunoLoggerFakes.h"
+#include "ZunoTestTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,7 +138,7 @@ TEST(ZunoAppLoggerConcurrency, SeveralProcessesLoseNoLine)
         children.push_back(std::move(child));
     }
     for (auto &child : children) {
-        ASSERT_TRUE(child->waitForFinished(60'000));
+        ASSERT_TRUE(child->waitForFinished(zunoTestMs(60'000)));
         ASSERT_EQ(child->exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardOutput().constData();
     }

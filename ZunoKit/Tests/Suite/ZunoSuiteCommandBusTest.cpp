@@ -3,6 +3,7 @@
 #include "ZunoSuiteCommandBus.h"
 #include "FakeSuiteWorkspace.h"
 #include "SuiteTestFiles.h"
+#include "ZunoAwait.h"
 #include "ZunoDistributedNotificationCenter.h"
 #include "ZunoPrivateBus.h"
 #include "ZunoScopedEnvironment.h"
@@ -101,8 +102,7 @@ protected:
 
 ZunoSuiteCommandResult resultOf(QFuture<ZunoSuiteCommandResult> future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, zunoTestMs(kWait)));
-    return future.result();
+    return zunoAwaitResult(future, kWait, "the command's result");
 }
 
 ZunoSuiteCommandResult expected(bool succeeded, int exitCode, const QString &stderrText, T transport,
@@ -547,7 +547,7 @@ TEST_F(ZunoSuiteCommandBusTest, ConcurrentWritersAndConsumersLoseAndRepeatNothin
     EXPECT_EQ(writerB->exitCode(), 0);
     drainOnce();
     writeFile(base + "/stop", "", false);
-    ASSERT_TRUE(drainer->waitForFinished(60000));
+    ASSERT_TRUE(drainer->waitForFinished(zunoTestMs(60000)));
     const QStringList theirs = payloadLines(drainer->readAllStandardOutput());
     // Between the two consumers, every command exactly once.
     QStringList all = ours + theirs;

@@ -3,6 +3,7 @@
 #include "ZunoChildProcess.h"
 #include "ZunoLanguage.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,10 +226,10 @@ TEST(ZunoProcessRunner, CancelMidRunStopsTheChildAndDoesNotWaitForItsChildren)
             });
     });
     auto startedFuture = started.get_future();
-    ASSERT_EQ(startedFuture.wait_for(60s), std::future_status::ready);
+    ASSERT_EQ(startedFuture.wait_for(zunoTestTime(60s)), std::future_status::ready);
     const qint64 orphan = startedFuture.get();
     cancellation->cancel();
-    ASSERT_EQ(run.wait_for(120s), std::future_status::ready);
+    ASSERT_EQ(run.wait_for(zunoTestTime(120s)), std::future_status::ready);
     try {
         run.get();
         ADD_FAILURE() << "no error";

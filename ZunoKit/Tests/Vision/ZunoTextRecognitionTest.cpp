@@ -1,3 +1,4 @@
+#include "ZunoAwait.h"
 #include "ZunoTesseractTextRecognizer.h"
 #include "ZunoVisionError.h"
 #include "ZunoVisionServices.h"
@@ -231,8 +232,10 @@ TEST(ZunoVisionServicesText, RunsOnSeveralThreadsAtOnce)
             return ZunoVisionServices::recognizeText(image, { "en-US" }, accurate).fullText().simplified();
         }));
     }
-    for (QFuture<QString> &future : futures)
+    for (QFuture<QString> &future : futures) {
+        ASSERT_TRUE(zunoAwait(future, 60'000, "a recognition on a worker"));
         EXPECT_EQ(future.result(), english);
+    }
 }
 
 TEST(ZunoVisionServicesText, ReadsLinesTopDownInTwoLanguages)

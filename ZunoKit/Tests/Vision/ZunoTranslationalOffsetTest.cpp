@@ -1,3 +1,4 @@
+#include "ZunoAwait.h"
 #include "ZunoVisionError.h"
 #include "ZunoVisionServices.h"
 #include "ZunoVisionTestImages.h"
@@ -100,6 +101,8 @@ TEST(ZunoVisionServicesRegistration, PrintsAndRegistrationsRunOnSeveralThreadsAt
                 && ZunoVisionServices::featurePrint(to) == expectedPrint;
         }));
     }
-    for (QFuture<bool> &future : futures)
+    for (QFuture<bool> &future : futures) {
+        ASSERT_TRUE(zunoAwait(future, 60'000, "an offset on a worker"));
         EXPECT_TRUE(future.result());
+    }
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <ranges>
 #include <unordered_map>
 #include <unordered_set>
@@ -64,6 +65,32 @@ QString shownURL(const TeleprompterRemoteServer::Options &options, quint16 port)
 }
 
 } // namespace
+
+std::ostream &operator<<(std::ostream &out, TeleprompterRemoteServerEvent::Kind kind)
+{
+    using Kind = TeleprompterRemoteServerEvent::Kind;
+    switch (kind) {
+    case Kind::started:
+        return out << "started";
+    case Kind::failed:
+        return out << "failed";
+    case Kind::stopped:
+        return out << "stopped";
+    }
+    return out << "Kind(" << static_cast<int>(kind) << ')';
+}
+
+std::ostream &operator<<(std::ostream &out, TeleprompterRemoteServerError::Code code)
+{
+    using Code = TeleprompterRemoteServerError::Code;
+    switch (code) {
+    case Code::invalidPort:
+        return out << "invalidPort";
+    case Code::listenerSetupFailed:
+        return out << "listenerSetupFailed";
+    }
+    return out << "Code(" << static_cast<int>(code) << ')';
+}
 
 TeleprompterRemoteServerError::TeleprompterRemoteServerError(Code code, int port, QString detail)
     : m_code(code)

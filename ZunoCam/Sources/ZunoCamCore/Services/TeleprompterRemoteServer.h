@@ -10,6 +10,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,8 @@ struct TeleprompterRemoteServerEvent {
     quint16 port = 0; // started
     QString message; // failed
 
+    // The enumerator's name, for test failures and logs.
+    friend std::ostream &operator<<(std::ostream &out, Kind kind);
     friend bool operator==(const TeleprompterRemoteServerEvent &, const TeleprompterRemoteServerEvent &)
         = default;
 };
@@ -54,6 +57,8 @@ public:
     QString errorDescription() const;
     const char *what() const noexcept override { return m_what.constData(); }
 
+    // The enumerator's name, for test failures and logs.
+    friend std::ostream &operator<<(std::ostream &out, Code code);
     friend bool operator==(const TeleprompterRemoteServerError &a, const TeleprompterRemoteServerError &b)
     {
         return a.m_code == b.m_code && a.m_port == b.m_port && a.m_detail == b.m_detail;

@@ -3,6 +3,23 @@
 #include "TeleprompterRemoteProtocol.h"
 
 #include <algorithm>
+#include <ostream>
+
+std::ostream &operator<<(std::ostream &out, TeleprompterHTTPRequestReader::Progress progress)
+{
+    using Progress = TeleprompterHTTPRequestReader::Progress;
+    switch (progress) {
+    case Progress::head:
+        return out << "head";
+    case Progress::body:
+        return out << "body";
+    case Progress::complete:
+        return out << "complete";
+    case Progress::tooLarge:
+        return out << "tooLarge";
+    }
+    return out << "Progress(" << static_cast<int>(progress) << ')';
+}
 
 TeleprompterHTTPRequestReader::Progress TeleprompterHTTPRequestReader::append(QByteArrayView chunk)
 {

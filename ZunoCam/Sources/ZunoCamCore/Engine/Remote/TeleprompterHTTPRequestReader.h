@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <iosfwd>
 #include <optional>
 
 // Collects one request's bytes as they arrive and tells when they hold a whole request, with the
@@ -18,6 +19,8 @@
 class TeleprompterHTTPRequestReader {
 public:
     enum class Progress { head, body, complete, tooLarge };
+    // The enumerator's name, for test failures and logs.
+    friend std::ostream &operator<<(std::ostream &out, Progress progress);
 
     Progress append(QByteArrayView chunk);
     const QByteArray &bytes() const { return m_bytes; }
