@@ -113,8 +113,9 @@ TEST(TeleprompterHTTPRequestReader, AHeadIsRefusedAsItsHundredAndFirstLineArrive
         Progress progress = Progress::head;
         for (qsizetype i = 0; i < c.pieces.size(); ++i) {
             progress = reader.append(c.pieces[i]);
-            if (i + 1 < c.pieces.size())
+            if (i + 1 < c.pieces.size()) {
                 ASSERT_EQ(progress, Progress::head) << "piece " << i;
+            }
         }
         EXPECT_EQ(progress, c.last);
         EXPECT_EQ(reader.verdict(), c.verdict);

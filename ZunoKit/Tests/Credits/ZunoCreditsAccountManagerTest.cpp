@@ -366,9 +366,10 @@ TEST_F(ZunoCreditsAccountManagerTest, AFileThatIsReadIsSavedBackWithinTheCap)
         const QStringList warnings = capture.messages(QtWarningMsg).filter(file);
         if (row.why) {
             EXPECT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
-            if (!warnings.isEmpty())
+            if (!warnings.isEmpty()) {
                 EXPECT_TRUE(warnings.front().contains(QLatin1String(row.why)))
                     << warnings.front().toStdString();
+            }
         } else {
             EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
         }
