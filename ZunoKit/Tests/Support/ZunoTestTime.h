@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ZunoTestTime.h"
-
 #include <chrono>
 
 // Bounds of the waits in tests. A wait ends as soon as what it waits for comes, so its bound only says

@@ -382,9 +382,10 @@ TEST_F(ZunoSuiteTelemetryBusTest, ARecordIsWrittenOnlyWhenItsReadersWouldTakeIt)
         EXPECT_EQ(QFileInfo::exists(base() + "/zunomusic-live.json"), row.written);
         const QStringList warnings = capture.messages(QtWarningMsg).filter(QStringLiteral("not written"));
         EXPECT_EQ(warnings.size(), row.written ? 0 : 1) << warnings.join(u'\n').toStdString();
-        if (!row.written && !warnings.isEmpty())
+        if (!row.written && !warnings.isEmpty()) {
             EXPECT_TRUE(warnings.front().contains(QStringLiteral("as JSON is larger than 1048576 bytes")))
                 << warnings.front().toStdString();
+        }
     }
 }
 
