@@ -512,6 +512,20 @@ TEST(CameraRecordingSurvival, RoomHeldPastTheEndOfAKilledRecordingIsGivenBack)
     EXPECT_EQ(givenBack.match(lines[0]).captured(1), QFileInfo(killed.file).fileName());
 }
 
+namespace {
+
+// The bytes a killed recording left, to copy under other names.
+bool readWhole(const QString &path, QByteArray *bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    return true;
+}
+
+} // namespace
+
 TEST(CameraRecordingSurvival, TheRecordersEndWaitsForItsSweepOfEarlierRecordings)
 {
     QTemporaryDir dir;
@@ -519,10 +533,8 @@ TEST(CameraRecordingSurvival, TheRecordersEndWaitsForItsSweepOfEarlierRecordings
     recordAndKill(dir.path(), kFramesPerSecond, &killed);
     if (HasFatalFailure())
         return;
-    QFile original(killed.file);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    const QByteArray content = original.readAll();
-    original.close();
+    QByteArray content;
+    ASSERT_TRUE(readWhole(killed.file, &content));
     QFile::remove(killed.file);
 
     // Many killed recordings, so a sweep still going when the recorder ends cannot be missed.
@@ -570,10 +582,8 @@ TEST(CameraRecordingSurvival, TheSweepOpensForWritingOnlyWhatItProvedItsOwn)
     recordAndKill(dir.path(), kFramesPerSecond, &killed);
     if (HasFatalFailure())
         return;
-    QFile original(killed.file);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    const QByteArray recording = original.readAll();
-    original.close();
+    QByteArray recording;
+    ASSERT_TRUE(readWhole(killed.file, &recording));
 
     std::mt19937 random(92);
     QByteArray noise(64 * 1024, '\0');
