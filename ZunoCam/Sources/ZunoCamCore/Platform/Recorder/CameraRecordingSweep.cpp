@@ -1,7 +1,6 @@
 #include "CameraRecordingSweep.h"
 
-#include "CameraMP4BoxReader.h"
-#include "CameraMP4IndexBuilder.h"
+#include "CameraRecordingLayout.h"
 #include "CameraStorageRoom.h"
 #include "ZunoAppLogger.h"
 
@@ -15,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -23,58 +21,17 @@ const QString kCategory = QStringLiteral("recorder");
 // Less than this beyond a file's end is the file system's own (extent blocks, rounding).
 constexpr std::uint64_t kLeastHeldRoom = 64 * 1024;
 
-// Whether the open file starts as a sink writes it: its file type box, while writing or finished.
-bool startsAsRecording(int fd)
+// A regular file of this user's under no other name (a hard link elsewhere may be a copy the user
+// keeps, and the sweep answers only for what is in its folder).
+bool ownSingleFile(const struct stat &info)
 {
-    const std::vector<std::uint8_t> writing = CameraMP4IndexBuilder::headerWhileWriting();
-    const std::vector<std::uint8_t> finished = CameraMP4IndexBuilder::headerWhenFinished(0);
-    const std::uint32_t writingType = CameraMP4BoxReader(writing).u32(0).value_or(0);
-    const std::uint32_t finishedType = CameraMP4BoxReader(finished).u32(0).value_or(0);
-    std::vector<std::uint8_t> start(std::max(writingType, finishedType));
-    if (::pread(fd, start.data(), start.size(), 0) != ssize_t(start.size()))
-        return false;
-    return std::equal(writing.begin(), writing.begin() + writingType, start.begin())
-        || std::equal(finished.begin(), finished.begin() + finishedType, start.begin());
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
 }
 
-// Whether the open file of `size` bytes is laid out as a sink leaves it, after its start: top-level
-// boxes of the kinds it writes (the movie box, fragments, their media data, padding), each within
-// the file but the last, which a killed process may have cut. Only the boxes' headers are read.
-bool laidOutAsRecording(int fd, std::uint64_t size)
-{
-    std::uint64_t at = 0;
-    for (bool first = true; at < size; first = false) {
-        if (!first && size - at < 8)
-            return true; // a box header cut where the process stopped
-        std::uint8_t header[16] = {};
-        const ssize_t got = ::pread(fd, header, sizeof header, off_t(at));
-        if (got < 8)
-            return false;
-        const CameraMP4BoxReader box(header, std::size_t(got));
-        std::uint64_t boxSize = box.u32(0).value_or(0);
-        const std::uint32_t type = box.u32(4).value_or(0);
-        if (boxSize == 1) {
-            if (got < 16)
-                return false;
-            boxSize = box.u64(8).value_or(0);
-        }
-        const bool known = first
-            ? type == CameraMP4BoxReader::code("ftyp")
-            : type == CameraMP4BoxReader::code("free") || type == CameraMP4BoxReader::code("moov")
-                || type == CameraMP4BoxReader::code("moof") || type == CameraMP4BoxReader::code("mdat");
-        if (!known || boxSize < 8)
-            return false;
-        if (boxSize > size - at)
-            return true; // the last box, cut where the process stopped
-        at += boxSize;
-    }
-    return true;
-}
-
-// The file is owned by this user and locked by nobody, and holds room beyond its end.
+// The file is this user's alone, locked by nobody, and holds room beyond its end.
 bool unlockedOwnWithRoomBeyondEnd(int fd, const struct stat &info)
 {
-    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+    return ownSingleFile(info) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
         && CameraStorageRoom::heldBeyondEnd(fd) >= kLeastHeldRoom;
 }
 
@@ -110,7 +67,8 @@ bool CameraRecordingSweep::isRecordingName(const QString &fileName)
     return recordingName().match(fileName).hasMatch();
 }
 
-std::uint64_t CameraRecordingSweep::giveBackHeldRoom(const QByteArray &fileName)
+std::uint64_t CameraRecordingSweep::giveBackHeldRoom(
+    const QByteArray &fileName, const std::function<void()> &beforeReopening)
 {
     // Read first: not a link, not a device, and the access time left alone.
     const int reader
@@ -121,16 +79,19 @@ std::uint64_t CameraRecordingSweep::giveBackHeldRoom(const QByteArray &fileName)
     // An empty file is never a sink's (its start is written before any room is held).
     struct stat info { };
     const bool own = ::fstat(reader, &info) == 0 && unlockedOwnWithRoomBeyondEnd(reader, info)
-        && startsAsRecording(reader) && laidOutAsRecording(reader, std::uint64_t(info.st_size));
+        && CameraRecordingLayout::isSinksRecording(reader, std::uint64_t(info.st_size));
     std::uint64_t givenBack = 0;
     if (own) {
+        if (beforeReopening)
+            beforeReopening();
         // Proven a recording of this user's that nobody writes: only now opened for writing, and
-        // only when the name still leads to the file read.
+        // only when the name still leads to the file read (another may have been renamed over it
+        // meanwhile) and nothing has linked it elsewhere since.
         const int writer
             = ::open(fileName.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOATIME | O_CLOEXEC);
         struct stat opened { };
         if (writer >= 0 && ::fstat(writer, &opened) == 0 && opened.st_dev == info.st_dev
-            && opened.st_ino == info.st_ino) {
+            && opened.st_ino == info.st_ino && ownSingleFile(opened)) {
             const std::uint64_t held = CameraStorageRoom::heldBeyondEnd(writer);
             CameraStorageRoom::releaseBeyondEnd(writer, std::uint64_t(opened.st_size));
             givenBack = held - std::min(held, CameraStorageRoom::heldBeyondEnd(writer));

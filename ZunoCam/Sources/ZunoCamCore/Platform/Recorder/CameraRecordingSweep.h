@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class ZunoAppLogger;
 
@@ -18,12 +19,14 @@ public:
 
     // For a file a sink wrote and no sink writes now (a recording whose process was killed): gives back
     // the room it still holds beyond its end, leaving its size, content and times as they are. The
-    // file is first opened read-only and proven one: a regular file of this user, locked by nobody,
-    // holding room beyond its end, starting as a sink writes it (`open` writes that start before it
-    // holds any room, so an empty file is never one) and laid out in the boxes a sink writes. Only
-    // then is it opened for writing, and only when its name still leads to the file read. Any other
-    // file, an empty one included, is never opened for writing. The bytes given back.
-    static std::uint64_t giveBackHeldRoom(const QByteArray &fileName);
+    // file is first opened read-only and proven one: a regular file of this user under no other name
+    // (a hard link to it is never touched), locked by nobody, holding room beyond its end, and laid
+    // out exactly as a sink writes it (CameraRecordingLayout; the sink writes its start before it
+    // holds any room, so an empty file is never one). Only then is it opened for writing, and only
+    // when its name still leads to the file read. Any other file is never opened for writing. The
+    // bytes given back. `beforeReopening` (tests) runs between the proof and the reopening.
+    static std::uint64_t giveBackHeldRoom(
+        const QByteArray &fileName, const std::function<void()> &beforeReopening = {});
 
     // Whether `fileName` (no folder) is one CameraVideoRecorder gives a recording.
     static bool isRecordingName(const QString &fileName);
