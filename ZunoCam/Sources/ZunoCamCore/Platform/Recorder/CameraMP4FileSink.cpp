@@ -51,6 +51,10 @@ int CameraMP4FileSink::open(std::unique_ptr<CameraRecordingFile> file)
         av_free(buffer);
         return ENOMEM;
     }
+    // The muxer's output goes on to the file when its user flushes (the writer: after the header,
+    // each packet and the end) or the buffer fills, not at the muxer's own flush points: one place
+    // decides when bytes reach the file.
+    m_io->min_packet_size = kBufferBytes;
     m_syncer = std::thread([this] { runSyncer(); });
     return 0;
 }

@@ -50,6 +50,9 @@ public:
     // Returns once every whole fragment written so far is on the disk and shown; 0 or the errno of
     // a sync that failed (its fragment and those after it stay hidden).
     int waitUntilShown();
+    // The stream the muxer writes into. What it buffers reaches the file when the buffer fills or its
+    // user calls avio_flush, never at the muxer's own flush points: the user decides (the writer
+    // flushes after the header, each packet and the end).
     AVIOContext *io() const { return m_io; }
 
     // The errno of the first write or sync that failed (the muxer got an error too); 0 if none.
