@@ -272,15 +272,18 @@ TEST(CameraMP4Writer, UnfinishedFilePlaysUpToItsLastWholeFragment)
         EXPECT_NEAR(times[i], i / 30.0, 1e-3) << i;
 }
 
-// The muxer writes a fragment into its output buffer when the packet after it arrives; that packet
-// sends it on to the file at once, not once the buffer fills: what the file holds, and the progress
-// shown from it, follows each packet. Fragments far smaller than the buffer show it.
+// The muxer writes a fragment into its output buffer when the packet after it arrives; the writer
+// sends it on to the file at once (it alone flushes the sink's stream), not once the buffer fills:
+// what the file holds, and the progress shown from it, follows each packet, and the muxer's start is
+// there from the set-up on. Fragments far smaller than the buffer show it.
 TEST(CameraMP4Writer, EachFragmentReachesTheFileWithThePacketAfterIt)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("small.mp4");
     SyntheticFrames frames(64, 64);
     CameraMP4Writer writer(path, CameraMP4Writer::Settings { 64, 64, 64'000, 30, 0 });
+    // The muxer's start is in the file before the first frame.
+    EXPECT_EQ(topLevelBoxes(path).join(' ').toStdString(), "ftyp free moov") << "after the set-up";
     for (int i = 0; i < 90; ++i)
         ASSERT_TRUE(appendWhenReady(writer, frames.frame(i, i / 30.0))) << i;
     // Past the frame at two seconds: the fragments of the first two seconds have left the muxer.
