@@ -66,7 +66,7 @@ Read readHeader(int fd, std::uint64_t at, std::uint64_t end, Header *header)
 }
 
 // Walks the muxer's output as the sink writes it, from `at` up to `end`: the movie box, then
-// fragment boxes each followed by its media data, every one fed to `scanner` as the sink fed it.
+// fragment boxes each followed by its media data, all read by a fragment scanner as the sink's is.
 // `mayBeCut`: the file may end anywhere after its start (a killed process); otherwise the boxes
 // tile [at, end) exactly and end after a whole fragment.
 bool fragmentsAsWritten(int fd, std::uint64_t at, std::uint64_t end, bool mayBeCut)
