@@ -272,6 +272,33 @@ TEST(CameraMP4Writer, UnfinishedFilePlaysUpToItsLastWholeFragment)
         EXPECT_NEAR(times[i], i / 30.0, 1e-3) << i;
 }
 
+// The muxer writes a fragment into its output buffer when the packet after it arrives; the writer
+// sends it on to the file at once (it alone flushes the sink's stream), not once the buffer fills:
+// what the file holds, and the progress shown from it, follows each packet, and the muxer's start is
+// there from the set-up on. Fragments far smaller than the buffer show it.
+TEST(CameraMP4Writer, EachFragmentReachesTheFileWithThePacketAfterIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("small.mp4");
+    SyntheticFrames frames(64, 64);
+    CameraMP4Writer writer(path, CameraMP4Writer::Settings { 64, 64, 64'000, 30, 0 });
+    // The muxer's start is in the file before the first frame.
+    EXPECT_EQ(topLevelBoxes(path).join(' ').toStdString(), "ftyp free moov") << "after the set-up";
+    for (int i = 0; i < 90; ++i)
+        ASSERT_TRUE(appendWhenReady(writer, frames.frame(i, i / 30.0))) << i;
+    // Past the frame at two seconds: the fragments of the first two seconds have left the muxer.
+    ASSERT_TRUE(waitUntil([&] { return writer.framesWritten() >= 75; }, 20'000, "75 packets written"));
+    const QStringList boxes = topLevelBoxes(path);
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_GE(boxes.count("mdat"), 2)
+        << "fragments in the file after " << writer.framesWritten()
+        << " packets (the muxer's buffer was not flushed after each): " << boxes.join(' ').toStdString()
+        << ", " << info.st_size << " bytes";
+    EXPECT_GE(writer.inFile().frames, 60);
+    writer.cancel();
+}
+
 // A first frame later than the file's start: the index shows nothing for the gap (an empty edit), so
 // every picture keeps its time on the capture clock, in the finished file as in the fragments.
 TEST(CameraMP4Writer, FirstFrameAfterTheStartKeepsItsTime)

@@ -134,7 +134,9 @@ QStringList topLevelBoxes(const QString &path)
             return {};
         const auto byte = [&](int i) { return std::uint64_t(std::uint8_t(header[i])); };
         std::uint64_t size = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        std::uint64_t headerBytes = 8;
         if (size == 1 && header.size() == 16) {
+            headerBytes = 16;
             size = 0;
             for (int i = 8; i < 16; ++i)
                 size = size << 8 | byte(i);
@@ -142,7 +144,7 @@ QStringList topLevelBoxes(const QString &path)
             size = std::uint64_t(end - at);
         }
         types << QString::fromLatin1(header.mid(4, 4));
-        if (size < 8)
+        if (size < headerBytes)
             return types << QStringLiteral("(bad size)");
         at += qint64(size);
         if (at > end)

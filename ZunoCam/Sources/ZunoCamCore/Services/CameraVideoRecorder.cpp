@@ -1,7 +1,7 @@
 #include "CameraVideoRecorder.h"
 
-#include "CameraMP4FileSink.h"
 #include "CameraMP4Writer.h"
+#include "CameraRecordingSweep.h"
 #include "ZunoAppLogger.h"
 #include "ZunoPaths.h"
 
@@ -57,23 +57,6 @@ const QRegularExpression &randomRecordingName()
 {
     static const QRegularExpression name(QStringLiteral("^(ZunoCam-\\d{8}-\\d{6})-[0-9A-F]{6}\\.mp4$"));
     return name;
-}
-
-// Gives back the room that killed recordings in `folder` still hold beyond their ends.
-void giveBackRoomIn(const QString &folder, ZunoAppLogger &logger)
-{
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList({ QStringLiteral("ZunoCam-*.mp4") }, QDir::Files)) {
-        if (!numberedRecordingName().match(name).hasMatch() && !randomRecordingName().match(name).hasMatch())
-            continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        if (const std::uint64_t given = CameraMP4FileSink::giveBackHeldRoom(path)) {
-            logger.log(ZunoLogLevel::info, kCategory,
-                QStringLiteral("Gave back %1 KB held beyond the end of an unfinished recording: %2")
-                    .arg(given / 1024)
-                    .arg(name));
-        }
-    }
 }
 
 // The words for a write that met a full disk or the file-size limit, whichever write it was (the
@@ -246,7 +229,7 @@ QString CameraVideoRecorder::startRecording(const std::optional<QString> &direct
         callback = m_onStatusChange;
     }
     m_logger->log(ZunoLogLevel::info, kCategory, QStringLiteral("MP4 recording started: ") + fileName(url));
-    m_sweeps.run([folder, logger = m_logger] { giveBackRoomIn(folder, *logger); });
+    m_sweeps.run([folder, logger = m_logger] { CameraRecordingSweep::giveBackRoomIn(folder, *logger); });
     if (callback)
         callback(CameraRecordingSnapshot { true, 0, 0, url });
     return url;
@@ -588,8 +571,10 @@ CameraRecordingSnapshot CameraVideoRecorder::currentSnapshot() const
 QFuture<void> CameraVideoRecorder::giveBackRoomOfEarlierRecordings(
     const std::optional<QString> &directory, std::shared_ptr<ZunoAppLogger> logger)
 {
-    return QtConcurrent::run([folder = directory.value_or(defaultOutputDirectory()),
-                                 logger = std::move(logger)] { giveBackRoomIn(folder, *logger); });
+    return QtConcurrent::run(
+        [folder = directory.value_or(defaultOutputDirectory()), logger = std::move(logger)] {
+            CameraRecordingSweep::giveBackRoomIn(folder, *logger);
+        });
 }
 
 QString CameraVideoRecorder::defaultOutputDirectory()

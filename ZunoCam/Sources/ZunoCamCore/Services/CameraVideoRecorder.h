@@ -113,10 +113,8 @@ public:
     // Gives back, on a worker thread, the room that earlier recordings in `directory` (default:
     // defaultOutputDirectory()) still hold beyond their ends: files whose process was killed while
     // recording. Each file of the recorder's names is opened read-only first and opened for writing
-    // only once proven a recording of its own (CameraMP4FileSink::giveBackHeldRoom: this user's,
-    // locked by no recording, holding room beyond its end, starting and laid out as the recorder
-    // writes, which it does from the file's creation on, so an empty file is never one); only what
-    // lies beyond its end is given back. Logs what it gave back to `logger`. startRecording does it for its
+    // only once proven a recording of its own (see CameraRecordingSweep); only what lies beyond its
+    // end is given back. Logs what it gave back to `logger`. startRecording does it for its
     // folder (and the recorder's end waits for that sweep); the studio at start.
     static QFuture<void> giveBackRoomOfEarlierRecordings(
         const std::optional<QString> &directory, std::shared_ptr<ZunoAppLogger> logger);

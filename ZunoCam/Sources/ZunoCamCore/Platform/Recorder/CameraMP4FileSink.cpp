@@ -2,18 +2,12 @@
 
 #include "CameraMP4BoxReader.h"
 #include "CameraMP4IndexBuilder.h"
-#include "CameraStorageRoom.h"
 
 extern "C" {
 #include <libavformat/avio.h>
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
 }
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,63 +20,6 @@ constexpr std::uint8_t kFragmentType[4] = { 'm', 'o', 'o', 'f' };
 // Written data starts on its way to the disk in steps of this size, so the sync at the end of a
 // fragment has little left to wait for.
 constexpr std::uint64_t kWritebackStep = 256 * 1024;
-// Less than this beyond a file's end is the file system's own (extent blocks, rounding).
-constexpr std::uint64_t kLeastHeldRoom = 64 * 1024;
-
-// Whether the open file starts as a sink writes it: its file type box, while writing or finished.
-bool startsAsRecording(int fd)
-{
-    const std::vector<std::uint8_t> writing = CameraMP4IndexBuilder::headerWhileWriting();
-    const std::vector<std::uint8_t> finished = CameraMP4IndexBuilder::headerWhenFinished(0);
-    const std::uint32_t writingType = CameraMP4BoxReader(writing).u32(0).value_or(0);
-    const std::uint32_t finishedType = CameraMP4BoxReader(finished).u32(0).value_or(0);
-    std::vector<std::uint8_t> start(std::max(writingType, finishedType));
-    if (::pread(fd, start.data(), start.size(), 0) != ssize_t(start.size()))
-        return false;
-    return std::equal(writing.begin(), writing.begin() + writingType, start.begin())
-        || std::equal(finished.begin(), finished.begin() + finishedType, start.begin());
-}
-
-// Whether the open file of `size` bytes is laid out as a sink leaves it, after its start: top-level
-// boxes of the kinds it writes (the movie box, fragments, their media data, padding), each within
-// the file but the last, which a killed process may have cut. Only the boxes' headers are read.
-bool laidOutAsRecording(int fd, std::uint64_t size)
-{
-    std::uint64_t at = 0;
-    for (bool first = true; at < size; first = false) {
-        if (!first && size - at < 8)
-            return true; // a box header cut where the process stopped
-        std::uint8_t header[16] = {};
-        const ssize_t got = ::pread(fd, header, sizeof header, off_t(at));
-        if (got < 8)
-            return false;
-        const CameraMP4BoxReader box(header, std::size_t(got));
-        std::uint64_t boxSize = box.u32(0).value_or(0);
-        const std::uint32_t type = box.u32(4).value_or(0);
-        if (boxSize == 1) {
-            if (got < 16)
-                return false;
-            boxSize = box.u64(8).value_or(0);
-        }
-        const bool known = first
-            ? type == CameraMP4BoxReader::code("ftyp")
-            : type == CameraMP4BoxReader::code("free") || type == CameraMP4BoxReader::code("moov")
-                || type == CameraMP4BoxReader::code("moof") || type == CameraMP4BoxReader::code("mdat");
-        if (!known || boxSize < 8)
-            return false;
-        if (boxSize > size - at)
-            return true; // the last box, cut where the process stopped
-        at += boxSize;
-    }
-    return true;
-}
-
-// The file is owned by this user and locked by nobody, and holds room beyond its end.
-bool unlockedOwnWithRoomBeyondEnd(int fd, const struct stat &info)
-{
-    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-        && CameraStorageRoom::heldBeyondEnd(fd) >= kLeastHeldRoom;
-}
 
 } // namespace
 
@@ -102,7 +39,7 @@ int CameraMP4FileSink::open(std::unique_ptr<CameraRecordingFile> file)
 {
     m_file = std::move(file);
     // The file starts as a recording from its first byte, before any room is held for it: that start
-    // is what tells giveBackHeldRoom that a file is a sink's own, so an empty file never is.
+    // is what tells CameraRecordingSweep that a file is a sink's own, so an empty file never is.
     const std::vector<std::uint8_t> header = CameraMP4IndexBuilder::headerWhileWriting();
     if (const int error = m_file->write(header.data(), header.size(), 0))
         return m_error = error;
@@ -114,6 +51,10 @@ int CameraMP4FileSink::open(std::unique_ptr<CameraRecordingFile> file)
         av_free(buffer);
         return ENOMEM;
     }
+    // The muxer's output goes on to the file when its user flushes (the writer: after the header,
+    // each packet and the end) or the buffer fills, not at the muxer's own flush points: one place
+    // decides when bytes reach the file.
+    m_io->min_packet_size = kBufferBytes;
     m_syncer = std::thread([this] { runSyncer(); });
     return 0;
 }
@@ -357,36 +298,4 @@ int CameraMP4FileSink::close()
     const int result = m_file->close();
     m_file.reset();
     return result;
-}
-
-std::uint64_t CameraMP4FileSink::giveBackHeldRoom(const QByteArray &fileName)
-{
-    // Read first: not a link, not a device, and the access time left alone.
-    const int reader
-        = ::open(fileName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOATIME | O_CLOEXEC);
-    if (reader < 0)
-        return 0;
-    // A recording being written holds its lock (CameraRecordingFile); this one goes with the close.
-    // An empty file is never a sink's (its start is written before any room is held).
-    struct stat info { };
-    const bool own = ::fstat(reader, &info) == 0 && unlockedOwnWithRoomBeyondEnd(reader, info)
-        && startsAsRecording(reader) && laidOutAsRecording(reader, std::uint64_t(info.st_size));
-    std::uint64_t givenBack = 0;
-    if (own) {
-        // Proven a recording of this user's that nobody writes: only now opened for writing, and
-        // only when the name still leads to the file read.
-        const int writer
-            = ::open(fileName.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOATIME | O_CLOEXEC);
-        struct stat opened { };
-        if (writer >= 0 && ::fstat(writer, &opened) == 0 && opened.st_dev == info.st_dev
-            && opened.st_ino == info.st_ino) {
-            const std::uint64_t held = CameraStorageRoom::heldBeyondEnd(writer);
-            CameraStorageRoom::releaseBeyondEnd(writer, std::uint64_t(opened.st_size));
-            givenBack = held - std::min(held, CameraStorageRoom::heldBeyondEnd(writer));
-        }
-        if (writer >= 0)
-            ::close(writer);
-    }
-    ::close(reader);
-    return givenBack;
 }

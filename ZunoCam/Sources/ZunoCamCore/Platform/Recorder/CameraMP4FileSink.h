@@ -50,6 +50,9 @@ public:
     // Returns once every whole fragment written so far is on the disk and shown; 0 or the errno of
     // a sync that failed (its fragment and those after it stay hidden).
     int waitUntilShown();
+    // The stream the muxer writes into. What it buffers reaches the file when the buffer fills or its
+    // user calls avio_flush, never at the muxer's own flush points: the user decides (the writer
+    // flushes after the header, each packet and the end).
     AVIOContext *io() const { return m_io; }
 
     // The errno of the first write or sync that failed (the muxer got an error too); 0 if none.
@@ -74,15 +77,6 @@ public:
     bool indexed() const { return m_indexed; }
     // Gives back what is held beyond the end and closes the file; 0 or the errno.
     int close();
-
-    // For a file a sink wrote and no sink writes now (a recording whose process was killed): gives back
-    // the room it still holds beyond its end, leaving its size, content and times as they are. The
-    // file is first opened read-only and proven one: a regular file of this user, locked by nobody,
-    // holding room beyond its end, starting as a sink writes it (`open` writes that start before it
-    // holds any room, so an empty file is never one) and laid out in the boxes a sink writes. Only
-    // then is it opened for writing, and only when its name still leads to the file read. Any other
-    // file, an empty one included, is never opened for writing. The bytes given back.
-    static std::uint64_t giveBackHeldRoom(const QByteArray &fileName);
 
 private:
     static int writePacket(void *opaque, std::uint8_t *data, int size);

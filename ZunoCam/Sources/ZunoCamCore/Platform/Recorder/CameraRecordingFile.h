@@ -16,7 +16,7 @@ public:
     // Creates the file, which must not exist yet: a name that is taken (a file, a folder or a link of
     // that name) fails with EEXIST, and nothing of that name is opened, followed or cut. Locks the new
     // file for as long as it is open, so that a clean-up of earlier recordings leaves it alone (see
-    // CameraMP4FileSink::giveBackHeldRoom). Null with `*error` set when it cannot be created.
+    // CameraRecordingSweep). Null with `*error` set when it cannot be created.
     static std::unique_ptr<CameraRecordingFile> create(const QByteArray &fileName, int *error);
 
     // Each returns 0 or the errno.

@@ -1,0 +1,104 @@
+#include "CameraRecordingSweep.h"
+
+#include "CameraRecordingLayout.h"
+#include "CameraStorageRoom.h"
+#include "ZunoAppLogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCategory = QStringLiteral("recorder");
+// Less than this beyond a file's end is the file system's own (extent blocks, rounding).
+constexpr std::uint64_t kLeastHeldRoom = 64 * 1024;
+
+// A regular file of this user's under no other name (a hard link elsewhere may be a copy the user
+// keeps, and the sweep answers only for what is in its folder).
+bool ownSingleFile(const struct stat &info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+}
+
+// The file is this user's alone, locked by nobody, and holds room beyond its end.
+bool unlockedOwnWithRoomBeyondEnd(int fd, const struct stat &info)
+{
+    return ownSingleFile(info) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && CameraStorageRoom::heldBeyondEnd(fd) >= kLeastHeldRoom;
+}
+
+// The names CameraVideoRecorder gives: "ZunoCam-<date>-<time>.mp4", then "-2" ... "-999", then six
+// characters of a random UUID.
+const QRegularExpression &recordingName()
+{
+    static const QRegularExpression name(
+        QStringLiteral("^ZunoCam-\\d{8}-\\d{6}(?:-\\d{1,3}|-[0-9A-F]{6})?\\.mp4$"));
+    return name;
+}
+
+} // namespace
+
+void CameraRecordingSweep::giveBackRoomIn(const QString &folder, ZunoAppLogger &logger)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({ QStringLiteral("ZunoCam-*.mp4") }, QDir::Files)) {
+        if (!isRecordingName(name))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        if (const std::uint64_t given = giveBackHeldRoom(path)) {
+            logger.log(ZunoLogLevel::info, kCategory,
+                QStringLiteral("Gave back %1 KB held beyond the end of an unfinished recording: %2")
+                    .arg(given / 1024)
+                    .arg(name));
+        }
+    }
+}
+
+bool CameraRecordingSweep::isRecordingName(const QString &fileName)
+{
+    return recordingName().match(fileName).hasMatch();
+}
+
+std::uint64_t CameraRecordingSweep::giveBackHeldRoom(
+    const QByteArray &fileName, const std::function<void()> &beforeReopening)
+{
+    // Read first: not a link, not a device, and the access time left alone.
+    const int reader
+        = ::open(fileName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOATIME | O_CLOEXEC);
+    if (reader < 0)
+        return 0;
+    // A recording being written holds its lock (CameraRecordingFile); this one goes with the close.
+    // An empty file is never a sink's (its start is written before any room is held).
+    struct stat info { };
+    const bool own = ::fstat(reader, &info) == 0 && unlockedOwnWithRoomBeyondEnd(reader, info)
+        && CameraRecordingLayout::isSinksRecording(reader, std::uint64_t(info.st_size));
+    std::uint64_t givenBack = 0;
+    if (own) {
+        if (beforeReopening)
+            beforeReopening();
+        // Proven a recording of this user's that nobody writes: only now opened for writing, and
+        // only when the name still leads to the file read (another may have been renamed over it
+        // meanwhile) and nothing has linked it elsewhere since.
+        const int writer
+            = ::open(fileName.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOATIME | O_CLOEXEC);
+        struct stat opened { };
+        if (writer >= 0 && ::fstat(writer, &opened) == 0 && opened.st_dev == info.st_dev
+            && opened.st_ino == info.st_ino && ownSingleFile(opened)) {
+            const std::uint64_t held = CameraStorageRoom::heldBeyondEnd(writer);
+            CameraStorageRoom::releaseBeyondEnd(writer, std::uint64_t(opened.st_size));
+            givenBack = held - std::min(held, CameraStorageRoom::heldBeyondEnd(writer));
+        }
+        if (writer >= 0)
+            ::close(writer);
+    }
+    ::close(reader);
+    return givenBack;
+}
