@@ -13,8 +13,9 @@ using Json = nlohmann::json;
 
 // Far more than an error text shows; a secret cut at this point is redacted to the end.
 constexpr qsizetype kScannedCharacters = 64 * 1024;
-// Error bodies are small; a larger one is read as text.
-constexpr qsizetype kParsedBytes = 1024 * 1024;
+// Error bodies are small; a larger one is redacted as text, which shows only its first characters and
+// costs a fraction of building and writing back its whole value.
+constexpr qsizetype kParsedBytes = 64 * 1024;
 
 // Replaces the value of every secret-named key, at any depth; whether any was.
 bool redactKeys(Json &value)
