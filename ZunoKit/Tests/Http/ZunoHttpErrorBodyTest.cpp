@@ -46,6 +46,9 @@ TEST(ZunoHttpErrorBody, NoSecretOfABodyIsShown)
             QStringLiteral(R"({"access_token":"[REDACTED]"})") },
         { "an id token at the top of an array", R"([{"id_token": "SECRET-11"}])",
             QStringLiteral(R"([{"id_token":"[REDACTED]"}])") },
+        { "a message repeating the secret",
+            R"({"error": "token SECRET-24 is revoked", "token": "SECRET-24"})",
+            QStringLiteral("token [REDACTED] is revoked") },
         { "a message that is a bearer string", R"({"message": "Bearer SECRET-12abcdef", "token": "x"})",
             QStringLiteral("Bearer [REDACTED]") },
         // Bodies the reader refuses are redacted as text.

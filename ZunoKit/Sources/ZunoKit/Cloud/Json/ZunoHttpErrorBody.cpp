@@ -5,6 +5,8 @@
 #include "ZunoSecretRedactor.h"
 #include "ZunoUtf8.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace {
@@ -17,22 +19,40 @@ constexpr qsizetype kScannedCharacters = 64 * 1024;
 // costs a fraction of building and writing back its whole value.
 constexpr qsizetype kParsedBytes = 64 * 1024;
 
-// Replaces the value of every secret-named key, at any depth; whether any was.
-bool redactKeys(Json &value)
+// Below this a secret's text is too common to take out of a message.
+constexpr qsizetype kShortestHiddenText = 4;
+
+// The strings in `value`, at any depth.
+void collectStrings(const Json &value, QStringList &strings)
+{
+    if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get<std::string>());
+        if (text.size() >= kShortestHiddenText)
+            strings.append(text);
+    } else if (value.is_structured()) {
+        for (const Json &element : value)
+            collectStrings(element, strings);
+    }
+}
+
+// Replaces the value of every secret-named key, at any depth; whether any was. The texts they held go
+// to `secrets`, so that a message repeating one hides it too.
+bool redactKeys(Json &value, QStringList &secrets)
 {
     bool found = false;
     if (value.is_object()) {
         for (auto member = value.begin(); member != value.end(); ++member) {
             if (ZunoSecretRedactor::isSecretName(QString::fromStdString(member.key()))) {
+                collectStrings(member.value(), secrets);
                 member.value() = ZunoSecretRedactor::kRedacted;
                 found = true;
             } else {
-                found = redactKeys(member.value()) || found;
+                found = redactKeys(member.value(), secrets) || found;
             }
         }
     } else if (value.is_array()) {
         for (Json &element : value)
-            found = redactKeys(element) || found;
+            found = redactKeys(element, secrets) || found;
     }
     return found;
 }
@@ -82,9 +102,13 @@ QString readableText(const QByteArray &body)
     // Read as JSON, a key is found however it is written ("access\u005ftoken"); a body the reader
     // refuses (cut, deep, trailing text) is redacted as text.
     if (ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(body, kParsedBytes)) {
-        if (redactKeys(reading.value)) {
-            if (const std::optional<QString> message = messageField(reading.value))
+        QStringList secrets;
+        if (redactKeys(reading.value, secrets)) {
+            if (std::optional<QString> message = messageField(reading.value)) {
+                for (const QString &secret : std::as_const(secrets))
+                    message->replace(secret, QString::fromLatin1(ZunoSecretRedactor::kRedacted));
                 return readableMessage(*message);
+            }
             return readableMessage(
                 QString::fromStdString(reading.value.dump(-1, ' ', false, Json::error_handler_t::replace)));
         }
