@@ -35,8 +35,8 @@ void collectStrings(const Json &value, QStringList &strings)
     }
 }
 
-// Replaces the value of every secret-named key, at any depth; whether any was. The texts they held go
-// to `secrets`, so that a message repeating one hides it too.
+// Replaces the value of every secret-named key, at any depth, and redacts every other string; whether
+// anything was. The texts the keys held go to `secrets`, so that a message repeating one hides it too.
 bool redactKeys(Json &value, QStringList &secrets)
 {
     bool found = false;
@@ -53,6 +53,14 @@ bool redactKeys(Json &value, QStringList &secrets)
     } else if (value.is_array()) {
         for (Json &element : value)
             found = redactKeys(element, secrets) || found;
+    } else if (value.is_string()) {
+        // A string may hold a bearer string, a key, or JSON of its own.
+        const QString text = QString::fromStdString(value.get<std::string>());
+        const QString redacted = ZunoSecretRedactor::redacted(text);
+        if (redacted != text) {
+            value = redacted.toStdString();
+            found = true;
+        }
     }
     return found;
 }

@@ -18,6 +18,15 @@ bool isNameCharacter(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.';
 }
 
+// A double quote always opens a string; a single one only where it is no apostrophe ("can't").
+bool opensString(const QString &text, qsizetype at)
+{
+    const QChar c = text[at];
+    if (c == u'"')
+        return true;
+    return c == u'\'' && (at == 0 || !text[at - 1].isLetterOrNumber());
+}
+
 qsizetype skipSpaces(const QString &text, qsizetype at)
 {
     while (at < text.size() && text[at].isSpace())
@@ -44,7 +53,7 @@ qsizetype endOfNesting(const QString &text, qsizetype at)
     qsizetype depth = 0;
     for (qsizetype i = at; i < text.size();) {
         const QChar c = text[i];
-        if (c == u'"' || c == u'\'') {
+        if (opensString(text, i)) {
             i = endOfString(text, i);
             continue;
         }
@@ -77,7 +86,7 @@ qsizetype endOfValue(const QString &text, qsizetype at)
     if (at >= text.size())
         return at;
     const QChar c = text[at];
-    if (c == u'"' || c == u'\'')
+    if (opensString(text, at))
         return endOfString(text, at);
     if (c == u'{' || c == u'[')
         return endOfNesting(text, at);
@@ -95,6 +104,23 @@ qsizetype endOfValue(const QString &text, qsizetype at)
     return end;
 }
 
+QString redactedValues(const QString &text);
+
+// A string token that is no key, with the JSON a server escaped into it (\"access_token\": …) redacted.
+QString withEscapedJsonRedacted(const QString &token)
+{
+    if (!token.contains(QLatin1String("\\\"")))
+        return token;
+    const bool closed = token.size() >= 2 && token.back() == token.front();
+    QString inner = token.sliced(1, token.size() - (closed ? 2 : 1));
+    inner.replace(QLatin1String("\\\""), QLatin1String("\""));
+    const QString redacted = redactedValues(inner);
+    if (redacted == inner)
+        return token;
+    return token.front() + QString(redacted).replace(QLatin1String("\""), QLatin1String("\\\""))
+        + (closed ? QString(token.back()) : QString());
+}
+
 // Every secret-named key's value replaced, the rest left as it is. A key is a quoted string or a bare
 // name, followed by ":" or "=".
 QString redactedValues(const QString &text)
@@ -108,7 +134,7 @@ QString redactedValues(const QString &text)
         qsizetype nameEnd = i;
         qsizetype tokenEnd = i;
         std::optional<QChar> keyQuote;
-        if (c == u'"' || c == u'\'') {
+        if (opensString(text, i)) {
             tokenEnd = endOfString(text, i);
             nameStart = i + 1;
             nameEnd = tokenEnd > nameStart && text[tokenEnd - 1] == c ? tokenEnd - 1 : tokenEnd;
@@ -131,13 +157,14 @@ QString redactedValues(const QString &text)
             const QString mark = QString::fromLatin1(ZunoSecretRedactor::kRedacted);
             // A string value keeps its quotes; any other value of a quoted key is written as one.
             std::optional<QChar> quote = keyQuote;
-            if (value < text.size() && (text[value] == u'"' || text[value] == u'\''))
+            if (value < text.size() && opensString(text, value))
                 quote = text[value];
             out += quote ? *quote + mark + *quote : mark;
             i = std::max(valueEnd, value);
             continue;
         }
-        out += QStringView(text).sliced(i, tokenEnd - i);
+        out += keyQuote ? withEscapedJsonRedacted(text.sliced(i, tokenEnd - i))
+                        : text.sliced(i, tokenEnd - i);
         i = tokenEnd;
     }
     return out;
