@@ -2,6 +2,7 @@
 #include "ZunoCreditsAccountManager.h"
 #include "ZunoCreditsError.h"
 #include "ZunoFakeGateway.h"
+#include "ZunoFeedbackError.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestHome.h"
 
@@ -131,4 +132,32 @@ TEST(ZunoErrorTextSecrets, AIClientErrorsShowNoSecretOfTheAnswer)
                 << error.localizedDescription(language).toStdString();
         EXPECT_FALSE(QByteArray(error.what()).contains("SECRET")) << error.what();
     }
+}
+
+// The error types that carry a peer's words pass them through the same gate whoever makes them, so a
+// caller that forgets the body's gate still shows no secret.
+TEST(ZunoErrorTextSecrets, ErrorsMadeWithAPeersWordsRedactThem)
+{
+    const QString words = QStringLiteral(R"({"password": "SECRET-1"} and Bearer SECRET-2abcdefgh)");
+    const QString shown = QStringLiteral(R"({"password": "[REDACTED]"} and Bearer [REDACTED])");
+    const struct {
+        const char *name;
+        QString text;
+        QString expected;
+    } rows[] = {
+        { "credits server error", ZunoCreditsError::serverError(400, words).description(ZunoLanguage::en),
+            QStringLiteral("HTTP 400: ") + shown },
+        { "credits sign-in failure", ZunoCreditsError::signInFailed(words).description(ZunoLanguage::tr),
+            shown },
+        { "AI HTTP error", ZunoAIClientError::httpError(500, words).localizedDescription(ZunoLanguage::en),
+            QStringLiteral("HTTP 500: ") + shown },
+        { "AI stream error", ZunoAIClientError::streamError(words).localizedDescription(ZunoLanguage::en),
+            shown },
+        { "AI credits detail", ZunoAIClientError::insufficientCredits(words).detail().value_or(QString()),
+            shown },
+        { "feedback rejection", ZunoFeedbackError::serverRejected(words).description(ZunoLanguage::en),
+            shown },
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(row.text, row.expected) << row.name;
 }
