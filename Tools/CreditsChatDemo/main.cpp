@@ -4,8 +4,9 @@
 // so no real sign-in is touched. No real browser is ever opened: addresses are printed (and, on the
 // stand-in's browser route, the browser's callback is played).
 //
-// Lines for scripts: "device code: …", "poll: …", "signed in: yes|no", "account: …", "chat> " with the
-// pieces, "pieces: N", "balance after chat: … credits". Exit 0 on success, 1 with the error's text.
+// Lines for scripts: "device code: …", "poll: …", "signed in: yes|no", "account: …", "AI providers: N",
+// "chat> " with the pieces, "pieces: N", "balance after chat: … credits". Exit 0 on success, 1 with the
+// error's text (on stdout and stderr; a body's secrets never show), a refused providers list included.
 
 #include "ZunoAIClient.h"
 #include "ZunoCreditsAccountStore.h"
@@ -347,9 +348,11 @@ int main(int argc, char **argv)
 
     const QFuture<void> refreshed = store.refresh();
     waitUntil([&] { return refreshed.isFinished() && !store.isRefreshing(); }, std::chrono::minutes(1));
+    // A refused providers list is a failed walk too: the store keeps the old list and says why.
     if (store.lastError())
         return fail(*store.lastError());
     printWallet(store);
+    say(QStringLiteral("AI providers: %1").arg(store.activeAIProviders().size()));
 
     const ZunoAIConfig config(provider,
         parser.isSet(endpointOption) ? std::optional(parser.value(endpointOption)) : std::nullopt,

@@ -116,6 +116,89 @@ TEST(CreditsChatDemo, ARefusedReplyIsToldOnStdoutAndStderr)
     }
 }
 
+// A device sign-in refused with a token in the answer, or granted a token that is no string: the demo
+// fails with the server's words or the answer redacted, never with the token, on stdout or stderr.
+TEST(CreditsChatDemo, ATokenInARefusalNeverShows)
+{
+    const struct {
+        const char *name;
+        int status;
+        QByteArray body;
+        QString line;
+    } rows[] = {
+        { "400 beside the error", 400,
+            R"({"error": "invalid_request", "access_token": "SECRET-gateway-token-2"})",
+            QStringLiteral("error: HTTP 400: invalid_request\n") },
+        { "200 with an object", 200, R"({"access_token": {"value": "SECRET-gateway-token-3"}})",
+            QStringLiteral(R"(error: HTTP 200: {"access_token":"[REDACTED]"})") + u'\n' },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ZunoTestHome home;
+        ZunoFakeGateway gateway;
+        // The shortest poll interval the store takes (3 s), so the one poll comes soon.
+        gateway.script("POST", "/v1/device/code",
+            { Reply::text(200,
+                R"({"device_code":"d","user_code":"U","verification_uri":"http://127.0.0.1:1/d","verification_uri_complete":"http://127.0.0.1:1/d","expires_in":600,"interval":1})") });
+        gateway.script("POST", "/v1/device/token", { Reply::text(row.status, row.body) });
+        QTemporaryDir temporary;
+        DemoRun demo({ QStringLiteral("--gateway"), gateway.baseURL(), QStringLiteral("--route"),
+                         QStringLiteral("device") },
+            temporary.path());
+        ASSERT_TRUE(demo.finishes()) << demo.out().toStdString();
+        EXPECT_EQ(demo.process().exitCode(), 1);
+        EXPECT_TRUE(demo.out().contains(row.line)) << demo.out().toStdString();
+        EXPECT_TRUE(demo.err().contains(row.line)) << demo.err().toStdString();
+        EXPECT_FALSE(demo.out().contains(QStringLiteral("SECRET"))) << demo.out().toStdString();
+        EXPECT_FALSE(demo.err().contains(QStringLiteral("SECRET"))) << demo.err().toStdString();
+    }
+}
+
+// A providers list the reader refuses is a failed walk: the demo signs in, then ends with exit status 1
+// and the refusal in the reader's words, in the user's language, on stdout and stderr.
+TEST(CreditsChatDemo, ARefusedProvidersListIsTold)
+{
+    const QString english = QStringLiteral(
+        "The list of AI providers was not updated; the previous one stays. The data couldn't be read: ");
+    const QString turkish
+        = QStringLiteral("AI sağlayıcıları listesi güncellenmedi; önceki liste kullanılmaya "
+                         "devam ediyor. Veriler okunamadı: ");
+    const struct {
+        const char *cause;
+        const char *language;
+        QString words;
+    } rows[] = {
+        { "too deep", "en", english + QStringLiteral("the JSON nests deeper than 128 levels.") },
+        { "text after it", "en", english + QStringLiteral("the JSON is not one well-formed JSON value.") },
+        { "too many values", "en", english + QStringLiteral("the JSON holds more than 131072 values.") },
+        { "too large", "en", english + QStringLiteral("the JSON is larger than 1048576 bytes.") },
+        { "text after it", "tr", turkish + QStringLiteral("JSON tek ve düzgün biçimli bir değer değil.") },
+        { "too large", "tr", turkish + QStringLiteral("JSON 1048576 bayttan büyük.") },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.cause) + " in " + row.language);
+        const auto cause = std::find_if(zunoJsonRefusalCases().begin(), zunoJsonRefusalCases().end(),
+            [&](const ZunoJsonRefusalCase &c) { return std::string(c.name) == row.cause; });
+        ASSERT_NE(cause, zunoJsonRefusalCases().end());
+        ZunoTestHome home;
+        ZunoFakeGateway gateway;
+        gateway.script("GET", "/v1/ai/models",
+            { Reply::text(200,
+                QByteArray::fromStdString(cause->spoil(R"({"aliases":[],"providers":[]})", kAccountCap))) });
+        QTemporaryDir temporary;
+        DemoRun demo({ QStringLiteral("--gateway"), gateway.baseURL(), QStringLiteral("--route"),
+                         QStringLiteral("paste"), QStringLiteral("--token"),
+                         QString::fromLatin1(ZunoFakeGateway::kToken) },
+            temporary.path(), QString::fromLatin1(row.language));
+        ASSERT_TRUE(demo.finishes()) << demo.out().toStdString();
+        EXPECT_EQ(demo.process().exitCode(), 1);
+        EXPECT_TRUE(demo.out().contains(QStringLiteral("signed in: yes\n"))) << demo.out().toStdString();
+        const QString line = QStringLiteral("error: ") + row.words + u'\n';
+        EXPECT_TRUE(demo.out().contains(line)) << demo.out().toStdString();
+        EXPECT_TRUE(demo.err().contains(line)) << demo.err().toStdString();
+    }
+}
+
 // SIGTERM while the demo waits (for the device code, for a browser) ends it, and its temporary account
 // folder goes with it; so it does at a normal end.
 TEST(CreditsChatDemo, ItsTemporaryAccountFolderGoesOnSigterm)

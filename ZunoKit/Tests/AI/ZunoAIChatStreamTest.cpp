@@ -272,6 +272,17 @@ TEST_F(ZunoAIChatStreamTest, AnErrorEventInTheMiddleEndsTheStreamWithItsMessage)
                 "{\"message\":{\"content\":\"never\"}}\n" },
             ZunoAIClientError::streamError(QStringLiteral("model runner has stopped")),
             "model runner has stopped" },
+        // A provider's own words pass the gate of error bodies: no key or token of them shows.
+        { "error event holding a key", ZunoAIProvider::openAI,
+            { event("par"), "data: {\"error\":{\"code\":7,\"api_key\":\"SECRET-1\"}}\n\n" },
+            ZunoAIClientError::streamError(
+                QStringLiteral("{\"error\":{\"api_key\":\"[REDACTED]\",\"code\":7}}")),
+            "{\"error\":{\"api_key\":\"[REDACTED]\",\"code\":7}}" },
+        { "Ollama error line with a bearer string", ZunoAIProvider::ollamaLocal,
+            { "{\"message\":{\"content\":\"par\"}}\n",
+                "{\"error\":\"upstream said Bearer SECRET2abcdefgh\"}\n" },
+            ZunoAIClientError::streamError(QStringLiteral("upstream said Bearer [REDACTED]")),
+            "upstream said Bearer [REDACTED]" },
     };
     for (const Case &c : cases) {
         auto stream = start(c.provider, Reply::chunkedBody(c.chunks), std::nullopt);

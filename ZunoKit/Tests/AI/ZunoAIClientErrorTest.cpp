@@ -151,7 +151,7 @@ TEST(ZunoAIClientError, MessagesInEnglishAndTurkish)
             QStringLiteral("Sağlayıcının yanıtı okunamadı: JSON 2048 değerden fazlasını tutuyor.") },
         { unreadable(ZunoBoundedJson::Refusal::malformed, 2048),
             "The provider's reply could not be read: the JSON is not one well-formed JSON value.",
-            QStringLiteral("Sağlayıcının yanıtı okunamadı: JSON tek ve düzgün bir JSON değeri değil.") },
+            QStringLiteral("Sağlayıcının yanıtı okunamadı: JSON tek ve düzgün biçimli bir değer değil.") },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.error.localizedDescription(ZunoLanguage::en), c.en);

@@ -179,6 +179,7 @@ TEST_F(ZunoAgentBrowserBridgeTest, ReadsRepliesAndFailures)
     m_server.route("POST", "/409", Reply::text(409, R"({"error":"Agent busy"})"));
     m_server.route("POST", "/409-empty", Reply::text(409, R"({"error":""})"));
     m_server.route("POST", "/409-number", Reply::text(409, R"({"error":7})"));
+    m_server.route("POST", "/409-secret", Reply::text(409, R"({"error":"Bearer SECRET-1abcdefgh expired"})"));
     m_server.route("POST", "/500", Reply::text(500, "<html>oops</html>"));
     m_server.route("POST", "/garbage", Reply::rawBytes("garbage\r\n\r\n"));
     auto client = bridge();
@@ -191,6 +192,9 @@ TEST_F(ZunoAgentBrowserBridgeTest, ReadsRepliesAndFailures)
     EXPECT_EQ(bridgeError([&] { call("/409"); }), std::make_pair(409, QStringLiteral("Agent busy")));
     EXPECT_EQ(bridgeError([&] { call("/409-empty"); }), std::make_pair(409, QString()));
     EXPECT_EQ(bridgeError([&] { call("/409-number"); }), std::make_pair(409, QStringLiteral("HTTP 409")));
+    // The reply's words pass the gate of error bodies.
+    EXPECT_EQ(bridgeError([&] { call("/409-secret"); }),
+        std::make_pair(409, QStringLiteral("Bearer [REDACTED] expired")));
     EXPECT_EQ(bridgeError([&] { call("/500"); }), std::make_pair(500, QStringLiteral("HTTP 500")));
     EXPECT_EQ(bridgeError([&] { call("/garbage"); }),
         std::make_pair(502, QStringLiteral("No HTTP response from ZunoAgentBrowser.")));

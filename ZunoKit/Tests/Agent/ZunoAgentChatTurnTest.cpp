@@ -124,7 +124,7 @@ TEST_F(ZunoAgentChatTurnTest, ReplyShapes)
     EXPECT_EQ(unread->localizedDescription(ZunoLanguage::en),
         "The provider's reply could not be read: the JSON is not one well-formed JSON value.");
     EXPECT_EQ(unread->localizedDescription(ZunoLanguage::tr),
-        QStringLiteral("Sağlayıcının yanıtı okunamadı: JSON tek ve düzgün bir JSON değeri değil."));
+        QStringLiteral("Sağlayıcının yanıtı okunamadı: JSON tek ve düzgün biçimli bir değer değil."));
     script({ Reply::rawBytes("garbage\r\n\r\n") });
     EXPECT_EQ(failureOf<ZunoAIClientError>([&] { run(); }), ZunoAIClientError::emptyResponse());
 }

@@ -4,6 +4,8 @@
 #include "ZunoDesktopServices.h"
 #include "ZunoFakeGateway.h"
 #include "ZunoFeedbackService.h"
+#include "ZunoJsonRefusalCases.h"
+#include "ZunoMessageCapture.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
@@ -249,7 +251,7 @@ TEST_F(ZunoCreditsAccountStoreTest, RefreshPublishesTheAccount)
     EXPECT_FALSE(store->lastError());
     EXPECT_EQ(requestsTo(gateway, "/v1/me"), 1);
 
-    // Another failure keeps the state; a provider-list failure keeps the old list.
+    // Another failure keeps the state; a provider-list failure keeps the old list and says so.
     const QDateTime synced = *store->lastSyncedAt();
     clock->advance(1min);
     gateway.script("GET", "/v1/me", { Reply::text(500, "boom") });
@@ -263,7 +265,8 @@ TEST_F(ZunoCreditsAccountStoreTest, RefreshPublishesTheAccount)
     await(store->refresh());
     EXPECT_EQ(store->profile()->name, QStringLiteral("Renamed"));
     EXPECT_EQ(store->activeAIProviders().size(), 1);
-    EXPECT_FALSE(store->lastError());
+    EXPECT_EQ(store->lastError(),
+        QStringLiteral("The list of AI providers was not updated; the previous one stays. HTTP 503: later"));
 
     // A token the gateway refuses: signed out, the token kept, the reason shown.
     gateway.script("GET", "/v1/me", { Reply::text(401, "expired") });
@@ -277,6 +280,69 @@ TEST_F(ZunoCreditsAccountStoreTest, RefreshPublishesTheAccount)
     manager->clearLocalToken();
     await(store->refresh());
     EXPECT_FALSE(store->isSignedIn());
+    EXPECT_FALSE(store->lastError());
+    EXPECT_TRUE(store->activeAIProviders().isEmpty());
+}
+
+// A providers list the reader refuses leaves the previous list, and says why in the reader's words, in
+// the user's language, where the views show the store's error and in the log; the next good refresh
+// clears it.
+TEST_F(ZunoCreditsAccountStoreTest, ARefusedProvidersListKeepsThePreviousOneAndIsTold)
+{
+    const QString english = QStringLiteral(
+        "The list of AI providers was not updated; the previous one stays. The data couldn't be read: ");
+    const QString turkish
+        = QStringLiteral("AI sağlayıcıları listesi güncellenmedi; önceki liste kullanılmaya "
+                         "devam ediyor. Veriler okunamadı: ");
+    const struct {
+        const char *cause;
+        ZunoLanguage language;
+        QString shown;
+    } rows[] = {
+        { "too deep", ZunoLanguage::en, english + QStringLiteral("the JSON nests deeper than 128 levels.") },
+        { "text after it", ZunoLanguage::en,
+            english + QStringLiteral("the JSON is not one well-formed JSON value.") },
+        { "too many values", ZunoLanguage::en,
+            english + QStringLiteral("the JSON holds more than 131072 values.") },
+        { "too large", ZunoLanguage::en, english + QStringLiteral("the JSON is larger than 1048576 bytes.") },
+        { "too deep", ZunoLanguage::tr, turkish + QStringLiteral("JSON 128 düzeyden derin iç içe geçiyor.") },
+        { "text after it", ZunoLanguage::tr,
+            turkish + QStringLiteral("JSON tek ve düzgün biçimli bir değer değil.") },
+        { "too many values", ZunoLanguage::tr,
+            turkish + QStringLiteral("JSON 131072 değerden fazlasını tutuyor.") },
+        { "too large", ZunoLanguage::tr, turkish + QStringLiteral("JSON 1048576 bayttan büyük.") },
+    };
+    signIn();
+    ASSERT_EQ(store->activeAIProviders().size(), 1);
+    const QList<ZunoGatewayAIProvider> previous = store->activeAIProviders();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.cause) + (row.language == ZunoLanguage::tr ? " in Turkish" : ""));
+        const auto cause = std::find_if(zunoJsonRefusalCases().begin(), zunoJsonRefusalCases().end(),
+            [&](const ZunoJsonRefusalCase &c) { return std::string(c.name) == row.cause; });
+        ASSERT_NE(cause, zunoJsonRefusalCases().end());
+        gateway.script("GET", "/v1/ai/models",
+            { Reply::text(
+                200, QByteArray::fromStdString(cause->spoil(R"({"providers":[]})", 1024 * 1024))) });
+        ZunoLanguages::setCurrent(row.language);
+        ZunoMessageCapture capture;
+        await(store->refresh());
+        ZunoLanguages::setCurrent(ZunoLanguage::en);
+        EXPECT_TRUE(store->isSignedIn());
+        EXPECT_TRUE(store->activeAIProviders() == previous);
+        EXPECT_EQ(store->lastError(), row.shown);
+        // The log is English whatever the user reads.
+        const QString logged = row.shown.startsWith(english) ? row.shown
+                                                             : english + QStringLiteral("the JSON ")
+                + QString::fromStdString(cause->words(1024 * 1024)) + u'.';
+        EXPECT_TRUE(capture.messages(QtWarningMsg).contains(logged))
+            << capture.messages(QtWarningMsg).join(u'\n').toStdString();
+    }
+
+    gateway.script("GET", "/v1/ai/models",
+        { jsonReply(200,
+            { { "credit_unit_micros", 1000 }, { "aliases", Json::array() },
+                { "providers", Json::array() } }) });
+    await(store->refresh());
     EXPECT_FALSE(store->lastError());
     EXPECT_TRUE(store->activeAIProviders().isEmpty());
 }

@@ -108,7 +108,7 @@ TEST_F(ZunoCreditsRefusedRepliesTest, TheWordsInTurkish)
         QString turkish;
     } rows[] = {
         { "too deep", QStringLiteral("Veriler okunamadı: JSON 128 düzeyden derin iç içe geçiyor.") },
-        { "text after it", QStringLiteral("Veriler okunamadı: JSON tek ve düzgün bir JSON değeri değil.") },
+        { "text after it", QStringLiteral("Veriler okunamadı: JSON tek ve düzgün biçimli bir değer değil.") },
         { "too many values", QStringLiteral("Veriler okunamadı: JSON 131072 değerden fazlasını tutuyor.") },
         { "too large", QStringLiteral("Veriler okunamadı: JSON 1048576 bayttan büyük.") },
     };

@@ -314,6 +314,11 @@ TEST_F(ZunoOneClickSignInTest, CallbacksThatEndTheSignIn)
             "You said &lt;no&gt;", QStringLiteral("You said <no>") },
         { "declined without a description", "error=access_denied&STATE", "access_denied",
             QStringLiteral("access_denied") },
+        // Any page can call with any words: they pass the gate of error bodies, for the page as for the
+        // sheet.
+        { "declined with a token in the description",
+            "error=access_denied&error_description=bad%20token%3DSECRET-1&STATE", "bad token=[REDACTED]",
+            QStringLiteral("bad token=[REDACTED]") },
         { "a wrong state", "code=c&state=someone-else", "Connection verification failed", mismatch },
         { "no state", "code=c", "Security state mismatch.", mismatch },
         { "a blank state", "code=c&state=%20%20", "Connection verification failed", mismatch },

@@ -183,13 +183,13 @@ struct ErrorFields {
     std::optional<QString> message;
     std::optional<QString> app;
 
-    // The message, else the code, else `fallback`, cut to a message's length.
+    // The message, else the code, else `fallback`, as an error text may show it.
     QString shown(const QString &fallback) const
     {
         if (message && !message->isEmpty())
-            return ZunoHttpErrorBody::shortened(*message);
+            return ZunoHttpErrorBody::readableMessage(*message);
         if (code && !code->isEmpty())
-            return ZunoHttpErrorBody::shortened(*code);
+            return ZunoHttpErrorBody::readableMessage(*code);
         return fallback;
     }
 };
@@ -433,7 +433,7 @@ void ZunoAIClient::streamAnswer(const QString &systemPrompt, const QString &user
             if (const auto errorStatus = eventStatus(*error))
                 throw parseHTTPError(*errorStatus, utf8);
             throw ZunoAIClientError::streamError(
-                errorFields(object).shown(ZunoHttpErrorBody::shortened(payload)));
+                errorFields(object).shown(ZunoHttpErrorBody::readableText(utf8)));
         }
         if (ollama) {
             const auto piece = extractOllamaStreamDelta(object);

@@ -1,6 +1,7 @@
 #include "ZunoAIClientError.h"
 
 #include "ZunoCreditsAccountManager.h"
+#include "ZunoHttpErrorBody.h"
 #include "ZunoJsonReply.h"
 #include "ZunoText.h"
 
@@ -24,6 +25,12 @@ std::optional<QString> counting(const std::optional<QString> &payload)
     return trimmed;
 }
 
+// What a provider said, as an error text may show it.
+std::optional<QString> peerText(const std::optional<QString> &text)
+{
+    return text ? std::optional(ZunoHttpErrorBody::readableMessage(*text)) : std::nullopt;
+}
+
 QString withDetail(const QString &base, const std::optional<QString> &detail)
 {
     const auto shown = counting(detail);
@@ -42,8 +49,8 @@ ZunoAIClientError ZunoAIClientError::appBudgetExceeded(
     const std::optional<QString> &app, const std::optional<QString> &detail)
 {
     ZunoAIClientError error(Kind::appBudgetExceeded);
-    error.m_app = app;
-    error.m_detail = detail;
+    error.m_app = peerText(app);
+    error.m_detail = peerText(detail);
     error.describe();
     return error;
 }
@@ -51,7 +58,7 @@ ZunoAIClientError ZunoAIClientError::appBudgetExceeded(
 ZunoAIClientError ZunoAIClientError::insufficientCredits(const std::optional<QString> &detail)
 {
     ZunoAIClientError error(Kind::insufficientCredits);
-    error.m_detail = detail;
+    error.m_detail = peerText(detail);
     error.describe();
     return error;
 }
@@ -60,7 +67,7 @@ ZunoAIClientError ZunoAIClientError::httpError(int statusCode, const QString &me
 {
     ZunoAIClientError error(Kind::httpError);
     error.m_statusCode = statusCode;
-    error.m_message = message;
+    error.m_message = ZunoHttpErrorBody::readableMessage(message);
     error.describe();
     return error;
 }
@@ -68,7 +75,7 @@ ZunoAIClientError ZunoAIClientError::httpError(int statusCode, const QString &me
 ZunoAIClientError ZunoAIClientError::streamError(const QString &message)
 {
     ZunoAIClientError error(Kind::streamError);
-    error.m_message = message;
+    error.m_message = ZunoHttpErrorBody::readableMessage(message);
     error.describe();
     return error;
 }

@@ -2,6 +2,7 @@
 
 #include "ZunoFileGate.h"
 #include "ZunoHttpError.h"
+#include "ZunoHttpErrorBody.h"
 #include "ZunoHttpSession.h"
 #include "ZunoJsonReply.h"
 #include "ZunoUtf8.h"
@@ -225,7 +226,7 @@ ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::replyOf(const ZunoJsonReply
         return reply;
     const auto error = reply.find("error");
     const QString description = error != reply.end() && error->is_string()
-        ? QString::fromStdString(error->get<std::string>())
+        ? ZunoHttpErrorBody::readableMessage(QString::fromStdString(error->get<std::string>()))
         : QStringLiteral("HTTP %1").arg(response.statusCode);
     throw ZunoAgentBrowserBridgeError(response.statusCode, description);
 }

@@ -42,27 +42,41 @@ constexpr auto kMaximumSlowDownInterval = 20s;
 constexpr double kNoProfileLowBalanceMicros = 2'000'000;
 
 // The text a failure shows, or none for a cancellation.
-std::optional<QString> failureText(std::exception_ptr error)
+std::optional<QString> failureText(std::exception_ptr error, ZunoLanguage language = ZunoLanguages::current())
 {
     try {
         std::rethrow_exception(error);
     } catch (const ZunoCreditsError &failure) {
         if (failure.kind() == ZunoCreditsError::Kind::signInCancelled)
             return std::nullopt;
-        return failure.errorDescription();
+        return failure.description(language);
     } catch (const ZunoHttpError &failure) {
         if (failure.kind() == ZunoHttpError::Kind::cancelled)
             return std::nullopt;
-        return ZunoHttpErrorText::description(failure, ZunoLanguages::current());
+        return ZunoHttpErrorText::description(failure, language);
     } catch (const ZunoDecodingError &failure) {
-        return failure.errorDescription();
+        return failure.errorDescription(language);
     } catch (const ZunoEncodingError &failure) {
-        return failure.errorDescription();
+        return failure.errorDescription(language);
     } catch (const std::exception &failure) {
         return QString::fromLocal8Bit(failure.what());
     } catch (...) {
         return QStringLiteral("Unknown error");
     }
+}
+
+// A providers list that was not taken, and why; none for a cancellation.
+std::optional<QString> providersFailureText(
+    std::exception_ptr error, ZunoLanguage language = ZunoLanguages::current())
+{
+    const std::optional<QString> cause = failureText(error, language);
+    if (!cause)
+        return std::nullopt;
+    return zunoText(QStringLiteral("The list of AI providers was not updated; the previous one stays. "),
+               QStringLiteral(
+                   "AI sağlayıcıları listesi güncellenmedi; önceki liste kullanılmaya devam ediyor. "),
+               language)
+        + *cause;
 }
 
 QString deniedText()
@@ -275,6 +289,7 @@ QFuture<void> ZunoCreditsAccountStore::startRefresh()
         bool hasToken = false;
         std::optional<ZunoCreditAccountProfile> profile;
         std::optional<QList<ZunoGatewayAIProvider>> providers;
+        std::exception_ptr providersError;
         std::exception_ptr error;
         bool unauthorized = false;
     };
@@ -297,7 +312,11 @@ QFuture<void> ZunoCreditsAccountStore::startRefresh()
         try {
             result.providers = manager->fetchAvailableAIProviders(std::nullopt, stop).providers;
         } catch (...) {
-            // The previous list stays.
+            // The previous list stays, and the user is told why.
+            result.providersError = std::current_exception();
+            if (const std::optional<QString> text
+                = providersFailureText(result.providersError, ZunoLanguage::en))
+                qWarning("%s", qPrintable(*text));
         }
         return result;
     }),
@@ -317,6 +336,8 @@ QFuture<void> ZunoCreditsAccountStore::startRefresh()
                     m_lastError.reset();
                     if (result.providers)
                         m_activeAIProviders = *result.providers;
+                    else if (result.providersError)
+                        m_lastError = providersFailureText(result.providersError);
                 } else {
                     if (result.unauthorized) {
                         m_isSignedIn = false;

@@ -1,6 +1,7 @@
 #include "ZunoCreditsError.h"
 
 #include "ZunoCreditsAccountManager.h"
+#include "ZunoHttpErrorBody.h"
 #include "ZunoText.h"
 
 #include <QUrl>
@@ -32,7 +33,8 @@ ZunoCreditsError ZunoCreditsError::serverError(int status, const QString &messag
 {
     ZunoCreditsError error(Kind::serverError);
     error.m_status = status;
-    error.m_message = message;
+    // The gateway's words pass the one gate of error bodies, whoever made the error.
+    error.m_message = ZunoHttpErrorBody::readableMessage(message);
     error.m_what = error.errorDescription().toStdString();
     return error;
 }
@@ -40,8 +42,8 @@ ZunoCreditsError ZunoCreditsError::serverError(int status, const QString &messag
 ZunoCreditsError ZunoCreditsError::signInFailed(const QString &message)
 {
     ZunoCreditsError error(Kind::signInFailed);
-    error.m_message = message;
-    error.m_what = message.toStdString();
+    error.m_message = ZunoHttpErrorBody::readableMessage(message);
+    error.m_what = error.m_message.toStdString();
     return error;
 }
 

@@ -1,5 +1,6 @@
 #include "ZunoFeedbackError.h"
 
+#include "ZunoHttpErrorBody.h"
 #include "ZunoText.h"
 
 ZunoFeedbackError::ZunoFeedbackError(Case errorCase, int limit, const QString &text, const QString &host)
@@ -23,7 +24,7 @@ ZunoFeedbackError ZunoFeedbackError::screenshotTooLarge(int maxMB)
 
 ZunoFeedbackError ZunoFeedbackError::serverRejected(const QString &message)
 {
-    return ZunoFeedbackError(Case::serverRejected, 0, message);
+    return ZunoFeedbackError(Case::serverRejected, 0, ZunoHttpErrorBody::readableMessage(message));
 }
 
 ZunoFeedbackError ZunoFeedbackError::networkFailure(const QString &host, const QString &detail)

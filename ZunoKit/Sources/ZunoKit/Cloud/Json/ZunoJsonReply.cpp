@@ -21,7 +21,7 @@ QString turkishReason(const ZunoBoundedJson::Reading &reading)
     case ZunoBoundedJson::Refusal::none:
         break;
     }
-    return QStringLiteral("tek ve düzgün bir JSON değeri değil");
+    return QStringLiteral("tek ve düzgün biçimli bir değer değil");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ZunoLoopbackHTTP.h"
 
 #include "ZunoCreditsError.h"
+#include "ZunoHttpErrorBody.h"
 #include "ZunoText.h"
 #include "ZunoUtf8.h"
 
@@ -328,7 +329,9 @@ ZunoLoopbackCallbackHit blockingAcceptLoop(int listenFD, const QString &expected
                 answerMismatch();
                 return std::nullopt;
             }
-            const QString description = items.value(QStringLiteral("error_description"), error);
+            // Any page may call with any words: they reach the page and the account sheet as a body would.
+            const QString description
+                = ZunoHttpErrorBody::readableMessage(items.value(QStringLiteral("error_description"), error));
             answer(fd, 400, kFailureAccent, text("Connection declined", "Bağlantı reddedildi"), description);
             throw ZunoCreditsError::signInFailed(description);
         }
