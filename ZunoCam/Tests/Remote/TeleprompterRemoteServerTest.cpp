@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -1444,4 +1445,41 @@ TEST(TeleprompterRemoteServer, ThePhoneIsAnsweredWhileEverySlotIsASlowHeadInItsB
         slow.back()->send("Host: 127.0.0.1\r\n\r\n");
         EXPECT_EQ(parseAnswer(slow.back()->readAll()).status, 200);
     }
+}
+
+// Requests that wait in the system's queue while the server's thread is busy are taken one after the
+// other; each was read whole as it was taken, so none is taken for a slow head and closed to make
+// room for the next.
+TEST(TeleprompterRemoteServer, RequestsThatArrivedWholeAreNeverTakenForSlowOnes)
+{
+    TeleprompterRemoteServer::Options options = loopback();
+    options.maxConnections = 2;
+    options.headTimeout = 60s;
+    options.readTimeout = 60s;
+    options.burstGrace = 60s; // every connection still receiving could give way at the cap
+    RunningServer running(options);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> asked { 0 };
+    running.server.setStateProvider([&](TeleprompterRemoteServer::StateCompletion done) {
+        // The first request holds the server's thread while the others queue up.
+        if (asked++ == 0)
+            released.wait_for(10s);
+        done(studioState(false));
+    });
+    running.start();
+
+    RawClient first(running.port);
+    first.send(get("/api/state"));
+    ASSERT_TRUE(waitUntil([&] { return asked.load() == 1; }));
+    std::vector<std::unique_ptr<RawClient>> queued;
+    for (int i = 0; i < 6; ++i) {
+        const std::string address = "127.0.1." + std::to_string(2 + i);
+        queued.push_back(std::make_unique<RawClient>(running.port, address.c_str()));
+        ASSERT_TRUE(queued.back()->send(get("/api/state"))) << i;
+    }
+    release.set_value();
+    EXPECT_EQ(parseAnswer(first.readAll()).status, 200);
+    for (std::size_t i = 0; i < queued.size(); ++i)
+        EXPECT_EQ(parseAnswer(queued[i]->readAll()).status, 200) << i;
 }
