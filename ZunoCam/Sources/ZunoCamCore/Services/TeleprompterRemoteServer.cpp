@@ -150,8 +150,8 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     // Whether the peer is answered at all; a refused one is logged once. On the server's thread.
     bool answers(const QString &peerAddress);
     // Accepting paused at the cap: goes on once a connection can give way, else looks again when the
-    // next one can.
-    void resumeWhenRoom();
+    // next one can. `scheduled`: the look scheduleResume set up, after which another may be set up.
+    void resumeWhenRoom(bool scheduled);
     void scheduleResume(std::chrono::steady_clock::duration delay);
     void receiveNext(
         const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming);
@@ -604,22 +604,26 @@ void TeleprompterRemoteServer::Core::scheduleResume(std::chrono::steady_clock::d
 {
     transport.postAfter(std::chrono::ceil<std::chrono::milliseconds>(delay), [weak = weak_from_this()] {
         if (const auto core = weak.lock())
-            core->resumeWhenRoom();
+            core->resumeWhenRoom(true);
     });
 }
 
-void TeleprompterRemoteServer::Core::resumeWhenRoom()
+void TeleprompterRemoteServer::Core::resumeWhenRoom(bool scheduled)
 {
     std::shared_ptr<Listener> paused;
     std::optional<std::chrono::steady_clock::duration> wakeAfter;
     {
         std::lock_guard lock(mutex);
-        resumeScheduled = false;
+        if (scheduled)
+            resumeScheduled = false;
         if (!listener || !acceptingPaused)
             return;
         if (hasRoom(std::chrono::steady_clock::now(), wakeAfter))
             paused = takePausedListener();
-        resumeScheduled = wakeAfter.has_value();
+        if (resumeScheduled)
+            wakeAfter.reset(); // the look already due comes no later, and schedules the next
+        else
+            resumeScheduled = wakeAfter.has_value();
     }
     if (paused)
         paused->resume();
@@ -673,7 +677,7 @@ void TeleprompterRemoteServer::Core::received(const std::shared_ptr<Connection> 
         receiveNext(connection, incoming);
         // Its bytes are read: a listener paused while they waited may find it can give way now.
         if (isPaused())
-            resumeWhenRoom();
+            resumeWhenRoom(false);
         return;
     }
     // The peer finished or the connection failed before a whole request came.
