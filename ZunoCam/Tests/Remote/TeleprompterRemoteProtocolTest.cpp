@@ -344,6 +344,43 @@ TEST(TeleprompterRemoteProtocol, Routes)
         makeCommandAckResponse(Command::play(), std::nullopt));
 }
 
+// A 404 names the path it did not find by its beginning only: escaped as JSON, a path of control
+// characters would otherwise buy an answer six times the request.
+TEST(TeleprompterRemoteProtocol, ANotFoundAnswerNamesThePathsBeginningAndStaysSmall)
+{
+    const QString a127(127, u'a');
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        const char *name;
+        QString path;
+        QString named;
+    };
+    const Case cases[] = {
+        { "short", QStringLiteral("/nowhere"), QStringLiteral("/nowhere") },
+        { "128 characters, whole", QStringLiteral("/") + a127, QStringLiteral("/") + a127 },
+        { "129 characters, cut", QStringLiteral("/") + a127 + QStringLiteral("b"),
+            QStringLiteral("/") + a127 + ellipsis },
+        { "a pair that would be split",
+            QStringLiteral("/") + QString(126, u'a') + QStringLiteral("\U0001F600"),
+            QStringLiteral("/") + QString(126, u'a') + ellipsis },
+        { "60,000 control characters", QStringLiteral("/") + QString(60000, QChar(1)),
+            QStringLiteral("/") + QString(127, QChar(1)) + ellipsis },
+        { "20,000 two-byte characters", QStringLiteral("/") + QString(20000, QChar(0xE9)),
+            QStringLiteral("/") + QString(127, QChar(0xE9)) + ellipsis },
+    };
+    const TeleprompterRemoteState state = TeleprompterRemoteState::fallback();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray request = "GET " + c.path.toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        const TeleprompterRemoteRouteResult result = route(parsed(request), state);
+        EXPECT_EQ(result.response.statusCode, 404);
+        EXPECT_EQ(QString::fromStdString(errorText(result.response)),
+            QStringLiteral("Endpoint not found: ") + c.named);
+        // Never many times the request: at most its size, or a kilobyte for a short one.
+        EXPECT_LE(result.response.serialized().size(), std::max<qsizetype>(request.size(), 1024));
+    }
+}
+
 TEST(TeleprompterRemoteProtocol, SerializesTheResponseHead)
 {
     const QByteArray options = route(parsed("OPTIONS / HTTP/1.1\r\n\r\n"), {}).response.serialized();

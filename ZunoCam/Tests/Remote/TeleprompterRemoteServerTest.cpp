@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -1272,4 +1273,213 @@ TEST(TeleprompterRemoteServer, RefusedConnectionsThatHoldOnGiveWayFirst)
             EXPECT_TRUE(waitUntil([&] { return !holding.front()->send("x"); }));
         }
     }
+}
+
+// A client that sends its request and never reads the answer holds its connection in the answer's
+// send. Past a short grace without the peer taking a byte it gives way, for its own address's next
+// connection and for anyone's at the cap, instead of holding the slot for the whole send timeout
+// (10 s); meanwhile its address holds no more than its share.
+TEST(TeleprompterRemoteServer, ClientsThatNeverReadTheirAnswerGiveWay)
+{
+    // An answer far larger than what the system takes for a peer that reads nothing (about 3 MB on
+    // loopback).
+    QList<TeleprompterRemoteScriptSummary> scripts;
+    for (int i = 0; i < 8000; ++i)
+        scripts.append({ QString::number(i), QString(1000, u'x'), 1 });
+    const TeleprompterRemoteState large(false, true, 160, 30, 0, std::nullopt, {}, scripts);
+    struct Crowd {
+        const char *name;
+        int maxConnections;
+        int maxConnectionsPerPeer;
+        int addresses;
+    };
+    // Eight that never read: from one address past its share of two, and from eight addresses past a
+    // cap of four.
+    const Crowd crowds[] = { { "one address", 64, 2, 1 }, { "many addresses", 4, 8, 8 } };
+    for (const Crowd &crowd : crowds) {
+        SCOPED_TRACE(crowd.name);
+        TeleprompterRemoteServer::Options options = loopback();
+        options.maxConnections = crowd.maxConnections;
+        options.maxConnectionsPerPeer = crowd.maxConnectionsPerPeer;
+        options.headTimeout = 60s;
+        options.readTimeout = 60s;
+        RunningServer running(options);
+        running.server.publishState(large);
+        running.start();
+        const int room = std::min(crowd.maxConnectionsPerPeer, crowd.maxConnections);
+        std::vector<std::unique_ptr<RawClient>> silent;
+        for (int i = 0; i < 8; ++i) {
+            const std::string address = "127.0.1." + std::to_string(2 + i % crowd.addresses);
+            auto client = std::make_unique<RawClient>(running.port, address.c_str(), 4096);
+            ASSERT_TRUE(client->isConnected()) << i;
+            client->send(get("/api/state"));
+            silent.push_back(std::move(client));
+            // Never more than the share or the cap (and the one taken as the cap filled).
+            EXPECT_LE(running.server.activeConnectionCount(), room + (crowd.addresses > 1)) << i;
+        }
+        // A device that reads is answered well within the send timeout, from another address and,
+        // once its own silent ones have given way, from theirs.
+        for (const char *address : { "127.0.0.100", "127.0.1.2" }) {
+            SCOPED_TRACE(address);
+            HttpAnswer answer;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    RawClient phone(running.port, address);
+                    phone.send(get("/api/state"));
+                    answer = parseAnswer(phone.readAll(nullptr, 5s));
+                    return answer.status == 200;
+                },
+                5s));
+            EXPECT_EQ(answer.body.size(), TeleprompterRemoteProtocol::makeStateResponse(large).body.size());
+            EXPECT_LE(running.server.activeConnectionCount(), room + 1);
+        }
+    }
+}
+
+// An address holds its share whatever stage its connections are in: with none of its own able to give
+// way (requests awaiting the studio), or past a burst of twice its share, its next connection is closed
+// unanswered, while other devices are answered.
+TEST(TeleprompterRemoteServer, AnAddressShareHoldsInEveryStage)
+{
+    struct Case {
+        const char *name;
+        QByteArray request;
+        int opened; // from 127.0.0.1, before the one that must be closed
+    };
+    const Case cases[] = {
+        { "whole commands awaiting the studio", postCommand(R"({"command":"play"})"), 2 },
+        { "a burst of slow heads twice the share", "GET /api/state HTTP/1.1\r\n", 4 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TeleprompterRemoteServer::Options options = loopback();
+        options.maxConnectionsPerPeer = 2;
+        options.headTimeout = 60s;
+        options.readTimeout = 60s;
+        options.ownerTimeout = 60s;
+        options.burstGrace = 60s; // the slow heads stay within their burst
+        RunningServer running(options);
+        running.server.publishState(studioState(false));
+        std::mutex mutex;
+        std::vector<TeleprompterRemoteCommandReply> replies;
+        running.server.setCommandHandler(
+            [&](const TeleprompterRemoteCommand &, TeleprompterRemoteCommandReply done) {
+                std::lock_guard lock(mutex);
+                replies.push_back(std::move(done));
+            });
+        running.start();
+
+        std::vector<std::unique_ptr<RawClient>> held;
+        for (int i = 0; i < c.opened; ++i) {
+            held.push_back(std::make_unique<RawClient>(running.port));
+            held.back()->send(c.request);
+            ASSERT_TRUE(waitUntil([&] { return running.server.activeConnectionCount() == i + 1; })) << i;
+        }
+        RawClient over(running.port);
+        over.send(c.request);
+        bool closed = false;
+        EXPECT_TRUE(over.readAll(&closed).isEmpty());
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(running.server.activeConnectionCount(), c.opened);
+        for (const auto &client : held)
+            EXPECT_FALSE(client->readableWithin(20ms)) << "the address's own keep their slots";
+
+        RawClient other(running.port, "127.0.0.2");
+        other.send(get("/api/state"));
+        EXPECT_EQ(parseAnswer(other.readAll()).status, 200);
+        std::lock_guard lock(mutex);
+        for (TeleprompterRemoteCommandReply &reply : replies)
+            reply(studioState(true));
+    }
+}
+
+// With every slot held by slow heads that are still inside their burst (reconnecting slow senders keep
+// them so), the listener keeps accepting: the phone's whole request is read as it arrives and the
+// oldest slow head makes room, rather than the phone waiting in the system's queue until a burst ends.
+TEST(TeleprompterRemoteServer, ThePhoneIsAnsweredWhileEverySlotIsASlowHeadInItsBurst)
+{
+    struct Crowd {
+        const char *name;
+        int addresses;
+    };
+    const Crowd crowds[] = { { "one address", 1 }, { "four addresses", 4 } };
+    for (const Crowd &crowd : crowds) {
+        SCOPED_TRACE(crowd.name);
+        TeleprompterRemoteServer::Options options = loopback();
+        options.maxConnections = 4;
+        options.headTimeout = 60s;
+        options.readTimeout = 60s;
+        options.burstGrace = 60s; // no slow head ever leaves its burst
+        RunningServer running(options);
+        running.server.publishState(studioState(false));
+        std::atomic<int> applied { 0 };
+        running.server.setCommandHandler(countingApplied(applied));
+        running.start();
+
+        std::vector<std::unique_ptr<RawClient>> slow;
+        // Slow heads fill every free slot, as reconnecting ones do.
+        const auto fill = [&] {
+            for (int i = running.server.activeConnectionCount(); i < 4; ++i) {
+                const std::string address
+                    = "127.0.1." + std::to_string(2 + int(slow.size()) % crowd.addresses);
+                slow.push_back(std::make_unique<RawClient>(running.port, address.c_str()));
+                slow.back()->send("GET /api/state HTTP/1.1\r\n");
+                ASSERT_TRUE(waitUntil([&] { return running.server.activeConnectionCount() == i + 1; })) << i;
+            }
+        };
+        std::size_t next = 0;
+        for (const QByteArray &request : { get("/api/state"), postCommand(R"({"command":"play"})") }) {
+            ASSERT_NO_FATAL_FAILURE(fill());
+            RawClient phone(running.port, "127.0.0.100");
+            phone.send(request);
+            EXPECT_EQ(parseAnswer(phone.readAll()).status, 200);
+            // The oldest slow head made room; the newer ones still wait for their request's end.
+            bool closed = false;
+            EXPECT_TRUE(slow[next]->readAll(&closed, 1s).isEmpty()) << next;
+            EXPECT_TRUE(closed) << next;
+            ++next;
+            EXPECT_FALSE(slow[next]->readableWithin(20ms)) << next;
+        }
+        EXPECT_EQ(applied.load(), 1);
+        // A slow head that finishes its request is still answered.
+        slow.back()->send("Host: 127.0.0.1\r\n\r\n");
+        EXPECT_EQ(parseAnswer(slow.back()->readAll()).status, 200);
+    }
+}
+
+// Requests that wait in the system's queue while the server's thread is busy are taken one after the
+// other; each was read whole as it was taken, so none is taken for a slow head and closed to make
+// room for the next.
+TEST(TeleprompterRemoteServer, RequestsThatArrivedWholeAreNeverTakenForSlowOnes)
+{
+    TeleprompterRemoteServer::Options options = loopback();
+    options.maxConnections = 2;
+    options.headTimeout = 60s;
+    options.readTimeout = 60s;
+    options.burstGrace = 60s; // every connection still receiving could give way at the cap
+    RunningServer running(options);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> asked { 0 };
+    running.server.setStateProvider([&](TeleprompterRemoteServer::StateCompletion done) {
+        // The first request holds the server's thread while the others queue up.
+        if (asked++ == 0)
+            released.wait_for(10s);
+        done(studioState(false));
+    });
+    running.start();
+
+    RawClient first(running.port);
+    first.send(get("/api/state"));
+    ASSERT_TRUE(waitUntil([&] { return asked.load() == 1; }));
+    std::vector<std::unique_ptr<RawClient>> queued;
+    for (int i = 0; i < 6; ++i) {
+        const std::string address = "127.0.1." + std::to_string(2 + i);
+        queued.push_back(std::make_unique<RawClient>(running.port, address.c_str()));
+        ASSERT_TRUE(queued.back()->send(get("/api/state"))) << i;
+    }
+    release.set_value();
+    EXPECT_EQ(parseAnswer(first.readAll()).status, 200);
+    for (std::size_t i = 0; i < queued.size(); ++i)
+        EXPECT_EQ(parseAnswer(queued[i]->readAll()).status, 200) << i;
 }

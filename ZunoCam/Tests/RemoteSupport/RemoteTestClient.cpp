@@ -54,9 +54,11 @@ RawClient::RawClient(quint16 port)
 {
 }
 
-RawClient::RawClient(quint16 port, const char *sourceAddress)
+RawClient::RawClient(quint16 port, const char *sourceAddress, int receiveBufferBytes)
 {
     m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBufferBytes > 0)
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof(receiveBufferBytes));
     if (sourceAddress) {
         sockaddr_in source = loopback(0);
         inet_pton(AF_INET, sourceAddress, &source.sin_addr);

@@ -20,8 +20,9 @@ bool waitUntil(const std::function<bool()> &condition,
 class RawClient {
 public:
     explicit RawClient(quint16 port);
-    // From another loopback address ("127.0.0.2"): the server sees another device.
-    RawClient(quint16 port, const char *sourceAddress);
+    // From another loopback address ("127.0.0.2"): the server sees another device. A receive buffer
+    // of `receiveBufferBytes` (the system's default when 0), set before the connection opens.
+    RawClient(quint16 port, const char *sourceAddress, int receiveBufferBytes = 0);
     ~RawClient();
     RawClient(const RawClient &) = delete;
     RawClient &operator=(const RawClient &) = delete;

@@ -38,9 +38,10 @@ constexpr int kCommandLogMessages = 16;
 constexpr std::size_t kLoggedForeignPeers = 256;
 // How often the interfaces' subnets are walked again, at most, for peers outside the fixed ranges.
 constexpr std::chrono::seconds kSubnetRefresh(1);
-// A connection younger than this is not yet slow: a burst of quick requests from one device (a page
-// loading, a benchmark) opens several at once, and their requests arrive a moment after the accept.
-constexpr std::chrono::milliseconds kBurstGrace(100);
+// An answer of which the peer has taken nothing for this long is not being read: while others wait,
+// its connection gives way (a client that never reads would otherwise hold its slot for the whole
+// send timeout).
+constexpr std::chrono::milliseconds kSendGrace(250);
 
 // One connection's request as it arrives.
 struct Incoming {
@@ -149,8 +150,8 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     // Whether the peer is answered at all; a refused one is logged once. On the server's thread.
     bool answers(const QString &peerAddress);
     // Accepting paused at the cap: goes on once a connection can give way, else looks again when the
-    // next one can.
-    void resumeWhenRoom();
+    // next one can. `scheduled`: the look scheduleResume set up, after which another may be set up.
+    void resumeWhenRoom(bool scheduled);
     void scheduleResume(std::chrono::steady_clock::duration delay);
     void receiveNext(
         const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming);
@@ -182,6 +183,11 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     void sendBytes(const std::shared_ptr<Connection> &connection, QByteArray bytes, bool drainPeer = false);
     void forget(quint64 identity);
     bool isActive(quint64 identity) const;
+    bool isPaused() const
+    {
+        std::lock_guard lock(mutex);
+        return acceptingPaused;
+    }
     // A completion the owner may call from any thread, once; later calls and calls after the
     // connection went are ignored. `then` runs on the server's thread.
     StateCompletion completionOnQueue(const std::shared_ptr<Connection> &connection,
@@ -220,34 +226,50 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
         //   0 lingering: it was answered and holds nothing a request needs, so it goes at once,
         //     whatever its age (a refused sender that holds on would otherwise keep a slot for the
         //     whole linger);
-        //   1 reading its head, and 2 reading its body, once past the burst it came with: slow
+        //   1 answering a peer that has taken none of its answer for kSendGrace: it does not read;
+        //   2 reading its head, and 3 reading its body, once past the burst it came with: slow
         //     senders, from one address or from many, must not keep the phone waiting, and a body
         //     follows a head that was read whole;
-        //   awaiting the studio and answering keep their slots: each is bounded by its own deadline
-        //   (the owner timeout, the send timeout), and closing them would drop a request already read.
-        std::optional<int> yieldRank(std::chrono::steady_clock::time_point now) const
+        //   4 reading its head, and 5 its body, within its burst: only for the server-wide cap, so
+        //     that slow heads reconnecting faster than their burst ends never stop the accepting;
+        //   awaiting the studio and answering a peer that reads keep their slots: each is bounded by
+        //   its own deadline (the owner timeout, the send timeout), and closing them would drop a
+        //   request already read.
+        // A receiving connection with bytes not yet read never gives way (firstToGiveWay): a request
+        // that arrived whole is read, not taken for a slow one.
+        std::optional<int> yieldRank(
+            std::chrono::steady_clock::time_point now, std::chrono::milliseconds burstGrace) const
         {
             switch (stage) {
             case Stage::lingering:
                 return 0;
             case Stage::readingHead:
             case Stage::readingBody:
-                if (now - acceptedAt < kBurstGrace)
-                    return std::nullopt;
-                return stage == Stage::readingHead ? 1 : 2;
-            case Stage::awaitingStudio:
+                if (now - acceptedAt < burstGrace)
+                    return stage == Stage::readingHead ? 4 : 5;
+                return stage == Stage::readingHead ? 2 : 3;
             case Stage::answering:
+                if (const auto progress = connection->lastSendProgress();
+                    progress && now - *progress >= kSendGrace)
+                    return 1;
+                return std::nullopt;
+            case Stage::awaitingStudio:
                 return std::nullopt;
             }
             return std::nullopt;
         }
     };
+    // The last rank that gives way to a connection of the same address, and to anyone's at the cap.
+    static constexpr int kLastRankForShare = 3;
+    static constexpr int kLastRankForCap = 5;
     // By identity, which grows with every accept: oldest first.
     std::map<quint64, Tracked> activeConnections;
     // Connection identities per peer address, oldest first.
     std::unordered_map<QString, std::vector<quint64>> connectionsByPeer;
     std::shared_ptr<const Snapshot> snapshot;
     bool resumeScheduled = false;
+    // The accept handler paused the listener; the next look that finds room resumes it.
+    bool acceptingPaused = false;
     bool runningState = false;
     quint16 currentPort = TeleprompterRemoteProtocol::defaultPort;
     std::optional<QString> currentURLString;
@@ -268,14 +290,19 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
 
     // Under `mutex`: drops a connection from the books and hands it back.
     std::shared_ptr<Connection> untrack(quint64 identity);
-    // Under `mutex`: the connection among `ids` that goes first in the order of giving way, if any.
+    // Under `mutex`: the connection among `ids` that goes first in the order of giving way, up to
+    // `lastRank`, if any.
     template <typename Ids>
-    std::optional<quint64> firstToGiveWay(const Ids &ids, std::chrono::steady_clock::time_point now) const;
+    std::optional<quint64> firstToGiveWay(
+        const Ids &ids, std::chrono::steady_clock::time_point now, int lastRank) const;
+    // Under `mutex`: the listener, when the accept handler paused it; it counts as resumed from here.
+    std::shared_ptr<Listener> takePausedListener();
     // Moves a tracked connection to `stage`; a connection that can now give way may let a paused
     // listener take the next one.
     void enter(quint64 identity, Stage stage);
     // Under `mutex`: whether a new connection can be taken now (a free slot, or a connection that
-    // gives way). When not, how long until the oldest still receiving gives way, if any is.
+    // gives way). When not, how long until the first answer not being read could give way, if any is
+    // being sent; a connection still receiving with bytes unread looks again once they are read.
     bool hasRoom(std::chrono::steady_clock::time_point now,
         std::optional<std::chrono::steady_clock::duration> &wakeAfter) const;
 };
@@ -374,6 +401,7 @@ void TeleprompterRemoteServer::Core::stop(bool silent, std::optional<quint64> on
             connections.push_back(std::move(entry.second.connection));
         activeConnections.clear();
         connectionsByPeer.clear();
+        acceptingPaused = false;
         wasRunning = runningState;
         runningState = false;
         currentURLString.reset();
@@ -436,45 +464,74 @@ bool TeleprompterRemoteServer::Core::accept(
     const auto now = std::chrono::steady_clock::now();
     std::shared_ptr<Connection> evicted;
     bool admitted = false;
-    bool acceptMore = false;
-    std::optional<std::chrono::steady_clock::duration> wakeAfter;
+    bool refused = false;
     {
         std::lock_guard lock(mutex);
         if (listenerGeneration == generation) {
             const auto share = static_cast<std::size_t>(std::max(options.maxConnectionsPerPeer, 1));
             const auto cap = static_cast<std::size_t>(std::max(options.maxConnections, 1));
-            // An address at its share makes room first among its own; at the cap, whoever gives way.
+            // An address at its share makes room among its own, whatever stage they are in. A burst
+            // from one device (a page loading) is let in whole, up to twice the share, and judged as it
+            // ages; past that, or with none of its own able to give way, the share holds and the new
+            // connection is closed. At the cap, whoever gives way first makes room.
             std::optional<quint64> victim;
             if (const auto ids = connectionsByPeer.find(connection->peerAddress());
-                ids != connectionsByPeer.end() && ids->second.size() >= share)
-                victim = firstToGiveWay(ids->second, now);
-            if (!victim && activeConnections.size() >= cap)
-                victim = firstToGiveWay(activeConnections | std::views::keys, now);
+                ids != connectionsByPeer.end() && ids->second.size() >= share) {
+                victim = firstToGiveWay(ids->second, now, kLastRankForShare);
+                const bool inBurst = std::ranges::any_of(ids->second, [&](quint64 id) {
+                    const Tracked &tracked = activeConnections.at(id);
+                    return tracked.isReceiving() && now - tracked.acceptedAt < options.burstGrace;
+                });
+                refused = !victim && (!inBurst || ids->second.size() >= 2 * share);
+            }
+            if (!refused && !victim && activeConnections.size() >= cap)
+                victim = firstToGiveWay(activeConnections | std::views::keys, now, kLastRankForCap);
             if (victim)
                 evicted = untrack(*victim);
-            // Without a victim at the cap this is the one connection the system handed over as the
-            // last one to give way finished its request; it is taken all the same and accepting pauses.
-            connectionsByPeer[connection->peerAddress()].push_back(connection->identity());
-            activeConnections.emplace(
-                connection->identity(), Tracked { connection, Stage::readingHead, now, nullptr });
-            admitted = true;
-            acceptMore = hasRoom(now, wakeAfter);
-            if (resumeScheduled)
-                wakeAfter.reset(); // the look already due comes no later, and schedules the next
-            else
-                resumeScheduled = wakeAfter.has_value();
+            // Without a victim at the cap, every slot awaits the studio or sends to a peer that reads:
+            // this one is taken all the same and accepting pauses until one closes or can give way.
+            if (!refused) {
+                connectionsByPeer[connection->peerAddress()].push_back(connection->identity());
+                activeConnections.emplace(
+                    connection->identity(), Tracked { connection, Stage::readingHead, now, nullptr });
+                admitted = true;
+            }
         }
     }
     if (evicted)
         evicted->cancel();
+    if (refused) {
+        connection->cancel();
+        return true;
+    }
     if (!admitted) {
         connection->cancel();
         return false;
     }
+    connection->armReadDeadline(std::min(options.headTimeout, options.readTimeout));
+    // What came with the connection is read at once: a request that arrived whole is answered
+    // without another turn, and no later accept takes it for a slow one.
+    const auto incoming = std::make_shared<Incoming>();
+    if (auto arrived = connection->receiveArrived(kReceiveChunkBytes))
+        received(connection, incoming, arrived->first, arrived->second);
+    else
+        receiveNext(connection, incoming);
+
+    std::optional<std::chrono::steady_clock::duration> wakeAfter;
+    bool acceptMore = false;
+    {
+        std::lock_guard lock(mutex);
+        if (listenerGeneration != generation)
+            return false;
+        acceptMore = hasRoom(std::chrono::steady_clock::now(), wakeAfter);
+        acceptingPaused = !acceptMore;
+        if (resumeScheduled)
+            wakeAfter.reset(); // the look already due comes no later, and schedules the next
+        else
+            resumeScheduled = wakeAfter.has_value();
+    }
     if (wakeAfter)
         scheduleResume(*wakeAfter);
-    connection->armReadDeadline(std::min(options.headTimeout, options.readTimeout));
-    receiveNext(connection, std::make_shared<Incoming>());
     return acceptMore;
 }
 
@@ -484,34 +541,46 @@ bool TeleprompterRemoteServer::Core::hasRoom(std::chrono::steady_clock::time_poi
     wakeAfter.reset();
     if (activeConnections.size() < static_cast<std::size_t>(std::max(options.maxConnections, 1)))
         return true;
-    if (firstToGiveWay(activeConnections | std::views::keys, now))
+    if (firstToGiveWay(activeConnections | std::views::keys, now, kLastRankForCap))
         return true;
-    // The oldest still receiving is the first whose burst ends; without one, every slot awaits its
-    // owner or its send, and the next to close or to linger resumes accepting.
-    const auto receiving = std::ranges::find_if(
-        activeConnections, [](const auto &entry) { return entry.second.isReceiving(); });
-    if (receiving != activeConnections.end())
-        wakeAfter = receiving->second.acceptedAt + kBurstGrace - now;
+    // The answer whose peer took some of it longest ago is the first that may turn out unread.
+    for (const auto &[id, tracked] : activeConnections) {
+        if (tracked.stage != Stage::answering)
+            continue;
+        if (const auto progress = tracked.connection->lastSendProgress()) {
+            const auto due = std::max<std::chrono::steady_clock::duration>(
+                *progress + kSendGrace - now, std::chrono::milliseconds(1));
+            if (!wakeAfter || due < *wakeAfter)
+                wakeAfter = due;
+        }
+    }
     return false;
 }
 
 template <typename Ids>
 std::optional<quint64> TeleprompterRemoteServer::Core::firstToGiveWay(
-    const Ids &ids, std::chrono::steady_clock::time_point now) const
+    const Ids &ids, std::chrono::steady_clock::time_point now, int lastRank) const
 {
-    std::optional<quint64> first;
-    int firstRank = 0;
-    // Identities grow with every accept, so the first of a rank met in `ids` (oldest first) is kept.
-    for (const quint64 id : ids) {
-        const auto rank = activeConnections.at(id).yieldRank(now);
-        if (rank && (!first || *rank < firstRank)) {
-            first = id;
-            firstRank = *rank;
-            if (firstRank == 0)
-                break;
+    // Rank by rank, oldest first within one (identities grow with every accept).
+    for (int rank = 0; rank <= lastRank; ++rank) {
+        for (const quint64 id : ids) {
+            const Tracked &tracked = activeConnections.at(id);
+            if (tracked.yieldRank(now, options.burstGrace) != rank)
+                continue;
+            if (tracked.isReceiving() && tracked.connection->hasUnreadBytes())
+                continue;
+            return id;
         }
     }
-    return first;
+    return std::nullopt;
+}
+
+std::shared_ptr<TeleprompterTcpTransport::Listener> TeleprompterRemoteServer::Core::takePausedListener()
+{
+    if (!acceptingPaused || !listener)
+        return nullptr;
+    acceptingPaused = false;
+    return listener;
 }
 
 void TeleprompterRemoteServer::Core::enter(quint64 identity, Stage stage)
@@ -525,7 +594,7 @@ void TeleprompterRemoteServer::Core::enter(quint64 identity, Stage stage)
         it->second.stage = stage;
         // Now that this one gives way, a listener paused at the cap takes the next connection.
         if (stage == Stage::lingering)
-            paused = listener;
+            paused = takePausedListener();
     }
     if (paused)
         paused->resume();
@@ -535,22 +604,26 @@ void TeleprompterRemoteServer::Core::scheduleResume(std::chrono::steady_clock::d
 {
     transport.postAfter(std::chrono::ceil<std::chrono::milliseconds>(delay), [weak = weak_from_this()] {
         if (const auto core = weak.lock())
-            core->resumeWhenRoom();
+            core->resumeWhenRoom(true);
     });
 }
 
-void TeleprompterRemoteServer::Core::resumeWhenRoom()
+void TeleprompterRemoteServer::Core::resumeWhenRoom(bool scheduled)
 {
     std::shared_ptr<Listener> paused;
     std::optional<std::chrono::steady_clock::duration> wakeAfter;
     {
         std::lock_guard lock(mutex);
-        resumeScheduled = false;
-        if (!listener)
+        if (scheduled)
+            resumeScheduled = false;
+        if (!listener || !acceptingPaused)
             return;
         if (hasRoom(std::chrono::steady_clock::now(), wakeAfter))
-            paused = listener;
-        resumeScheduled = wakeAfter.has_value();
+            paused = takePausedListener();
+        if (resumeScheduled)
+            wakeAfter.reset(); // the look already due comes no later, and schedules the next
+        else
+            resumeScheduled = wakeAfter.has_value();
     }
     if (paused)
         paused->resume();
@@ -602,6 +675,9 @@ void TeleprompterRemoteServer::Core::received(const std::shared_ptr<Connection> 
             connection->armReadDeadline(std::max(options.readTimeout - spent, std::chrono::milliseconds(1)));
         }
         receiveNext(connection, incoming);
+        // Its bytes are read: a listener paused while they waited may find it can give way now.
+        if (isPaused())
+            resumeWhenRoom(false);
         return;
     }
     // The peer finished or the connection failed before a whole request came.
@@ -831,7 +907,7 @@ void TeleprompterRemoteServer::Core::forget(quint64 identity)
         if (!released)
             return;
         if (activeConnections.size() < static_cast<std::size_t>(std::max(options.maxConnections, 1)))
-            paused = listener;
+            paused = takePausedListener();
     }
     // A listener that paused at the cap takes the next waiting connection from the backlog.
     if (paused)

@@ -83,13 +83,17 @@ private:
 // completions are ignored, and a command not yet claimed is cancelled: it is never applied).
 // Each device gets its turn: a request's head must arrive within the head timeout and the whole
 // request within the read timeout. Connections make room for a newer one in one order: first those
-// already answered that only linger (a refused sender holding the connection open), then, once no
+// already answered that only linger (a refused sender holding the connection open), then those whose
+// peer has taken none of their answer for a short grace (a client that never reads), then, once no
 // longer part of a burst, those still reading their head, then those reading their body, oldest
-// first within each; a request awaiting the studio or its answer's send keeps its slot. Room is made
-// for a connection of the same address when that holds `maxConnectionsPerPeer` (lingering ones
-// count), and for any at `maxConnections` in all, so slow or refused senders on any number of
-// addresses cannot keep a complete request waiting. When none can give way, new connections wait in
-// the listen backlog until one closes or can. A head still arriving is answered 431 as soon as it
+// first within each; at `maxConnections` in all, those within their burst follow, so that the
+// listener keeps accepting and a request is read as soon as it arrives, whatever the others do. A
+// connection with bytes not yet read never gives way, and a request awaiting the studio or sending to
+// a peer that reads keeps its slot. An address holds `maxConnectionsPerPeer` in every stage: its next
+// connection closes its own first to give way; a burst is let in up to twice the share and judged
+// as it ages; past that, or when none of its own can give way, the new connection is closed. When
+// nothing can give way at the cap, new connections wait in the listen backlog until one closes or
+// can. A head still arriving is answered 431 as soon as it
 // holds one header line more than the budget allows. Only peers of the local network
 // are answered: a connection from any other address is closed at once, unanswered, and logged once
 // per address (for a bounded number of addresses). A request's head is read once, as it ends, and
@@ -113,6 +117,10 @@ public:
         std::chrono::milliseconds readTimeout { 10000 };
         // The state provider and the command handler together must complete within this time.
         std::chrono::milliseconds ownerTimeout { 5000 };
+        // A connection younger than this is not yet slow: a burst of quick requests from one device (a
+        // page loading, a benchmark) opens several at once, and their requests arrive a moment after
+        // the accept.
+        std::chrono::milliseconds burstGrace { 100 };
         int maxConnections = 64;
         int maxConnectionsPerPeer = 8;
         // Listen on 127.0.0.1 only instead of every interface (tests, local demos).

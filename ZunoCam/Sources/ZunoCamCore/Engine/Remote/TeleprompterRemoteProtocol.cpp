@@ -32,6 +32,22 @@ HeaderSplit findHeaderEnd(const QByteArray &data)
     return {};
 }
 
+// A 404 names the path it did not find, but never more than its beginning: escaped as JSON, a path of
+// control characters would otherwise buy an answer six times the request, and a flood of such requests
+// would hold every connection in the sending of its answer.
+constexpr qsizetype kEchoedPathCharacters = 128;
+
+QString echoedPath(const QString &path)
+{
+    if (path.size() <= kEchoedPathCharacters)
+        return path;
+    qsizetype cut = kEchoedPathCharacters;
+    // Never half of a surrogate pair.
+    if (path.at(cut - 1).isHighSurrogate())
+        --cut;
+    return path.left(cut) + QChar(0x2026);
+}
+
 bool isContinuationByte(unsigned char byte)
 {
     return (byte & 0xC0) == 0x80;
@@ -602,7 +618,7 @@ TeleprompterRemoteRouteResult TeleprompterRemoteProtocol::route(
             std::nullopt };
     }
     return { makeErrorResponse(
-                 404, QStringLiteral("Not Found"), QStringLiteral("Endpoint not found: ") + path),
+                 404, QStringLiteral("Not Found"), QStringLiteral("Endpoint not found: ") + echoedPath(path)),
         std::nullopt };
 }
 

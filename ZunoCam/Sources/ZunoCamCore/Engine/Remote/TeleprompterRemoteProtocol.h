@@ -55,6 +55,8 @@ quint64 queryDecodes();
 // fields, and the query is read as for a request without a body; it is never read again as a form
 // or as text.
 std::optional<TeleprompterRemoteCommand> parseCommand(const TeleprompterHTTPRequest &request);
+// The answer to a request and the command it carries. A 404 names the path, cut to its first 128
+// characters and an ellipsis, so that no request buys an answer many times its own size.
 TeleprompterRemoteRouteResult route(
     const TeleprompterHTTPRequest &request, const TeleprompterRemoteState &currentState);
 

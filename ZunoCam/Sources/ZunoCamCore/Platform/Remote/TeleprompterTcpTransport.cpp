@@ -154,6 +154,66 @@ struct TeleprompterTcpTransport::Connection::Impl : std::enable_shared_from_this
             });
     }
 
+    // Waits until bytes (or the end) arrive, then takes them: until the handler runs they stay in the
+    // system, where hasUnreadBytes() sees them.
+    void receiveSome(std::size_t maximum, ReceiveHandler handler)
+    {
+        socket.async_wait(tcp::socket::wait_read,
+            [self = shared_from_this(), maximum, handler = std::move(handler)](
+                const std::error_code &error) mutable {
+                if (self->timedOut) {
+                    handler({}, ReceiveStatus::timedOut);
+                    return;
+                }
+                if (error || self->closed) {
+                    handler({}, ReceiveStatus::failed);
+                    return;
+                }
+                if (auto arrived = self->readArrived(maximum)) {
+                    handler(arrived->first, arrived->second);
+                    return;
+                }
+                self->receiveSome(maximum, std::move(handler)); // woken without bytes
+            });
+    }
+
+    std::optional<std::pair<QByteArray, ReceiveStatus>> readArrived(std::size_t maximum)
+    {
+        if (closed)
+            return std::pair { QByteArray(), ReceiveStatus::failed };
+        if (bufferSize < maximum) {
+            buffer = std::make_unique_for_overwrite<char[]>(maximum);
+            bufferSize = maximum;
+        }
+        const ssize_t count = ::recv(socket.native_handle(), buffer.get(), maximum, MSG_DONTWAIT);
+        if (count > 0)
+            return std::pair { QByteArray(buffer.get(), qsizetype(count)), ReceiveStatus::data };
+        if (count == 0)
+            return std::pair { QByteArray(), ReceiveStatus::peerFinished };
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            return std::nullopt;
+        return std::pair { QByteArray(), ReceiveStatus::failed };
+    }
+
+    // Writes what is left of an answer, noting each time the peer takes some of it.
+    void writeRest(
+        std::shared_ptr<QByteArray> rest, qsizetype offset, std::function<void(const std::error_code &)> done)
+    {
+        socket.async_write_some(asio::buffer(rest->constData() + offset, std::size_t(rest->size() - offset)),
+            [self = shared_from_this(), rest, offset, done = std::move(done)](
+                const std::error_code &error, std::size_t count) mutable {
+                if (count > 0)
+                    self->lastSendProgress = std::chrono::steady_clock::now();
+                const qsizetype next = offset + qsizetype(count);
+                if (error || next >= rest->size()) {
+                    self->sending = false;
+                    done(error);
+                    return;
+                }
+                self->writeRest(std::move(rest), next, std::move(done));
+            });
+    }
+
     TeleprompterTcpTransport::Impl &transport;
     tcp::socket socket;
     asio::steady_timer deadline;
@@ -169,6 +229,9 @@ struct TeleprompterTcpTransport::Connection::Impl : std::enable_shared_from_this
     std::atomic<std::size_t> drainedBytes { 0 };
     bool timedOut = false;
     bool closed = false;
+    // An answer the system did not take at once is being sent; when the peer last took some of it.
+    bool sending = false;
+    std::chrono::steady_clock::time_point lastSendProgress;
 };
 
 TeleprompterTcpTransport::TeleprompterTcpTransport(const QString &threadName)
@@ -466,21 +529,29 @@ void TeleprompterTcpTransport::Connection::disarmReadDeadline()
 
 void TeleprompterTcpTransport::Connection::receive(std::size_t maximum, ReceiveHandler handler)
 {
-    if (d->bufferSize < maximum) {
-        d->buffer = std::make_unique_for_overwrite<char[]>(maximum);
-        d->bufferSize = maximum;
-    }
-    d->socket.async_read_some(asio::buffer(d->buffer.get(), maximum),
-        [self = d, handler = std::move(handler)](const std::error_code &error, std::size_t count) {
-            if (self->timedOut)
-                handler({}, ReceiveStatus::timedOut);
-            else if (!error)
-                handler(QByteArray(self->buffer.get(), qsizetype(count)), ReceiveStatus::data);
-            else if (error == asio::error::eof)
-                handler({}, ReceiveStatus::peerFinished);
-            else
-                handler({}, ReceiveStatus::failed);
-        });
+    d->receiveSome(maximum, std::move(handler));
+}
+
+std::optional<std::pair<QByteArray, TeleprompterTcpTransport::Connection::ReceiveStatus>>
+TeleprompterTcpTransport::Connection::receiveArrived(std::size_t maximum)
+{
+    return d->readArrived(maximum);
+}
+
+bool TeleprompterTcpTransport::Connection::hasUnreadBytes() const
+{
+    if (d->closed)
+        return false;
+    std::error_code ignored;
+    return d->socket.available(ignored) > 0;
+}
+
+std::optional<std::chrono::steady_clock::time_point>
+TeleprompterTcpTransport::Connection::lastSendProgress() const
+{
+    if (!d->sending || d->closed)
+        return std::nullopt;
+    return d->lastSendProgress;
 }
 
 void TeleprompterTcpTransport::Connection::sendAndClose(
@@ -523,11 +594,12 @@ void TeleprompterTcpTransport::Connection::sendAndClose(
         finish(std::move(completion), d->closed ? asio::error::bad_descriptor : error);
         return;
     }
-    auto rest = std::make_shared<QByteArray>(bytes.sliced(written));
     d->setDeadline(kSendTimeout);
-    asio::async_write(d->socket, asio::buffer(rest->constData(), rest->size()),
-        [rest, finish, completion = std::move(completion)](const std::error_code &sendError,
-            std::size_t) mutable { finish(std::move(completion), sendError); });
+    d->sending = true;
+    d->lastSendProgress = std::chrono::steady_clock::now();
+    d->writeRest(std::make_shared<QByteArray>(bytes.sliced(written)), 0,
+        [finish, completion = std::move(completion)](
+            const std::error_code &sendError) mutable { finish(std::move(completion), sendError); });
 }
 
 std::size_t TeleprompterTcpTransport::Connection::drainedBytes() const

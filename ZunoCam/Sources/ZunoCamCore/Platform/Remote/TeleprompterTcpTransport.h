@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 // The LAN remote's network layer: one thread (the remote's serial queue) running every listener
 // and connection, over standalone asio kept out of this header. Listener and Connection members
@@ -86,8 +88,17 @@ public:
     // (at most a second) late.
     void armAnswerDeadline(std::chrono::milliseconds timeout, std::function<void()> expired);
     void disarmReadDeadline();
-    // Reads between 1 and `maximum` bytes; the handler runs once.
+    // Reads between 1 and `maximum` bytes; the handler runs once. The bytes are taken from the
+    // system only as the handler runs, so until then hasUnreadBytes() sees them.
     void receive(std::size_t maximum, ReceiveHandler handler);
+    // What already arrived, up to `maximum` bytes, read at once without waiting; none when nothing
+    // has (nor the peer's end). Not while a receive() is pending.
+    std::optional<std::pair<QByteArray, ReceiveStatus>> receiveArrived(std::size_t maximum);
+    // Whether bytes arrived that no read has taken yet.
+    bool hasUnreadBytes() const;
+    // While an answer is still being sent (more than the system took at once): when the peer last
+    // took any of it, the start of the send at first. None otherwise.
+    std::optional<std::chrono::steady_clock::time_point> lastSendProgress() const;
     // Sends everything and closes, then runs `completion` (later, on the transport's thread) whether
     // sending succeeded or not. With `drainPeer` (a peer still sending when it is answered: a refused
     // request), or when unread bytes wait on the socket, the close lingers: the sending side is ended
