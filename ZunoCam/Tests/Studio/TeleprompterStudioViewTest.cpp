@@ -5,6 +5,7 @@
 
 #include "FakeNotchPanel.h"
 #include "StudioSliderControl.h"
+#include "TeleprompterPacingEngine.h"
 #include "TeleprompterScriptRow.h"
 #include "TeleprompterStudioView.h"
 #include "ZunoButton.h"
@@ -152,6 +153,31 @@ TEST_F(TeleprompterTabTest, WordCountAndReadingTime)
     view->bodyEditor()->clear();
     EXPECT_EQ(view->rows()[0]->wordCountText(), QStringLiteral("0 words"));
     EXPECT_EQ(view->readingTimeLabel()->text(), QStringLiteral("~0m 0s"));
+}
+
+// The tab shows the counts the view model keeps: only an edit of a body counts it again.
+TEST_F(TeleprompterTabTest, OnlyAnEditedBodyIsCountedAgain)
+{
+    startWith({ script(QStringLiteral("A"), QStringLiteral("one two")),
+        script(QStringLiteral("B"), QStringLiteral("three")),
+        script(QStringLiteral("C"), QStringLiteral("four five six")) });
+    const auto countsOf = [](const std::function<void()> &change) {
+        const quint64 before = TeleprompterPacingEngine::wordCountCalls();
+        change();
+        return TeleprompterPacingEngine::wordCountCalls() - before;
+    };
+    EXPECT_EQ(
+        countsOf([&] { view->paceSlider()->slider()->setValue(150 * StudioSliderControl::kStepsPerUnit); }),
+        0u);
+    EXPECT_EQ(view->readingTimeLabel()->text(), QStringLiteral("~0m 1s"));
+    EXPECT_EQ(countsOf([&] { QTest::mouseClick(view->rows()[2], Qt::LeftButton); }), 0u);
+    EXPECT_EQ(view->readingTimeLabel()->text(), QStringLiteral("~0m 1s"));
+    EXPECT_EQ(countsOf([&] { vm->setLanguage(ZunoLanguage::tr); }), 0u);
+    EXPECT_EQ(view->rows()[2]->wordCountText(), QStringLiteral("3 kelime"));
+    EXPECT_EQ(
+        countsOf([&] { view->bodyEditor()->setPlainText(QStringLiteral("seven eight nine ten")); }), 1u);
+    EXPECT_EQ(view->rows()[2]->wordCountText(), QStringLiteral("4 kelime"));
+    EXPECT_EQ(view->rows()[0]->wordCountText(), QStringLiteral("2 kelime"));
 }
 
 TEST_F(TeleprompterTabTest, EditsReachTheModelOnceWithOnlyTheirArgumentAndKeepTheCaret)

@@ -252,7 +252,7 @@ void TeleprompterStudioView::syncRows()
     }
     const std::optional<std::size_t> active = m_viewModel.activeScriptIndex();
     for (std::size_t i = 0; i < scripts.size(); ++i) {
-        m_rows[i]->setTexts(scripts[i].title, wordCountText(scripts[i].body));
+        m_rows[i]->setTexts(scripts[i].title, wordCountText(m_viewModel.scriptWordCount(i)));
         m_rows[i]->setSelected(active && *active == i);
         m_rows[i]->setDeletable(scripts.size() >= 2);
     }
@@ -290,9 +290,11 @@ void TeleprompterStudioView::syncEditor()
             m_bodyEditor->setTextCursor(cursor);
         }
     }
-    m_readingTime->setText(readingTimeText(TeleprompterPacingEngine::estimatedReadingSeconds(
-                                               script.body, m_viewModel.teleprompter().wordsPerMinute),
-        m_viewModel.language() == ZunoLanguage::tr));
+    // From the count the view model keeps: a pace change counts no words.
+    m_readingTime->setText(
+        readingTimeText(TeleprompterPacingEngine::estimatedReadingSeconds(
+                            m_viewModel.scriptWordCount(*index), m_viewModel.teleprompter().wordsPerMinute),
+            m_viewModel.language() == ZunoLanguage::tr));
 }
 
 void TeleprompterStudioView::syncSettings()
@@ -335,8 +337,7 @@ QString TeleprompterStudioView::text(const QString &en, const QString &tr) const
     return zunoText(en, tr, m_viewModel.language());
 }
 
-QString TeleprompterStudioView::wordCountText(const QString &body) const
+QString TeleprompterStudioView::wordCountText(qint64 count) const
 {
-    const qint64 count = TeleprompterPacingEngine::wordCount(body);
     return text(QStringLiteral("%1 words"), QStringLiteral("%1 kelime")).arg(count);
 }

@@ -69,7 +69,7 @@ private:
     void syncSettings();
     void relabel();
     QString text(const QString &en, const QString &tr) const;
-    QString wordCountText(const QString &body) const;
+    QString wordCountText(qint64 count) const;
     void changeSettings(const std::function<void(TeleprompterSettings &)> &change);
 
     CamStudioViewModel &m_viewModel;
