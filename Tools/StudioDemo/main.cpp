@@ -2,6 +2,8 @@
 #include "CamStudioViewModel.h"
 #include "CameraSystemDevices.h"
 #include "ZunoCamStartup.h"
+#include "ZunoCamStudioWindow.h"
+#include "ZunoProductPalette.h"
 #include "ZunoToolCommandLine.h"
 
 #include <QApplication>
@@ -31,6 +33,7 @@ struct Options {
     std::optional<double> recordSeconds; // 0: until a signal
     std::optional<int> remotePort;
     bool loopback = false;
+    bool window = false; // --persist with the studio window up
 };
 
 bool parse(const QStringList &arguments, Options &options)
@@ -39,6 +42,10 @@ bool parse(const QStringList &arguments, Options &options)
         const QString &argument = arguments[index];
         if (argument == QLatin1String("--loopback")) {
             options.loopback = true;
+            continue;
+        }
+        if (argument == QLatin1String("--window")) {
+            options.window = true;
             continue;
         }
         if (index + 1 >= arguments.size())
@@ -178,7 +185,7 @@ QString spread(std::vector<double> &micros)
 
 // Times `count` saves into a temporary folder, starting from a copy of `document` when given, then quits
 // as the studio does: a document that could not be saved is said. Returns the exit code.
-int timePersist(int count, const QString &document)
+int timePersist(int count, const QString &document, bool window)
 {
     QTemporaryDir folder;
     if (!document.isEmpty()
@@ -191,11 +198,30 @@ int timePersist(int count, const QString &document)
         services.store = CamStudioServices::documentStore(std::make_unique<CamScriptStore>(folder.path()));
         return services;
     });
-    std::vector<double> micros;
     QElapsedTimer timer;
+    // The window, as the studio makes it at start, and painted once: its views then re-sync on
+    // every change timed below.
+    std::unique_ptr<ZunoCamStudioWindow> studioWindow;
+    if (window) {
+        timer.start();
+        studioWindow = std::make_unique<ZunoCamStudioWindow>(
+            *viewModel, ZunoProductPalettes::accentColor(ZunoProductPalette::deepCoral));
+        studioWindow->show();
+        studioWindow->grab();
+        line(QStringLiteral("window made and painted in %1 ms").arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1));
+    }
+    // With the window up, a change is done once its views have laid out and painted what it changed:
+    // the posted events run inside the timing.
+    const auto settle = [window] {
+        if (window)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    std::vector<double> micros;
     for (int step = 0; step < count; ++step) {
         timer.start();
         viewModel->nudgePrompterWPM(step % 2 == 0 ? 1 : -1);
+        settle();
         micros.push_back(timer.nsecsElapsed() / 1e3);
     }
     const QString paces = spread(micros);
@@ -213,6 +239,7 @@ int timePersist(int count, const QString &document)
         for (int step = 0; step < count; ++step) {
             timer.start();
             change(step);
+            settle();
             costs.push_back(timer.nsecsElapsed() / 1e3);
         }
         viewModel->flushDocument(std::chrono::seconds(30));
@@ -379,16 +406,17 @@ int main(int argc, char *argv[])
         = "usage: StudioDemo [--prompter SECONDS] [--persist COUNT [--document FILE]] [--camera "
           "pattern|FILE] "
           "[--record "
-          "SECONDS] [--remote PORT [--loopback]] [--write-document FILE]\n"
+          "SECONDS] [--remote PORT [--loopback]] [--write-document FILE] [--window]\n"
           "  the studio's view model on its real services: teleprompter scrolling (6 s by default), timed\n"
           "  changes and their saves (from a copy of the studio document FILE: pace keys, phone commands,\n"
           "  scroll steps, title edits, new scripts), a recording (0 s: until a signal) or the LAN remote\n"
-          "  until a signal; --write-document writes a studio document of 4,665 scripts, 4,192,970 bytes\n"
+          "  until a signal; --write-document writes a studio document of 4,665 scripts, 4,192,970 bytes;\n"
+          "  --window times the studio window's making and the changes with it up (offscreen)\n"
           "  exit status 1: a recording that failed or was stopped early, a remote that could not listen or\n"
           "  stopped, a document left unsaved\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
             { "--prompter=", "--persist=", "--document=", "--camera=", "--record=", "--remote=", "--loopback",
-                "--write-document=" }))
+                "--write-document=", "--window" }))
         return *exitCode;
     Options options;
     if (!parse(QApplication::arguments(), options)) {
@@ -411,7 +439,7 @@ int main(int argc, char *argv[])
     if (options.recordSeconds)
         run(runRecording(*options.recordSeconds));
     if (options.persistCount > 0)
-        run(timePersist(options.persistCount, options.document));
+        run(timePersist(options.persistCount, options.document, options.window));
     if (options.prompterSeconds > 0)
         run(runPrompter(options.prompterSeconds));
     return code;

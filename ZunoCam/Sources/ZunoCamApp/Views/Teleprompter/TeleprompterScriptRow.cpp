@@ -46,12 +46,24 @@ TeleprompterScriptRow::TeleprompterScriptRow(const QUuid &id, const QColor &acce
 
 void TeleprompterScriptRow::setTexts(const QString &title, const QString &wordCount)
 {
+    setTitle(title);
+    m_words = -1;
+    m_wordCount->setText(wordCount);
+}
+
+void TeleprompterScriptRow::setTitle(const QString &title)
+{
     if (m_title != title) {
         m_title = title;
         setAccessibleName(title);
         elideTitle();
     }
-    m_wordCount->setText(wordCount);
+}
+
+void TeleprompterScriptRow::setWordCount(qint64 words, const QString &text)
+{
+    m_words = words;
+    m_wordCount->setText(text);
 }
 
 void TeleprompterScriptRow::setSelected(bool selected)
@@ -63,7 +75,8 @@ void TeleprompterScriptRow::setSelected(bool selected)
 
 void TeleprompterScriptRow::setDeletable(bool deletable)
 {
-    m_trash->setVisible(deletable);
+    if (m_trash->isHidden() == deletable)
+        m_trash->setVisible(deletable);
 }
 
 QString TeleprompterScriptRow::titleText() const

@@ -19,6 +19,12 @@ public:
 
     QUuid id() const { return m_id; }
     void setTexts(const QString &title, const QString &wordCount);
+    // The title alone; nothing happens when it is the one shown.
+    void setTitle(const QString &title);
+    // The word count and its words; the count lets the list leave a row alone while it holds.
+    void setWordCount(qint64 words, const QString &text);
+    // The count last given to setWordCount; -1 before the first, and after setTexts.
+    qint64 wordCount() const { return m_words; }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
     void setDeletable(bool deletable);
@@ -43,6 +49,7 @@ private:
     QColor m_accent;
     bool m_selected = false;
     QString m_title;
+    qint64 m_words = -1;
     QLabel *m_titleLabel;
     QLabel *m_wordCount;
     ZunoSymbolButton *m_trash;

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMultiHash>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -222,40 +223,78 @@ void TeleprompterStudioView::changeSettings(const std::function<void(Teleprompte
 void TeleprompterStudioView::syncRows()
 {
     const std::vector<TeleprompterScript> &scripts = m_viewModel.scripts();
+    reconcileRows(scripts);
+    // Each row is touched only where it shows something else now: a change of one script costs its
+    // row, not thousands.
+    const bool relabelled = m_rowsLanguage != m_viewModel.language();
+    m_rowsLanguage = m_viewModel.language();
+    const std::optional<std::size_t> active = m_viewModel.activeScriptIndex();
+    const bool deletable = scripts.size() >= 2;
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        TeleprompterScriptRow *row = m_rows[i];
+        row->setTitle(scripts[i].title);
+        const qint64 words = m_viewModel.scriptWordCount(i);
+        if (relabelled || row->wordCount() != words)
+            row->setWordCount(words, wordCountText(words));
+        const bool selected = active && *active == i;
+        if (row->isSelected() != selected)
+            row->setSelected(selected);
+        row->setDeletable(deletable);
+    }
+}
+
+void TeleprompterStudioView::reconcileRows(const std::vector<TeleprompterScript> &scripts)
+{
     bool sameList = scripts.size() == m_rows.size();
     for (std::size_t i = 0; sameList && i < scripts.size(); ++i)
         sameList = scripts[i].id == m_rows[i]->id();
-    if (!sameList) {
-        // Later: the row's own trash button may be the one emitting right now.
-        for (TeleprompterScriptRow *row : m_rows) {
-            row->hide();
-            m_rowsLayout->removeWidget(row);
-            row->deleteLater();
+    if (sameList)
+        return;
+    QMultiHash<QUuid, TeleprompterScriptRow *> kept;
+    kept.reserve(static_cast<qsizetype>(m_rows.size()));
+    for (TeleprompterScriptRow *row : m_rows)
+        kept.insert(row->id(), row);
+    std::vector<TeleprompterScriptRow *> rows;
+    rows.reserve(scripts.size());
+    for (const TeleprompterScript &script : scripts) {
+        const auto it = kept.find(script.id);
+        if (it == kept.end()) {
+            rows.push_back(makeRow(script.id));
+            continue;
         }
-        m_rows.clear();
-        for (const TeleprompterScript &script : scripts) {
-            auto *row = new TeleprompterScriptRow(script.id, m_accent);
-            const QUuid id = script.id;
-            connect(row, &TeleprompterScriptRow::clicked, this,
-                [this, id] { m_viewModel.setSelectedScriptID(id); });
-            connect(row, &TeleprompterScriptRow::deleteRequested, this, [this, id] {
-                for (const TeleprompterScript &candidate : m_viewModel.scripts()) {
-                    if (candidate.id == id) {
-                        m_viewModel.deleteScript(candidate);
-                        return;
-                    }
-                }
-            });
-            m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
-            m_rows.push_back(row);
+        rows.push_back(it.value());
+        kept.erase(it);
+    }
+    // Later: the row's own trash button may be the one emitting right now.
+    for (TeleprompterScriptRow *row : std::as_const(kept)) {
+        row->hide();
+        m_rowsLayout->removeWidget(row);
+        row->deleteLater();
+    }
+    // Only a row out of its place moves: adding or deleting one script moves no other row.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QLayoutItem *item = m_rowsLayout->itemAt(static_cast<int>(i));
+        if (item && item->widget() == rows[i])
+            continue;
+        m_rowsLayout->removeWidget(rows[i]);
+        m_rowsLayout->insertWidget(static_cast<int>(i), rows[i]);
+    }
+    m_rows = std::move(rows);
+}
+
+TeleprompterScriptRow *TeleprompterStudioView::makeRow(const QUuid &id)
+{
+    auto *row = new TeleprompterScriptRow(id, m_accent);
+    connect(row, &TeleprompterScriptRow::clicked, this, [this, id] { m_viewModel.setSelectedScriptID(id); });
+    connect(row, &TeleprompterScriptRow::deleteRequested, this, [this, id] {
+        for (const TeleprompterScript &candidate : m_viewModel.scripts()) {
+            if (candidate.id == id) {
+                m_viewModel.deleteScript(candidate);
+                return;
+            }
         }
-    }
-    const std::optional<std::size_t> active = m_viewModel.activeScriptIndex();
-    for (std::size_t i = 0; i < scripts.size(); ++i) {
-        m_rows[i]->setTexts(scripts[i].title, wordCountText(m_viewModel.scriptWordCount(i)));
-        m_rows[i]->setSelected(active && *active == i);
-        m_rows[i]->setDeletable(scripts.size() >= 2);
-    }
+    });
+    return row;
 }
 
 void TeleprompterStudioView::syncEditor()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZunoLanguage.h"
+
 #include <QColor>
 #include <QUuid>
 #include <QWidget>
@@ -14,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QVBoxLayout;
+struct TeleprompterScript;
 struct TeleprompterSettings;
 class StudioSliderControl;
 class TeleprompterRemoteCardView;
@@ -65,6 +68,10 @@ private:
     QWidget *makeScriptCard();
     QWidget *makeSettingsCard();
     void syncRows();
+    // Gives each script of `scripts` its row, in their order: a new script gets a new row, a deleted
+    // one's row goes, every other row stays as it is.
+    void reconcileRows(const std::vector<TeleprompterScript> &scripts);
+    TeleprompterScriptRow *makeRow(const QUuid &id);
     void syncEditor();
     void syncSettings();
     void relabel();
@@ -81,6 +88,7 @@ private:
     ZunoButton *m_addButton = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     std::vector<TeleprompterScriptRow *> m_rows;
+    std::optional<ZunoLanguage> m_rowsLanguage; // the language of the rows' word counts
     QWidget *m_editorColumn = nullptr;
     ZunoGlassCard *m_scriptCard = nullptr;
     QLineEdit *m_titleField = nullptr;
