@@ -47,8 +47,7 @@ TeleprompterScriptRow::TeleprompterScriptRow(const QUuid &id, const QColor &acce
 void TeleprompterScriptRow::setTexts(const QString &title, const QString &wordCount)
 {
     setTitle(title);
-    m_words = -1;
-    m_wordCount->setText(wordCount);
+    setWordCount(wordCount);
 }
 
 void TeleprompterScriptRow::setTitle(const QString &title)
@@ -60,10 +59,10 @@ void TeleprompterScriptRow::setTitle(const QString &title)
     }
 }
 
-void TeleprompterScriptRow::setWordCount(qint64 words, const QString &text)
+void TeleprompterScriptRow::setWordCount(const QString &text)
 {
-    m_words = words;
-    m_wordCount->setText(text);
+    if (m_wordCount->text() != text)
+        m_wordCount->setText(text);
 }
 
 void TeleprompterScriptRow::setSelected(bool selected)

@@ -18,13 +18,13 @@ public:
     TeleprompterScriptRow(const QUuid &id, const QColor &accent, QWidget *parent = nullptr);
 
     QUuid id() const { return m_id; }
+    // The list binds a row to another script as it scrolls.
+    void setId(const QUuid &id) { m_id = id; }
     void setTexts(const QString &title, const QString &wordCount);
     // The title alone; nothing happens when it is the one shown.
     void setTitle(const QString &title);
-    // The word count and its words; the count lets the list leave a row alone while it holds.
-    void setWordCount(qint64 words, const QString &text);
-    // The count last given to setWordCount; -1 before the first, and after setTexts.
-    qint64 wordCount() const { return m_words; }
+    // The word count's words; nothing happens when they are the ones shown.
+    void setWordCount(const QString &text);
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
     void setDeletable(bool deletable);
@@ -49,7 +49,6 @@ private:
     QColor m_accent;
     bool m_selected = false;
     QString m_title;
-    qint64 m_words = -1;
     QLabel *m_titleLabel;
     QLabel *m_wordCount;
     ZunoSymbolButton *m_trash;

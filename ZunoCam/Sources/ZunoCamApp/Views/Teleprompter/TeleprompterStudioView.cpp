@@ -6,6 +6,7 @@
 #include "StudioTabPage.h"
 #include "TeleprompterPacingEngine.h"
 #include "TeleprompterRemoteCardView.h"
+#include "TeleprompterScriptList.h"
 #include "TeleprompterScriptRow.h"
 #include "ZunoButton.h"
 #include "ZunoFocusRing.h"
@@ -22,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMultiHash>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -116,12 +116,9 @@ QWidget *TeleprompterStudioView::makeScriptColumn()
     header->addWidget(m_addButton);
     layout->addLayout(header);
 
-    auto *list = new QWidget;
-    m_rowsLayout = new QVBoxLayout(list);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(8);
-    m_rowsLayout->addStretch(1);
-    layout->addWidget(zunoGlassScrollArea(list), 1);
+    m_list = new TeleprompterScriptList([this] { return makeRow(); },
+        [this](TeleprompterScriptRow &row, std::size_t index) { bindRow(row, index); });
+    layout->addWidget(zunoGlassScrollArea(m_list), 1);
     return column;
 }
 
@@ -220,73 +217,27 @@ void TeleprompterStudioView::changeSettings(const std::function<void(Teleprompte
     m_viewModel.applyTeleprompterSettings();
 }
 
+const std::vector<TeleprompterScriptRow *> &TeleprompterStudioView::rows() const
+{
+    return m_list->rows();
+}
+
 void TeleprompterStudioView::syncRows()
 {
-    const std::vector<TeleprompterScript> &scripts = m_viewModel.scripts();
-    reconcileRows(scripts);
-    // Each row is touched only where it shows something else now: a change of one script costs its
-    // row, not thousands.
-    const bool relabelled = m_rowsLanguage != m_viewModel.language();
-    m_rowsLanguage = m_viewModel.language();
-    const std::optional<std::size_t> active = m_viewModel.activeScriptIndex();
-    const bool deletable = scripts.size() >= 2;
-    for (std::size_t i = 0; i < scripts.size(); ++i) {
-        TeleprompterScriptRow *row = m_rows[i];
-        row->setTitle(scripts[i].title);
-        const qint64 words = m_viewModel.scriptWordCount(i);
-        if (relabelled || row->wordCount() != words)
-            row->setWordCount(words, wordCountText(words));
-        const bool selected = active && *active == i;
-        if (row->isSelected() != selected)
-            row->setSelected(selected);
-        row->setDeletable(deletable);
-    }
+    // Only the rows in sight are bound: a change of one script costs them, not thousands.
+    m_list->setCount(m_viewModel.scripts().size());
+    m_list->rebind();
 }
 
-void TeleprompterStudioView::reconcileRows(const std::vector<TeleprompterScript> &scripts)
+TeleprompterScriptRow *TeleprompterStudioView::makeRow()
 {
-    bool sameList = scripts.size() == m_rows.size();
-    for (std::size_t i = 0; sameList && i < scripts.size(); ++i)
-        sameList = scripts[i].id == m_rows[i]->id();
-    if (sameList)
-        return;
-    QMultiHash<QUuid, TeleprompterScriptRow *> kept;
-    kept.reserve(static_cast<qsizetype>(m_rows.size()));
-    for (TeleprompterScriptRow *row : m_rows)
-        kept.insert(row->id(), row);
-    std::vector<TeleprompterScriptRow *> rows;
-    rows.reserve(scripts.size());
-    for (const TeleprompterScript &script : scripts) {
-        const auto it = kept.find(script.id);
-        if (it == kept.end()) {
-            rows.push_back(makeRow(script.id));
-            continue;
-        }
-        rows.push_back(it.value());
-        kept.erase(it);
-    }
-    // Later: the row's own trash button may be the one emitting right now.
-    for (TeleprompterScriptRow *row : std::as_const(kept)) {
-        row->hide();
-        m_rowsLayout->removeWidget(row);
-        row->deleteLater();
-    }
-    // Only a row out of its place moves: adding or deleting one script moves no other row.
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const QLayoutItem *item = m_rowsLayout->itemAt(static_cast<int>(i));
-        if (item && item->widget() == rows[i])
-            continue;
-        m_rowsLayout->removeWidget(rows[i]);
-        m_rowsLayout->insertWidget(static_cast<int>(i), rows[i]);
-    }
-    m_rows = std::move(rows);
-}
-
-TeleprompterScriptRow *TeleprompterStudioView::makeRow(const QUuid &id)
-{
-    auto *row = new TeleprompterScriptRow(id, m_accent);
-    connect(row, &TeleprompterScriptRow::clicked, this, [this, id] { m_viewModel.setSelectedScriptID(id); });
-    connect(row, &TeleprompterScriptRow::deleteRequested, this, [this, id] {
+    auto *row = new TeleprompterScriptRow(QUuid(), m_accent);
+    // The row's script is the one it shows when it is clicked: rows are bound to others as the list
+    // scrolls.
+    connect(row, &TeleprompterScriptRow::clicked, this,
+        [this, row] { m_viewModel.setSelectedScriptID(row->id()); });
+    connect(row, &TeleprompterScriptRow::deleteRequested, this, [this, row] {
+        const QUuid id = row->id();
         for (const TeleprompterScript &candidate : m_viewModel.scripts()) {
             if (candidate.id == id) {
                 m_viewModel.deleteScript(candidate);
@@ -295,6 +246,22 @@ TeleprompterScriptRow *TeleprompterStudioView::makeRow(const QUuid &id)
         }
     });
     return row;
+}
+
+void TeleprompterStudioView::bindRow(TeleprompterScriptRow &row, std::size_t index)
+{
+    const std::vector<TeleprompterScript> &scripts = m_viewModel.scripts();
+    if (index >= scripts.size())
+        return;
+    const TeleprompterScript &script = scripts[index];
+    row.setId(script.id);
+    row.setTitle(script.title);
+    row.setWordCount(wordCountText(m_viewModel.scriptWordCount(index)));
+    const std::optional<std::size_t> active = m_viewModel.activeScriptIndex();
+    const bool selected = active && *active == index;
+    if (row.isSelected() != selected)
+        row.setSelected(selected);
+    row.setDeletable(scripts.size() >= 2);
 }
 
 void TeleprompterStudioView::syncEditor()

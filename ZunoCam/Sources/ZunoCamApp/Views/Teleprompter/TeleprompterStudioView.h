@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ZunoLanguage.h"
-
 #include <QColor>
 #include <QUuid>
 #include <QWidget>
@@ -16,10 +14,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QVBoxLayout;
-struct TeleprompterScript;
 struct TeleprompterSettings;
 class StudioSliderControl;
 class TeleprompterRemoteCardView;
+class TeleprompterScriptList;
 class TeleprompterScriptRow;
 class ZunoButton;
 class ZunoGlassCard;
@@ -50,7 +48,10 @@ public:
 
     // For tests and the gallery.
     ZunoButton *addButton() const { return m_addButton; }
-    const std::vector<TeleprompterScriptRow *> &rows() const { return m_rows; }
+    // The rows bound now (those in sight and a few around), in the order of their scripts: every
+    // script's row while the list fits the window.
+    const std::vector<TeleprompterScriptRow *> &rows() const;
+    TeleprompterScriptList *scriptList() const { return m_list; }
     QLineEdit *titleField() const { return m_titleField; }
     QPlainTextEdit *bodyEditor() const { return m_bodyEditor; }
     QLabel *readingTimeLabel() const { return m_readingTime; }
@@ -68,10 +69,8 @@ private:
     QWidget *makeScriptCard();
     QWidget *makeSettingsCard();
     void syncRows();
-    // Gives each script of `scripts` its row, in their order: a new script gets a new row, a deleted
-    // one's row goes, every other row stays as it is.
-    void reconcileRows(const std::vector<TeleprompterScript> &scripts);
-    TeleprompterScriptRow *makeRow(const QUuid &id);
+    TeleprompterScriptRow *makeRow();
+    void bindRow(TeleprompterScriptRow &row, std::size_t index);
     void syncEditor();
     void syncSettings();
     void relabel();
@@ -86,9 +85,7 @@ private:
 
     QLabel *m_scriptsHeader = nullptr;
     ZunoButton *m_addButton = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
-    std::vector<TeleprompterScriptRow *> m_rows;
-    std::optional<ZunoLanguage> m_rowsLanguage; // the language of the rows' word counts
+    TeleprompterScriptList *m_list = nullptr;
     QWidget *m_editorColumn = nullptr;
     ZunoGlassCard *m_scriptCard = nullptr;
     QLineEdit *m_titleField = nullptr;

@@ -1,0 +1,124 @@
+#include "TeleprompterScriptList.h"
+
+#include "TeleprompterScriptRow.h"
+
+#include <QEvent>
+
+#include <algorithm>
+
+namespace {
+
+// Before the list has a place on screen it binds as many rows as a tall window shows.
+constexpr int kLeastSight = 900;
+// Rows bound beyond each edge of the sight, so a small scroll shows rows already made.
+constexpr std::size_t kRowsAround = 2;
+
+} // namespace
+
+TeleprompterScriptList::TeleprompterScriptList(RowMaker makeRow, RowBinder bind, QWidget *parent)
+    : QWidget(parent)
+    , m_makeRow(std::move(makeRow))
+    , m_bind(std::move(bind))
+{
+}
+
+void TeleprompterScriptList::setCount(std::size_t count)
+{
+    if (m_count != count) {
+        m_count = count;
+        const int step = rowHeight() + kSpacing;
+        setMinimumHeight(
+            m_count == 0 ? 0 : static_cast<int>(std::min<std::size_t>(m_count * step, 1 << 24)) - kSpacing);
+    }
+    layoutRows();
+}
+
+void TeleprompterScriptList::rebind()
+{
+    for (std::size_t k = 0; k < m_bound.size(); ++k)
+        m_bind(*m_bound[k], m_first + k);
+}
+
+int TeleprompterScriptList::rowTop(std::size_t index) const
+{
+    return static_cast<int>(std::min<std::size_t>(index * (rowHeight() + kSpacing), 1 << 24));
+}
+
+bool TeleprompterScriptList::event(QEvent *event)
+{
+    // Once inside its scroll area, the viewport's size is the sight.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) {
+        if (m_watchedViewport != parentWidget()) {
+            if (m_watchedViewport)
+                m_watchedViewport->removeEventFilter(this);
+            m_watchedViewport = parentWidget();
+            if (m_watchedViewport)
+                m_watchedViewport->installEventFilter(this);
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool TeleprompterScriptList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedViewport && event->type() == QEvent::Resize)
+        layoutRows();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TeleprompterScriptList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutRows();
+}
+
+void TeleprompterScriptList::moveEvent(QMoveEvent *event)
+{
+    // The scroll area scrolls by moving this page.
+    QWidget::moveEvent(event);
+    layoutRows();
+}
+
+int TeleprompterScriptList::rowHeight() const
+{
+    if (m_rowHeight == 0) {
+        // Every row has one line of title over one of count: a row's height is every row's.
+        TeleprompterScriptRow *sample = m_makeRow();
+        m_rowHeight = std::max(1, sample->sizeHint().height());
+        delete sample;
+    }
+    return m_rowHeight;
+}
+
+void TeleprompterScriptList::layoutRows()
+{
+    const int step = rowHeight() + kSpacing;
+    const QWidget *viewport = parentWidget();
+    const int top = std::max(0, -y());
+    const int sight = std::max(viewport ? viewport->height() : 0, kLeastSight);
+    const std::size_t first = static_cast<std::size_t>(top / step) > kRowsAround
+        ? static_cast<std::size_t>(top / step) - kRowsAround
+        : 0;
+    const std::size_t last
+        = std::min(m_count, static_cast<std::size_t>((top + sight) / step) + 1 + kRowsAround);
+    const std::size_t wanted = last > first ? last - first : 0;
+    while (m_pool.size() < wanted) {
+        TeleprompterScriptRow *row = m_makeRow();
+        row->setParent(this);
+        m_pool.push_back(row);
+    }
+    const bool moved = first != m_first || wanted != m_bound.size();
+    m_first = first;
+    m_bound.assign(m_pool.begin(), m_pool.begin() + static_cast<std::ptrdiff_t>(wanted));
+    for (std::size_t k = 0; k < m_pool.size(); ++k) {
+        TeleprompterScriptRow *row = m_pool[k];
+        if (k >= wanted) {
+            row->hide();
+            continue;
+        }
+        if (moved)
+            m_bind(*row, first + k);
+        row->setGeometry(0, rowTop(first + k), width(), rowHeight());
+        row->show();
+    }
+}
