@@ -6,6 +6,7 @@
 #include "FakeNotchPanel.h"
 #include "StudioSliderControl.h"
 #include "TeleprompterPacingEngine.h"
+#include "TeleprompterScriptList.h"
 #include "TeleprompterScriptRow.h"
 #include "TeleprompterStudioView.h"
 #include "ZunoButton.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 
 namespace {
@@ -178,6 +181,47 @@ TEST_F(TeleprompterTabTest, OnlyAnEditedBodyIsCountedAgain)
         countsOf([&] { view->bodyEditor()->setPlainText(QStringLiteral("seven eight nine ten")); }), 1u);
     EXPECT_EQ(view->rows()[2]->wordCountText(), QStringLiteral("4 kelime"));
     EXPECT_EQ(view->rows()[0]->wordCountText(), QStringLiteral("2 kelime"));
+}
+
+// Years of scripts: only the rows in sight exist, and scrolling binds them to the scripts it shows.
+TEST_F(TeleprompterTabTest, AListOfThousandsMakesOnlyTheRowsInSight)
+{
+    std::vector<TeleprompterScript> scripts;
+    for (int i = 0; i < 4665; ++i)
+        scripts.push_back(
+            script(QStringLiteral("Script %1").arg(i), QStringLiteral("word ").repeated(i % 7)));
+    startWith(scripts);
+    const auto rowsBound = [&] { return view->rows().size(); };
+    EXPECT_LT(rowsBound(), 60u);
+    ASSERT_FALSE(view->rows().empty());
+    EXPECT_EQ(view->rows()[0]->titleText(), QStringLiteral("Script 0"));
+    EXPECT_TRUE(view->rows()[0]->isSelected());
+
+    // At the end of the list: its rows show the last scripts, and a click selects the one it shows.
+    auto *area = qobject_cast<QScrollArea *>(view->scriptList()->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_LT(rowsBound(), 60u);
+    TeleprompterScriptRow *last = view->rows().back();
+    EXPECT_EQ(last->titleText(), QStringLiteral("Script 4664"));
+    EXPECT_EQ(last->wordCountText(), QStringLiteral("2 words"));
+    EXPECT_FALSE(last->isSelected());
+    EXPECT_TRUE(last->isVisibleTo(view.get()));
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_EQ(vm->selectedScriptID(), vm->scripts().back().id);
+    EXPECT_TRUE(last->isSelected());
+    EXPECT_EQ(view->titleField()->text(), QStringLiteral("Script 4664"));
+
+    // Back at the top, the first rows show the first scripts again, a new one first of all.
+    vm->createNewScript();
+    area->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->rows()[0]->id(), vm->scripts().front().id);
+    EXPECT_TRUE(view->rows()[0]->isSelected());
+    EXPECT_EQ(view->rows()[1]->titleText(), QStringLiteral("Script 0"));
+    EXPECT_FALSE(view->rows()[1]->isSelected());
+    EXPECT_LT(rowsBound(), 60u);
 }
 
 TEST_F(TeleprompterTabTest, EditsReachTheModelOnceWithOnlyTheirArgumentAndKeepTheCaret)

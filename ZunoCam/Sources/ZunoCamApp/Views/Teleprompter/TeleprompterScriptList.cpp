@@ -5,6 +5,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -26,9 +27,7 @@ void TeleprompterScriptList::setCount(std::size_t count)
 {
     if (m_count != count) {
         m_count = count;
-        const int step = rowHeight() + kSpacing;
-        setMinimumHeight(
-            m_count == 0 ? 0 : static_cast<int>(std::min<std::size_t>(m_count * step, 1 << 24)) - kSpacing);
+        applyHeight();
     }
     layoutRows();
 }
@@ -83,9 +82,11 @@ int TeleprompterScriptList::rowHeight() const
 {
     if (m_rowHeight == 0) {
         // Every row has one line of title over one of count: a row's height is every row's.
-        TeleprompterScriptRow *sample = m_makeRow();
+        // Measured as the rows are shown: inside this page, polished.
+        std::unique_ptr<TeleprompterScriptRow> sample(m_makeRow());
+        sample->setParent(const_cast<TeleprompterScriptList *>(this));
+        sample->ensurePolished();
         m_rowHeight = std::max(1, sample->sizeHint().height());
-        delete sample;
     }
     return m_rowHeight;
 }
@@ -110,15 +111,36 @@ void TeleprompterScriptList::layoutRows()
     const bool moved = first != m_first || wanted != m_bound.size();
     m_first = first;
     m_bound.assign(m_pool.begin(), m_pool.begin() + static_cast<std::ptrdiff_t>(wanted));
+    if (moved) {
+        for (std::size_t k = 0; k < wanted; ++k)
+            m_bind(*m_bound[k], first + k);
+    }
+    // A row shown in its page measures what a loose one may not (its style sheets polished): every
+    // row takes that height, and the sight is worked out again with it.
+    if (!m_bound.empty()) {
+        m_bound.front()->ensurePolished();
+        const int measured = std::max(1, m_bound.front()->sizeHint().height());
+        if (measured != m_rowHeight) {
+            m_rowHeight = measured;
+            applyHeight();
+            layoutRows();
+            return;
+        }
+    }
     for (std::size_t k = 0; k < m_pool.size(); ++k) {
         TeleprompterScriptRow *row = m_pool[k];
         if (k >= wanted) {
             row->hide();
             continue;
         }
-        if (moved)
-            m_bind(*row, first + k);
         row->setGeometry(0, rowTop(first + k), width(), rowHeight());
         row->show();
     }
+}
+
+void TeleprompterScriptList::applyHeight()
+{
+    const std::size_t step = static_cast<std::size_t>(rowHeight() + kSpacing);
+    setMinimumHeight(
+        m_count == 0 ? 0 : static_cast<int>(std::min<std::size_t>(m_count * step, 1 << 24)) - kSpacing);
 }

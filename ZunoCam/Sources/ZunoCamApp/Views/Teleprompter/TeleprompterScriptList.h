@@ -43,6 +43,8 @@ protected:
 
 private:
     int rowHeight() const;
+    // The page is as tall as every row would make it.
+    void applyHeight();
     // Binds the rows that cover what is in sight now, and places them.
     void layoutRows();
 
