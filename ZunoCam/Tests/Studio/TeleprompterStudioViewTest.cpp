@@ -196,6 +196,10 @@ TEST_F(TeleprompterTabTest, AListOfThousandsMakesOnlyTheRowsInSight)
     ASSERT_FALSE(view->rows().empty());
     EXPECT_EQ(view->rows()[0]->titleText(), QStringLiteral("Script 0"));
     EXPECT_TRUE(view->rows()[0]->isSelected());
+    // Each row as tall as it asks to be, one under the other with the list's spacing.
+    EXPECT_EQ(view->rows()[0]->height(), view->rows()[0]->sizeHint().height());
+    EXPECT_EQ(
+        view->rows()[1]->y(), view->rows()[0]->geometry().bottom() + 1 + TeleprompterScriptList::kSpacing);
 
     // At the end of the list: its rows show the last scripts, and a click selects the one it shows.
     auto *area = qobject_cast<QScrollArea *>(view->scriptList()->parentWidget()->parentWidget());
