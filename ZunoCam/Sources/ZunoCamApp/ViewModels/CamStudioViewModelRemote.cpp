@@ -2,6 +2,7 @@
 // address, the state the remote page shows and the commands it sends.
 #include "CamStudioViewModel.h"
 
+#include "CamModelsJson.h"
 #include "CamSaturating.h"
 #include "ZunoAppLogger.h"
 #include "ZunoDesktopServices.h"
@@ -288,8 +289,13 @@ void CamStudioViewModel::changeRemoteFontSize(int delta)
 
 void CamStudioViewModel::selectScriptFromRemote(const QString &id)
 {
+    // The id as the remote lists it, in either case: read once, then matched without writing out
+    // thousands of ids.
+    const std::optional<QUuid> wanted = CamModelsJson::parseUuid(id);
+    if (!wanted)
+        return;
     for (const TeleprompterScript &script : m_scripts) {
-        if (ZunoJson::uuidString(script.id).compare(id, Qt::CaseInsensitive) != 0)
+        if (script.id != *wanted)
             continue;
         const QUuid selected = script.id;
         const QString title = script.title;
