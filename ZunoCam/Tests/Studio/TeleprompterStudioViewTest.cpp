@@ -10,10 +10,12 @@
 #include "TeleprompterScriptRow.h"
 #include "TeleprompterStudioView.h"
 #include "ZunoButton.h"
+#include "ZunoFocusRing.h"
 #include "ZunoGlassCard.h"
 #include "ZunoGlassSwitch.h"
 #include "ZunoSymbolButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -226,6 +228,35 @@ TEST_F(TeleprompterTabTest, AListOfThousandsMakesOnlyTheRowsInSight)
     EXPECT_EQ(view->rows()[1]->titleText(), QStringLiteral("Script 0"));
     EXPECT_FALSE(view->rows()[1]->isSelected());
     EXPECT_LT(rowsBound(), 60u);
+}
+
+// Tab walks a long list script by script, past the rows first in sight: the area scrolls to each, and
+// the focus stays on the row that shows the script it reached.
+TEST_F(TeleprompterTabTest, TabWalksALongListScriptByScript)
+{
+    std::vector<TeleprompterScript> scripts;
+    for (int i = 0; i < 200; ++i)
+        scripts.push_back(script(QStringLiteral("Script %1").arg(i), QStringLiteral("words")));
+    startWith(scripts);
+    view->window()->activateWindow();
+    ASSERT_FALSE(view->rows().empty());
+    const std::size_t inSight = view->rows().size();
+    view->rows()[0]->setFocus(Qt::TabFocusReason);
+    for (std::size_t i = 1; i < inSight + 10; ++i) {
+        // The row's trash button comes between two rows.
+        TeleprompterScriptRow *row = nullptr;
+        for (int press = 0; press < 3 && !row; ++press) {
+            QWidget *before = QApplication::focusWidget();
+            ASSERT_NE(before, nullptr);
+            QTest::keyClick(before, Qt::Key_Tab);
+            row = qobject_cast<TeleprompterScriptRow *>(QApplication::focusWidget());
+        }
+        ASSERT_NE(row, nullptr) << "Tab " << i << " left the list";
+        EXPECT_EQ(row->id(), vm->scripts()[i].id) << "Tab " << i;
+        EXPECT_EQ(row->titleText(), QStringLiteral("Script %1").arg(i));
+        EXPECT_TRUE(ZunoFocusRing::isVisible(row)) << "Tab " << i;
+        EXPECT_GT(row->visibleRegion().boundingRect().height(), 0) << "scrolled into sight: Tab " << i;
+    }
 }
 
 TEST_F(TeleprompterTabTest, EditsReachTheModelOnceWithOnlyTheirArgumentAndKeepTheCaret)

@@ -1,11 +1,13 @@
 #include "TeleprompterScriptList.h"
 
 #include "TeleprompterScriptRow.h"
+#include "ZunoFocusRing.h"
 
 #include <QEvent>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -109,11 +111,23 @@ void TeleprompterScriptList::layoutRows()
         m_pool.push_back(row);
     }
     const bool moved = first != m_first || wanted != m_bound.size();
+    // The row with the keyboard's focus keeps its script: once the rows are bound again, the focus
+    // goes to the row that shows it now (Tab walks the scripts, the area scrolling to each).
+    std::optional<std::size_t> focused;
+    bool ringShown = false;
+    for (std::size_t k = 0; moved && k < m_bound.size(); ++k) {
+        if (m_bound[k]->hasFocus()) {
+            focused = m_first + k;
+            ringShown = ZunoFocusRing::isVisible(m_bound[k]);
+        }
+    }
     m_first = first;
     m_bound.assign(m_pool.begin(), m_pool.begin() + static_cast<std::ptrdiff_t>(wanted));
     if (moved) {
         for (std::size_t k = 0; k < wanted; ++k)
             m_bind(*m_bound[k], first + k);
+        if (focused && *focused >= first && *focused < first + wanted)
+            m_bound[*focused - first]->setFocus(ringShown ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
     // A row shown in its page measures what a loose one may not (its style sheets polished): every
     // row takes that height, and the sight is worked out again with it.
