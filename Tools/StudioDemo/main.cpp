@@ -1,6 +1,9 @@
+#include "CamModelsJson.h"
 #include "CamStudioViewModel.h"
 #include "CameraSystemDevices.h"
 #include "ZunoCamStartup.h"
+#include "ZunoCamStudioWindow.h"
+#include "ZunoProductPalette.h"
 #include "ZunoToolCommandLine.h"
 
 #include <QApplication>
@@ -10,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,10 +28,12 @@ struct Options {
     double prompterSeconds = 0;
     int persistCount = 0;
     QString document; // the saves start from a copy of this studio document
+    QString writeDocument; // writes a large studio document here and ends
     QString camera; // ZUNOCAM_VIRTUAL_CAMERA: "pattern" or a video file
     std::optional<double> recordSeconds; // 0: until a signal
     std::optional<int> remotePort;
     bool loopback = false;
+    bool window = false; // --persist with the studio window up
 };
 
 bool parse(const QStringList &arguments, Options &options)
@@ -35,6 +42,10 @@ bool parse(const QStringList &arguments, Options &options)
         const QString &argument = arguments[index];
         if (argument == QLatin1String("--loopback")) {
             options.loopback = true;
+            continue;
+        }
+        if (argument == QLatin1String("--window")) {
+            options.window = true;
             continue;
         }
         if (index + 1 >= arguments.size())
@@ -46,6 +57,8 @@ bool parse(const QStringList &arguments, Options &options)
             options.persistCount = arguments[++index].toInt(&ok);
         else if (argument == QLatin1String("--document"))
             options.document = arguments[++index], ok = !options.document.isEmpty();
+        else if (argument == QLatin1String("--write-document"))
+            options.writeDocument = arguments[++index], ok = !options.writeDocument.isEmpty();
         else if (argument == QLatin1String("--camera"))
             options.camera = arguments[++index], ok = !options.camera.isEmpty();
         else if (argument == QLatin1String("--record"))
@@ -56,7 +69,7 @@ bool parse(const QStringList &arguments, Options &options)
             return false;
     }
     if (options.prompterSeconds <= 0 && options.persistCount <= 0 && !options.recordSeconds
-        && !options.remotePort)
+        && !options.remotePort && options.writeDocument.isEmpty())
         options.prompterSeconds = 6;
     return options.prompterSeconds >= 0 && options.persistCount >= 0 && options.recordSeconds.value_or(0) >= 0
         && options.remotePort.value_or(1024) >= 1024 && options.remotePort.value_or(1024) <= 65535;
@@ -110,9 +123,69 @@ std::unique_ptr<CamStudioViewModel> makeViewModel(const std::function<CamStudioS
     return viewModel;
 }
 
+// A studio document of years of scripts: 4,665 scripts of about 130 words each, pretty-printed as the
+// store saves it, 4,192,970 bytes (just under the store's cap). Returns the exit code.
+int writeLargeDocument(const QString &path)
+{
+    constexpr int kScripts = 4665;
+    constexpr std::size_t kTargetBytes = 4192970;
+    static const char *const kWords[]
+        = { "camera", "light", "today", "we", "show", "how", "the", "studio", "keeps", "pace", "with", "your",
+              "voice", "and", "every", "script", "stays", "close", "güneş", "ışık", "kamera", "bugün" };
+    const QDateTime stamp(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC);
+    const auto document = [&](int bodyUnits) {
+        CamPersistedPayload payload;
+        payload.scripts.clear();
+        for (int i = 0; i < kScripts; ++i) {
+            QString body;
+            for (int word = 0; body.size() < bodyUnits; ++word) {
+                if (!body.isEmpty())
+                    body += word % 23 == 0 ? QStringLiteral("\n") : QStringLiteral(" ");
+                body += QString::fromUtf8(kWords[(i * 7 + word * 13) % std::size(kWords)]);
+            }
+            body.truncate(bodyUnits);
+            const QUuid id = QUuid::fromString(QStringLiteral("%1-0000-4000-8000-%2")
+                                                   .arg(i, 8, 16, QLatin1Char('0'))
+                                                   .arg(i, 12, 10, QLatin1Char('0')));
+            payload.scripts.emplace_back(id, QStringLiteral("Script %1").arg(i + 1), body, stamp.addSecs(i));
+        }
+        return nlohmann::json(payload).dump(2);
+    };
+    // Two rounds bring the body length to the size asked for; the last bytes are made up by padding
+    // the first script.
+    int units = 760;
+    std::string text = document(units);
+    units += static_cast<int>((static_cast<double>(kTargetBytes) - text.size()) / kScripts);
+    text = document(units);
+    while (text.size() > kTargetBytes)
+        text = document(--units);
+    if (text.size() < kTargetBytes) {
+        const std::size_t at = text.find("\"body\": \"") + 9;
+        text.insert(at, std::string(kTargetBytes - text.size(), 'a'));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
+        || !file.flush()) {
+        line(QStringLiteral("could not write %1: %2").arg(path, file.errorString()));
+        return 1;
+    }
+    line(QStringLiteral("wrote %1: %2 scripts, %3 bytes").arg(path).arg(kScripts).arg(text.size()));
+    return 0;
+}
+
+// Median and 95th percentile of `micros`, sorted in place.
+QString spread(std::vector<double> &micros)
+{
+    std::sort(micros.begin(), micros.end());
+    return QStringLiteral("median %1 us, p95 %2 us")
+        .arg(micros[micros.size() / 2], 0, 'f', 1)
+        .arg(micros[micros.size() * 95 / 100], 0, 'f', 1);
+}
+
 // Times `count` saves into a temporary folder, starting from a copy of `document` when given, then quits
 // as the studio does: a document that could not be saved is said. Returns the exit code.
-int timePersist(int count, const QString &document)
+int timePersist(int count, const QString &document, bool window)
 {
     QTemporaryDir folder;
     if (!document.isEmpty()
@@ -125,23 +198,63 @@ int timePersist(int count, const QString &document)
         services.store = CamStudioServices::documentStore(std::make_unique<CamScriptStore>(folder.path()));
         return services;
     });
-    std::vector<double> micros;
     QElapsedTimer timer;
+    // The window, as the studio makes it at start, and painted once: its views then re-sync on
+    // every change timed below.
+    std::unique_ptr<ZunoCamStudioWindow> studioWindow;
+    if (window) {
+        timer.start();
+        studioWindow = std::make_unique<ZunoCamStudioWindow>(
+            *viewModel, ZunoProductPalettes::accentColor(ZunoProductPalette::deepCoral));
+        studioWindow->show();
+        studioWindow->grab();
+        line(QStringLiteral("window made and painted in %1 ms").arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1));
+    }
+    // With the window up, a change is done once its views have laid out and painted what it changed:
+    // the posted events run inside the timing.
+    const auto settle = [window] {
+        if (window)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    std::vector<double> micros;
     for (int step = 0; step < count; ++step) {
         timer.start();
         viewModel->nudgePrompterWPM(step % 2 == 0 ? 1 : -1);
+        settle();
         micros.push_back(timer.nsecsElapsed() / 1e3);
     }
-    std::sort(micros.begin(), micros.end());
+    const QString paces = spread(micros);
     timer.start();
     const bool flushed = viewModel->flushDocument(std::chrono::seconds(30));
     line(QStringLiteral("persist: %1 scripts loaded").arg(viewModel->scripts().size()));
-    line(QStringLiteral("persist: %1 saves, main thread median %2 us, p95 %3 us; writer done %4 ms later%5")
+    line(QStringLiteral("persist: %1 saves, main thread %2; writer done %3 ms later%4")
              .arg(count)
-             .arg(micros[micros.size() / 2], 0, 'f', 1)
-             .arg(micros[micros.size() * 95 / 100], 0, 'f', 1)
+             .arg(paces)
              .arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1)
              .arg(flushed ? QString() : QStringLiteral(" (not finished)")));
+    // The other changes a user or a phone makes, each timed on the main thread the same way.
+    const auto timeChange = [&](const QString &name, const std::function<void(int)> &change) {
+        std::vector<double> costs;
+        for (int step = 0; step < count; ++step) {
+            timer.start();
+            change(step);
+            settle();
+            costs.push_back(timer.nsecsElapsed() / 1e3);
+        }
+        viewModel->flushDocument(std::chrono::seconds(30));
+        line(QStringLiteral("persist: %1 x%2, main thread %3").arg(name).arg(count).arg(spread(costs)));
+    };
+    timeChange(QStringLiteral("phone wpm_up/wpm_down"), [&](int step) {
+        viewModel->handleRemoteCommand(
+            step % 2 == 0 ? TeleprompterRemoteCommand::wpmUp(1) : TeleprompterRemoteCommand::wpmDown(1));
+    });
+    timeChange(QStringLiteral("scroll step"),
+        [&](int step) { viewModel->setPrompterScrollOffset(viewModel->prompterScrollOffset() + 1 + step); });
+    timeChange(QStringLiteral("title edit"), [&](int step) {
+        viewModel->updateActiveScript(QStringLiteral("Edited %1").arg(step), std::nullopt);
+    });
+    timeChange(QStringLiteral("new script"), [&](int) { viewModel->createNewScript(); });
     return ZunoCamStartup::saveBeforeExit(*viewModel, 0);
 }
 
@@ -293,15 +406,17 @@ int main(int argc, char *argv[])
         = "usage: StudioDemo [--prompter SECONDS] [--persist COUNT [--document FILE]] [--camera "
           "pattern|FILE] "
           "[--record "
-          "SECONDS] [--remote PORT [--loopback]]\n"
+          "SECONDS] [--remote PORT [--loopback]] [--write-document FILE] [--window]\n"
           "  the studio's view model on its real services: teleprompter scrolling (6 s by default), timed\n"
-          "  document saves (from a copy of the studio document FILE), a recording (0 s: until a signal) or\n"
-          "  the LAN remote until a signal\n"
+          "  changes and their saves (from a copy of the studio document FILE: pace keys, phone commands,\n"
+          "  scroll steps, title edits, new scripts), a recording (0 s: until a signal) or the LAN remote\n"
+          "  until a signal; --write-document writes a studio document of 4,665 scripts, 4,192,970 bytes;\n"
+          "  --window times the studio window's making and the changes with it up (offscreen)\n"
           "  exit status 1: a recording that failed or was stopped early, a remote that could not listen or\n"
           "  stopped, a document left unsaved\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
-            { "--prompter=", "--persist=", "--document=", "--camera=", "--record=", "--remote=",
-                "--loopback" }))
+            { "--prompter=", "--persist=", "--document=", "--camera=", "--record=", "--remote=", "--loopback",
+                "--write-document=", "--window" }))
         return *exitCode;
     Options options;
     if (!parse(QApplication::arguments(), options)) {
@@ -313,6 +428,8 @@ int main(int argc, char *argv[])
         qputenv(CameraSystemDevices::kVirtualCameraVariable, options.camera.toLocal8Bit());
     // Each run ends as the studio's quit does; the first failing one sets the exit code.
     int code = 0;
+    if (!options.writeDocument.isEmpty())
+        code = writeLargeDocument(options.writeDocument);
     const auto run = [&code](int result) {
         if (code == 0)
             code = result;
@@ -322,7 +439,7 @@ int main(int argc, char *argv[])
     if (options.recordSeconds)
         run(runRecording(*options.recordSeconds));
     if (options.persistCount > 0)
-        run(timePersist(options.persistCount, options.document));
+        run(timePersist(options.persistCount, options.document, options.window));
     if (options.prompterSeconds > 0)
         run(runPrompter(options.prompterSeconds));
     return code;

@@ -430,6 +430,44 @@ TEST_F(CamScriptStoreTest, DocumentThatLoadsSavesBackUnchangedAtTheCap)
     }
 }
 
+// Years of scripts: 4,665 of them, about 4 MiB as a save writes them. Reading them back encodes none
+// of them again to see that a save fits; a file whose scripts are not its own is still encoded.
+TEST_F(CamScriptStoreTest, ALargeDocumentLoadsWithoutEncodingItsScripts)
+{
+    CamPersistedPayload large = sampleDocument();
+    large.scripts.clear();
+    for (int i = 0; i < 4665; ++i)
+        large.scripts.emplace_back(QUuid::createUuid(), QStringLiteral("Script %1").arg(i),
+            QStringLiteral("word ").repeated(150), utc(2026, 3, 1, 9, 30, 0).addSecs(i));
+    ASSERT_TRUE(m_store.save(large));
+    const QByteArray saved = readBytes(m_store.fileURL());
+    ASSERT_GT(saved.size(), CamScriptStore::kMaxDocumentBytes * 3 / 4);
+    // The samples are not in the file: what a save would add is not bounded by it.
+    nlohmann::json scriptless = CamPersistedPayload();
+    scriptless.erase("scripts");
+    QByteArray padded = QByteArray::fromStdString(scriptless.dump(2));
+    padded.insert(1, "\"notes\": \"" + QByteArray(CamScriptStore::kMaxDocumentBytes * 3 / 4, 'n') + "\",");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        CamPersistedPayload document;
+        quint64 encodings;
+    };
+    const std::vector<Case> cases = {
+        { "scripts of its own", saved, large, 0 },
+        { "no scripts of its own", padded, CamPersistedPayload(), 2 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(m_store.fileURL(), c.bytes);
+        const quint64 before = CamModelsJson::scriptEncodings();
+        EXPECT_EQ(m_store.load(), c.document);
+        EXPECT_EQ(CamModelsJson::scriptEncodings() - before, c.encodings);
+        EXPECT_FALSE(m_store.rescuedFileURL());
+    }
+    EXPECT_TRUE(m_messages.empty());
+}
+
 TEST_F(CamScriptStoreTest, DocumentThatCannotBeEncodedIsReportedAndNotWritten)
 {
     ASSERT_TRUE(m_store.save(sampleDocument()));

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -49,6 +50,57 @@ TEST(TeleprompterPacingWordCount, CountsRunsOfNonSeparatorCharacters)
     };
     for (const auto &[name, text, expected] : cases)
         EXPECT_EQ(TeleprompterPacingEngine::wordCount(text), expected) << name;
+}
+
+// Text below U+0300 is counted a code unit at a time, the rest by the boundary finder. A word that
+// lies beyond the BMP sends any text through the finder, so each text is counted both ways.
+TEST(TeleprompterPacingWordCount, LatinTextCountsAsTheBoundaryFinderCountsIt)
+{
+    const std::vector<char16_t> alphabet = { u'a', u'Z', u'7', u'-', u',', u'!', u'\'', u' ', u' ', u'\t',
+        u'\n', u'\r', u'\v', u'\f', 0x0085, 0x00A0, 0x00AD, 0x00A9, 0x00FC, 0x011F, 0x0131, 0x0130, 0x015F,
+        0x02FF, 0x0001, 0x007F, 0x0301, 0x200D, 0x2028, 0x3000 };
+    std::mt19937 random(96);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    const QString wave = QString::fromUtf8(" \U0001F44B");
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int i = length(random); i > 0; --i)
+            text += QChar(alphabet[pick(random)]);
+        // "\r\n" is one cluster: make sure it occurs.
+        if (round % 5 == 0)
+            text.insert(text.size() / 2, QStringLiteral("x\r\ny"));
+        EXPECT_EQ(
+            TeleprompterPacingEngine::wordCount(text) + 1, TeleprompterPacingEngine::wordCount(text + wave))
+            << text.toStdString();
+    }
+}
+
+TEST(TeleprompterPacingWordCount, EveryCountIsCounted)
+{
+    const quint64 before = TeleprompterPacingEngine::wordCountCalls();
+    TeleprompterPacingEngine::wordCount(QStringLiteral("one two"));
+    TeleprompterPacingEngine::wordCount(QString());
+    TeleprompterPacingEngine::estimatedReadingSeconds(QStringLiteral("one"), 135);
+    EXPECT_EQ(TeleprompterPacingEngine::wordCountCalls() - before, 3u);
+    // From a count already made, nothing is counted again.
+    TeleprompterPacingEngine::estimatedReadingSeconds(qint64(2), 135);
+    TeleprompterPacingEngine::estimatedProgress(10, qint64(2), 135, 24, 560);
+    EXPECT_EQ(TeleprompterPacingEngine::wordCountCalls() - before, 3u);
+}
+
+TEST(TeleprompterPacingReadingTime, ACountedTextReadsAsItsText)
+{
+    for (const QString &text :
+        { QString(), words(1), words(270), QString::fromUtf8("Günaydın, dünya!\n\nİyi günler.") }) {
+        const qint64 count = TeleprompterPacingEngine::wordCount(text);
+        for (const double pace : { 0.0, 135.0, 1000.0 }) {
+            EXPECT_EQ(TeleprompterPacingEngine::estimatedReadingSeconds(count, pace),
+                TeleprompterPacingEngine::estimatedReadingSeconds(text, pace));
+            EXPECT_EQ(TeleprompterPacingEngine::estimatedProgress(120, count, pace, 24, 560),
+                TeleprompterPacingEngine::estimatedProgress(120, text, pace, 24, 560));
+        }
+    }
 }
 
 TEST(TeleprompterPacingReadingTime, WordsOverPaceWithAFloorOfForty)

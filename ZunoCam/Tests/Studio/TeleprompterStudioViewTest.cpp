@@ -5,17 +5,23 @@
 
 #include "FakeNotchPanel.h"
 #include "StudioSliderControl.h"
+#include "TeleprompterPacingEngine.h"
+#include "TeleprompterScriptList.h"
 #include "TeleprompterScriptRow.h"
 #include "TeleprompterStudioView.h"
 #include "ZunoButton.h"
+#include "ZunoFocusRing.h"
 #include "ZunoGlassCard.h"
 #include "ZunoGlassSwitch.h"
 #include "ZunoSymbolButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 
 namespace {
@@ -152,6 +158,105 @@ TEST_F(TeleprompterTabTest, WordCountAndReadingTime)
     view->bodyEditor()->clear();
     EXPECT_EQ(view->rows()[0]->wordCountText(), QStringLiteral("0 words"));
     EXPECT_EQ(view->readingTimeLabel()->text(), QStringLiteral("~0m 0s"));
+}
+
+// The tab shows the counts the view model keeps: only an edit of a body counts it again.
+TEST_F(TeleprompterTabTest, OnlyAnEditedBodyIsCountedAgain)
+{
+    startWith({ script(QStringLiteral("A"), QStringLiteral("one two")),
+        script(QStringLiteral("B"), QStringLiteral("three")),
+        script(QStringLiteral("C"), QStringLiteral("four five six")) });
+    const auto countsOf = [](const std::function<void()> &change) {
+        const quint64 before = TeleprompterPacingEngine::wordCountCalls();
+        change();
+        return TeleprompterPacingEngine::wordCountCalls() - before;
+    };
+    EXPECT_EQ(
+        countsOf([&] { view->paceSlider()->slider()->setValue(150 * StudioSliderControl::kStepsPerUnit); }),
+        0u);
+    EXPECT_EQ(view->readingTimeLabel()->text(), QStringLiteral("~0m 1s"));
+    EXPECT_EQ(countsOf([&] { QTest::mouseClick(view->rows()[2], Qt::LeftButton); }), 0u);
+    EXPECT_EQ(view->readingTimeLabel()->text(), QStringLiteral("~0m 1s"));
+    EXPECT_EQ(countsOf([&] { vm->setLanguage(ZunoLanguage::tr); }), 0u);
+    EXPECT_EQ(view->rows()[2]->wordCountText(), QStringLiteral("3 kelime"));
+    EXPECT_EQ(
+        countsOf([&] { view->bodyEditor()->setPlainText(QStringLiteral("seven eight nine ten")); }), 1u);
+    EXPECT_EQ(view->rows()[2]->wordCountText(), QStringLiteral("4 kelime"));
+    EXPECT_EQ(view->rows()[0]->wordCountText(), QStringLiteral("2 kelime"));
+}
+
+// Years of scripts: only the rows in sight exist, and scrolling binds them to the scripts it shows.
+TEST_F(TeleprompterTabTest, AListOfThousandsMakesOnlyTheRowsInSight)
+{
+    std::vector<TeleprompterScript> scripts;
+    for (int i = 0; i < 4665; ++i)
+        scripts.push_back(
+            script(QStringLiteral("Script %1").arg(i), QStringLiteral("word ").repeated(i % 7)));
+    startWith(scripts);
+    const auto rowsBound = [&] { return view->rows().size(); };
+    EXPECT_LT(rowsBound(), 60u);
+    ASSERT_FALSE(view->rows().empty());
+    EXPECT_EQ(view->rows()[0]->titleText(), QStringLiteral("Script 0"));
+    EXPECT_TRUE(view->rows()[0]->isSelected());
+    // Each row as tall as it asks to be, one under the other with the list's spacing.
+    EXPECT_EQ(view->rows()[0]->height(), view->rows()[0]->sizeHint().height());
+    EXPECT_EQ(
+        view->rows()[1]->y(), view->rows()[0]->geometry().bottom() + 1 + TeleprompterScriptList::kSpacing);
+
+    // At the end of the list: its rows show the last scripts, and a click selects the one it shows.
+    auto *area = qobject_cast<QScrollArea *>(view->scriptList()->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_LT(rowsBound(), 60u);
+    TeleprompterScriptRow *last = view->rows().back();
+    EXPECT_EQ(last->titleText(), QStringLiteral("Script 4664"));
+    EXPECT_EQ(last->wordCountText(), QStringLiteral("2 words"));
+    EXPECT_FALSE(last->isSelected());
+    EXPECT_TRUE(last->isVisibleTo(view.get()));
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_EQ(vm->selectedScriptID(), vm->scripts().back().id);
+    EXPECT_TRUE(last->isSelected());
+    EXPECT_EQ(view->titleField()->text(), QStringLiteral("Script 4664"));
+
+    // Back at the top, the first rows show the first scripts again, a new one first of all.
+    vm->createNewScript();
+    area->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->rows()[0]->id(), vm->scripts().front().id);
+    EXPECT_TRUE(view->rows()[0]->isSelected());
+    EXPECT_EQ(view->rows()[1]->titleText(), QStringLiteral("Script 0"));
+    EXPECT_FALSE(view->rows()[1]->isSelected());
+    EXPECT_LT(rowsBound(), 60u);
+}
+
+// Tab walks a long list script by script, past the rows first in sight: the area scrolls to each, and
+// the focus stays on the row that shows the script it reached.
+TEST_F(TeleprompterTabTest, TabWalksALongListScriptByScript)
+{
+    std::vector<TeleprompterScript> scripts;
+    for (int i = 0; i < 200; ++i)
+        scripts.push_back(script(QStringLiteral("Script %1").arg(i), QStringLiteral("words")));
+    startWith(scripts);
+    view->window()->activateWindow();
+    ASSERT_FALSE(view->rows().empty());
+    const std::size_t inSight = view->rows().size();
+    view->rows()[0]->setFocus(Qt::TabFocusReason);
+    for (std::size_t i = 1; i < inSight + 10; ++i) {
+        // The row's trash button comes between two rows.
+        TeleprompterScriptRow *row = nullptr;
+        for (int press = 0; press < 3 && !row; ++press) {
+            QWidget *before = QApplication::focusWidget();
+            ASSERT_NE(before, nullptr);
+            QTest::keyClick(before, Qt::Key_Tab);
+            row = qobject_cast<TeleprompterScriptRow *>(QApplication::focusWidget());
+        }
+        ASSERT_NE(row, nullptr) << "Tab " << i << " left the list";
+        EXPECT_EQ(row->id(), vm->scripts()[i].id) << "Tab " << i;
+        EXPECT_EQ(row->titleText(), QStringLiteral("Script %1").arg(i));
+        EXPECT_TRUE(ZunoFocusRing::isVisible(row)) << "Tab " << i;
+        EXPECT_GT(row->visibleRegion().boundingRect().height(), 0) << "scrolled into sight: Tab " << i;
+    }
 }
 
 TEST_F(TeleprompterTabTest, EditsReachTheModelOnceWithOnlyTheirArgumentAndKeepTheCaret)

@@ -49,8 +49,9 @@ CamStudioViewModel::CamStudioViewModel(CamStudioServices services, QObject *pare
         });
 
     // Steps 7 to 10: the document, read once. An empty script list falls back to the samples, unsaved.
-    const CamPersistedPayload document = m_services.store->load();
-    m_scripts = document.scripts.empty() ? TeleprompterScript::sampleScripts() : document.scripts;
+    CamPersistedPayload document = m_services.store->load();
+    m_scripts = document.scripts.empty() ? TeleprompterScript::sampleScripts() : std::move(document.scripts);
+    m_scriptList.update(m_scripts);
     if (!m_scripts.empty())
         m_selectedScriptID = m_scripts.front().id;
     m_teleprompter = document.teleprompter;
@@ -185,6 +186,7 @@ void CamStudioViewModel::setScripts(std::vector<TeleprompterScript> scripts)
     if (m_scripts == scripts)
         return;
     m_scripts = std::move(scripts);
+    m_scriptList.update(m_scripts);
     emit scriptsChanged();
 }
 

@@ -11,6 +11,7 @@
 #include "PresentationOverlayMode.h"
 #include "TeleprompterPacingEngine.h"
 #include "TeleprompterRemoteCommand.h"
+#include "TeleprompterRemoteScriptList.h"
 #include "TeleprompterRemoteState.h"
 #include "TeleprompterScript.h"
 #include "TeleprompterSettings.h"
@@ -123,6 +124,9 @@ public:
     std::optional<std::size_t> activeScriptIndex() const;
     static std::optional<std::size_t> activeScriptIndex(
         const std::vector<TeleprompterScript> &scripts, const std::optional<QUuid> &selectedID);
+    // The words of the script at `index` of `scripts`, counted once per body: a change recounts only
+    // the script it changed. 0 past the end.
+    qint64 scriptWordCount(std::size_t index) const { return m_scriptList.wordCount(index); }
 
     // Saves the studio document (scripts, teleprompter, camera, overlay tool) without waiting.
     void persist();
@@ -187,6 +191,10 @@ public:
     static TeleprompterRemoteState remoteState(const std::vector<TeleprompterScript> &scripts,
         const std::optional<QUuid> &selectedID, const TeleprompterSettings &settings, bool visible,
         bool scrolling, double scrollOffset);
+    // The same, from the counts `list` keeps for `scripts`.
+    static TeleprompterRemoteState remoteState(const std::vector<TeleprompterScript> &scripts,
+        const TeleprompterRemoteScriptList &list, const std::optional<QUuid> &selectedID,
+        const TeleprompterSettings &settings, bool visible, bool scrolling, double scrollOffset);
     // Applies one remote command to the teleprompter and returns the state after it.
     TeleprompterRemoteState handleRemoteCommand(const TeleprompterRemoteCommand &command);
 
@@ -277,6 +285,8 @@ private:
 
     // Published state, in the order of the table.
     std::vector<TeleprompterScript> m_scripts;
+    // What the remote lists of each script, and its word count, made again only when the scripts change.
+    TeleprompterRemoteScriptList m_scriptList;
     std::optional<QUuid> m_selectedScriptID;
     TeleprompterSettings m_teleprompter;
     CameraAdjustments m_camera;

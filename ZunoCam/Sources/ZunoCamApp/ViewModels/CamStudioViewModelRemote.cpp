@@ -2,6 +2,7 @@
 // address, the state the remote page shows and the commands it sends.
 #include "CamStudioViewModel.h"
 
+#include "CamModelsJson.h"
 #include "CamSaturating.h"
 #include "ZunoAppLogger.h"
 #include "ZunoDesktopServices.h"
@@ -46,14 +47,12 @@ private:
     TeleprompterRemoteServer::StateCompletion m_completion;
 };
 
-// The share of the active script read so far, in 0...1; NaN comes out as 0.
-double remoteProgress(
-    const TeleprompterScript *active, const TeleprompterSettings &settings, double scrollOffset)
+// The share of the active script read so far, in 0...1, from its word count; NaN comes out as 0.
+double remoteProgress(qint64 activeWords, const TeleprompterSettings &settings, double scrollOffset)
 {
     // The pacing engine bounds what a hand-edited document holds.
-    return CamSaturating::clamped(
-        TeleprompterPacingEngine::estimatedProgress(scrollOffset, active ? active->body : QString(),
-            settings.wordsPerMinute, settings.fontSize, settings.panelWidth),
+    return CamSaturating::clamped(TeleprompterPacingEngine::estimatedProgress(scrollOffset, activeWords,
+                                      settings.wordsPerMinute, settings.fontSize, settings.panelWidth),
         0, 1);
 }
 
@@ -177,7 +176,7 @@ void CamStudioViewModel::openRemoteURLInBrowser()
 
 TeleprompterRemoteState CamStudioViewModel::currentRemoteState() const
 {
-    return remoteState(m_scripts, m_selectedScriptID, m_teleprompter, m_isTeleprompterVisible,
+    return remoteState(m_scripts, m_scriptList, m_selectedScriptID, m_teleprompter, m_isTeleprompterVisible,
         m_isPrompterScrolling, m_prompterScrollOffset);
 }
 
@@ -187,12 +186,13 @@ void CamStudioViewModel::publishRemoteState(bool progressOnly)
     if (progressOnly && m_publishedRemoteState) {
         const std::optional<std::size_t> index = activeScriptIndex(m_scripts, m_selectedScriptID);
         state = *m_publishedRemoteState;
-        state.progress
-            = remoteProgress(index ? &m_scripts[*index] : nullptr, m_teleprompter, m_prompterScrollOffset);
+        state.progress = remoteProgress(
+            index ? m_scriptList.wordCount(*index) : 0, m_teleprompter, m_prompterScrollOffset);
     } else {
         state = currentRemoteState();
     }
-    // Equal NaNs never occur: progress is clamped, and NaN comes out as 0.
+    // Equal NaNs never occur: progress is clamped, and NaN comes out as 0. The script list is shared
+    // with the published state until the scripts change, so comparing it costs nothing then.
     if (m_publishedRemoteState == state)
         return;
     m_publishedRemoteState = state;
@@ -203,19 +203,23 @@ TeleprompterRemoteState CamStudioViewModel::remoteState(const std::vector<Telepr
     const std::optional<QUuid> &selectedID, const TeleprompterSettings &settings, bool visible,
     bool scrolling, double scrollOffset)
 {
+    TeleprompterRemoteScriptList list;
+    list.update(scripts);
+    return remoteState(scripts, list, selectedID, settings, visible, scrolling, scrollOffset);
+}
+
+TeleprompterRemoteState CamStudioViewModel::remoteState(const std::vector<TeleprompterScript> &scripts,
+    const TeleprompterRemoteScriptList &list, const std::optional<QUuid> &selectedID,
+    const TeleprompterSettings &settings, bool visible, bool scrolling, double scrollOffset)
+{
     const std::optional<std::size_t> index = activeScriptIndex(scripts, selectedID);
     const TeleprompterScript *active = index ? &scripts[*index] : nullptr;
-    const double progress = remoteProgress(active, settings, scrollOffset);
-    QList<TeleprompterRemoteScriptSummary> summaries;
-    summaries.reserve(static_cast<qsizetype>(scripts.size()));
-    for (const TeleprompterScript &script : scripts)
-        summaries.append({ ZunoJson::uuidString(script.id), script.title,
-            TeleprompterPacingEngine::wordCount(script.body) });
+    const double progress = remoteProgress(index ? list.wordCount(*index) : 0, settings, scrollOffset);
     return TeleprompterRemoteState(visible && scrolling, visible,
         CamSaturating::roundedToInt64(settings.wordsPerMinute),
         CamSaturating::roundedToInt64(settings.fontSize), progress,
         active ? std::optional<QString>(ZunoJson::uuidString(active->id)) : std::nullopt,
-        active ? active->title : QStringLiteral("ZunoCam"), std::move(summaries));
+        active ? active->title : QStringLiteral("ZunoCam"), list.summaries());
 }
 
 TeleprompterRemoteState CamStudioViewModel::handleRemoteCommand(const TeleprompterRemoteCommand &command)
@@ -285,8 +289,13 @@ void CamStudioViewModel::changeRemoteFontSize(int delta)
 
 void CamStudioViewModel::selectScriptFromRemote(const QString &id)
 {
+    // The id as the remote lists it, in either case: read once, then matched without writing out
+    // thousands of ids.
+    const std::optional<QUuid> wanted = CamModelsJson::parseUuid(id);
+    if (!wanted)
+        return;
     for (const TeleprompterScript &script : m_scripts) {
-        if (ZunoJson::uuidString(script.id).compare(id, Qt::CaseInsensitive) != 0)
+        if (script.id != *wanted)
             continue;
         const QUuid selected = script.id;
         const QString title = script.title;

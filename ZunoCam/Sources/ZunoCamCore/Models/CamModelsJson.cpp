@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -144,6 +145,8 @@ json text(const QString &value)
     return value.toStdString();
 }
 
+std::atomic<quint64> encodedScripts { 0 };
+
 } // namespace
 
 namespace CamModelsJson {
@@ -189,6 +192,11 @@ std::optional<QUuid> parseUuid(const QString &text)
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     return QUuid::fromString(text);
+}
+
+quint64 scriptEncodings()
+{
+    return encodedScripts.load(std::memory_order_relaxed);
 }
 
 } // namespace CamModelsJson
@@ -357,6 +365,7 @@ TeleprompterScript adl_serializer<TeleprompterScript>::from_json(const json &j)
 
 void adl_serializer<TeleprompterScript>::to_json(json &j, const TeleprompterScript &value)
 {
+    encodedScripts.fetch_add(1, std::memory_order_relaxed);
     j = json::object({
         { "id", value.id.toString(QUuid::WithoutBraces).toUpper().toStdString() },
         { "title", text(value.title) },

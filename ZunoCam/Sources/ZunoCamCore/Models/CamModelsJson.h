@@ -40,6 +40,9 @@ QDateTime parseDate(const QString &text);
 QString dateString(const QDateTime &date); // throws CamEncodingError for a date it cannot write
 // The canonical 36-character form, either letter case; none for anything else.
 std::optional<QUuid> parseUuid(const QString &text);
+// How many scripts have been encoded in this process, from every thread: a count that lets a check
+// see what a load or a save encodes.
+quint64 scriptEncodings();
 
 } // namespace CamModelsJson
 

@@ -29,6 +29,29 @@ QByteArray encode(const CamPersistedPayload &payload)
     return QByteArray::fromStdString(text);
 }
 
+// What load() would say of the document a save makes of `payload`, read from `fileBytes` bytes
+// holding `document`. A save writes its compact form whenever that passes (the pretty one is only
+// tried first); it spells each script of the file in no more bytes than the file did (the same four
+// strings, never escaped more; whitespace and unknown keys dropped), as five values at a fixed depth,
+// far under the budget of values. So when the scripts came from the file, the file's size and the
+// rest of the document as a save spells it bound the saved size, and 4 MiB of scripts are not
+// encoded at every start.
+ZunoBoundedJson::Reading savedReading(
+    const CamPersistedPayload &payload, const nlohmann::json &document, qsizetype fileBytes)
+{
+    if (const auto scripts = document.find("scripts"); scripts != document.end() && scripts->is_array()) {
+        CamPersistedPayload rest;
+        rest.scripts.clear();
+        rest.teleprompter = payload.teleprompter;
+        rest.camera = payload.camera;
+        rest.overlayMode = payload.overlayMode;
+        if (fileBytes + qsizetype(nlohmann::json(rest).dump().size()) <= CamScriptStore::kMaxDocumentBytes)
+            return {};
+    }
+    return ZunoBoundedJson::checkBounds(
+        QByteArray::fromStdString(nlohmann::json(payload).dump()), CamScriptStore::kMaxDocumentBytes);
+}
+
 } // namespace
 
 CamScriptStore::CamScriptStore(const std::optional<QString> &directory)
@@ -60,12 +83,10 @@ CamPersistedPayload CamScriptStore::load()
         // Only what a save can write back is taken: a document within the cap as it is on disk but not
         // as a save spells it (defaults filled in, numbers written out) would lose every change at quit.
         // A save is at most a few kilobytes longer than the file it was read from, so only a document in
-        // the upper half of the cap pays for the encoding here.
+        // the upper half of the cap is looked at here.
         if (file.bytes.size() > kMaxDocumentBytes / 2) {
-            // A save writes it whenever its compact form passes; the pretty one is only tried first.
-            const QByteArray compact = QByteArray::fromStdString(nlohmann::json(payload).dump());
             if (const ZunoBoundedJson::Reading saved
-                = ZunoBoundedJson::checkBounds(compact, kMaxDocumentBytes);
+                = savedReading(payload, reading.value, file.bytes.size());
                 !saved)
                 throw CamDecodingError("the document, as a save writes it, " + saved.reason());
         }

@@ -50,10 +50,28 @@ struct Incoming {
     bool headArrived = false;
 };
 
-// The newest state the owner published, with the answer to GET /api/state built once.
-struct Snapshot {
-    TeleprompterRemoteState state;
-    QByteArray answer;
+// The newest state the owner published. The answer to GET /api/state is built once, by the first
+// request that needs it, on the server's thread: a publish costs the owner's thread no encoding of a
+// script list that may hold thousands of scripts, however often the scroll publishes.
+class Snapshot {
+public:
+    explicit Snapshot(TeleprompterRemoteState state)
+        : state(std::move(state))
+    {
+    }
+
+    const QByteArray &answer() const
+    {
+        std::call_once(m_built,
+            [this] { m_answer = TeleprompterRemoteProtocol::makeStateResponse(state).serialized(); });
+        return m_answer;
+    }
+
+    const TeleprompterRemoteState state;
+
+private:
+    mutable std::once_flag m_built;
+    mutable QByteArray m_answer;
 };
 
 // The address the server serves: a phone on the LAN reaches this computer's LAN address, but a
@@ -750,7 +768,7 @@ void TeleprompterRemoteServer::Core::dispatch(
     if (published) {
         // The common case, and the phone's poll: answered here without waiting on the owner.
         if (request->method == u"GET" && request->path == u"/api/state") {
-            sendBytes(connection, published->answer);
+            sendBytes(connection, published->answer());
             return;
         }
         respond(connection, *request, published->state, handler, true);
@@ -1026,8 +1044,7 @@ int TeleprompterRemoteServer::activeConnectionCount() const
 
 void TeleprompterRemoteServer::publishState(const TeleprompterRemoteState &state)
 {
-    auto published = std::make_shared<const Snapshot>(
-        Snapshot { state, TeleprompterRemoteProtocol::makeStateResponse(state).serialized() });
+    auto published = std::make_shared<const Snapshot>(state);
     std::lock_guard lock(m_core->mutex);
     m_core->snapshot = std::move(published);
 }

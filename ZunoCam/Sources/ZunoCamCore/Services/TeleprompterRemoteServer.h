@@ -160,8 +160,9 @@ public:
     // Connections accepted and not yet closed.
     int activeConnectionCount() const;
 
-    // The state GET /api/state answers from now on, from any thread. The answer's bytes are built
-    // here, once per snapshot.
+    // The state GET /api/state answers from now on, from any thread. Costs the caller a copy of the
+    // state (its script list is shared); the answer's bytes are built once per snapshot, on the
+    // server's thread, by the first request for it.
     void publishState(const TeleprompterRemoteState &state);
 
     // Set before the first start. Called on the server's thread; they must not block it.

@@ -46,12 +46,23 @@ TeleprompterScriptRow::TeleprompterScriptRow(const QUuid &id, const QColor &acce
 
 void TeleprompterScriptRow::setTexts(const QString &title, const QString &wordCount)
 {
+    setTitle(title);
+    setWordCount(wordCount);
+}
+
+void TeleprompterScriptRow::setTitle(const QString &title)
+{
     if (m_title != title) {
         m_title = title;
         setAccessibleName(title);
         elideTitle();
     }
-    m_wordCount->setText(wordCount);
+}
+
+void TeleprompterScriptRow::setWordCount(const QString &text)
+{
+    if (m_wordCount->text() != text)
+        m_wordCount->setText(text);
 }
 
 void TeleprompterScriptRow::setSelected(bool selected)
@@ -63,7 +74,8 @@ void TeleprompterScriptRow::setSelected(bool selected)
 
 void TeleprompterScriptRow::setDeletable(bool deletable)
 {
-    m_trash->setVisible(deletable);
+    if (m_trash->isHidden() == deletable)
+        m_trash->setVisible(deletable);
 }
 
 QString TeleprompterScriptRow::titleText() const

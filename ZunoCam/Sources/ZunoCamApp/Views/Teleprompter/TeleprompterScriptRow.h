@@ -18,7 +18,13 @@ public:
     TeleprompterScriptRow(const QUuid &id, const QColor &accent, QWidget *parent = nullptr);
 
     QUuid id() const { return m_id; }
+    // The list binds a row to another script as it scrolls.
+    void setId(const QUuid &id) { m_id = id; }
     void setTexts(const QString &title, const QString &wordCount);
+    // The title alone; nothing happens when it is the one shown.
+    void setTitle(const QString &title);
+    // The word count's words; nothing happens when they are the ones shown.
+    void setWordCount(const QString &text);
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
     void setDeletable(bool deletable);

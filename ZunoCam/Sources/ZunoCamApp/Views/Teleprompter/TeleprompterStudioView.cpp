@@ -6,6 +6,7 @@
 #include "StudioTabPage.h"
 #include "TeleprompterPacingEngine.h"
 #include "TeleprompterRemoteCardView.h"
+#include "TeleprompterScriptList.h"
 #include "TeleprompterScriptRow.h"
 #include "ZunoButton.h"
 #include "ZunoFocusRing.h"
@@ -115,12 +116,9 @@ QWidget *TeleprompterStudioView::makeScriptColumn()
     header->addWidget(m_addButton);
     layout->addLayout(header);
 
-    auto *list = new QWidget;
-    m_rowsLayout = new QVBoxLayout(list);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(8);
-    m_rowsLayout->addStretch(1);
-    layout->addWidget(zunoGlassScrollArea(list), 1);
+    m_list = new TeleprompterScriptList([this] { return makeRow(); },
+        [this](TeleprompterScriptRow &row, std::size_t index) { bindRow(row, index); });
+    layout->addWidget(zunoGlassScrollArea(m_list), 1);
     return column;
 }
 
@@ -219,43 +217,51 @@ void TeleprompterStudioView::changeSettings(const std::function<void(Teleprompte
     m_viewModel.applyTeleprompterSettings();
 }
 
+const std::vector<TeleprompterScriptRow *> &TeleprompterStudioView::rows() const
+{
+    return m_list->rows();
+}
+
 void TeleprompterStudioView::syncRows()
 {
+    // Only the rows in sight are bound: a change of one script costs them, not thousands.
+    m_list->setCount(m_viewModel.scripts().size());
+    m_list->rebind();
+}
+
+TeleprompterScriptRow *TeleprompterStudioView::makeRow()
+{
+    auto *row = new TeleprompterScriptRow(QUuid(), m_accent);
+    // The row's script is the one it shows when it is clicked: rows are bound to others as the list
+    // scrolls.
+    connect(row, &TeleprompterScriptRow::clicked, this,
+        [this, row] { m_viewModel.setSelectedScriptID(row->id()); });
+    connect(row, &TeleprompterScriptRow::deleteRequested, this, [this, row] {
+        const QUuid id = row->id();
+        for (const TeleprompterScript &candidate : m_viewModel.scripts()) {
+            if (candidate.id == id) {
+                m_viewModel.deleteScript(candidate);
+                return;
+            }
+        }
+    });
+    return row;
+}
+
+void TeleprompterStudioView::bindRow(TeleprompterScriptRow &row, std::size_t index)
+{
     const std::vector<TeleprompterScript> &scripts = m_viewModel.scripts();
-    bool sameList = scripts.size() == m_rows.size();
-    for (std::size_t i = 0; sameList && i < scripts.size(); ++i)
-        sameList = scripts[i].id == m_rows[i]->id();
-    if (!sameList) {
-        // Later: the row's own trash button may be the one emitting right now.
-        for (TeleprompterScriptRow *row : m_rows) {
-            row->hide();
-            m_rowsLayout->removeWidget(row);
-            row->deleteLater();
-        }
-        m_rows.clear();
-        for (const TeleprompterScript &script : scripts) {
-            auto *row = new TeleprompterScriptRow(script.id, m_accent);
-            const QUuid id = script.id;
-            connect(row, &TeleprompterScriptRow::clicked, this,
-                [this, id] { m_viewModel.setSelectedScriptID(id); });
-            connect(row, &TeleprompterScriptRow::deleteRequested, this, [this, id] {
-                for (const TeleprompterScript &candidate : m_viewModel.scripts()) {
-                    if (candidate.id == id) {
-                        m_viewModel.deleteScript(candidate);
-                        return;
-                    }
-                }
-            });
-            m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
-            m_rows.push_back(row);
-        }
-    }
+    if (index >= scripts.size())
+        return;
+    const TeleprompterScript &script = scripts[index];
+    row.setId(script.id);
+    row.setTitle(script.title);
+    row.setWordCount(wordCountText(m_viewModel.scriptWordCount(index)));
     const std::optional<std::size_t> active = m_viewModel.activeScriptIndex();
-    for (std::size_t i = 0; i < scripts.size(); ++i) {
-        m_rows[i]->setTexts(scripts[i].title, wordCountText(scripts[i].body));
-        m_rows[i]->setSelected(active && *active == i);
-        m_rows[i]->setDeletable(scripts.size() >= 2);
-    }
+    const bool selected = active && *active == index;
+    if (row.isSelected() != selected)
+        row.setSelected(selected);
+    row.setDeletable(scripts.size() >= 2);
 }
 
 void TeleprompterStudioView::syncEditor()
@@ -290,9 +296,11 @@ void TeleprompterStudioView::syncEditor()
             m_bodyEditor->setTextCursor(cursor);
         }
     }
-    m_readingTime->setText(readingTimeText(TeleprompterPacingEngine::estimatedReadingSeconds(
-                                               script.body, m_viewModel.teleprompter().wordsPerMinute),
-        m_viewModel.language() == ZunoLanguage::tr));
+    // From the count the view model keeps: a pace change counts no words.
+    m_readingTime->setText(
+        readingTimeText(TeleprompterPacingEngine::estimatedReadingSeconds(
+                            m_viewModel.scriptWordCount(*index), m_viewModel.teleprompter().wordsPerMinute),
+            m_viewModel.language() == ZunoLanguage::tr));
 }
 
 void TeleprompterStudioView::syncSettings()
@@ -335,8 +343,7 @@ QString TeleprompterStudioView::text(const QString &en, const QString &tr) const
     return zunoText(en, tr, m_viewModel.language());
 }
 
-QString TeleprompterStudioView::wordCountText(const QString &body) const
+QString TeleprompterStudioView::wordCountText(qint64 count) const
 {
-    const qint64 count = TeleprompterPacingEngine::wordCount(body);
     return text(QStringLiteral("%1 words"), QStringLiteral("%1 kelime")).arg(count);
 }

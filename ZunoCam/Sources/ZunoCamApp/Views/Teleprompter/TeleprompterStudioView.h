@@ -17,6 +17,7 @@ class QVBoxLayout;
 struct TeleprompterSettings;
 class StudioSliderControl;
 class TeleprompterRemoteCardView;
+class TeleprompterScriptList;
 class TeleprompterScriptRow;
 class ZunoButton;
 class ZunoGlassCard;
@@ -47,7 +48,10 @@ public:
 
     // For tests and the gallery.
     ZunoButton *addButton() const { return m_addButton; }
-    const std::vector<TeleprompterScriptRow *> &rows() const { return m_rows; }
+    // The rows bound now (those in sight and a few around), in the order of their scripts: every
+    // script's row while the list fits the window.
+    const std::vector<TeleprompterScriptRow *> &rows() const;
+    TeleprompterScriptList *scriptList() const { return m_list; }
     QLineEdit *titleField() const { return m_titleField; }
     QPlainTextEdit *bodyEditor() const { return m_bodyEditor; }
     QLabel *readingTimeLabel() const { return m_readingTime; }
@@ -65,11 +69,13 @@ private:
     QWidget *makeScriptCard();
     QWidget *makeSettingsCard();
     void syncRows();
+    TeleprompterScriptRow *makeRow();
+    void bindRow(TeleprompterScriptRow &row, std::size_t index);
     void syncEditor();
     void syncSettings();
     void relabel();
     QString text(const QString &en, const QString &tr) const;
-    QString wordCountText(const QString &body) const;
+    QString wordCountText(qint64 count) const;
     void changeSettings(const std::function<void(TeleprompterSettings &)> &change);
 
     CamStudioViewModel &m_viewModel;
@@ -79,8 +85,7 @@ private:
 
     QLabel *m_scriptsHeader = nullptr;
     ZunoButton *m_addButton = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
-    std::vector<TeleprompterScriptRow *> m_rows;
+    TeleprompterScriptList *m_list = nullptr;
     QWidget *m_editorColumn = nullptr;
     ZunoGlassCard *m_scriptCard = nullptr;
     QLineEdit *m_titleField = nullptr;

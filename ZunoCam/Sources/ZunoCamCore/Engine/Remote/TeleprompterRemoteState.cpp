@@ -2,7 +2,14 @@
 
 #include "TeleprompterRemoteJson.h"
 
+#include <atomic>
 #include <cmath>
+
+namespace {
+
+std::atomic<quint64> encodedStates { 0 };
+
+} // namespace
 
 TeleprompterRemoteState::TeleprompterRemoteState(bool isPlaying, bool isVisible, qint64 wpm, qint64 fontSize,
     double progress, std::optional<QString> activeScriptId, QString activeScriptTitle,
@@ -25,8 +32,14 @@ TeleprompterRemoteState TeleprompterRemoteState::fallback()
     return TeleprompterRemoteState(false, false, 135, 24, 0, std::nullopt, QStringLiteral("ZunoCam"), {});
 }
 
+quint64 TeleprompterRemoteState::encodings()
+{
+    return encodedStates.load(std::memory_order_relaxed);
+}
+
 nlohmann::json TeleprompterRemoteState::toJson() const
 {
+    encodedStates.fetch_add(1, std::memory_order_relaxed);
     nlohmann::json list = nlohmann::json::array();
     for (const TeleprompterRemoteScriptSummary &script : scripts)
         list.push_back(script.toJson());

@@ -33,6 +33,9 @@ struct TeleprompterRemoteState {
     // Keys are the field names; activeScriptId is left out when absent. A progress that is not
     // finite is written as 0.
     nlohmann::json toJson() const;
+    // How many states toJson has encoded in this process, from every thread: a count that lets a check
+    // see where and how often a state is encoded.
+    static quint64 encodings();
     // Strict: every key but activeScriptId required, with its JSON type; progress stored as received.
     static std::optional<TeleprompterRemoteState> fromJson(const nlohmann::json &json);
 

@@ -4,6 +4,9 @@
 
 #include <QTextBoundaryFinder>
 
+#include <atomic>
+#include <optional>
+
 namespace {
 
 constexpr double kLowestReadingPace = 40;
@@ -19,6 +22,8 @@ constexpr double kFewestCharactersPerLine = 18;
 constexpr double kAverageWordLength = 5.6;
 constexpr double kLowestThreshold = 0.005;
 constexpr double kHighestThreshold = 0.5;
+
+std::atomic<quint64> countedTexts { 0 };
 
 // White_Space (Unicode PropList) plus the line breaks, which it already contains.
 bool isSeparator(char32_t codePoint)
@@ -52,12 +57,36 @@ char32_t codePointAt(const QString &text, qsizetype index)
     return first.unicode();
 }
 
+// Below U+0300 no code unit joins the one before it into a cluster (marks, joiners, surrogates and
+// the scripts with clusters all lie above), except LF after CR, and both are separators: there the
+// runs of code units are the runs of clusters. None when the text holds a code unit from U+0300 up.
+std::optional<qint64> wordCountBelowCombiningMarks(const QString &text)
+{
+    qint64 words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x0300)
+            return std::nullopt;
+        const bool separator = isSeparator(unit);
+        if (!separator && !inWord)
+            ++words;
+        inWord = !separator;
+    }
+    return words;
+}
+
 } // namespace
 
 qint64 TeleprompterPacingEngine::wordCount(const QString &text)
 {
+    countedTexts.fetch_add(1, std::memory_order_relaxed);
     if (text.isEmpty())
         return 0;
+    // Latin, Turkish and the like are counted a code unit at a time, several times faster than by the
+    // boundary finder, which gives the same count there.
+    if (const std::optional<qint64> words = wordCountBelowCombiningMarks(text))
+        return *words;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     qint64 words = 0;
     bool inWord = false;
@@ -74,10 +103,20 @@ qint64 TeleprompterPacingEngine::wordCount(const QString &text)
     return words;
 }
 
+quint64 TeleprompterPacingEngine::wordCountCalls()
+{
+    return countedTexts.load(std::memory_order_relaxed);
+}
+
 double TeleprompterPacingEngine::estimatedReadingSeconds(const QString &text, double wordsPerMinute)
 {
+    return estimatedReadingSeconds(wordCount(text), wordsPerMinute);
+}
+
+double TeleprompterPacingEngine::estimatedReadingSeconds(qint64 words, double wordsPerMinute)
+{
     const double pace = wordsPerMinute > kLowestReadingPace ? wordsPerMinute : kLowestReadingPace;
-    return static_cast<double>(wordCount(text)) / pace * 60.0;
+    return static_cast<double>(words) / pace * 60.0;
 }
 
 double TeleprompterPacingEngine::scrollVelocityPointsPerSecond(
@@ -98,8 +137,14 @@ double TeleprompterPacingEngine::scrollVelocityPointsPerSecond(
 double TeleprompterPacingEngine::estimatedProgress(
     double scrollOffset, const QString &text, double wordsPerMinute, double fontSize, double panelWidth)
 {
+    return estimatedProgress(scrollOffset, wordCount(text), wordsPerMinute, fontSize, panelWidth);
+}
+
+double TeleprompterPacingEngine::estimatedProgress(
+    double scrollOffset, qint64 words, double wordsPerMinute, double fontSize, double panelWidth)
+{
     const double total = scrollVelocityPointsPerSecond(wordsPerMinute, fontSize, panelWidth)
-        * estimatedReadingSeconds(text, wordsPerMinute);
+        * estimatedReadingSeconds(words, wordsPerMinute);
     const double progress = total < 1 ? scrollOffset : scrollOffset / total;
     return CamSaturating::clamped(progress, 0, 1);
 }

@@ -18,14 +18,23 @@ public:
     // Words: maximal runs of user-perceived characters whose first code point is neither White_Space
     // nor a line break. Punctuation belongs to the word it touches.
     static qint64 wordCount(const QString &text);
+    // How many texts wordCount has counted in this process, from every thread: a count that lets a
+    // check see what a change recounted.
+    static quint64 wordCountCalls();
     // Seconds to read `text` at `wordsPerMinute`, the pace raised to at least 40.
     static double estimatedReadingSeconds(const QString &text, double wordsPerMinute);
+    // The same for a text of `words` words already counted.
+    static double estimatedReadingSeconds(qint64 words, double wordsPerMinute);
     // How fast the text must scroll so that the reader keeps the pace, in points per second (pace
     // bounded to 50...320, font size to 14...56, text width at least 240).
     static double scrollVelocityPointsPerSecond(double wordsPerMinute, double fontSize, double panelWidth);
     // How far through the text a scroll offset is, from 0 to 1.
     static double estimatedProgress(
         double scrollOffset, const QString &text, double wordsPerMinute, double fontSize, double panelWidth);
+    // The same for a text of `words` words already counted: the scroll loop's 60 ticks a second never
+    // count the script again.
+    static double estimatedProgress(
+        double scrollOffset, qint64 words, double wordsPerMinute, double fontSize, double panelWidth);
 
     // One tick of the gate: a level at or above the threshold (bounded to 0.005...0.5) opens it at
     // once; an open gate closes after 0.55 s of ticks below it. Returns the state after the tick.

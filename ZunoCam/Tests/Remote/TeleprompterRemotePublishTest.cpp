@@ -1,0 +1,62 @@
+// What publishing a state costs its caller: the studio publishes on every change the page shows, 60
+// times a second while the prompter scrolls, with a script list that may hold thousands of scripts.
+#include "RemoteTestClient.h"
+#include "TeleprompterRemoteProtocol.h"
+#include "TeleprompterRemoteServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray getState()
+{
+    return "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+// A long script list, as years of scripts make it.
+TeleprompterRemoteState stateWithScripts(int scripts, double progress)
+{
+    QList<TeleprompterRemoteScriptSummary> list;
+    for (int i = 0; i < scripts; ++i)
+        list.append({ QStringLiteral("ID-%1").arg(i), QStringLiteral("Script %1").arg(i), i * 7 });
+    return TeleprompterRemoteState(
+        true, true, 135, 24, progress, QStringLiteral("ID-0"), QStringLiteral("Script 0"), list);
+}
+
+} // namespace
+
+TEST(TeleprompterRemotePublish, APublishEncodesNothingAndEachSnapshotIsEncodedOnceWhenAsked)
+{
+    TeleprompterRemoteServer::Options options;
+    options.loopbackOnly = true;
+    TeleprompterRemoteServer server(nullptr, options);
+    std::atomic<bool> started { false };
+    server.setOnEvent([&](const TeleprompterRemoteServerEvent &event) {
+        if (event.kind == TeleprompterRemoteServerEvent::Kind::started)
+            started = true;
+    });
+    const quint16 port = freeLoopbackPort();
+    server.start(port);
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+
+    // A scroll publishes a state on every tick; none is encoded on the publishing thread.
+    const quint64 before = TeleprompterRemoteState::encodings();
+    TeleprompterRemoteState last;
+    for (int tick = 0; tick < 120; ++tick) {
+        last = stateWithScripts(500, tick / 120.0);
+        server.publishState(last);
+    }
+    EXPECT_EQ(TeleprompterRemoteState::encodings() - before, 0u) << "encoded on the publishing thread";
+
+    // The poll gets the newest state, in the bytes the protocol makes of it, encoded once for every
+    // request that reads the same snapshot.
+    const QByteArray expected = TeleprompterRemoteProtocol::makeStateResponse(last).body;
+    const quint64 asked = TeleprompterRemoteState::encodings();
+    for (int poll = 0; poll < 3; ++poll) {
+        const HttpAnswer answer = exchange(port, getState());
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, expected);
+    }
+    EXPECT_EQ(TeleprompterRemoteState::encodings() - asked, 1u);
+    server.stop(true);
+}
