@@ -30,6 +30,22 @@ bool isTemporaryName(const QString &name, const QString &target)
     return true;
 }
 
+// 0 when every byte was written, else the error.
+int writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
 QString systemError(const char *step, int error)
 {
     return QStringLiteral("%1 failed: %2")
@@ -46,8 +62,10 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
     QByteArray temporary = target + kTemporarySuffix;
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
+        const int error = errno;
         if (failure)
-            *failure = systemError("creating a temporary file", errno);
+            *failure = systemError("creating a temporary file", error);
+        errno = error;
         return false;
     }
     const auto abandon = [&](const char *step, int error) {
@@ -55,6 +73,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
         ::unlink(temporary.constData());
         if (failure)
             *failure = systemError(step, error);
+        errno = error;
         return false;
     };
 
@@ -66,18 +85,8 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
     if (::fchmod(fd, mode) != 0)
         return abandon("setting permissions", errno);
 
-    const char *data = bytes.constData();
-    qsizetype remaining = bytes.size();
-    while (remaining > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(remaining));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon("writing", errno);
-        }
-        data += written;
-        remaining -= written;
-    }
+    if (const int error = writeAll(fd, bytes.constData(), bytes.size()))
+        return abandon("writing", error);
     if (options.sync && ::fsync(fd) != 0)
         return abandon("flushing to disk", errno);
     if (::close(fd) != 0) {
@@ -85,6 +94,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
         ::unlink(temporary.constData());
         if (failure)
             *failure = systemError("closing", error);
+        errno = error;
         return false;
     }
     if (::rename(temporary.constData(), target.constData()) != 0) {
@@ -92,6 +102,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
         ::unlink(temporary.constData());
         if (failure)
             *failure = systemError("replacing the file", error);
+        errno = error;
         return false;
     }
     return true;

@@ -213,6 +213,7 @@ Lock::~Lock()
 
 Lock::Lock(Lock &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
+    , m_busy(other.m_busy)
     , m_reason(std::move(other.m_reason))
 {
 }
@@ -223,6 +224,7 @@ Lock &Lock::operator=(Lock &&other) noexcept
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
+        m_busy = other.m_busy;
         m_reason = std::move(other.m_reason);
     }
     return *this;
@@ -262,6 +264,7 @@ Lock lock(const QString &path, std::chrono::milliseconds wait)
             return held;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
+            held.m_busy = true;
             held.m_reason = QStringLiteral("held by another writer for more than %1 ms").arg(wait.count());
             return held;
         }
