@@ -1,20 +1,26 @@
 // The studio window's content (header, tabs, launch button, toast) and the tray popover's texts and
 // actions.
 #include "MainCamStudioView.h"
+#include "CamSettingsView.h"
 #include "CamStudioTabButtonStyle.h"
 #include "CamStudioToastLayer.h"
 #include "DesignProbe.h"
 #include "MenuBarCamPopoverView.h"
 #include "StudioTestFixture.h"
 #include "ZunoButton.h"
+#include "ZunoDefaults.h"
 #include "ZunoFocusRing.h"
+#include "ZunoLanguagePicker.h"
+#include "ZunoNonRegularFile.h"
 #include "ZunoProductPalette.h"
+#include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
 #include "ZunoToastBanner.h"
 #include "ZunoWaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
@@ -343,4 +349,35 @@ TEST_F(MainCamStudioViewTest, TheKeyboardReachesEveryTabAndEveryFocusedControlSh
         EXPECT_EQ(QApplication::focusWidget(), button);
     }
     EXPECT_TRUE(withoutRing.isEmpty()) << withoutRing.join(QStringLiteral(", ")).toStdString();
+}
+
+// A language the settings cannot keep (a FIFO where their lock goes): the window switches for this run
+// and says in it, in the chosen language, that the choice was not saved, so the next start's English
+// is no surprise.
+TEST_F(MainCamStudioViewTest, AChoiceTheSettingsCannotKeepIsToldInTheWindow)
+{
+    {
+        const ZunoTestHome home;
+        ZunoLanguages::setCurrent(ZunoLanguage::en);
+        const QString lockPath = ZunoDefaults::standardFilePath() + QStringLiteral(".lock");
+        ASSERT_TRUE(QFile::remove(lockPath));
+        zunoPlaceNonRegularFile(ZunoNonRegularFile::fifo, lockPath, 0);
+        CamSettingsView settings(*vm);
+        settings.languagePicker()->choose(ZunoLanguage::tr);
+        EXPECT_EQ(vm->language(), ZunoLanguage::tr);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const ZunoToastBanner *banner = view->toastLayer()->banner();
+                return banner && banner->message().startsWith(QStringLiteral("Seçiminiz kaydedilemedi: "));
+            },
+            kWait, "the window to say the choice was not saved"))
+            << "toast: " << vm->toastMessage().value_or(QStringLiteral("none")).toStdString();
+        EXPECT_TRUE(vm->toastIsError());
+        // The cause, in the same words.
+        EXPECT_EQ(vm->toastMessage().value_or(QString()),
+            QStringLiteral("Seçiminiz kaydedilemedi: %1 normal bir dosya değil").arg(lockPath));
+        EXPECT_NE(ZunoDefaults::standard().string(ZunoLanguages::kDefaultsKey), QStringLiteral("tr"));
+        ASSERT_TRUE(QFile::remove(lockPath));
+    }
+    ZunoLanguages::setCurrent(ZunoLanguage::en);
 }

@@ -28,6 +28,7 @@ struct ZunoDefaults::Outcome {
     QVariantMap values; // when written
     QString reason; // when failed
     int error = 0; // its errno, when there is one
+    QString refused; // the file the gate refused as not a regular one, if that was it
 };
 
 namespace {
@@ -307,15 +308,20 @@ ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) co
         outcome.kind = Outcome::Kind::busy;
         return outcome;
     }
-    if (!lock)
-        return fail(QStringLiteral("its lock file %1: %2").arg(lockPath, lock.reason()));
+    if (!lock) {
+        outcome.refused = lock.error() == 0 ? lockPath : QString();
+        return fail(QStringLiteral("its lock file %1: %2").arg(lockPath, lock.reason()), lock.error());
+    }
     // Under the lock no other writer is midway: a temporary file beside ours is a crashed write's.
     const QString target = writtenPath(m_filePath);
     ZunoAtomicFile::removeStaleTemporaries(target);
     // Read again under the lock: another process may have written since.
     const ZunoFileRead file = ZunoFileGate::read(m_filePath, kMaxSettingsBytes);
-    if (file.refused())
+    if (file.refused()) {
+        if (file.outcome == ZunoFileRead::Outcome::notRegular)
+            outcome.refused = m_filePath;
         return fail(QStringLiteral("it is not a regular settings file (%1)").arg(file.reason));
+    }
     QByteArray bytes = file.bytes;
     for (const Change &change : changes) {
         QString failure;
@@ -341,7 +347,8 @@ void ZunoDefaults::report(const QString &key, const Outcome &outcome) const
                                 .arg(key, m_filePath, outcome.reason);
     ZunoNotificationCenter::shared().post(QString::fromLatin1(kWriteDidFailNotification),
         QVariantMap { { QStringLiteral("key"), key }, { QStringLiteral("file"), m_filePath },
-            { QStringLiteral("reason"), outcome.reason }, { QStringLiteral("error"), outcome.error } });
+            { QStringLiteral("reason"), outcome.reason }, { QStringLiteral("error"), outcome.error },
+            { QStringLiteral("refused"), outcome.refused } });
 }
 
 QString ZunoDefaults::string(const QString &key) const

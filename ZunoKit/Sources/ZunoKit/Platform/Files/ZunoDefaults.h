@@ -31,7 +31,9 @@
 class ZunoDefaults {
 public:
     // Posted through ZunoNotificationCenter on the thread that found the failure. The payload is a
-    // QVariantMap: "key", "file", "reason" (English words naming the cause) and "error" (its errno, or 0).
+    // QVariantMap: "key", "file", "reason" (English words naming the cause for the log), "error" (its
+    // errno, or 0) and "refused" (the settings file or its lock when the gate refused it as not a regular
+    // file, else empty).
     static constexpr char kWriteDidFailNotification[] = "com.quarnwell.settingsWriteDidFail";
 
     explicit ZunoDefaults(const QString &filePath);

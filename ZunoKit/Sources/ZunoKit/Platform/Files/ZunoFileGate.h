@@ -39,11 +39,14 @@ public:
     QString reason() const { return m_reason; }
     // Not taken only because another holder kept it for the whole wait.
     bool busy() const { return m_busy; }
+    // The system's error when one refused it (0 for a file of the wrong kind).
+    int error() const { return m_error; }
 
 private:
     friend Lock lock(const QString &path, std::chrono::milliseconds wait);
     int m_fd = -1;
     bool m_busy = false;
+    int m_error = 0;
     QString m_reason;
 };
 
