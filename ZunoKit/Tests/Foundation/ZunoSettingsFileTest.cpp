@@ -153,6 +153,8 @@ struct RuntimeFolderRow {
     const char *name;
     // Where XDG_RUNTIME_DIR and TMPDIR point, made in `home`.
     std::function<QByteArray(const ZunoTestHome &home)> place;
+
+    friend void PrintTo(const RuntimeFolderRow &row, std::ostream *out) { *out << row.name; }
 };
 
 class ZunoSettingsRuntimeFolder : public ::testing::TestWithParam<RuntimeFolderRow> { };
@@ -200,6 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Every, ZunoSettingsRuntimeFolder,
 struct HandEditRow {
     const char *name;
     QByteArray before; // holds "preferredLanguage=en" once
+
+    friend void PrintTo(const HandEditRow &row, std::ostream *out) { *out << row.name; }
 };
 
 class ZunoSettingsHandEdit : public ::testing::TestWithParam<HandEditRow> { };
@@ -260,6 +264,8 @@ struct RemoveRow {
     const char *name;
     QByteArray file;
     const char *key;
+
+    friend void PrintTo(const RemoveRow &row, std::ostream *out) { *out << row.name; }
 };
 
 class ZunoSettingsRemove : public ::testing::TestWithParam<RemoveRow> { };
@@ -291,6 +297,8 @@ INSTANTIATE_TEST_SUITE_P(Every, ZunoSettingsRemove,
 struct ValueRow {
     const char *name;
     QVariant value;
+
+    friend void PrintTo(const ValueRow &row, std::ostream *out) { *out << row.name; }
 };
 
 class ZunoSettingsValueCoding : public ::testing::TestWithParam<ValueRow> { };
@@ -462,8 +470,8 @@ TEST(ZunoSettingsKilledWrite, LeavesTheOldFileWholeAndNothingPastTheNextStart)
     ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGXFSZ) << "the writer was not stopped halfway";
 
     const QByteArray after = readAll(path);
-    EXPECT_TRUE(after == old) << "the settings file was cut short to " << after.size() << " bytes of "
-                              << old.size();
+    EXPECT_TRUE(after == old) << "the settings file was left half-written: " << after.size()
+                              << " bytes where the old one had " << old.size();
     const QDir folder(QFileInfo(path).path());
     const QStringList left
         = folder.entryList({ QStringLiteral("ZunoCam.conf.*") }, QDir::Files | QDir::Hidden);
