@@ -28,6 +28,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cerrno>
+
 class MainCamStudioViewTest : public StudioTest {
 protected:
     void SetUp() override
@@ -380,4 +382,34 @@ TEST_F(MainCamStudioViewTest, AChoiceTheSettingsCannotKeepIsToldInTheWindow)
         ASSERT_TRUE(QFile::remove(lockPath));
     }
     ZunoLanguages::setCurrent(ZunoLanguage::en);
+}
+
+// The cause in the studio's words, whatever refused the write: the system's error, another program's
+// lock, or the store's own words when there is no error number.
+TEST_F(MainCamStudioViewTest, AChoiceNotKeptNamesItsCauseInTheStudioLanguage)
+{
+    struct Row {
+        int error;
+        ZunoLanguage language;
+        QString expected;
+    };
+    const Row rows[] {
+        { ENOSPC, ZunoLanguage::en, QStringLiteral("Your choice could not be saved: the disk is full") },
+        { EROFS, ZunoLanguage::tr, QStringLiteral("Seçiminiz kaydedilemedi: disk salt okunur") },
+        { EWOULDBLOCK, ZunoLanguage::en,
+            QStringLiteral("Your choice could not be saved: another program kept the settings file busy") },
+        { 0, ZunoLanguage::en, QStringLiteral("Your choice could not be saved: its folder cannot be made") },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.expected.toStdString());
+        vm->setLanguage(row.language);
+        ZunoNotificationCenter::shared().post(QString::fromLatin1(ZunoDefaults::kWriteDidFailNotification),
+            QVariantMap { { QStringLiteral("key"), QStringLiteral("k") },
+                { QStringLiteral("reason"), QStringLiteral("its folder cannot be made") },
+                { QStringLiteral("error"), row.error } });
+        EXPECT_TRUE(waitUntil([&] { return vm->toastMessage() == row.expected; }, kWait, "the notice"))
+            << "toast: " << vm->toastMessage().value_or(QStringLiteral("none")).toStdString();
+        EXPECT_TRUE(vm->toastIsError());
+    }
+    vm->setLanguage(ZunoLanguage::en);
 }

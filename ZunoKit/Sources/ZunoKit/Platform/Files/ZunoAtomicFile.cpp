@@ -7,11 +7,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// No write leaves its temporary file unchanged this long: one that old was left by a killed write.
+constexpr std::chrono::seconds kAbandonedAfter { 600 };
 
 // mkstemp's template: the six X become letters and digits.
 constexpr char kTemporarySuffix[] = ".XXXXXX";
@@ -58,6 +62,7 @@ namespace ZunoAtomicFile {
 
 bool write(const QString &path, const QByteArray &bytes, QString *failure, const Options &options)
 {
+    removeStaleTemporaries(path, kAbandonedAfter);
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary = target + kTemporarySuffix;
     const int fd = ::mkstemp(temporary.data());
@@ -108,8 +113,9 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
     return true;
 }
 
-int removeStaleTemporaries(const QString &path)
+int removeStaleTemporaries(const QString &path, std::optional<std::chrono::seconds> olderThan)
 {
+    const time_t before = olderThan ? ::time(nullptr) - olderThan->count() : 0;
     const QFileInfo info(path);
     const QString target = info.fileName();
     const QDir folder = info.absoluteDir();
@@ -121,7 +127,7 @@ int removeStaleTemporaries(const QString &path)
         struct stat entry { };
         const QByteArray native = QFile::encodeName(folder.filePath(name));
         if (::lstat(native.constData(), &entry) == 0 && S_ISREG(entry.st_mode)
-            && ::unlink(native.constData()) == 0)
+            && (!olderThan || entry.st_mtime < before) && ::unlink(native.constData()) == 0)
             ++removed;
     }
     return removed;
