@@ -259,6 +259,14 @@ TEST(ZunoSettingsHandEdit, ANewKeyGoesToTheEndOfItsSection)
     EXPECT_EQ(grouped->bytes, before + "\n[Other]\nc%20d=3\n");
 }
 
+// A file saved by an editor that puts a byte order mark first reads as QSettings reads it.
+TEST(ZunoSettingsHandEdit, AByteOrderMarkIsNotPartOfTheFirstLine)
+{
+    const QVariantMap values = ZunoIniBytes::read("\xef\xbb\xbf[Window]\nw=1\n");
+    EXPECT_EQ(values.value(QStringLiteral("Window/w")).toString(), QStringLiteral("1"));
+    EXPECT_FALSE(values.contains(QStringLiteral("w")));
+}
+
 // Removing a key spelled oddly in the file removes it, as the next start sees.
 struct RemoveRow {
     const char *name;

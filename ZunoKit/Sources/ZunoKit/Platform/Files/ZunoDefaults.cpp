@@ -264,8 +264,8 @@ void ZunoDefaults::runWriter()
 
         guard.lock();
         m_pending.erase(m_pending.begin(), m_pending.begin() + qsizetype(batch.size()));
-        if (onDisk)
-            m_values = *onDisk;
+        // A refused file reads as empty, as at the start.
+        m_values = onDisk.value_or(QVariantMap());
         for (const Change &change : m_pending)
             overlay(m_values, change.key, change.value);
         m_changed.notify_all();

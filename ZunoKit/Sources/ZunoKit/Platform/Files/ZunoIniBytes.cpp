@@ -118,7 +118,8 @@ Parsed parse(const QByteArray &bytes)
 {
     Parsed parsed;
     parsed.sections.push_back({});
-    qsizetype pos = 0;
+    // A byte order mark, as editors on other systems write, is not part of the first line.
+    qsizetype pos = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
     Line line;
     while (readLine(bytes, pos, line)) {
         const QByteArrayView text = QByteArrayView(bytes).sliced(line.start, line.length);
