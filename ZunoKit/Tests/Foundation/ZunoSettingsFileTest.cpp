@@ -427,7 +427,7 @@ TEST(ZunoSettingsLock, TwoProcessesWritingAtOnceLoseNothing)
     ZunoTestHome home;
     const QString path = settingsPath(home);
     writeAll(path, "[General]\n");
-    constexpr int kWrites = 100;
+    constexpr int kWrites = 200;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
