@@ -2,8 +2,9 @@
 // the settings store, kills it with SIGKILL after a random delay, and checks what the kill left: the
 // file must read as settings with the language one of those written and the hand-edited lines byte for
 // byte, nothing may be left under the runtime folder, and opening the store (as every start does) must
-// leave nothing beside the file. Then times reads and writes of the store, unpinned and pinned to one
-// processor. Exits 1 on any damaged file or surviving leftover.
+// leave nothing beside the file. Then has this process and another write the same settings at once
+// (writes lost, the longest a write held its caller), and times reads and writes of the store, unpinned
+// and pinned to one processor. Exits 1 on any damaged file or surviving leftover.
 //
 //   ZunoSettingsKillLoop [--kills N] [--min-ms A] [--max-ms B] [--writes N]
 #include "ZunoDefaults.h"
@@ -42,6 +43,58 @@ int runWriter(const QString &path)
             std::fflush(stdout);
         }
     }
+}
+
+// Waits for the store's pending writes where the store has them.
+void finishWrites(auto &defaults)
+{
+    if constexpr (requires { defaults.waitForPendingWrites(std::chrono::milliseconds(1)); })
+        static_cast<void>(defaults.waitForPendingWrites(std::chrono::seconds(30)));
+}
+
+// The other program: `count` writes of its own keys as fast as it can.
+int runContender(const QString &path, int count)
+{
+    ZunoDefaults defaults(path);
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    for (int index = 0; index < count; ++index)
+        static_cast<void>(defaults.setValue(QStringLiteral("theirs/%1").arg(index), index));
+    finishWrites(defaults);
+    return 0;
+}
+
+// This program and another write the same settings at once: how many writes were lost, and the longest
+// a write held its caller.
+void contend(const QString &folder, int count)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("contended.conf"));
+    QFile::remove(path);
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--contender"), path, QStringLiteral("--writes"), QString::number(count) });
+    if (!other.waitForStarted(10'000) || !other.waitForReadyRead(30'000))
+        return;
+    ZunoDefaults defaults(path);
+    double longest = 0;
+    int refused = 0;
+    for (int index = 0; index < count; ++index) {
+        const auto start = std::chrono::steady_clock::now();
+        refused += defaults.setValue(QStringLiteral("ours/%1").arg(index), index) ? 0 : 1;
+        longest = std::max(longest,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    finishWrites(defaults);
+    other.waitForFinished(60'000);
+    const ZunoDefaults after(path);
+    int lost = 0;
+    for (int index = 0; index < count; ++index) {
+        lost += after.contains(QStringLiteral("ours/%1").arg(index)) ? 0 : 1;
+        lost += after.contains(QStringLiteral("theirs/%1").arg(index)) ? 0 : 1;
+    }
+    std::printf(
+        "two writers, %d writes each: %d lost (%d refused here), longest a write held its caller %.1f ms\n",
+        count, lost, refused, longest);
 }
 
 QStringList leftovers(const QString &folder, const QString &name)
@@ -98,10 +151,15 @@ int main(int argc, char **argv)
         QStringLiteral("N"), QStringLiteral("200") });
     parser.addOption({ QStringLiteral("writer"), QStringLiteral("Run as the writer process (internal)."),
         QStringLiteral("FILE") });
+    parser.addOption({ QStringLiteral("contender"),
+        QStringLiteral("Run as the other writer of the same settings (internal)."), QStringLiteral("FILE") });
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("writer")))
         return runWriter(parser.value(QStringLiteral("writer")));
+    if (parser.isSet(QStringLiteral("contender")))
+        return runContender(parser.value(QStringLiteral("contender")),
+            std::max(1, parser.value(QStringLiteral("writes")).toInt()));
 
     const int kills = std::max(1, parser.value(QStringLiteral("kills")).toInt());
     const int minMs = std::max(0, parser.value(QStringLiteral("min-ms")).toInt());
@@ -168,6 +226,7 @@ int main(int argc, char **argv)
     std::printf("left after the next start:           %d\n", survivingAfterOpen);
 
     const int writes = std::max(1, parser.value(QStringLiteral("writes")).toInt());
+    contend(folder, writes);
     timeTheStore(folder, writes, "unpinned");
     cpu_set_t one;
     CPU_ZERO(&one);
