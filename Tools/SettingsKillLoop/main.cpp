@@ -197,8 +197,6 @@ int main(int argc, char **argv)
         writer.waitForFinished(10'000);
 
         leftByKill += leftovers(folder, name).isEmpty() ? 0 : 1;
-        leftInRuntime
-            += int(QDir(runtime).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size());
         QFile file(path);
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         const QString language = ZunoDefaults(path).string(kKey);
@@ -218,11 +216,13 @@ int main(int argc, char **argv)
         }
     }
 
+    leftInRuntime
+        = int(QDir(runtime).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size());
     std::printf("kills:                               %d (each %d-%d ms after the first write)\n", kills,
         minMs, maxMs);
     std::printf("files damaged or hand edits lost:    %d\n", damaged);
     std::printf("kills that left a file beside:       %d\n", leftByKill);
-    std::printf("entries made in the runtime folder:  %d\n", leftInRuntime);
+    std::printf("left in the runtime folder:          %d\n", leftInRuntime);
     std::printf("left after the next start:           %d\n", survivingAfterOpen);
 
     const int writes = std::max(1, parser.value(QStringLiteral("writes")).toInt());
