@@ -1,26 +1,34 @@
 // The studio window's content (header, tabs, launch button, toast) and the tray popover's texts and
 // actions.
 #include "MainCamStudioView.h"
+#include "CamSettingsView.h"
 #include "CamStudioTabButtonStyle.h"
 #include "CamStudioToastLayer.h"
 #include "DesignProbe.h"
 #include "MenuBarCamPopoverView.h"
 #include "StudioTestFixture.h"
 #include "ZunoButton.h"
+#include "ZunoDefaults.h"
 #include "ZunoFocusRing.h"
+#include "ZunoLanguagePicker.h"
+#include "ZunoNonRegularFile.h"
 #include "ZunoProductPalette.h"
+#include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
 #include "ZunoToastBanner.h"
 #include "ZunoWaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cerrno>
 
 class MainCamStudioViewTest : public StudioTest {
 protected:
@@ -343,4 +351,65 @@ TEST_F(MainCamStudioViewTest, TheKeyboardReachesEveryTabAndEveryFocusedControlSh
         EXPECT_EQ(QApplication::focusWidget(), button);
     }
     EXPECT_TRUE(withoutRing.isEmpty()) << withoutRing.join(QStringLiteral(", ")).toStdString();
+}
+
+// A language the settings cannot keep (a FIFO where their lock goes): the window switches for this run
+// and says in it, in the chosen language, that the choice was not saved, so the next start's English
+// is no surprise.
+TEST_F(MainCamStudioViewTest, AChoiceTheSettingsCannotKeepIsToldInTheWindow)
+{
+    {
+        const ZunoTestHome home;
+        ZunoLanguages::setCurrent(ZunoLanguage::en);
+        const QString lockPath = ZunoDefaults::standardFilePath() + QStringLiteral(".lock");
+        ASSERT_TRUE(QFile::remove(lockPath));
+        zunoPlaceNonRegularFile(ZunoNonRegularFile::fifo, lockPath, 0);
+        CamSettingsView settings(*vm);
+        settings.languagePicker()->choose(ZunoLanguage::tr);
+        EXPECT_EQ(vm->language(), ZunoLanguage::tr);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const ZunoToastBanner *banner = view->toastLayer()->banner();
+                return banner && banner->message().startsWith(QStringLiteral("Seçiminiz kaydedilemedi: "));
+            },
+            kWait, "the window to say the choice was not saved"))
+            << "toast: " << vm->toastMessage().value_or(QStringLiteral("none")).toStdString();
+        EXPECT_TRUE(vm->toastIsError());
+        // The cause, in the same words.
+        EXPECT_EQ(vm->toastMessage().value_or(QString()),
+            QStringLiteral("Seçiminiz kaydedilemedi: %1 normal bir dosya değil").arg(lockPath));
+        EXPECT_NE(ZunoDefaults::standard().string(ZunoLanguages::kDefaultsKey), QStringLiteral("tr"));
+        ASSERT_TRUE(QFile::remove(lockPath));
+    }
+    ZunoLanguages::setCurrent(ZunoLanguage::en);
+}
+
+// The cause in the studio's words, whatever refused the write: the system's error, another program's
+// lock, or the store's own words when there is no error number.
+TEST_F(MainCamStudioViewTest, AChoiceNotKeptNamesItsCauseInTheStudioLanguage)
+{
+    struct Row {
+        int error;
+        ZunoLanguage language;
+        QString expected;
+    };
+    const Row rows[] {
+        { ENOSPC, ZunoLanguage::en, QStringLiteral("Your choice could not be saved: the disk is full") },
+        { EROFS, ZunoLanguage::tr, QStringLiteral("Seçiminiz kaydedilemedi: disk salt okunur") },
+        { EWOULDBLOCK, ZunoLanguage::en,
+            QStringLiteral("Your choice could not be saved: another program kept the settings file busy") },
+        { 0, ZunoLanguage::en, QStringLiteral("Your choice could not be saved: its folder cannot be made") },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.expected.toStdString());
+        vm->setLanguage(row.language);
+        ZunoNotificationCenter::shared().post(QString::fromLatin1(ZunoDefaults::kWriteDidFailNotification),
+            QVariantMap { { QStringLiteral("key"), QStringLiteral("k") },
+                { QStringLiteral("reason"), QStringLiteral("its folder cannot be made") },
+                { QStringLiteral("error"), row.error } });
+        EXPECT_TRUE(waitUntil([&] { return vm->toastMessage() == row.expected; }, kWait, "the notice"))
+            << "toast: " << vm->toastMessage().value_or(QStringLiteral("none")).toStdString();
+        EXPECT_TRUE(vm->toastIsError());
+    }
+    vm->setLanguage(ZunoLanguage::en);
 }

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,4 +96,22 @@ TEST(ZunoFileSizeSignal, IgnoredSignalTurnsAnOversizedWriteIntoEFBIG)
             EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
         }
     }
+}
+
+// What a killed write left goes with the next write of the same file, once no write could still be
+// making it; a fresh one (another writer midway) stays.
+TEST(ZunoAtomicFile, AWriteClearsTheTemporaryAKilledWriteLeftLongAgo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("tokens.json"));
+    const QString abandoned = target + QStringLiteral(".Ab12Cd");
+    const QString fresh = target + QStringLiteral(".Xy34Zw");
+    touch(abandoned);
+    touch(fresh);
+    const timespec hourAgo[2] = { { ::time(nullptr) - 3600, 0 }, { ::time(nullptr) - 3600, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(abandoned).constData(), hourAgo, 0), 0);
+    ASSERT_TRUE(ZunoAtomicFile::write(target, "{}"));
+    EXPECT_FALSE(QFile::exists(abandoned)) << "a killed write's leftover outlived the next write";
+    EXPECT_TRUE(QFile::exists(fresh));
 }

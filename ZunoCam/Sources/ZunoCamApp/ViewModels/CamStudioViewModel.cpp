@@ -3,9 +3,11 @@
 
 #include "CamSaturating.h"
 #include "CamStudioDocumentWriter.h"
+#include "CamStudioRecorderFailureText.h"
 #include "CameraDeviceDirectory.h"
 #include "VoiceActivityMonitorService.h"
 #include "ZunoAppLogger.h"
+#include "ZunoDefaults.h"
 #include "ZunoLogFolder.h"
 #include "ZunoMainThread.h"
 #include "ZunoText.h"
@@ -13,6 +15,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -107,6 +110,15 @@ CamStudioViewModel::CamStudioViewModel(CamStudioServices services, QObject *pare
                 ZunoMainThread::post(this, [this, language] { setLanguage(language); });
         });
 
+    // A choice the settings file could not keep looks kept until the next start: said in the window.
+    // Always through the event loop, so it is told in the language the same choice may have just set.
+    m_settingsFailureObserver = ZunoNotificationCenter::shared().addObserver(
+        QString::fromLatin1(ZunoDefaults::kWriteDidFailNotification), this,
+        [this](const QString &, const QVariant &payload) {
+            const QVariantMap failure = payload.toMap();
+            ZunoMainThread::post(this, [this, failure] { showSettingNotKept(failure); });
+        });
+
     // Step 17.
     m_services.logger->info(QStringLiteral("ZunoCam studio initialized (scripts=%1, cameras=%2, portrait=%3)")
                                 .arg(m_scripts.size())
@@ -118,6 +130,7 @@ CamStudioViewModel::CamStudioViewModel(CamStudioServices services, QObject *pare
 CamStudioViewModel::~CamStudioViewModel()
 {
     ZunoNotificationCenter::shared().removeObserver(m_languageObserver);
+    ZunoNotificationCenter::shared().removeObserver(m_settingsFailureObserver);
     m_frameHandOver->detach();
     m_voiceHandOver->detach();
     m_scrollTimer.reset();
@@ -261,6 +274,27 @@ void CamStudioViewModel::handleSaveResult(const CamScriptStore::SaveResult &resu
     showToast(text(QStringLiteral("Could not save your scripts and settings: %1"),
                   QStringLiteral("Senaryolar ve ayarlar kaydedilemedi: %1"))
                   .arg(result.message),
+        true);
+}
+
+void CamStudioViewModel::showSettingNotKept(const QVariantMap &failure)
+{
+    const int error = failure.value(QStringLiteral("error")).toInt();
+    const QString refused = failure.value(QStringLiteral("refused")).toString();
+    QString cause;
+    if (!refused.isEmpty())
+        cause = text(QStringLiteral("%1 is not a regular file"), QStringLiteral("%1 normal bir dosya değil"))
+                    .arg(refused);
+    else if (error == EWOULDBLOCK)
+        cause = text(QStringLiteral("another program kept the settings file busy"),
+            QStringLiteral("başka bir program ayar dosyasını meşgul tuttu"));
+    else if (error != 0)
+        cause = CamStudioRecorderFailureText::systemReason(error, m_language);
+    else
+        cause = failure.value(QStringLiteral("reason")).toString();
+    showToast(text(QStringLiteral("Your choice could not be saved: %1"),
+                  QStringLiteral("Seçiminiz kaydedilemedi: %1"))
+                  .arg(cause),
         true);
 }
 

@@ -282,6 +282,8 @@ private:
     void setScripts(std::vector<TeleprompterScript> scripts);
     void setToast(const std::optional<QString> &message, bool isError);
     QString text(const QString &en, const QString &tr) const;
+    // A settings change (the language, a permission asked) that the settings file did not keep.
+    void showSettingNotKept(const QVariantMap &failure);
 
     // Published state, in the order of the table.
     std::vector<TeleprompterScript> m_scripts;
@@ -341,6 +343,7 @@ private:
     double m_saveRetrySeconds = kSaveRetryFirstSeconds;
     CamStudioTimerHandle m_saveRetryTimer;
     ZunoNotificationCenter::Token m_languageObserver = 0;
+    ZunoNotificationCenter::Token m_settingsFailureObserver = 0;
     std::shared_ptr<CamStudioHandOver<QImage>> m_frameHandOver;
     std::shared_ptr<CamStudioHandOver<double>> m_voiceHandOver;
     std::unique_ptr<CamStudioDocumentWriter> m_writer;

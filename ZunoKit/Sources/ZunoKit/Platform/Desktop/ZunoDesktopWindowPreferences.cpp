@@ -83,7 +83,8 @@ Preferences readKwinrc(const QString &path)
     Preferences result;
     constexpr qint64 kMaxKwinrcBytes = 1024 * 1024;
     const ZunoFileRead file = ZunoFileGate::read(path, kMaxKwinrcBytes);
-    const std::optional<QVariantMap> kwin = file ? ZunoIniBytes::read(file.bytes) : std::nullopt;
+    const std::optional<QVariantMap> kwin
+        = file ? std::optional(ZunoIniBytes::read(file.bytes)) : std::nullopt;
     if (!kwin)
         return result;
     result.layout = ZunoWindowButtonLayout::fromKde(

@@ -7,11 +7,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// No write leaves its temporary file unchanged this long: one that old was left by a killed write.
+constexpr std::chrono::seconds kAbandonedAfter { 600 };
 
 // mkstemp's template: the six X become letters and digits.
 constexpr char kTemporarySuffix[] = ".XXXXXX";
@@ -30,6 +34,22 @@ bool isTemporaryName(const QString &name, const QString &target)
     return true;
 }
 
+// 0 when every byte was written, else the error.
+int writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
 QString systemError(const char *step, int error)
 {
     return QStringLiteral("%1 failed: %2")
@@ -42,12 +62,15 @@ namespace ZunoAtomicFile {
 
 bool write(const QString &path, const QByteArray &bytes, QString *failure, const Options &options)
 {
+    removeStaleTemporaries(path, kAbandonedAfter);
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary = target + kTemporarySuffix;
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
+        const int error = errno;
         if (failure)
-            *failure = systemError("creating a temporary file", errno);
+            *failure = systemError("creating a temporary file", error);
+        errno = error;
         return false;
     }
     const auto abandon = [&](const char *step, int error) {
@@ -55,6 +78,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
         ::unlink(temporary.constData());
         if (failure)
             *failure = systemError(step, error);
+        errno = error;
         return false;
     };
 
@@ -66,18 +90,8 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
     if (::fchmod(fd, mode) != 0)
         return abandon("setting permissions", errno);
 
-    const char *data = bytes.constData();
-    qsizetype remaining = bytes.size();
-    while (remaining > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(remaining));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon("writing", errno);
-        }
-        data += written;
-        remaining -= written;
-    }
+    if (const int error = writeAll(fd, bytes.constData(), bytes.size()))
+        return abandon("writing", error);
     if (options.sync && ::fsync(fd) != 0)
         return abandon("flushing to disk", errno);
     if (::close(fd) != 0) {
@@ -85,6 +99,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
         ::unlink(temporary.constData());
         if (failure)
             *failure = systemError("closing", error);
+        errno = error;
         return false;
     }
     if (::rename(temporary.constData(), target.constData()) != 0) {
@@ -92,13 +107,15 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
         ::unlink(temporary.constData());
         if (failure)
             *failure = systemError("replacing the file", error);
+        errno = error;
         return false;
     }
     return true;
 }
 
-int removeStaleTemporaries(const QString &path)
+int removeStaleTemporaries(const QString &path, std::optional<std::chrono::seconds> olderThan)
 {
+    const time_t before = olderThan ? ::time(nullptr) - olderThan->count() : 0;
     const QFileInfo info(path);
     const QString target = info.fileName();
     const QDir folder = info.absoluteDir();
@@ -110,7 +127,7 @@ int removeStaleTemporaries(const QString &path)
         struct stat entry { };
         const QByteArray native = QFile::encodeName(folder.filePath(name));
         if (::lstat(native.constData(), &entry) == 0 && S_ISREG(entry.st_mode)
-            && ::unlink(native.constData()) == 0)
+            && (!olderThan || entry.st_mtime < before) && ::unlink(native.constData()) == 0)
             ++removed;
     }
     return removed;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace ZunoAtomicFile {
@@ -21,14 +22,17 @@ struct Options {
 // so a reader sees either the old file or the new one. Every short write counts as a failure: a
 // truncated file must never replace a good one (Qt 6.4's QSaveFile renames one over it when the disk
 // or a file-size limit stops the write partway). Keeps an existing file's permissions. On failure
-// the old file is untouched, no temporary file is left and `failure` says which step failed.
+// the old file is untouched, no temporary file is left, `failure` says which step failed and errno
+// holds that step's error.
 bool write(
     const QString &path, const QByteArray &bytes, QString *failure = nullptr, const Options &options = {});
 
 // Removes the temporary files that writes of `path` left behind when the process was killed
 // mid-save ("<name>.XXXXXX" beside it, regular files only). Call it where `path` has one writer, before
-// that writer starts (a store opening). Returns how many were removed.
-int removeStaleTemporaries(const QString &path);
+// that writer starts (a store opening), or with `olderThan`, which only removes those unchanged for
+// that long (no write takes it), anywhere. Returns how many were removed. Every `write` clears those
+// unchanged for ten minutes, so what a killed write left goes with the next write of its file.
+int removeStaleTemporaries(const QString &path, std::optional<std::chrono::seconds> olderThan = std::nullopt);
 
 // A free name beside a damaged file, for moving it aside: "<stem>.corrupt-<yyyyMMdd-HHmmss>.json",
 // with "-2", "-3"... before ".json" when that name is taken.

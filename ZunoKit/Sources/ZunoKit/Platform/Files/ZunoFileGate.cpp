@@ -213,6 +213,8 @@ Lock::~Lock()
 
 Lock::Lock(Lock &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
+    , m_busy(other.m_busy)
+    , m_error(other.m_error)
     , m_reason(std::move(other.m_reason))
 {
 }
@@ -223,6 +225,8 @@ Lock &Lock::operator=(Lock &&other) noexcept
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
+        m_busy = other.m_busy;
+        m_error = other.m_error;
         m_reason = std::move(other.m_reason);
     }
     return *this;
@@ -236,6 +240,7 @@ Lock lock(const QString &path, std::chrono::milliseconds wait)
         = ::open(name.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
+        held.m_error = error == ELOOP || error == EISDIR ? 0 : error;
         held.m_reason = error == ELOOP ? kindRefusal(S_IFLNK)
             : error == EISDIR          ? kindRefusal(S_IFDIR)
                                        : errnoText(error);
@@ -244,7 +249,8 @@ Lock lock(const QString &path, std::chrono::milliseconds wait)
     Descriptor descriptor(fd);
     struct stat info { };
     if (::fstat(fd, &info) != 0) {
-        held.m_reason = errnoText(errno);
+        held.m_error = errno;
+        held.m_reason = errnoText(held.m_error);
         return held;
     }
     if (const QString kind = kindRefusal(info.st_mode); !kind.isEmpty()) {
@@ -258,10 +264,12 @@ Lock lock(const QString &path, std::chrono::milliseconds wait)
         if (error == EINTR)
             continue;
         if (error != EWOULDBLOCK) {
+            held.m_error = error;
             held.m_reason = errnoText(error);
             return held;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
+            held.m_busy = true;
             held.m_reason = QStringLiteral("held by another writer for more than %1 ms").arg(wait.count());
             return held;
         }

@@ -37,14 +37,21 @@ public:
     explicit operator bool() const { return m_fd >= 0; }
     // Why the lock was not taken, in words for a line that names the file; empty when held.
     QString reason() const { return m_reason; }
+    // Not taken only because another holder kept it for the whole wait.
+    bool busy() const { return m_busy; }
+    // The system's error when one refused it (0 for a file of the wrong kind).
+    int error() const { return m_error; }
 
 private:
     friend Lock lock(const QString &path, std::chrono::milliseconds wait);
     int m_fd = -1;
+    bool m_busy = false;
+    int m_error = 0;
     QString m_reason;
 };
 
-// Takes the lock on `path`, waiting at most `wait` for another holder (another process or thread).
+// Takes the lock on `path`, waiting at most `wait` for another holder (another process or thread); a
+// zero wait tries once.
 Lock lock(const QString &path, std::chrono::milliseconds wait);
 
 // A seam for tests: called between the gate's first look at a file and its open (`looked`, `fd` -1),
