@@ -386,8 +386,9 @@ TEST(ZunoSettingsLock, AWriteDoesNotWaitForAnotherProcessNorGetLostToIt)
         << "the write waited on a lock another process holds";
     EXPECT_TRUE(written) << "the write was lost to a lock another process held";
     EXPECT_EQ(defaults.string(kLanguageKey), "tr");
-    if (holder.held())
+    if (holder.held()) {
         EXPECT_EQ(ZunoDefaults(path).string(kLanguageKey), "en") << "written under another process's lock";
+    }
     holder.letGo();
     ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
     EXPECT_EQ(ZunoDefaults(path).string(kLanguageKey), "tr") << "the write was lost once the lock was free";
