@@ -273,10 +273,10 @@ TEST_F(CameraVideoRecorderHandOffTest, ProgressNeverWaitsForTheStatesLock)
     QFuture<bool> handOff
         = QtConcurrent::run([&] { return recorder.append(frames.frame(1, 1.0 + 1 / 30.0)); });
     ASSERT_TRUE(waitUntil([&] { return hold.entered(); }, 10'000, "the frame's hand-off"));
-    const CameraRecordingSnapshot live = recorder.currentSnapshot();
-    const bool snapshotAnswered = hold.heldByTheTest();
     const bool recording = recorder.isRecording();
     const bool recordingAnswered = hold.heldByTheTest();
+    const CameraRecordingSnapshot live = recorder.currentSnapshot();
+    const bool snapshotAnswered = hold.heldByTheTest();
     hold.release();
     ASSERT_TRUE(zunoAwait(handOff, 20'000, "the frame's hand-off"));
     EXPECT_TRUE(snapshotAnswered)
