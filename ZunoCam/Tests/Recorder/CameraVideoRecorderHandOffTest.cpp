@@ -458,12 +458,10 @@ TEST_F(CameraVideoRecorderHandOffTest, TheFileStartsAfterItsSetUp)
 {
     Hold hold(zunoTestTime(std::chrono::milliseconds(3000)));
     hold.arm();
-    CameraVideoRecorder::Seams seams;
-    seams.createFile = [&hold](const QByteArray &fileName, int *error) {
+    CameraVideoRecorder recorder(m_logs, {}, [&hold](const QByteArray &fileName, int *error) {
         hold.enter();
         return CameraRecordingFile::create(fileName, error);
-    };
-    CameraVideoRecorder recorder(m_logs, seams);
+    });
     SyntheticFrames frames(320, 240);
     const QString url = recorder.startRecording(m_dir.path(), kStart);
     // A camera at 30 fps on the steady clock: a frame's time is when it was taken.
@@ -485,9 +483,10 @@ TEST_F(CameraVideoRecorderHandOffTest, TheFileStartsAfterItsSetUp)
     const int offeredAtCreation = offered;
     const bool moving = waitUntil(
         [&] { return offered >= offeredAtCreation + 10; }, 20'000, "frames while the file is made");
+    const bool movedWhileHeld = moving && hold.heldByTheTest();
     const double heldFor = now();
     hold.release();
-    EXPECT_TRUE(moving) << "the video queue waited for the file's creation";
+    EXPECT_TRUE(movedWhileHeld) << "the video queue waited for the file's creation";
     const bool recorded
         = waitUntil([&] { return taken >= 20 || !recorder.isRecording(); }, 20'000, "20 frames");
     offering = false;
