@@ -117,6 +117,16 @@ protected:
         }
         return recorder.currentSnapshot().outputURL.value_or(planned);
     }
+    // Waits until the recording ended by itself: the idle snapshot, which comes after its log line.
+    ::testing::AssertionResult endedByItself(SnapshotLog &snapshots)
+    {
+        return waitUntil(
+            [&] {
+                const std::vector<CameraRecordingSnapshot> reports = snapshots.snapshots();
+                return !reports.empty() && reports.back() == CameraRecordingSnapshot::idle();
+            },
+            20'000, "the recording to end by itself");
+    }
     // Waits until the recorder has logged `line` (its queue writes the lines of stops and cancels).
     ::testing::AssertionResult lineLogged(const QString &line)
     {
@@ -298,9 +308,8 @@ TEST_F(CameraVideoRecorderTest, StartFailsWhenTheFolderCannotBeMade)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     m_recorder.startRecording(m_dir.filePath("file/sub"), kStart);
-    ASSERT_TRUE(
-        waitUntil([&] { return !m_recorder.isRecording(); }, 20'000, "the recording to end by itself"));
-    EXPECT_EQ(m_snapshots.snapshots().back(), CameraRecordingSnapshot::idle());
+    ASSERT_TRUE(endedByItself(m_snapshots));
+    EXPECT_FALSE(m_recorder.isRecording());
     QFuture<CameraRecordingResult> stopping = m_recorder.stopRecording();
     ASSERT_TRUE(zunoAwait(stopping, 20'000, "the stop to fail"));
     try {
@@ -641,8 +650,8 @@ TEST_F(CameraVideoRecorderTest, WriterThatCannotStartIsReportedAtTheNextStop)
     ASSERT_TRUE(QDir(recordings).removeRecursively());
 
     EXPECT_FALSE(m_recorder.append(frames.frame(0, 1.0))) << "the first frame sets the file up";
-    ASSERT_TRUE(waitUntil([&] { return !m_recorder.isRecording(); }, 20'000, "the set-up to fail"));
-    EXPECT_EQ(m_snapshots.snapshots().back(), CameraRecordingSnapshot::idle());
+    ASSERT_TRUE(endedByItself(m_snapshots));
+    EXPECT_FALSE(m_recorder.isRecording());
     EXPECT_FALSE(QFileInfo::exists(url));
     ASSERT_TRUE(recorderLines().back().startsWith("error|MP4 writer configuration failed: "))
         << recorderLines().back().toStdString();
@@ -1068,11 +1077,13 @@ TEST_F(CameraVideoRecorderTest, NoRoomToCreateTheFileIsTheDiskFullWhateverTheErr
         SCOPED_TRACE(std::strerror(errorNumber));
         HeldCreation creation(std::chrono::milliseconds(0), errorNumber);
         CameraVideoRecorder recorder(m_logs, {}, creation.creator());
+        SnapshotLog snapshots;
+        recorder.setOnStatusChange(snapshots.callback());
         SyntheticFrames frames(320, 240);
         const qsizetype linesBefore = recorderLines().size();
         recorder.startRecording(folder(), kStart);
         EXPECT_FALSE(recorder.append(frames.frame(0, 1.0)));
-        ASSERT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 20'000, "the set-up to fail"));
+        ASSERT_TRUE(endedByItself(snapshots));
         const CameraRecorderError error = stopError(recorder);
         EXPECT_EQ(error.errorCase(), CameraRecorderError::Case::writerFailed);
         EXPECT_EQ(error.systemError(), errorNumber);
