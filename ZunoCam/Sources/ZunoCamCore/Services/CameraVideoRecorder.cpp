@@ -380,6 +380,8 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
                 ++session.framesOnTakenSlots;
         }
     }
+    if (!writer)
+        handOff.unlock(); // no frame to hand over: nothing below waits for this one
     if (plan) {
         m_queue->async([this, plan = *plan] { setUpWriter(plan); });
         return false;
@@ -393,7 +395,6 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
         return false;
     }
     if (!writer) {
-        handOff.unlock();
         if (report && callback)
             callback(*report);
         return false;
