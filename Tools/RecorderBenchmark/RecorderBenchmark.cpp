@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -218,6 +219,15 @@ std::vector<StartWaits> mainThreadWaitsAtStarts(const Scene &scene, const QStrin
     return waits;
 }
 
+// The calling thread's voluntary context switches so far: it went to sleep (a lock, I/O, a wait), as
+// opposed to being preempted by the load.
+long voluntarySwitches()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 // The owner's waits at `count` stops made 0.2 to 1.5 s into recordings under `load` busy threads.
 int stopsUnderLoad(int count, int load)
 {
@@ -249,25 +259,34 @@ int stopsUnderLoad(int count, int load)
     std::mt19937 random(11);
     std::uniform_real_distribution<double> into(0.2, 1.5);
     std::vector<double> stops, progress, starts;
+    // The longest call of each kind in which the thread went to sleep (blocked), not only preempted.
+    double blockedStop = 0, blockedProgress = 0, blockedStart = 0;
+    const auto timed = [](double &blockedWorst, const auto &call) {
+        const long switches = voluntarySwitches();
+        const double before = wallSeconds();
+        call();
+        const double took = wallSeconds() - before;
+        if (voluntarySwitches() != switches)
+            blockedWorst = std::max(blockedWorst, took);
+        return took;
+    };
     int failed = 0;
     for (int run = 0; run < count; ++run) {
-        double before = wallSeconds();
-        recorder.startRecording(folder.path(), QDateTime::currentDateTimeUtc().addSecs(run));
-        starts.push_back(wallSeconds() - before);
+        starts.push_back(timed(blockedStart,
+            [&] { recorder.startRecording(folder.path(), QDateTime::currentDateTimeUtc().addSecs(run)); }));
         const double started = wallSeconds();
         const double at = into(random);
         double worstProgress = 0;
         while (wallSeconds() - started < at) {
-            before = wallSeconds();
-            recorder.currentSnapshot();
-            recorder.isRecording();
-            worstProgress = std::max(worstProgress, wallSeconds() - before);
+            worstProgress = std::max(worstProgress, timed(blockedProgress, [&] {
+                recorder.currentSnapshot();
+                recorder.isRecording();
+            }));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         progress.push_back(worstProgress);
-        before = wallSeconds();
-        QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
-        stops.push_back(wallSeconds() - before);
+        QFuture<CameraRecordingResult> stopping;
+        stops.push_back(timed(blockedStop, [&] { stopping = recorder.stopRecording(); }));
         try {
             QFile::remove(stopping.result().url);
         } catch (const std::exception &) {
@@ -290,6 +309,9 @@ int stopsUnderLoad(int count, int load)
         *std::max_element(progress.begin(), progress.end()) * 1000);
     std::printf("  start     median %8.3f ms, p95 %8.3f ms, worst %8.3f ms\n", median(starts) * 1000,
         percentile(starts, 0.95) * 1000, *std::max_element(starts.begin(), starts.end()) * 1000);
+    std::printf("  longest call in which the thread blocked (slept, not only preempted): stop %.3f ms, "
+                "progress %.3f ms, start %.3f ms\n",
+        blockedStop * 1000, blockedProgress * 1000, blockedStart * 1000);
     return 0;
 }
 

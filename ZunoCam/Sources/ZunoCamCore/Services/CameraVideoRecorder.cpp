@@ -242,6 +242,11 @@ void CameraVideoRecorder::setStateLocked(LifecycleState state)
 
 void CameraVideoRecorder::publishLocked(const CameraRecordingSnapshot &snapshot)
 {
+    // Only a change is published (a whole second, a fragment, a state), so the owner's questions seldom
+    // meet a writer, nor one preempted while it holds the copy's lock. Read here under m_lock: every
+    // write holds it too.
+    if (snapshot == m_published)
+        return;
     std::lock_guard lock(m_publishedLock);
     m_published = snapshot;
 }
