@@ -214,8 +214,9 @@ int main(int argc, char **argv)
             }
             std::optional<QString> recording;
             if (parser.isSet(record)) {
-                // The recorder opens its encoder on the first frame it gets, on the video queue: shown
-                // apart, and the window below starts once the first frames are in the file.
+                // The recorder's own queue creates the file and opens the encoder on the first frame it
+                // gets, while the video queue goes on: its longest append meanwhile is shown apart, and
+                // the window below starts once the first frames are in the file.
                 const std::uint64_t droppedAtStart = service.droppedFrames();
                 recording = recorder->startRecording(parser.value(record), QDateTime::currentDateTime());
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -227,8 +228,8 @@ int main(int argc, char **argv)
                 double opening = 0;
                 for (const auto &t : timings)
                     opening = std::max(opening, t.recording);
-                std::printf("recording start: first append (opens the encoder) %.1f ms, %llu frames dropped "
-                            "meanwhile\n",
+                std::printf("recording start: longest append while the file is set up %.1f ms, %llu frames "
+                            "dropped meanwhile\n",
                     opening, static_cast<unsigned long long>(service.droppedFrames() - droppedAtStart));
                 timings.clear();
                 frames = 0;

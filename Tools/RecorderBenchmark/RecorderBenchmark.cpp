@@ -11,6 +11,13 @@
 // progress every 2 ms (the studio's clock asks every 0.25 s) until a second after the first frame was
 // taken, then stops it; the longest any of those calls took. Run as is, and again with the file's
 // creation held 3 s (--hold-create-ms) by a preloaded library, as a slow or network disk would hold it.
+// With --hold-folder-ms MS the library holds each mkdir, access and stat of the recordings folder and
+// of the names tried in it instead (a stalled network folder).
+//
+// --stops N instead measures the owner's waits at N stops made 0.2 to 1.5 s into recordings while
+// 720p frames arrive at 30 fps and --load K busy threads (2 by default; each ends by itself after the
+// run or 10 minutes) load the machine: the longest stop, progress question and start, with how many
+// stops waited over 20 ms.
 #include "CameraVideoRecorder.h"
 #include "ZunoAppLogger.h"
 #include "ZunoBenchmarkRuns.h"
@@ -22,6 +29,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -29,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -210,12 +219,109 @@ std::vector<StartWaits> mainThreadWaitsAtStarts(const Scene &scene, const QStrin
     return waits;
 }
 
-// Prints the record-start figures: as is, and with the file's creation held `holdMs` in a child run
-// of this tool with the holding library preloaded. Returns the exit code.
-int recordStart(int starts, int holdMs)
+// The calling thread's voluntary context switches so far: it went to sleep (a lock, I/O, a wait), as
+// opposed to being preempted by the load.
+long voluntarySwitches()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// The owner's waits at `count` stops made 0.2 to 1.5 s into recordings under `load` busy threads.
+int stopsUnderLoad(int count, int load)
 {
     const Scene scene;
-    if (qEnvironmentVariableIsSet("ZUNO_HOLD_RECORDING_CREATE_MS")) {
+    QTemporaryDir folder;
+    auto logger
+        = std::make_shared<ZunoAppLogger>(QStringLiteral("ZunoRecorderBenchmark"), folder.filePath("logs"));
+    CameraVideoRecorder recorder(logger);
+    std::atomic<bool> ending = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    std::vector<std::thread> busy;
+    for (int i = 0; i < load; ++i)
+        busy.emplace_back([&] {
+            volatile std::uint64_t spin = 0;
+            while (!ending && std::chrono::steady_clock::now() < deadline)
+                for (int k = 0; k < 100'000; ++k)
+                    spin = spin + k;
+        });
+    std::thread videoQueue([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; !ending; ++i) {
+            std::this_thread::sleep_until(
+                start + std::chrono::microseconds(std::int64_t(i) * 1'000'000 / 30));
+            // As the capture service: frames go to the recorder only while it records.
+            if (recorder.isRecording())
+                recorder.append(scene.frame(i, 100.0 + i / 30.0));
+        }
+    });
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> into(0.2, 1.5);
+    std::vector<double> stops, progress, starts;
+    // The longest call of each kind in which the thread went to sleep (blocked), not only preempted.
+    double blockedStop = 0, blockedProgress = 0, blockedStart = 0;
+    const auto timed = [](double &blockedWorst, const auto &call) {
+        const long switches = voluntarySwitches();
+        const double before = wallSeconds();
+        call();
+        const double took = wallSeconds() - before;
+        if (voluntarySwitches() != switches)
+            blockedWorst = std::max(blockedWorst, took);
+        return took;
+    };
+    int failed = 0;
+    for (int run = 0; run < count; ++run) {
+        starts.push_back(timed(blockedStart,
+            [&] { recorder.startRecording(folder.path(), QDateTime::currentDateTimeUtc().addSecs(run)); }));
+        const double started = wallSeconds();
+        const double at = into(random);
+        double worstProgress = 0;
+        while (wallSeconds() - started < at) {
+            worstProgress = std::max(worstProgress, timed(blockedProgress, [&] {
+                recorder.currentSnapshot();
+                recorder.isRecording();
+            }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        progress.push_back(worstProgress);
+        QFuture<CameraRecordingResult> stopping;
+        stops.push_back(timed(blockedStop, [&] { stopping = recorder.stopRecording(); }));
+        try {
+            QFile::remove(stopping.result().url);
+        } catch (const std::exception &) {
+            ++failed; // a stop before a frame reached the file: nothing to remove
+        }
+    }
+    ending = true;
+    videoQueue.join();
+    for (std::thread &thread : busy)
+        thread.join();
+    const auto over = std::count_if(stops.begin(), stops.end(), [](double s) { return s > 0.020; });
+    std::printf(
+        "stops under load (%d busy threads, %d stops 0.2-1.5 s in, %d without a frame in the file):\n", load,
+        count, failed);
+    std::printf("  stop      median %8.3f ms, p95 %8.3f ms, worst %8.3f ms, over 20 ms: %lld\n",
+        median(stops) * 1000, percentile(stops, 0.95) * 1000,
+        *std::max_element(stops.begin(), stops.end()) * 1000, static_cast<long long>(over));
+    std::printf("  progress  median %8.3f ms, p95 %8.3f ms, worst %8.3f ms (worst of each recording)\n",
+        median(progress) * 1000, percentile(progress, 0.95) * 1000,
+        *std::max_element(progress.begin(), progress.end()) * 1000);
+    std::printf("  start     median %8.3f ms, p95 %8.3f ms, worst %8.3f ms\n", median(starts) * 1000,
+        percentile(starts, 0.95) * 1000, *std::max_element(starts.begin(), starts.end()) * 1000);
+    std::printf("  longest call in which the thread blocked (slept, not only preempted): stop %.3f ms, "
+                "progress %.3f ms, start %.3f ms\n",
+        blockedStop * 1000, blockedProgress * 1000, blockedStart * 1000);
+    return 0;
+}
+
+// Prints the record-start figures: as is, and with the file's creation held `holdMs` in a child run
+// of this tool with the holding library preloaded. Returns the exit code.
+int recordStart(int starts, int holdMs, int holdFolderMs)
+{
+    const Scene scene;
+    if (qEnvironmentVariableIsSet("ZUNO_HOLD_RECORDING_CREATE_MS")
+        || qEnvironmentVariableIsSet("ZUNO_HOLD_FOLDER")) {
         QTemporaryDir folder;
         for (const StartWaits &waits : mainThreadWaitsAtStarts(scene, folder.path(), starts))
             std::printf(
@@ -228,12 +334,20 @@ int recordStart(int starts, int holdMs)
     QProcess held;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LD_PRELOAD", QCoreApplication::applicationDirPath() + "/ZunoHoldRecordingCreate.so");
-    environment.insert("ZUNO_HOLD_RECORDING_CREATE_MS", QString::number(holdMs));
+    if (holdFolderMs > 0) {
+        // Every access, mkdir and stat of the recordings folder (the child's temporary folder) and of
+        // the names tried in it.
+        environment.insert("ZUNO_HOLD_FOLDER", QDir::tempPath());
+        environment.insert("ZUNO_HOLD_FOLDER_MS", QString::number(holdFolderMs));
+    } else {
+        environment.insert("ZUNO_HOLD_RECORDING_CREATE_MS", QString::number(holdMs));
+    }
     held.setProcessEnvironment(environment);
     held.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     held.start(
         QCoreApplication::applicationFilePath(), { "--record-start", "--starts", QString::number(starts) });
-    if (!held.waitForFinished(starts * (holdMs + 31'000)) || held.exitCode() != 0) {
+    if (!held.waitForFinished(starts * (std::max(holdMs, 4 * holdFolderMs) + 31'000))
+        || held.exitCode() != 0) {
         std::fprintf(stderr, "the run with the creation held failed\n");
         return 1;
     }
@@ -268,7 +382,9 @@ int recordStart(int starts, int holdMs)
     std::printf(
         "record start: the main thread's waits in the recorder, in ms, median/worst of %d starts\n", starts);
     show(QStringLiteral("as is"), normal);
-    show(QStringLiteral("creation held %1 ms").arg(holdMs), heldWaits);
+    show(holdFolderMs > 0 ? QStringLiteral("folder held %1 ms").arg(holdFolderMs)
+                          : QStringLiteral("creation held %1 ms").arg(holdMs),
+        heldWaits);
     return 0;
 }
 
@@ -279,19 +395,28 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const char *usage
         = "usage: ZunoRecorderBenchmark [--cores N] [--keep FILE]\n"
-          "       ZunoRecorderBenchmark --record-start [--starts N] [--hold-create-ms MS]\n"
+          "       ZunoRecorderBenchmark --record-start [--starts N] [--hold-create-ms MS | --hold-folder-ms "
+          "MS]\n"
+          "       ZunoRecorderBenchmark --stops N [--load K]\n"
           "  H.264 recording of 1280x720 frames: throughput and real time at 30 fps, run\n"
           "  unpinned and pinned to N CPUs (2; 0: the unpinned run alone).\n"
           "  --record-start: the main thread's longest wait in the recorder at N record starts (5),\n"
-          "  as is and with the file's creation held MS ms (3000), as a slow disk holds it\n";
-    if (const auto exitCode = zunoCheckToolArguments(
-            argc, argv, usage, { "--cores=", "--keep=", "--record-start", "--starts=", "--hold-create-ms=" }))
+          "  as is and with the file's creation held MS ms (3000), as a slow disk holds it, or with each\n"
+          "  mkdir, access and stat of the recordings folder held MS ms, as a stalled network folder does\n"
+          "  --stops: the owner's waits at N stops 0.2-1.5 s into recordings, frames at 30 fps, K busy\n"
+          "  threads (2) beside\n";
+    if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
+            { "--cores=", "--keep=", "--record-start",
+                "--starts=", "--hold-create-ms=", "--hold-folder-ms=", "--stops=", "--load=" }))
         return *exitCode;
     int cores = 2;
     QString keep;
     bool recordStarts = false;
     int starts = 5;
     int holdMs = 3000;
+    int holdFolderMs = 0;
+    int stops = 0;
+    int load = 2;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--cores" && i + 1 < args.size())
@@ -304,9 +429,17 @@ int main(int argc, char **argv)
             starts = std::clamp(args[++i].toInt(), 1, 100);
         else if (args[i] == "--hold-create-ms" && i + 1 < args.size())
             holdMs = std::clamp(args[++i].toInt(), 1, 60'000);
+        else if (args[i] == "--hold-folder-ms" && i + 1 < args.size())
+            holdFolderMs = std::clamp(args[++i].toInt(), 1, 60'000);
+        else if (args[i] == "--stops" && i + 1 < args.size())
+            stops = std::clamp(args[++i].toInt(), 1, 1000);
+        else if (args[i] == "--load" && i + 1 < args.size())
+            load = std::clamp(args[++i].toInt(), 0, 64);
     }
+    if (stops > 0)
+        return stopsUnderLoad(stops, load);
     if (recordStarts)
-        return recordStart(starts, holdMs);
+        return recordStart(starts, holdMs, holdFolderMs);
     if (cores > 0 && !ZunoBenchmarkRuns::isRun())
         return ZunoBenchmarkRuns::bothWays(args.mid(1), cores);
 

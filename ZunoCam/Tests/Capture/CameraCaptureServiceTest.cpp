@@ -400,13 +400,18 @@ TEST_F(CameraCaptureServiceTest, RecordsProcessedFramesIntoAnMP4ThroughTheStudio
     startOn(QStringLiteral("cam-a"), cameraA());
     pushAndWait(cameraA(), halves(), 5.0); // not recording yet
     const QString path = recorder->startRecording(movies.path(), QDateTime::currentDateTimeUtc());
-    for (int i = 0; i < 10; ++i)
-        pushAndWait(cameraA(), halves(), 6.0 + i / 30.0);
+    // The recorder's queue sets the file up meanwhile (those frames go to the preview only): frames
+    // come until a whole fragment of them is in the file. Bounded.
+    int pushed = 0;
+    while (pushed < 900 && recorder->currentSnapshot().frameCount == 0 && recorder->isRecording())
+        pushAndWait(cameraA(), halves(), 6.0 + pushed++ / 30.0);
+    ASSERT_GT(recorder->currentSnapshot().frameCount, 0) << "no frame reached the file in " << pushed;
     QFuture<CameraRecordingResult> stopping = recorder->stopRecording();
     ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
     const CameraRecordingResult result = stopping.result();
     EXPECT_GE(result.frameCount, 1);
-    EXPECT_LE(result.frameCount, 10);
+    EXPECT_LE(result.frameCount, pushed);
+    EXPECT_EQ(result.url, path);
     EXPECT_TRUE(QFileInfo(path).size() > 0);
 }
 

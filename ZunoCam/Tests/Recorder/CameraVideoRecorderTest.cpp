@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -93,6 +94,44 @@ protected:
 
     QString folder() const { return m_dir.path(); }
     QStringList recorderLines() { return loggedLines(*m_logs, QStringLiteral("recorder")); }
+    // Waits until the recorder's queue has made the folder and picked the name of `starts` recordings
+    // (it logs each start then).
+    ::testing::AssertionResult startsLogged(int starts)
+    {
+        return waitUntil(
+            [&] {
+                return recorderLines().filter(QStringLiteral("info|MP4 recording started: ")).size()
+                    >= starts;
+            },
+            20'000, "the recorder's queue to log the start");
+    }
+    // Starts `recorder` in `directory` and waits until its queue picked the free name, which it returns
+    // (the planned one is taken when an earlier recording there kept its file).
+    QString startAndPick(CameraVideoRecorder &recorder, const QString &directory)
+    {
+        const int before = recorderLines().filter(QStringLiteral("info|MP4 recording started: ")).size();
+        const QString planned = recorder.startRecording(directory, kStart);
+        if (!startsLogged(before + 1)) {
+            ADD_FAILURE() << "the start was never logged";
+            return planned;
+        }
+        return recorder.currentSnapshot().outputURL.value_or(planned);
+    }
+    // Waits until the recording ended by itself: the idle snapshot, which comes after its log line.
+    ::testing::AssertionResult endedByItself(SnapshotLog &snapshots)
+    {
+        return waitUntil(
+            [&] {
+                const std::vector<CameraRecordingSnapshot> reports = snapshots.snapshots();
+                return !reports.empty() && reports.back() == CameraRecordingSnapshot::idle();
+            },
+            20'000, "the recording to end by itself");
+    }
+    // Waits until the recorder has logged `line` (its queue writes the lines of stops and cancels).
+    ::testing::AssertionResult lineLogged(const QString &line)
+    {
+        return waitUntil([&] { return recorderLines().contains(line); }, 20'000, line.toStdString());
+    }
 
     QTemporaryDir m_dir;
     QTemporaryDir m_logDir;
@@ -257,20 +296,33 @@ TEST_F(CameraVideoRecorderTest, StartReportsAndRefusesASecondStart)
         EXPECT_EQ(error.errorCase(), CameraRecorderError::Case::alreadyRecording);
     }
     EXPECT_TRUE(m_recorder.isRecording());
+    ASSERT_TRUE(startsLogged(1));
     EXPECT_EQ(recorderLines(), QStringList { "info|MP4 recording started: " + QFileInfo(url).fileName() });
 }
 
+// The folder is made on the recorder's queue: one that cannot be made ends the recording by itself
+// (the idle snapshot), and the next stop throws why.
 TEST_F(CameraVideoRecorderTest, StartFailsWhenTheFolderCannotBeMade)
 {
     QFile blocker(m_dir.filePath("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_THROW(
-        m_recorder.startRecording(m_dir.filePath("file/sub"), kStart), std::filesystem::filesystem_error);
+    m_recorder.startRecording(m_dir.filePath("file/sub"), kStart);
+    ASSERT_TRUE(endedByItself(m_snapshots));
     EXPECT_FALSE(m_recorder.isRecording());
-    EXPECT_TRUE(m_snapshots.snapshots().empty());
+    QFuture<CameraRecordingResult> stopping = m_recorder.stopRecording();
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the stop to fail"));
+    try {
+        stopping.result();
+        ADD_FAILURE() << "the stop did not fail";
+    } catch (const std::filesystem::filesystem_error &error) {
+        EXPECT_EQ(error.code(), std::errc::not_a_directory);
+        EXPECT_EQ(error.path1().native(), QFile::encodeName(m_dir.filePath("file/sub")).toStdString());
+    }
+    EXPECT_EQ(stopError(m_recorder).errorCase(), CameraRecorderError::Case::notRecording);
     // The folder is made when missing.
     const QString url = m_recorder.startRecording(m_dir.filePath("a/b"), kStart);
+    ASSERT_TRUE(startsLogged(1));
     EXPECT_TRUE(QFileInfo(m_dir.filePath("a/b")).isDir());
     EXPECT_TRUE(url.startsWith(m_dir.filePath("a/b/")));
 }
@@ -287,6 +339,7 @@ TEST_F(CameraVideoRecorderTest, StopWithoutFramesDeletesTheFileAndThrows)
 {
     SyntheticFrames frames(64, 64);
     const QString url = m_recorder.startRecording(folder(), kStart);
+    ASSERT_TRUE(startsLogged(1));
     // A frame of unusable size is logged and the recording waits for a usable one.
     CameraRecorderFrame tiny = frames.frame(0, 1.0);
     tiny.width = 1, tiny.height = 1;
@@ -297,6 +350,7 @@ TEST_F(CameraVideoRecorderTest, StopWithoutFramesDeletesTheFileAndThrows)
     EXPECT_FALSE(QFileInfo::exists(url));
     EXPECT_FALSE(m_recorder.isRecording());
     EXPECT_EQ(m_snapshots.snapshots().back(), CameraRecordingSnapshot::idle());
+    ASSERT_TRUE(lineLogged("warn|MP4 recording stopped before any video frames were captured."));
     const QStringList lines = recorderLines();
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[1], "error|Invalid frame dimensions for MP4 recording: (1, 1)");
@@ -312,11 +366,12 @@ TEST_F(CameraVideoRecorderTest, CancelDeletesTheFile)
     ASSERT_TRUE(appendEventually(m_recorder, frames.frame(0, 3.0)));
     EXPECT_TRUE(QFileInfo::exists(url));
     m_recorder.cancelRecording();
-    EXPECT_FALSE(QFileInfo::exists(url));
     EXPECT_FALSE(m_recorder.isRecording());
     EXPECT_EQ(m_recorder.currentSnapshot(), CameraRecordingSnapshot::idle());
     EXPECT_EQ(m_snapshots.snapshots().back(), CameraRecordingSnapshot::idle());
-    EXPECT_EQ(recorderLines().back(), "warn|MP4 recording cancelled: " + QFileInfo(url).fileName());
+    // The file goes on the recorder's queue, then the line is written.
+    ASSERT_TRUE(lineLogged("warn|MP4 recording cancelled: " + QFileInfo(url).fileName()));
+    EXPECT_FALSE(QFileInfo::exists(url));
     EXPECT_EQ(stopError(m_recorder).errorCase(), CameraRecorderError::Case::notRecording);
 }
 
@@ -391,6 +446,8 @@ TEST_F(CameraVideoRecorderTest, AFileMadeUnderThePlannedNameIsLeftToItsOwner)
         const QString recordings = QDir(folder()).filePath(row.name);
         SyntheticFrames frames(320, 240);
         const QString planned = m_recorder.startRecording(recordings, kStart);
+        // After the queue made the folder and picked the planned name, another takes it.
+        ASSERT_TRUE(startsLogged(int(&row - rows) + 1));
         QFile another(planned);
         ASSERT_TRUE(another.open(QIODevice::WriteOnly));
         ASSERT_EQ(another.write("another's"), 9);
@@ -401,6 +458,8 @@ TEST_F(CameraVideoRecorderTest, AFileMadeUnderThePlannedNameIsLeftToItsOwner)
         const QString next = QDir(recordings).filePath("ZunoCam-20250314-093005-2.mp4");
         if (row.cancel) {
             m_recorder.cancelRecording();
+            ASSERT_TRUE(lineLogged(
+                "warn|MP4 recording cancelled: " + QFileInfo(row.frames > 0 ? next : planned).fileName()));
         } else if (row.frames == 0) {
             EXPECT_EQ(stopError(m_recorder).errorCase(), CameraRecorderError::Case::noFramesCaptured);
         } else {
@@ -587,11 +646,12 @@ TEST_F(CameraVideoRecorderTest, WriterThatCannotStartIsReportedAtTheNextStop)
     SyntheticFrames frames(320, 240);
     const QString recordings = m_dir.filePath("gone");
     const QString url = m_recorder.startRecording(recordings, kStart);
+    ASSERT_TRUE(startsLogged(1));
     ASSERT_TRUE(QDir(recordings).removeRecursively());
 
-    EXPECT_FALSE(m_recorder.append(frames.frame(0, 1.0)));
+    EXPECT_FALSE(m_recorder.append(frames.frame(0, 1.0))) << "the first frame sets the file up";
+    ASSERT_TRUE(endedByItself(m_snapshots));
     EXPECT_FALSE(m_recorder.isRecording());
-    EXPECT_EQ(m_snapshots.snapshots().back(), CameraRecordingSnapshot::idle());
     EXPECT_FALSE(QFileInfo::exists(url));
     ASSERT_TRUE(recorderLines().back().startsWith("error|MP4 writer configuration failed: "))
         << recorderLines().back().toStdString();
@@ -603,8 +663,10 @@ TEST_F(CameraVideoRecorderTest, WriterThatCannotStartIsReportedAtTheNextStop)
 
     // A new recording replaces a failure nobody asked about.
     m_recorder.startRecording(recordings, kStart);
+    ASSERT_TRUE(startsLogged(2));
     ASSERT_TRUE(QDir(recordings).removeRecursively());
     EXPECT_FALSE(m_recorder.append(frames.frame(0, 1.0)));
+    ASSERT_TRUE(waitUntil([&] { return !m_recorder.isRecording(); }, 20'000, "the second set-up to fail"));
     m_recorder.startRecording(recordings, kStart);
     EXPECT_EQ(stopError(m_recorder).errorCase(), CameraRecorderError::Case::noFramesCaptured);
 }
@@ -679,7 +741,7 @@ TEST_F(CameraVideoRecorderTest, NearlyFullDiskEndsTheRecordingWithAPlayableFile)
         CameraVideoRecorder recorder(m_logs, freeSpace);
         recorder.setOnStatusChange(snapshots.callback());
         SyntheticFrames frames(640, 480);
-        const QString url = recorder.startRecording(folder(), kStart);
+        const QString url = startAndPick(recorder, folder());
 
         const int taken = recordUntilItStops(recorder, frames, 900);
         ASSERT_LT(taken, 900) << "the recording never stopped";
@@ -778,7 +840,7 @@ TEST_F(CameraVideoRecorderTest, WriteFailureEndsTheRecordingAndKeepsTheFile)
         SCOPED_TRACE(row.name);
         SyntheticFrames frames(640, 480);
         const int linesBefore = recorderLines().size();
-        const QString url = m_recorder.startRecording(folder(), kStart);
+        const QString url = startAndPick(m_recorder, folder());
         for (int i = 0; i < row.framesBefore; ++i)
             ASSERT_TRUE(appendEventually(m_recorder, frames.frame(i, 10 + i / 30.0)));
         // The first fragment reaches the file once a frame a second later is encoded.
@@ -924,9 +986,11 @@ private:
 
 } // namespace
 
-// The first frame creates the file on the video queue; while a slow disk holds that creation, the
-// owner's thread (the studio's main thread and its 0.25 s progress clock) is answered at once: the
-// progress, whether it records, a stop or a cancel. A recording ended meanwhile keeps no file.
+// The first frame has the recorder's queue create the file; while a slow disk holds that creation, the
+// video queue goes on (its frames are dropped, the preview keeps moving) and the owner's thread (the
+// studio's main thread and its 0.25 s progress clock) is answered at once: the progress, whether it
+// records, a stop or a cancel. A recording ended meanwhile keeps no file, and a stop says that its
+// file was still being made.
 TEST_F(CameraVideoRecorderTest, TheOwnersCallsAreAnsweredWhileTheFileIsBeingCreated)
 {
     enum class During { nothing, stop, cancel };
@@ -944,39 +1008,62 @@ TEST_F(CameraVideoRecorderTest, TheOwnersCallsAreAnsweredWhileTheFileIsBeingCrea
         SyntheticFrames frames(320, 240);
         QTemporaryDir dir;
         const QString url = recorder.startRecording(dir.path(), kStart);
-        QFuture<bool> first = QtConcurrent::run([&] { return recorder.append(frames.frame(0, 1.0)); });
+        // As the video queue: frames keep coming while the file is made, and none waits for it.
+        std::atomic<bool> offering = true;
+        std::atomic<int> offered = 0;
+        std::atomic<int> takenWhileHeld = 0;
+        QFuture<void> videoQueue = QtConcurrent::run([&] {
+            for (int i = 0; offering && i < 100'000; ++i) {
+                if (recorder.append(frames.frame(i, 1.0 + i / 30.0)) && !creation.releasedByTheTest())
+                    ++takenWhileHeld;
+                ++offered;
+                QThread::usleep(500);
+            }
+        });
         ASSERT_TRUE(waitUntil([&] { return creation.entered(); }, 10'000, "the file's creation"));
+        const int offeredAtCreation = offered;
+        const bool videoQueueMoves = waitUntil([&] { return offered >= offeredAtCreation + 5; }, 10'000,
+            "frames to pass while the file is made");
 
         // On this thread, while the creation is held.
         const CameraRecordingSnapshot live = recorder.currentSnapshot();
         const bool recording = recorder.isRecording();
-        std::optional<CameraRecorderError::Case> stopped;
+        std::optional<CameraRecorderError> stopped;
         if (row.during == During::stop)
-            stopped = stopError(recorder).errorCase();
+            stopped = stopError(recorder);
         if (row.during == During::cancel)
             recorder.cancelRecording();
         creation.release();
-        ASSERT_TRUE(zunoAwait(first, 20'000, "the first frame's append"));
-        const bool taken = first.result();
-
+        EXPECT_TRUE(videoQueueMoves) << "the video queue waited for the file's creation";
         EXPECT_TRUE(creation.releasedByTheTest()) << "the owner's calls waited for the file's creation";
+        EXPECT_EQ(takenWhileHeld, 0) << "a frame was taken before the file was ready";
         EXPECT_EQ(live, (CameraRecordingSnapshot { true, 0, 0, url }));
         EXPECT_TRUE(recording);
         if (row.during == During::nothing) {
-            EXPECT_TRUE(taken);
+            const bool taken = waitUntil(
+                [&] { return recorder.currentSnapshot().frameCount > 0 || !recorder.isRecording(); }, 20'000,
+                "frames in the file");
+            offering = false;
+            ASSERT_TRUE(zunoAwait(videoQueue, 20'000, "the video queue to end"));
+            ASSERT_TRUE(taken);
             QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
             ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
-            EXPECT_EQ(stopping.result().frameCount, 1);
+            EXPECT_GE(stopping.result().frameCount, 1);
             EXPECT_TRUE(QFileInfo::exists(url));
             continue;
         }
+        offering = false;
+        ASSERT_TRUE(zunoAwait(videoQueue, 20'000, "the video queue to end"));
         if (row.during == During::stop) {
-            EXPECT_EQ(stopped, CameraRecorderError::Case::noFramesCaptured);
+            ASSERT_TRUE(stopped);
+            EXPECT_EQ(stopped->errorCase(), CameraRecorderError::Case::noFramesCaptured);
+            EXPECT_TRUE(stopped->stoppedWhileSettingUp()) << "frames came; the file was still being made";
         }
-        EXPECT_FALSE(taken);
         EXPECT_FALSE(recorder.isRecording());
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "")
-            << "the file created after its recording ended is removed";
+        EXPECT_TRUE(
+            waitUntil([&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
+                20'000, "the file created after its recording ended to be removed"))
+            << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
         EXPECT_EQ(snapshots.snapshots().back(), CameraRecordingSnapshot::idle());
         EXPECT_EQ(stopError(recorder).errorCase(), CameraRecorderError::Case::notRecording);
     }
@@ -990,11 +1077,13 @@ TEST_F(CameraVideoRecorderTest, NoRoomToCreateTheFileIsTheDiskFullWhateverTheErr
         SCOPED_TRACE(std::strerror(errorNumber));
         HeldCreation creation(std::chrono::milliseconds(0), errorNumber);
         CameraVideoRecorder recorder(m_logs, {}, creation.creator());
+        SnapshotLog snapshots;
+        recorder.setOnStatusChange(snapshots.callback());
         SyntheticFrames frames(320, 240);
         const qsizetype linesBefore = recorderLines().size();
         recorder.startRecording(folder(), kStart);
         EXPECT_FALSE(recorder.append(frames.frame(0, 1.0)));
-        EXPECT_FALSE(recorder.isRecording());
+        ASSERT_TRUE(endedByItself(snapshots));
         const CameraRecorderError error = stopError(recorder);
         EXPECT_EQ(error.errorCase(), CameraRecorderError::Case::writerFailed);
         EXPECT_EQ(error.systemError(), errorNumber);

@@ -152,24 +152,48 @@ TEST_F(StudioRecordingTest, StopWalksThroughFinalizingToIdle)
     EXPECT_TRUE(desktop->calls.isEmpty()) << "no reveal with the switch off";
 }
 
+// A stop that fails: the toast says why in words that fit what happened, and one event writes one
+// error line (the recorder writes its own for a stop before a frame reached the file).
 TEST_F(StudioRecordingTest, FailedStopShowsTheErrorAndReturnsToIdle)
 {
-    start();
-    fakes.recorder->holdStops(true);
-    startRecording();
-    int finished = 0;
-    vm->stopVideoRecording([&] { ++finished; });
-    const CameraRecorderError error = CameraRecorderError::noFramesCaptured();
-    fakes.recorder->failHeldStop(error);
-    finish();
-    EXPECT_FALSE(vm->isFinalizingVideo());
-    EXPECT_EQ(finished, 1);
-    EXPECT_EQ(vm->toastMessage(), error.localizedDescription());
-    EXPECT_TRUE(vm->toastIsError());
-    EXPECT_EQ(messages(QStringLiteral("recorder"), ZunoLogLevel::error),
-        QStringList { QStringLiteral("Failed to stop MP4 recording: ") + error.localizedDescription() });
-    EXPECT_FALSE(vm->lastRecordedVideoURL().has_value());
-    EXPECT_FALSE(vm->lastRecordingResult().has_value());
+    struct Row {
+        const char *name;
+        CameraRecorderError error;
+        QString toast;
+        bool studioLogs;
+    };
+    const Row rows[] {
+        { "no frame came", CameraRecorderError::noFramesCaptured(),
+            CameraRecorderError::noFramesCaptured().localizedDescription(), false },
+        { "stopped while the file was made", CameraRecorderError::noFramesCaptured(true),
+            QStringLiteral(
+                "The recording was stopped while its file was still being made. Nothing was recorded."),
+            false },
+        { "not recording", CameraRecorderError::notRecording(),
+            CameraRecorderError::notRecording().localizedDescription(), true },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        fakes = {};
+        makeFakes();
+        start();
+        fakes.recorder->holdStops(true);
+        startRecording();
+        int finished = 0;
+        vm->stopVideoRecording([&] { ++finished; });
+        fakes.recorder->failHeldStop(row.error);
+        finish();
+        EXPECT_FALSE(vm->isFinalizingVideo());
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(vm->toastMessage(), row.toast);
+        EXPECT_TRUE(vm->toastIsError());
+        EXPECT_EQ(messages(QStringLiteral("recorder"), ZunoLogLevel::error),
+            row.studioLogs ? QStringList { QStringLiteral("Failed to stop MP4 recording: ") + row.toast }
+                           : QStringList {});
+        EXPECT_FALSE(vm->lastRecordedVideoURL().has_value());
+        EXPECT_FALSE(vm->lastRecordingResult().has_value());
+        vm.reset();
+    }
 }
 
 TEST_F(StudioRecordingTest, RevealOnlyWithTheSwitchOn)
@@ -245,22 +269,32 @@ TEST_F(StudioRecordingTest, FolderThatCannotBeMadeIsToldInTheStudioLanguageByNam
             QStringLiteral("Kayıt klasörü oluşturulamadı (%1): disk salt okunur.").arg(videos) },
     };
     for (const Row &row : rows) {
-        fakes = {};
-        makeFakes();
-        fakes.recorder->setOutputDirectory(videos);
-        fakes.recorder->failNextStartWithFolderError();
-        start();
-        vm->setLanguage(row.language);
-        vm->startVideoRecording();
-        EXPECT_FALSE(vm->isRecordingVideo());
-        EXPECT_EQ(vm->toastMessage(), row.toast);
-        EXPECT_EQ(messages(QStringLiteral("recorder"), ZunoLogLevel::error),
-            QStringList {
-                QStringLiteral("Failed to start MP4 recording: Could not create the recordings folder "
-                               "%1: the disk is read-only.")
-                    .arg(videos) })
-            << "the log stays in English";
-        vm.reset();
+        // Refused at the start, or (the recorder makes its folder on its own queue) ended by itself
+        // right after it and told at the stop that follows.
+        for (const bool atStart : { true, false }) {
+            SCOPED_TRACE(atStart ? "at the start" : "after the start");
+            fakes = {};
+            makeFakes();
+            fakes.recorder->setOutputDirectory(videos);
+            if (atStart)
+                fakes.recorder->failNextStartWithFolderError();
+            start();
+            vm->setLanguage(row.language);
+            vm->startVideoRecording();
+            if (!atStart) {
+                fakes.recorder->endBySelfWithFolderError();
+                finish();
+            }
+            EXPECT_FALSE(vm->isRecordingVideo());
+            EXPECT_EQ(vm->toastMessage(), row.toast);
+            EXPECT_EQ(messages(QStringLiteral("recorder"), ZunoLogLevel::error),
+                QStringList {
+                    QStringLiteral("Failed to start MP4 recording: Could not create the recordings folder "
+                                   "%1: the disk is read-only.")
+                        .arg(videos) })
+                << "the log stays in English";
+            vm.reset();
+        }
     }
 }
 

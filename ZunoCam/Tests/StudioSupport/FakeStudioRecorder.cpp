@@ -4,6 +4,18 @@
 
 #include <filesystem>
 
+namespace {
+
+// As the real recorder's: the library's English text, naming the folder.
+std::filesystem::filesystem_error folderError(const QString &folder)
+{
+    return std::filesystem::filesystem_error("Could not create the recordings folder",
+        std::filesystem::path(QFile::encodeName(folder).toStdString()),
+        std::make_error_code(std::errc::read_only_file_system));
+}
+
+} // namespace
+
 bool FakeStudioRecorder::isRecording() const
 {
     std::lock_guard lock(m_lock);
@@ -28,10 +40,7 @@ QString FakeStudioRecorder::startRecording(const std::optional<QString> &, const
     std::lock_guard lock(m_lock);
     if (m_folderFailure) {
         m_folderFailure = false;
-        // As the real recorder: the library's English text, naming the folder.
-        throw std::filesystem::filesystem_error("Could not create the recordings folder",
-            std::filesystem::path(QFile::encodeName(m_outputDirectory).toStdString()),
-            std::make_error_code(std::errc::read_only_file_system));
+        throw folderError(m_outputDirectory);
     }
     if (m_startFailure)
         throw *std::exchange(m_startFailure, std::nullopt);
@@ -46,8 +55,7 @@ QFuture<CameraRecordingResult> FakeStudioRecorder::stopRecording()
     m_log->add(QStringLiteral("recorder.stop"));
     std::lock_guard lock(m_lock);
     if (m_keptFailure)
-        return QtFuture::makeExceptionalFuture<CameraRecordingResult>(
-            *std::exchange(m_keptFailure, std::nullopt));
+        return QtFuture::makeExceptionalFuture<CameraRecordingResult>(std::exchange(m_keptFailure, nullptr));
     if (m_keptResult)
         return QtFuture::makeReadyFuture(*std::exchange(m_keptResult, std::nullopt));
     if (!m_recording)
@@ -154,7 +162,17 @@ void FakeStudioRecorder::endBySelf(const CameraRecorderError &failure)
     {
         std::lock_guard lock(m_lock);
         m_recording = false;
-        m_keptFailure = failure;
+        m_keptFailure = std::make_exception_ptr(failure);
+    }
+    report(CameraRecordingSnapshot::idle());
+}
+
+void FakeStudioRecorder::endBySelfWithFolderError()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_recording = false;
+        m_keptFailure = std::make_exception_ptr(folderError(m_outputDirectory));
     }
     report(CameraRecordingSnapshot::idle());
 }

@@ -6,6 +6,7 @@
 
 #include <QPromise>
 
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,9 @@ public:
     // the failure or the saved file kept for the next stop, reported as an idle snapshot.
     void endBySelf(const CameraRecorderError &failure);
     void endBySelf(const CameraRecordingResult &saved);
+    // The recordings folder could not be made on the recorder's queue: the recording ends by itself,
+    // and the next stop throws the file system's error, naming the folder.
+    void endBySelfWithFolderError();
     // Sends a status snapshot as the recorder's threads would.
     void report(const CameraRecordingSnapshot &snapshot);
 
@@ -54,7 +58,7 @@ private:
     bool m_recording = false;
     std::optional<CameraRecorderError> m_startFailure;
     bool m_folderFailure = false;
-    std::optional<CameraRecorderError> m_keptFailure;
+    std::exception_ptr m_keptFailure;
     std::optional<CameraRecordingResult> m_keptResult;
     CameraRecordingResult m_result { QStringLiteral("/tmp/ZunoCam-20260101-120000.mp4"), 3.0, 90 };
     CameraRecordingSnapshot m_snapshot;

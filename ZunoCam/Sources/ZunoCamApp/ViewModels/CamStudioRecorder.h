@@ -19,7 +19,8 @@ public:
 
     // Set before recording; called on the recorder's threads.
     virtual void setOnStatusChange(StatusCallback callback) = 0;
-    // Returns the file's path; throws CameraRecorderError or std::filesystem::filesystem_error.
+    // Returns the planned path; throws CameraRecorderError or std::filesystem::filesystem_error (a
+    // recorder that makes its folder later reports that failure through the stop instead).
     virtual QString startRecording(const std::optional<QString> &directory, const QDateTime &date) = 0;
     // Finishes the file; the future fails with CameraRecorderError.
     virtual QFuture<CameraRecordingResult> stopRecording() = 0;

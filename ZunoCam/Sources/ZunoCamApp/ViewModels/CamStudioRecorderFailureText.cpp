@@ -50,6 +50,12 @@ QString folderNotCreated(const QString &folder, const std::error_code &error, Zu
 
 QString recordingFailed(const CameraRecorderError &error, ZunoLanguage language)
 {
+    if (error.errorCase() == CameraRecorderError::Case::noFramesCaptured && error.stoppedWhileSettingUp())
+        return zunoText(
+            QStringLiteral("The recording was stopped while its file was still being made. Nothing "
+                           "was recorded."),
+            QStringLiteral("Kayıt, dosyası henüz hazırlanırken durduruldu. Hiçbir şey kaydedilmedi."),
+            language);
     if (error.errorCase() != CameraRecorderError::Case::writerFailed)
         return error.localizedDescription();
     const QString reason

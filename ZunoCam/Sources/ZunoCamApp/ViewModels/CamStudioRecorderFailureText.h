@@ -19,7 +19,8 @@ QString systemReason(int systemError, ZunoLanguage language);
 // The recordings folder could not be made: names the folder and why.
 QString folderNotCreated(const QString &folder, const std::error_code &error, ZunoLanguage language);
 // A recording that failed: why, and which file keeps what was recorded (and that it may not play when
-// it lacks its index). Other recorder errors keep their own description.
+// it lacks its index); a stop that came while the file was still being made, as such. Other recorder
+// errors keep their own description.
 QString recordingFailed(const CameraRecorderError &error, ZunoLanguage language);
 // A finished recording: "Saved MP4: <file>", after why the recorder stopped it early, if it did.
 QString recordingSaved(const CameraRecordingResult &result, ZunoLanguage language);

@@ -18,6 +18,21 @@
 
 #include <filesystem>
 
+namespace {
+
+// The recordings folder that could not be made, in the studio's words: the library's text is English
+// and names the path in brackets.
+QString folderFailure(
+    const std::filesystem::filesystem_error &error, const QString &defaultFolder, ZunoLanguage language)
+{
+    QString folder = QFile::decodeName(QByteArray::fromStdString(error.path1().native()));
+    if (folder.isEmpty())
+        folder = defaultFolder;
+    return CamStudioRecorderFailureText::folderNotCreated(folder, error.code(), language);
+}
+
+} // namespace
+
 void CamStudioViewModel::startVideoRecording()
 {
     if (m_isRecordingVideo || m_isFinalizingVideo)
@@ -30,6 +45,8 @@ void CamStudioViewModel::startVideoRecording()
             return;
         }
     }
+    // The recorder makes the folder and the file on its own queue: a folder that cannot be made there
+    // ends the recording by itself, and the stop that follows says why (stopVideoRecording).
     QString failure;
     QString logged;
     try {
@@ -37,12 +54,8 @@ void CamStudioViewModel::startVideoRecording()
     } catch (const CameraRecorderError &error) {
         failure = logged = error.localizedDescription();
     } catch (const std::filesystem::filesystem_error &error) {
-        // The library's text is English and names the path in brackets: say it in the studio's words.
-        QString folder = QFile::decodeName(QByteArray::fromStdString(error.path1().native()));
-        if (folder.isEmpty())
-            folder = m_services.recorder->defaultOutputDirectory();
-        failure = CamStudioRecorderFailureText::folderNotCreated(folder, error.code(), m_language);
-        logged = CamStudioRecorderFailureText::folderNotCreated(folder, error.code(), ZunoLanguage::en);
+        failure = folderFailure(error, m_services.recorder->defaultOutputDirectory(), m_language);
+        logged = folderFailure(error, m_services.recorder->defaultOutputDirectory(), ZunoLanguage::en);
     }
     if (!failure.isNull()) {
         m_services.logger->error(
@@ -99,9 +112,20 @@ void CamStudioViewModel::stopVideoRecording(std::function<void()> onFinished)
                 result = finished.result();
             } catch (const CameraRecorderError &error) {
                 failure = CamStudioRecorderFailureText::recordingFailed(error, m_language);
-                // The recorder writes its own error line for a writer that failed.
+                // The recorder writes its own line for a writer that failed and for a stop that came
+                // before a frame reached the file: one event, one line.
                 recorderLogged = error.errorCase() == CameraRecorderError::Case::writerFailed
-                    || error.errorCase() == CameraRecorderError::Case::writerSetupFailed;
+                    || error.errorCase() == CameraRecorderError::Case::writerSetupFailed
+                    || error.errorCase() == CameraRecorderError::Case::noFramesCaptured;
+            } catch (const std::filesystem::filesystem_error &error) {
+                // The recordings folder could not be made: the start's failure, told at its stop.
+                failure = folderFailure(error, m_services.recorder->defaultOutputDirectory(), m_language);
+                m_services.logger->error(
+                    QStringLiteral("Failed to start MP4 recording: %1")
+                        .arg(folderFailure(
+                            error, m_services.recorder->defaultOutputDirectory(), ZunoLanguage::en)),
+                    kRecorderCategory);
+                recorderLogged = true;
             } catch (const std::exception &error) {
                 failure = QString::fromLocal8Bit(error.what());
             }

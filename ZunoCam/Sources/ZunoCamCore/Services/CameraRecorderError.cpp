@@ -37,9 +37,11 @@ CameraRecorderError CameraRecorderError::invalidDimensions()
     return CameraRecorderError(Case::invalidDimensions, {});
 }
 
-CameraRecorderError CameraRecorderError::noFramesCaptured()
+CameraRecorderError CameraRecorderError::noFramesCaptured(bool whileSettingUp)
 {
-    return CameraRecorderError(Case::noFramesCaptured, {});
+    CameraRecorderError error(Case::noFramesCaptured, {});
+    error.m_whileSettingUp = whileSettingUp;
+    return error;
 }
 
 QString CameraRecorderError::localizedDescription() const

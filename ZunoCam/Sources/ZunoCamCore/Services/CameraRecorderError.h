@@ -27,7 +27,9 @@ public:
     static CameraRecorderError alreadyRecording();
     static CameraRecorderError notRecording();
     static CameraRecorderError invalidDimensions();
-    static CameraRecorderError noFramesCaptured();
+    // `whileSettingUp`: frames did arrive, but the stop came while the file and its encoder were still
+    // being set up, so none reached it.
+    static CameraRecorderError noFramesCaptured(bool whileSettingUp = false);
 
     Case errorCase() const { return m_case; }
     // The message carried by writerSetupFailed and writerFailed; empty for the others.
@@ -35,6 +37,7 @@ public:
     int systemError() const { return m_systemError; }
     QString keptFile() const { return m_keptFile; }
     bool indexWritten() const { return m_indexWritten; }
+    bool stoppedWhileSettingUp() const { return m_whileSettingUp; }
     QString localizedDescription() const;
 
     const char *what() const noexcept override { return m_what.c_str(); }
@@ -44,7 +47,8 @@ public:
     bool operator==(const CameraRecorderError &other) const
     {
         return m_case == other.m_case && m_message == other.m_message && m_systemError == other.m_systemError
-            && m_keptFile == other.m_keptFile && m_indexWritten == other.m_indexWritten;
+            && m_keptFile == other.m_keptFile && m_indexWritten == other.m_indexWritten
+            && m_whileSettingUp == other.m_whileSettingUp;
     }
 
 private:
@@ -55,5 +59,6 @@ private:
     int m_systemError = 0;
     QString m_keptFile;
     bool m_indexWritten = false;
+    bool m_whileSettingUp = false;
     std::string m_what;
 };

@@ -4,6 +4,7 @@
 #include "CameraRecordingSweep.h"
 #include "ZunoAppLogger.h"
 #include "ZunoPaths.h"
+#include "ZunoSerialQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -94,15 +96,19 @@ struct PendingLog {
 } // namespace
 
 struct CameraVideoRecorder::ActiveSession {
-    // Tells this recording from a later one, for a set-up that ends after its recording did.
+    // Tells this recording from a later one, for queued work that ends after its recording did.
     std::uint64_t serial = 0;
-    // The planned name until the writer has created the file; then the file it created (the next
-    // free name when another took the planned one meanwhile). Only a created file is ever removed.
+    // The planned name until the queue has picked a free one, then that one until the writer has
+    // created the file; then the file it created (the next free name when another took the picked
+    // one meanwhile). Only a created file is ever removed.
     QString outputURL;
-    std::unique_ptr<CameraMP4Writer> writer;
-    // The first usable frame is setting the writer up, outside the lock.
+    // Shared with a frame's hand-off in progress, which never outlives the session's end (see
+    // m_handOffLock).
+    std::shared_ptr<CameraMP4Writer> writer;
+    // A usable frame asked the queue to set the writer up; frames are dropped until it is ready.
     bool settingUp = false;
     std::optional<QSize> videoSize;
+    // Time of the first frame in the file: the first taken after the writer was ready.
     std::optional<double> firstPTS;
     std::optional<double> lastPTS;
     // Frames sit on slots of 1/kExpectedFrameRate s from the first one, one frame per slot, so the
@@ -120,10 +126,11 @@ struct CameraVideoRecorder::ActiveSession {
         return CameraRecordingSnapshot { true, inFile.seconds, inFile.frames, outputURL };
     }
 
-    // The slot for a frame at `time`; none when the frame must be dropped.
-    std::optional<std::int64_t> slotFor(double time) const
+    // The slot for a frame at `time` in a file whose first frame is at `first`; none when the frame
+    // must be dropped.
+    std::optional<std::int64_t> slotFor(double time, double first) const
     {
-        const double exact = (time - *firstPTS) * kExpectedFrameRate;
+        const double exact = (time - first) * kExpectedFrameRate;
         if (!std::isfinite(exact) || exact < -0.5)
             return std::nullopt;
         const auto nearest = std::int64_t(std::llround(exact));
@@ -137,9 +144,14 @@ struct CameraVideoRecorder::ActiveSession {
 
 CameraVideoRecorder::CameraVideoRecorder(
     std::shared_ptr<ZunoAppLogger> logger, FreeSpaceReader freeSpace, FileCreator createFile)
+    : CameraVideoRecorder(std::move(logger), Seams { std::move(freeSpace), std::move(createFile), {}, {} })
+{
+}
+
+CameraVideoRecorder::CameraVideoRecorder(std::shared_ptr<ZunoAppLogger> logger, Seams seams)
     : m_logger(std::move(logger))
-    , m_freeSpace(std::move(freeSpace))
-    , m_createFile(std::move(createFile))
+    , m_seams(std::move(seams))
+    , m_queue(std::make_unique<ZunoSerialQueue>(QStringLiteral("com.quarnwell.zunocam.recorder")))
 {
 }
 
@@ -153,10 +165,16 @@ CameraVideoRecorder::~CameraVideoRecorder()
         session = std::move(m_activeSession);
         setStateLocked(LifecycleState::idle);
     }
+    // Queued set-ups now find their recording gone and remove what they made; queued discards run.
+    m_queue->stop();
     try {
         finishing.waitForFinished();
     } catch (...) {
         // A failed stop was already reported to whoever asked for it.
+    }
+    {
+        // A hand-off to this session's writer ends first.
+        std::lock_guard handOff(m_handOffLock);
     }
     if (!session || !session->writer)
         return;
@@ -180,6 +198,18 @@ void CameraVideoRecorder::discardFile(ActiveSession &session)
     QFile::remove(session.outputURL);
 }
 
+void CameraVideoRecorder::discardLater(std::shared_ptr<ActiveSession> session, QString line)
+{
+    m_queue->async([this, session = std::move(session), line = std::move(line)] {
+        {
+            // A hand-off to its writer ends first; none starts after, the session left the state.
+            std::lock_guard handOff(m_handOffLock);
+        }
+        discardFile(*session);
+        m_logger->log(ZunoLogLevel::warn, kCategory, line);
+    });
+}
+
 bool CameraVideoRecorder::isRecording() const
 {
     std::lock_guard lock(m_publishedLock);
@@ -195,6 +225,11 @@ void CameraVideoRecorder::setStateLocked(LifecycleState state)
 
 void CameraVideoRecorder::publishLocked(const CameraRecordingSnapshot &snapshot)
 {
+    // Only a change is published (a whole second, a fragment, a state), so the owner's questions seldom
+    // meet a writer, nor one preempted while it holds the copy's lock. Read here under m_lock: every
+    // write holds it too.
+    if (snapshot == m_published)
+        return;
     std::lock_guard lock(m_publishedLock);
     m_published = snapshot;
 }
@@ -205,34 +240,80 @@ void CameraVideoRecorder::setOnStatusChange(StatusCallback callback)
     m_onStatusChange = std::move(callback);
 }
 
+QString CameraVideoRecorder::preparePath(const QString &folder, const QDateTime &date)
+{
+    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error)
+        throw std::filesystem::filesystem_error("Could not create the recordings folder", path, error);
+    return makeRecordingURL(folder, date, QTimeZone::systemTimeZone());
+}
+
 QString CameraVideoRecorder::startRecording(const std::optional<QString> &directory, const QDateTime &date)
 {
+    // Nothing here touches the disk: a stalled folder (a network share) never holds the caller.
     const QString folder = directory.value_or(defaultOutputDirectory());
-    std::error_code error;
-    std::filesystem::create_directories(
-        std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
-    if (error)
-        throw std::filesystem::filesystem_error("Could not create the recordings folder",
-            std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
-    const QString url = makeRecordingURL(folder, date, QTimeZone::systemTimeZone());
+    const QString planned = QDir(folder).filePath(makeRecordingFilename(date, QTimeZone::systemTimeZone()));
 
     StatusCallback callback;
+    std::uint64_t serial = 0;
     {
         std::lock_guard lock(m_lock);
         if (m_state != LifecycleState::idle)
             throw CameraRecorderError::alreadyRecording();
         m_activeSession = std::make_unique<ActiveSession>();
-        m_activeSession->serial = ++m_sessions;
-        m_activeSession->outputURL = url;
+        serial = m_activeSession->serial = ++m_sessions;
+        m_activeSession->outputURL = planned;
         setStateLocked(LifecycleState::recording);
         m_endedByItself.reset();
         callback = m_onStatusChange;
     }
-    m_logger->log(ZunoLogLevel::info, kCategory, QStringLiteral("MP4 recording started: ") + fileName(url));
-    m_sweeps.run([folder, logger = m_logger] { CameraRecordingSweep::giveBackRoomIn(folder, *logger); });
+    m_queue->async([this, serial, folder, date] { prepareFolder(serial, folder, date); });
     if (callback)
-        callback(CameraRecordingSnapshot { true, 0, 0, url });
-    return url;
+        callback(CameraRecordingSnapshot { true, 0, 0, planned });
+    return planned;
+}
+
+void CameraVideoRecorder::prepareFolder(std::uint64_t serial, const QString &folder, const QDateTime &date)
+{
+    QString url;
+    std::exception_ptr failure;
+    try {
+        url = m_seams.preparePath ? m_seams.preparePath(folder, date) : preparePath(folder, date);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    bool ended = false;
+    StatusCallback callback;
+    {
+        std::lock_guard lock(m_lock);
+        const bool current
+            = m_state == LifecycleState::recording && m_activeSession && m_activeSession->serial == serial;
+        if (current && failure) {
+            // The recording is over, but not silently: the next stop throws why.
+            QPromise<CameraRecordingResult> promise;
+            m_endedByItself = promise.future();
+            promise.start();
+            promise.setException(failure);
+            promise.finish();
+            setStateLocked(LifecycleState::idle);
+            m_activeSession.reset();
+            ended = true;
+            callback = m_onStatusChange;
+        } else if (current) {
+            m_activeSession->outputURL = url;
+            publishLocked(m_activeSession->snapshot());
+        }
+    }
+    if (!failure) {
+        m_logger->log(
+            ZunoLogLevel::info, kCategory, QStringLiteral("MP4 recording started: ") + fileName(url));
+        m_sweeps.run([folder, logger = m_logger] { CameraRecordingSweep::giveBackRoomIn(folder, *logger); });
+    }
+    if (ended && callback)
+        callback(CameraRecordingSnapshot::idle());
 }
 
 bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
@@ -241,22 +322,57 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
         return false;
     const double time = frame.timestampSeconds;
 
-    // The first usable frame sets the file and the encoder up, but not under the lock.
+    // Under the state's mutex only pointers and numbers move: the frame is copied after it, into the
+    // writer's own buffer, while this lock keeps a finish or a discard of that writer waiting.
+    std::unique_lock handOff(m_handOffLock);
     std::optional<WriterPlan> plan;
     bool unusableSize = false;
+    std::shared_ptr<CameraMP4Writer> writer;
+    std::uint64_t serial = 0;
+    double first = time;
+    std::optional<std::int64_t> slot;
+    bool ready = false;
+    std::optional<CameraRecordingSnapshot> report;
+    StatusCallback callback;
     {
         std::lock_guard lock(m_lock);
+        if (m_seams.duringHandOff)
+            m_seams.duringHandOff();
         if (m_state != LifecycleState::recording || !m_activeSession || m_activeSession->settingUp)
             return false;
         ActiveSession &session = *m_activeSession;
         if (!session.writer) {
+            // The first usable frame has the queue set the file and the encoder up; this one and those
+            // that come meanwhile go on to the preview only.
             const std::optional<QSize> size = evenDimensions(QSizeF(frame.width, frame.height));
             unusableSize = !size;
             if (size) {
                 session.settingUp = true;
-                plan = WriterPlan { session.serial, session.outputURL, *size, time };
+                plan = WriterPlan { session.serial, *size };
             }
+        } else if (session.writer->status() == CameraMP4Writer::Status::failed
+            || session.writer->limitReached() != CameraMP4Writer::Limit::none) {
+            // Writing failed (a removed drive, a disk filled by someone else) or the room ran out: the
+            // recording ends now, not at stop.
+            endByItselfLocked();
+            report = CameraRecordingSnapshot::idle();
+            callback = m_onStatusChange;
+        } else {
+            writer = session.writer;
+            serial = session.serial;
+            ready = writer->status() == CameraMP4Writer::Status::writing && writer->isReadyForMoreMediaData();
+            first = session.firstPTS.value_or(time);
+            const bool later = !session.lastPTS || time > *session.lastPTS;
+            slot = later ? session.slotFor(time, first) : std::nullopt;
+            if (later && !slot)
+                ++session.framesOnTakenSlots;
         }
+    }
+    if (!writer)
+        handOff.unlock(); // no frame to hand over: nothing below waits for this one
+    if (plan) {
+        m_queue->async([this, plan = *plan] { setUpWriter(plan); });
+        return false;
     }
     if (unusableSize) {
         // The recording waits for a frame it can use.
@@ -266,37 +382,25 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
                 .arg(frame.height));
         return false;
     }
-    if (plan && !setUpWriter(*plan))
+    if (!writer) {
+        if (report && callback)
+            callback(*report);
         return false;
+    }
 
-    bool written = false;
-    std::optional<CameraRecordingSnapshot> report;
-    StatusCallback callback;
+    // The copy: outside the state's mutex, so the owner's stop and questions never wait for it.
+    CameraRecorderFrame placed = frame;
+    if (slot)
+        placed.timestampSeconds = first + double(*slot) / kExpectedFrameRate;
+    const bool written = ready && slot && writer->append(placed);
+
     {
         std::lock_guard lock(m_lock);
-        if (m_state != LifecycleState::recording || !m_activeSession || !m_activeSession->writer)
-            return false;
-        ActiveSession &session = *m_activeSession;
-        CameraMP4Writer &writer = *session.writer;
-        if (writer.status() == CameraMP4Writer::Status::failed
-            || writer.limitReached() != CameraMP4Writer::Limit::none) {
-            // Writing failed (a removed drive, a disk filled by someone else) or the room ran out: the
-            // recording ends now, not at stop.
-            endByItselfLocked();
-            report = CameraRecordingSnapshot::idle();
-            callback = m_onStatusChange;
-        } else {
-            const bool ready
-                = writer.status() == CameraMP4Writer::Status::writing && writer.isReadyForMoreMediaData();
-            const bool later = !session.lastPTS || time > *session.lastPTS;
-            const std::optional<std::int64_t> slot = later ? session.slotFor(time) : std::nullopt;
-            if (later && !slot)
-                ++session.framesOnTakenSlots;
-            CameraRecorderFrame placed = frame;
-            if (slot)
-                placed.timestampSeconds = *session.firstPTS + double(*slot) / kExpectedFrameRate;
-            if (ready && slot && writer.append(placed)) {
-                written = true;
+        if (m_state == LifecycleState::recording && m_activeSession && m_activeSession->serial == serial) {
+            ActiveSession &session = *m_activeSession;
+            if (written) {
+                if (!session.firstPTS)
+                    session.firstPTS = first;
                 ++session.frameCount;
                 session.lastPTS = time;
                 session.lastSlot = *slot;
@@ -314,23 +418,34 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
             }
         }
     }
-
+    handOff.unlock();
     if (report && callback)
         callback(*report);
     return written;
 }
 
-bool CameraVideoRecorder::setUpWriter(const WriterPlan &plan)
+void CameraVideoRecorder::setUpWriter(const WriterPlan &plan)
 {
-    // Creating the file, writing its start and opening the encoder may wait on a slow disk: no lock
-    // is held meanwhile, so the owner's progress clock and stop never wait for them.
-    std::unique_ptr<CameraMP4Writer> writer;
+    QString outputURL;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_state != LifecycleState::recording || !m_activeSession
+            || m_activeSession->serial != plan.serial)
+            return; // stopped or cancelled meanwhile: nothing is made
+        outputURL = m_activeSession->outputURL;
+    }
+
+    // Creating the file, syncing its folder, writing its start and opening the encoder may wait on a
+    // slow disk: no lock is held meanwhile, and the video queue goes on. The file's timeline starts
+    // at the first frame taken once it is ready.
+    std::shared_ptr<CameraMP4Writer> writer;
     std::optional<CameraMP4Writer::SetupError> failure;
     try {
         const CameraMP4Writer::Settings settings { plan.size.width(), plan.size.height(),
-            recommendedBitrate(plan.size.width(), plan.size.height()), kExpectedFrameRate, plan.startTime,
-            m_freeSpace, &CameraVideoRecorder::nextRecordingURL, m_createFile };
-        writer = std::make_unique<CameraMP4Writer>(plan.outputURL, settings);
+            recommendedBitrate(plan.size.width(), plan.size.height()), kExpectedFrameRate,
+            std::numeric_limits<double>::quiet_NaN(), m_seams.freeSpace,
+            &CameraVideoRecorder::nextRecordingURL, m_seams.createFile };
+        writer = std::make_shared<CameraMP4Writer>(outputURL, settings);
     } catch (const CameraMP4Writer::SetupError &error) {
         failure = error;
     }
@@ -338,7 +453,6 @@ bool CameraVideoRecorder::setUpWriter(const WriterPlan &plan)
     std::optional<PendingLog> line;
     std::optional<CameraRecordingSnapshot> report;
     StatusCallback callback;
-    bool installed = false;
     {
         std::lock_guard lock(m_lock);
         const bool current = m_state == LifecycleState::recording && m_activeSession
@@ -354,9 +468,7 @@ bool CameraVideoRecorder::setUpWriter(const WriterPlan &plan)
             }
             session.writer = std::move(writer);
             session.videoSize = plan.size;
-            session.firstPTS = plan.startTime;
             publishLocked(session.snapshot());
-            installed = true;
         } else if (current) {
             QString reason = failure->message();
             if (failure->stage() == CameraMP4Writer::SetupStage::input)
@@ -399,7 +511,6 @@ bool CameraVideoRecorder::setUpWriter(const WriterPlan &plan)
         m_logger->log(line->level, kCategory, line->message);
     if (report && callback)
         callback(*report);
-    return installed;
 }
 
 QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
@@ -416,22 +527,27 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
             }
             return failedFuture(CameraRecorderError::notRecording());
         }
-        setStateLocked(LifecycleState::finishing);
         session = std::move(m_activeSession);
+        if (!session->writer || session->frameCount < 1) {
+            // Nothing to finish: idle at once, the file (if any) goes on the queue.
+            setStateLocked(LifecycleState::idle);
+        } else {
+            setStateLocked(LifecycleState::finishing);
+        }
         callback = m_onStatusChange;
     }
 
     if (!session->writer || session->frameCount < 1) {
-        discardFile(*session);
-        {
-            std::lock_guard lock(m_lock);
-            setStateLocked(LifecycleState::idle);
-        }
+        // Frames did arrive while the file was being set up: say so, not that none came.
+        const bool settingUp = session->settingUp || (session->writer && session->frameCount < 1);
         if (callback)
             callback(CameraRecordingSnapshot::idle());
-        m_logger->log(ZunoLogLevel::warn, kCategory,
-            QStringLiteral("MP4 recording stopped before any video frames were captured."));
-        return failedFuture(CameraRecorderError::noFramesCaptured());
+        discardLater(session,
+            settingUp
+                ? QStringLiteral("MP4 recording stopped while its file was still being set up. Nothing was "
+                                 "recorded.")
+                : QStringLiteral("MP4 recording stopped before any video frames were captured."));
+        return failedFuture(CameraRecorderError::noFramesCaptured(settingUp));
     }
 
     // Draining the encoder and writing the index take a moment: do it off the caller's thread.
@@ -456,6 +572,10 @@ void CameraVideoRecorder::endByItselfLocked()
 CameraRecordingResult CameraVideoRecorder::finishAndSettle(
     const std::shared_ptr<ActiveSession> &session, const StatusCallback &callback)
 {
+    {
+        // A frame being handed to this writer is queued before the writer finishes.
+        std::lock_guard handOff(m_handOffLock);
+    }
     const auto settle = [&] {
         session->writer.reset();
         {
@@ -543,7 +663,7 @@ CameraRecordingResult CameraVideoRecorder::finishFile(ActiveSession &session) co
 
 void CameraVideoRecorder::cancelRecording()
 {
-    std::unique_ptr<ActiveSession> session;
+    std::shared_ptr<ActiveSession> session;
     StatusCallback callback;
     {
         std::lock_guard lock(m_lock);
@@ -555,11 +675,9 @@ void CameraVideoRecorder::cancelRecording()
     }
     if (!session)
         return;
-    discardFile(*session);
-    m_logger->log(ZunoLogLevel::warn, kCategory,
-        QStringLiteral("MP4 recording cancelled: ") + fileName(session->outputURL));
     if (callback)
         callback(CameraRecordingSnapshot::idle());
+    discardLater(session, QStringLiteral("MP4 recording cancelled: ") + fileName(session->outputURL));
 }
 
 CameraRecordingSnapshot CameraVideoRecorder::currentSnapshot() const

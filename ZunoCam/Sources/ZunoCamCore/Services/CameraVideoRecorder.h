@@ -21,6 +21,7 @@
 #include <optional>
 
 class ZunoAppLogger;
+class ZunoSerialQueue;
 
 // Records the processed camera frames into H.264 MP4 files (no audio), one recording at a time:
 // idle -> recording -> finishing -> idle. The file's encoder is made on the first frame, so its size
@@ -32,29 +33,45 @@ class ZunoAppLogger;
 // is removed; a file it did not create is never written, removed or opened for writing (the sweep of
 // earlier recordings, below, reads a file named like a recording to prove it one of its own first).
 //
-// Threading: one mutex guards the state; it is never held across file I/O, a sync, the encoder's
-// set-up or any other wait, nor while a callback runs or the logger writes, so the owner's main
-// thread never waits on the disk through it. `currentSnapshot` and `isRecording` read what that
-// mutex last published, under a lock of their own held only to copy it. `append` runs on the capture
-// service's video queue and never waits for the encoder (a busy encoder drops the frame); the first frame
-// creates the file and opens the encoder there, outside the lock, and publishes the writer after.
-// `startRecording`, `cancelRecording` and `currentSnapshot` run on the caller's thread; `stopRecording`
-// returns at once and finishes the file on a worker thread.
+// Threading: one mutex guards the state; it covers no frame copy, encoding, file I/O, sync or other
+// wait, and is never held while a callback runs or the logger writes, so the owner's thread never waits
+// on the disk or the encoder through it. `currentSnapshot` and `isRecording` read what that mutex last
+// published, under a lock of their own held only to copy it. The recorder's own serial queue makes the
+// folder, picks the name, creates the file (and syncs its folder) and opens the encoder, and removes a
+// file that holds no frame; the log lines of starts, stops and cancels are written there too.
+// `append` runs on the capture service's video queue and never waits for the disk or the encoder: while
+// the file is being set up it drops the frames (the preview goes on), and once the writer is ready it
+// copies a frame into one of the writer's buffers outside the state's mutex (a busy encoder drops the
+// frame). `startRecording`, `stopRecording`, `cancelRecording`, `currentSnapshot` and `isRecording` run on
+// the caller's thread and return at once; a stop finishes the file on a worker thread.
 class CameraVideoRecorder {
 public:
     using StatusCallback = std::function<void(const CameraRecordingSnapshot &)>;
     // Free bytes on the file system holding a path; none when unknown. Called on the encoder thread.
     using FreeSpaceReader = std::function<std::optional<std::uint64_t>(const QString &path)>;
 
-    // Creates a recording's file as CameraRecordingFile::create does. Called on the video queue.
+    // Creates a recording's file as CameraRecordingFile::create does. Called on the recorder's queue.
     using FileCreator
         = std::function<std::unique_ptr<CameraRecordingFile>(const QByteArray &fileName, int *error)>;
+    // Makes the folder and picks the file's name in it, as preparePath does. Called on the recorder's queue.
+    using PathPreparer = std::function<QString(const QString &folder, const QDateTime &date)>;
+
+    // Where the recorder meets the disk, and a pause in its frame hand-off, for tests; empty: the real one.
+    struct Seams {
+        FreeSpaceReader freeSpace; // replaces statvfs
+        FileCreator createFile; // replaces CameraRecordingFile::create
+        PathPreparer preparePath; // replaces preparePath
+        // Runs on the video queue while a frame's hand-off holds the state's mutex, as a thread preempted
+        // there would.
+        std::function<void()> duringHandOff;
+    };
 
     // `logger` receives the recorder's lines (category "recorder"); the studio passes the one of "ZunoCam".
     // `freeSpace` replaces the file system's own reading (statvfs), `createFile` the file's creation
     // (CameraRecordingFile::create), for tests.
     explicit CameraVideoRecorder(
         std::shared_ptr<ZunoAppLogger> logger, FreeSpaceReader freeSpace = {}, FileCreator createFile = {});
+    CameraVideoRecorder(std::shared_ptr<ZunoAppLogger> logger, Seams seams);
     // Waits for a stop in progress. A recording still running is finished, so its file stays playable
     // (or removed when it holds no frame); no callback is called.
     ~CameraVideoRecorder();
@@ -66,24 +83,30 @@ public:
 
     // Progress for the owner (what is in the file, as currentSnapshot gives it): on the video queue
     // at the first frames in the file and at each new whole second there, and with the idle snapshot
-    // as soon as the recording ends by itself (the encoder could not be set up, writing failed, or the
-    // room ran out: the next stop reports how it ended); on the caller's thread at start, cancel and a
-    // stop without frames; on a worker thread when a stop finishes a file. Set it before recording.
+    // as soon as the recording ends by itself (the folder could not be made, the encoder could not be
+    // set up, writing failed, or the room ran out: the next stop reports how it ended; on the
+    // recorder's queue or the video queue); on the caller's thread at start, cancel and a stop without
+    // frames; on a worker thread when a stop finishes a file. Set it before recording.
     void setOnStatusChange(StatusCallback callback);
 
-    // Creates the folder (default: defaultOutputDirectory()), picks a free file name from `date` in
-    // the system time zone and starts recording (and gives back the room earlier recordings in that
-    // folder still hold, see giveBackRoomOfEarlierRecordings); returns the planned path. Throws
-    // std::filesystem::filesystem_error when the folder cannot be made, CameraRecorderError
-    // alreadyRecording unless idle. No file exists until the first frame, which creates it
-    // exclusively: when another (a second studio sharing the folder) made a file of that name
-    // meanwhile, the recording takes the next free name (nextRecordingURL), never the other's file.
-    // The snapshots from the first frame on, the log and the result name the file created.
+    // Starts recording into the folder (default: defaultOutputDirectory()) without touching the disk,
+    // and returns the planned path: the folder plus makeRecordingFilename of `date` in the system time
+    // zone. Throws CameraRecorderError alreadyRecording unless idle. The recorder's queue then creates
+    // the folder, picks a free name (makeRecordingURL), logs the start and gives back the room earlier
+    // recordings in that folder still hold (see giveBackRoomOfEarlierRecordings); when the folder
+    // cannot be made the recording ends by itself and the next stop throws the
+    // std::filesystem::filesystem_error. No file exists until the first frame, which has the queue
+    // create it exclusively: when another (a second studio sharing the folder) made a file of that name
+    // meanwhile, the recording takes the next free name (nextRecordingURL), never the other's file. The
+    // file's folder is synced once after the create, so its name survives a power cut before its first
+    // fragment is counted. The snapshots from the first frame on, the log and the result name the file
+    // created.
     QString startRecording(const std::optional<QString> &directory, const QDateTime &date);
 
     // Writes one frame; true only when it was taken. Frames while not recording, without a usable
-    // time, not after the last one, or while the encoder is busy are dropped. Each frame takes a slot
-    // of 1/30 s from the first frame, the one nearest its time or else the next free one; a frame that
+    // time, not after the last one, while the file and its encoder are being set up, or while the
+    // encoder is busy are dropped, so the file starts with a frame taken after its set-up. Each frame takes a
+    // slot of 1/30 s from the first frame, the one nearest its time or else the next free one; a frame that
     // would sit 1.5 slots or more ahead of its time is dropped and counted (logged at stop). So the
     // file's times rise strictly, also at the frame rate players assume. When the encoder has stopped
     // taking frames because the room ran out, or writing failed, the recording ends here: the idle
@@ -91,7 +114,8 @@ public:
     bool append(const CameraRecorderFrame &frame);
 
     // Ends the recording. The future fails with CameraRecorderError: notRecording unless recording;
-    // noFramesCaptured (file removed) when append took no frame; writerSetupFailed when the encoder
+    // noFramesCaptured (file removed on the recorder's queue) when append took no frame, telling
+    // whether the file was still being set up; writerSetupFailed when the encoder
     // could not be set up for this recording; writerFailed when writing failed during the recording
     // or the file could not be finished, with the errno behind it, the kept file and whether it got
     // its index. Otherwise it yields the file, its media duration (first to last frame plus one
@@ -100,7 +124,8 @@ public:
     // `.then(context, ...)` to continue on the main thread.
     QFuture<CameraRecordingResult> stopRecording();
 
-    // Abandons a running recording and deletes its file; does nothing unless recording.
+    // Abandons a running recording; its file is deleted on the recorder's queue. Does nothing unless
+    // recording.
     void cancelRecording();
 
     // Live progress: while recording, the frames in the file (its whole fragments: not those still in
@@ -130,6 +155,10 @@ public:
     // The name after `taken` (one makeRecordingURL gives) in that order, in the same folder; empty for
     // a name it does not give.
     static QString nextRecordingURL(const QString &taken);
+    // Creates `folder` with its parents (throws std::filesystem::filesystem_error when it cannot) and
+    // returns makeRecordingURL in it for `date` in the system time zone. Touches the disk: the
+    // recorder calls it on its own queue.
+    static QString preparePath(const QString &folder, const QDateTime &date);
     // Average H.264 bit rate in bits per second for a frame size.
     static int recommendedBitrate(std::int64_t width, std::int64_t height);
     // The encodable size: each side rounded down to an even whole number; none unless both are
@@ -144,18 +173,21 @@ private:
     // The writer the first usable frame of a recording asks for.
     struct WriterPlan {
         std::uint64_t serial = 0;
-        QString outputURL;
         QSize size;
-        double startTime = 0;
     };
 
     // Under the lock: the new state, and the progress published for it.
     void setStateLocked(LifecycleState state);
     // Under the lock: what currentSnapshot and isRecording give from now on.
     void publishLocked(const CameraRecordingSnapshot &snapshot);
-    // Makes the writer of `plan` without the lock, then installs it when its recording still runs;
-    // else removes the file it made. A set-up failure ends the recording. True when installed.
-    bool setUpWriter(const WriterPlan &plan);
+    // On the queue: makes the folder and picks the name of recording `serial`, then logs its start; a
+    // folder that cannot be made ends the recording.
+    void prepareFolder(std::uint64_t serial, const QString &folder, const QDateTime &date);
+    // On the queue: makes the writer of `plan` without the lock, then installs it when its recording
+    // still runs; else removes the file it made. A set-up failure ends the recording.
+    void setUpWriter(const WriterPlan &plan);
+    // On the queue: removes the file of a recording stopped or cancelled without a frame, then logs `line`.
+    void discardLater(std::shared_ptr<ActiveSession> session, QString line);
 
     // Stops the session's writer and removes the file it created; nothing when it created none.
     static void discardFile(ActiveSession &session);
@@ -171,13 +203,17 @@ private:
     void endByItselfLocked();
 
     mutable std::mutex m_lock;
+    // Held by `append` from its first look at the state to the end of its frame's hand-off (the copy
+    // into the writer's buffer), on the video queue only; a finish or a discard takes it once its
+    // session left the state, to wait for a hand-off to that session's writer. The owner's thread
+    // never takes it.
+    std::mutex m_handOffLock;
     // The progress and whether it records, as last published under m_lock: held only to copy them,
     // so the owner's questions never wait for a frame being handed to the encoder.
     mutable std::mutex m_publishedLock;
     CameraRecordingSnapshot m_published = CameraRecordingSnapshot::idle();
     const std::shared_ptr<ZunoAppLogger> m_logger;
-    const FreeSpaceReader m_freeSpace;
-    const FileCreator m_createFile;
+    const Seams m_seams;
     std::uint64_t m_sessions = 0;
     LifecycleState m_state = LifecycleState::idle;
     std::unique_ptr<ActiveSession> m_activeSession;
@@ -188,4 +224,6 @@ private:
     QFuture<CameraRecordingResult> m_finishing;
     // The sweeps startRecording starts: none touches a file after the recorder is gone.
     ZunoTaskGroup m_sweeps;
+    // The recorder's own queue: folders, names, file creation, encoder set-up, discards.
+    std::unique_ptr<ZunoSerialQueue> m_queue;
 };

@@ -127,6 +127,7 @@ struct CameraMP4Writer::Impl {
     std::vector<int> freeBuffers;
     std::deque<int> queued;
     std::int64_t lastQueuedPts = std::numeric_limits<std::int64_t>::min();
+    std::optional<double> firstFrameTime; // the first frame's capture time, once one was taken
     Command command = Command::run;
     Status status = Status::writing;
     Limit limit = Limit::none;
@@ -191,6 +192,10 @@ void CameraMP4Writer::Impl::createFile()
     if (!file)
         throw SetupError(SetupStage::file, averrorText(AVERROR(error)), error);
     created = true;
+    // The new name is made durable before anything is written or counted, as journalled databases
+    // do: without it a power cut can lose the whole file, its synced fragments included.
+    if (const int synced = file->syncName())
+        throw SetupError(SetupStage::file, averrorText(AVERROR(synced)), synced);
     if (const int opened = sink.open(std::move(file)))
         throw SetupError(SetupStage::file, averrorText(AVERROR(opened)), opened);
 }
@@ -681,22 +686,28 @@ bool CameraMP4Writer::append(const CameraRecorderFrame &frame)
         return false;
     if (!std::isfinite(frame.timestampSeconds))
         return false;
-    const double ticks = std::round((frame.timestampSeconds - d->settings.startTimeSeconds) * kTimeScale);
-    if (!(ticks >= 0) || ticks > double(std::numeric_limits<std::int64_t>::max() / 2))
-        return false;
-    const auto pts = std::int64_t(ticks);
-
     int buffer = -1;
+    std::int64_t pts = 0;
     {
         std::lock_guard lock(d->mutex);
         if (d->status != Status::writing || d->limit != Limit::none || d->command != Impl::Command::run
             || d->freeBuffers.empty())
             return false;
+        // Without a start time the file's timeline starts at the first frame it takes.
+        const double start = std::isfinite(d->settings.startTimeSeconds)
+            ? d->settings.startTimeSeconds
+            : d->firstFrameTime.value_or(frame.timestampSeconds);
+        const double ticks = std::round((frame.timestampSeconds - start) * kTimeScale);
+        if (!(ticks >= 0) || ticks > double(std::numeric_limits<std::int64_t>::max() / 2))
+            return false;
+        pts = std::int64_t(ticks);
         if (pts <= d->lastQueuedPts)
             return false;
         buffer = d->freeBuffers.back();
         d->freeBuffers.pop_back();
         d->lastQueuedPts = pts;
+        if (!d->firstFrameTime)
+            d->firstFrameTime = frame.timestampSeconds;
     }
 
     // The copy runs outside the lock: the buffer is ours until it is queued.
@@ -718,6 +729,11 @@ bool CameraMP4Writer::append(const CameraRecorderFrame &frame)
 
     {
         std::lock_guard lock(d->mutex);
+        // Finished or cancelled during the copy: the encoder thread takes nothing more.
+        if (d->command != Impl::Command::run || d->status != Status::writing) {
+            d->freeBuffers.push_back(buffer);
+            return false;
+        }
         d->queued.push_back(buffer);
     }
     d->wake.notify_one();

@@ -24,7 +24,8 @@
 // only the last second or two. `finish` adds an ordinary index (one movie box, the frame count in its
 // header) and turns the file into an ordinary MP4 in place.
 //
-// The file is created exclusively (never one that exists) and its start written at once; room for
+// The file is created exclusively (never one that exists), its folder synced so that its name
+// survives a power cut, and its start written at once; room for
 // the first fragment and its index is held right after. Before each packet goes to the file the
 // writer makes sure the file can still be finished after it: room for the frames not yet written
 // and the index of every frame is held on the disk (allocated to the file, so another program
@@ -48,7 +49,8 @@ public:
         int height = 0; // even, at least 2
         std::int64_t averageBitRate = 0; // bits per second
         int expectedFrameRate = 30;
-        double startTimeSeconds = 0; // capture-clock time at which the file's timeline starts
+        // Capture-clock time at which the file's timeline starts; NaN: the first frame taken.
+        double startTimeSeconds = 0;
         FreeSpaceReader freeSpace = {}; // empty: CameraStorageRoom::freeBytes
         // The name to try when the one given (or the last tried) is taken; empty to give up. Empty:
         // a taken name fails the set-up. The file is never one that existed before.

@@ -7,13 +7,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
 class SystemFile final : public CameraRecordingFile {
 public:
-    explicit SystemFile(int fd)
+    SystemFile(int fd, QByteArray folder)
         : m_fd(fd)
+        , m_folder(std::move(folder))
     {
     }
     ~SystemFile() override { close(); }
@@ -34,6 +36,18 @@ public:
         return 0;
     }
     int syncData() override { return ::fdatasync(m_fd) == 0 ? 0 : errno; }
+    int syncName() override
+    {
+        const int folder = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            return errno;
+        int result = ::fsync(folder) == 0 ? 0 : errno;
+        ::close(folder);
+        // Some file systems cannot sync a folder (they keep names their own way).
+        if (result == EINVAL || result == ENOTSUP || result == ENOSYS)
+            result = 0;
+        return result;
+    }
     void startWriteback(std::uint64_t offset, std::uint64_t size) override
     {
         ::sync_file_range(m_fd, off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
@@ -59,6 +73,7 @@ public:
 
 private:
     int m_fd;
+    QByteArray m_folder;
 };
 
 } // namespace
@@ -75,5 +90,7 @@ std::unique_ptr<CameraRecordingFile> CameraRecordingFile::create(const QByteArra
     // is written, so a clean-up that opened the new file first sees it empty, and is waited for (it
     // holds the lock for a moment). A file system without locks changes nothing else.
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
-    return std::make_unique<SystemFile>(fd);
+    const int slash = fileName.lastIndexOf('/');
+    QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : fileName.left(slash);
+    return std::make_unique<SystemFile>(fd, std::move(folder));
 }

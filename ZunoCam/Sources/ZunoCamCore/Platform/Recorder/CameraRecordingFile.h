@@ -24,6 +24,9 @@ public:
     virtual int write(const std::uint8_t *data, std::size_t size, std::uint64_t offset) = 0;
     // Returns once the data written so far, and the size, are on the disk (fdatasync).
     virtual int syncData() = 0;
+    // Returns once the file's name is on the disk (its folder synced), so that a power cut cannot
+    // lose the file with its synced data. A file system that cannot sync a folder counts as done.
+    virtual int syncName() { return 0; }
     // Starts putting that range on the disk without waiting; only a hint.
     virtual void startWriteback(std::uint64_t offset, std::uint64_t size) = 0;
     virtual int resize(std::uint64_t size) = 0;
