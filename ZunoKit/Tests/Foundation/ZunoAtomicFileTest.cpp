@@ -115,3 +115,37 @@ TEST(ZunoAtomicFile, AWriteClearsTheTemporaryAKilledWriteLeftLongAgo)
     EXPECT_FALSE(QFile::exists(abandoned)) << "a killed write's leftover outlived the next write";
     EXPECT_TRUE(QFile::exists(fresh));
 }
+
+// A synced write puts its content on the disk before the rename and the folder after it: without the
+// folder, a power cut may keep the old file (or none) although the write said it was done. An unsynced
+// write (a file rewritten every second) asks for neither.
+TEST(ZunoAtomicFile, ASyncedWriteFlushesTheContentThenTheFoldersNewName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("zunocam-store.json"));
+    QStringList steps;
+    ZunoAtomicFile::setSyncObserverForTesting([&](ZunoAtomicFile::SyncStep step, const QString &path) {
+        if (step == ZunoAtomicFile::SyncStep::file)
+            steps << (path.startsWith(target + QLatin1Char('.')) ? QStringLiteral("file") : path);
+        else
+            steps << (QDir(path) == QDir(dir.path()) ? QStringLiteral("folder") : path);
+    });
+    const bool written = ZunoAtomicFile::write(target, "{\"a\":1}");
+    const QStringList synced = steps;
+    steps.clear();
+    ZunoAtomicFile::Options unsynced;
+    unsynced.sync = false;
+    const bool rewritten = ZunoAtomicFile::write(target, "{\"a\":2}", nullptr, unsynced);
+    ZunoAtomicFile::setSyncObserverForTesting({});
+
+    ASSERT_TRUE(written);
+    EXPECT_EQ(synced, QStringList({ QStringLiteral("file"), QStringLiteral("folder") }))
+        << "the new name was not made durable after its content";
+    ASSERT_TRUE(rewritten);
+    EXPECT_TRUE(steps.isEmpty()) << "an unsynced write flushed: "
+                                 << steps.join(QLatin1Char(' ')).toStdString();
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("{\"a\":2}"));
+}

@@ -56,6 +56,35 @@ QString systemError(const char *step, int error)
         .arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(error)));
 }
 
+ZunoAtomicFile::SyncObserver &syncObserver()
+{
+    static ZunoAtomicFile::SyncObserver observer;
+    return observer;
+}
+
+void observeSync(ZunoAtomicFile::SyncStep step, const QByteArray &path)
+{
+    if (const ZunoAtomicFile::SyncObserver &observer = syncObserver())
+        observer(step, QFile::decodeName(path));
+}
+
+// 0 once the folder's entries (a new name) are on the disk. A file system that cannot sync a folder
+// counts as done, as there is nothing more to ask of it.
+int syncFolderOf(const QByteArray &target)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error == EINVAL || error == ENOTSUP || error == ENOSYS)
+        error = 0;
+    if (error == 0)
+        observeSync(ZunoAtomicFile::SyncStep::folder, folder);
+    return error;
+}
+
 } // namespace
 
 namespace ZunoAtomicFile {
@@ -92,8 +121,11 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
 
     if (const int error = writeAll(fd, bytes.constData(), bytes.size()))
         return abandon("writing", error);
-    if (options.sync && ::fsync(fd) != 0)
-        return abandon("flushing to disk", errno);
+    if (options.sync) {
+        if (::fsync(fd) != 0)
+            return abandon("flushing to disk", errno);
+        observeSync(SyncStep::file, temporary);
+    }
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
@@ -110,7 +142,22 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
         errno = error;
         return false;
     }
+    // The rename is only a change of the folder: until the folder is on the disk, a power cut may
+    // bring back the old file, or none where there was none.
+    if (options.sync) {
+        if (const int error = syncFolderOf(target)) {
+            if (failure)
+                *failure = systemError("flushing the folder to disk", error);
+            errno = error;
+            return false;
+        }
+    }
     return true;
+}
+
+void setSyncObserverForTesting(SyncObserver observer)
+{
+    syncObserver() = std::move(observer);
 }
 
 int removeStaleTemporaries(const QString &path, std::optional<std::chrono::seconds> olderThan)

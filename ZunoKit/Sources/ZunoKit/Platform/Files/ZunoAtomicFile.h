@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace ZunoAtomicFile {
@@ -18,8 +19,9 @@ struct Options {
     std::optional<unsigned> mode;
 };
 
-// Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over `path`,
-// so a reader sees either the old file or the new one. Every short write counts as a failure: a
+// Writes `bytes` to a temporary file beside `path`, flushes it to disk, renames it over `path` and
+// flushes the folder, so a reader sees either the old file or the new one and a power cut after the
+// return loses neither the content nor the name. Every short write counts as a failure: a
 // truncated file must never replace a good one (Qt 6.4's QSaveFile renames one over it when the disk
 // or a file-size limit stops the write partway). Keeps an existing file's permissions. On failure
 // the old file is untouched, no temporary file is left, `failure` says which step failed and errno
@@ -33,6 +35,12 @@ bool write(
 // that long (no write takes it), anywhere. Returns how many were removed. Every `write` clears those
 // unchanged for ten minutes, so what a killed write left goes with the next write of its file.
 int removeStaleTemporaries(const QString &path, std::optional<std::chrono::seconds> olderThan = std::nullopt);
+
+// What a synced write flushed, in order: the temporary file's content, then the folder that holds
+// the new name. The observer (tests only) sees each step's path; it runs on the writing thread.
+enum class SyncStep { file, folder };
+using SyncObserver = std::function<void(SyncStep, const QString &)>;
+void setSyncObserverForTesting(SyncObserver observer);
 
 // A free name beside a damaged file, for moving it aside: "<stem>.corrupt-<yyyyMMdd-HHmmss>.json",
 // with "-2", "-3"... before ".json" when that name is taken.
