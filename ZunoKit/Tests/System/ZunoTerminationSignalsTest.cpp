@@ -2,6 +2,7 @@
 // as a library may do), within the bound the process set, and a second signal ends it at once; a main
 // thread that gets free in time still takes the orderly quit. Each case runs in a child process.
 #include "ZunoTerminationSignals.h"
+#include "ZunoProcessState.h"
 #include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
 
@@ -26,29 +27,6 @@ namespace {
 constexpr char kFifoVariable[] = "ZUNO_SIGNALS_CHILD_FIFO";
 constexpr char kBoundVariable[] = "ZUNO_SIGNALS_CHILD_BOUND";
 
-// Whether `signalNumber` is still waiting to be delivered to process `pid` (its shared pending set).
-bool pending(qint64 pid, int signalNumber)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("ShdPnd:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1U;
-    }
-    return false;
-}
-
-// Whether the child's main thread is blocked opening the FIFO (it waits for a writer).
-bool blockedOnTheFifo(qint64 pid)
-{
-    QFile channel(QStringLiteral("/proc/%1/wchan").arg(pid));
-    if (!channel.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray where = channel.readAll();
-    return where.contains("wait_for_partner") || where.contains("fifo_open");
-}
-
 // The child's end: its status and what it said on stderr.
 struct Child {
     QProcess process;
@@ -72,7 +50,7 @@ struct Child {
             { QStringLiteral("--gtest_filter=ZunoTerminationSignalsChildRole.StuckOnAFifo") });
         if (!process.waitForStarted(zunoTestMs(10000)))
             return ::testing::AssertionFailure() << "the child did not start";
-        return waitUntil([&] { return blockedOnTheFifo(process.processId()); }, 20000,
+        return waitUntil([&] { return zunoBlockedOpeningFifo(process.processId()); }, 20000,
             "the child's main thread to block on the FIFO");
     }
 
@@ -81,8 +59,8 @@ struct Child {
     {
         if (::kill(pid_t(process.processId()), signalNumber) != 0)
             return ::testing::AssertionFailure() << "kill: " << std::strerror(errno);
-        return waitUntil(
-            [&] { return !pending(process.processId(), signalNumber); }, 10000, "the signal's delivery");
+        return waitUntil([&] { return !zunoSignalPending(process.processId(), signalNumber); }, 10000,
+            "the signal's delivery");
     }
 
     // Gives the stuck open its writer, so the child's main thread is free again.
