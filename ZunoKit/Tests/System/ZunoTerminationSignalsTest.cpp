@@ -32,6 +32,7 @@ struct Child {
     QProcess process;
     QTemporaryDir dir;
     QString fifo;
+    int writer = -1;
 
     // Starts the child role with its signal bound (0: endWithin is not called) and waits until its
     // main thread is stuck on the FIFO.
@@ -63,17 +64,22 @@ struct Child {
             "the signal's delivery");
     }
 
-    // Gives the stuck open its writer, so the child's main thread is free again.
-    void unblock()
+    // Gives the stuck open a writer, kept open: an open that a signal's handler interrupted starts
+    // again and must find the writer still there.
+    ::testing::AssertionResult unblock()
     {
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
+        return waitUntil(
+            [&] {
+                writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return writer >= 0;
+            },
+            10000, "a reader at the FIFO");
     }
 
     ::testing::AssertionResult endsWithin(int limitMs)
     {
-        if (process.waitForFinished(zunoTestMs(limitMs)))
+        // An end already seen (while waiting for a signal's delivery) makes waitForFinished say false.
+        if (process.state() == QProcess::NotRunning || process.waitForFinished(zunoTestMs(limitMs)))
             return ::testing::AssertionSuccess();
         process.kill();
         process.waitForFinished(zunoTestMs(5000));
@@ -83,6 +89,8 @@ struct Child {
 
     ~Child()
     {
+        if (writer >= 0)
+            ::close(writer);
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(5000);
@@ -164,7 +172,7 @@ TEST_P(ZunoTerminationSignalsStuck, AMainThreadFreedInTimeTakesTheOrderlyQuit)
     Child child;
     ASSERT_TRUE(child.startStuck(600));
     ASSERT_TRUE(child.send(GetParam().signalNumber));
-    child.unblock();
+    ASSERT_TRUE(child.unblock());
     ASSERT_TRUE(child.endsWithin(20000));
     const QByteArray said = child.process.readAllStandardError();
     EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit) << said.toStdString();
