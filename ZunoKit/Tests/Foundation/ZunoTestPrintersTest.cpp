@@ -1,5 +1,9 @@
 // Qt's values in failed expectations print as text, in every test binary (the test support's printers).
+#include "ZunoAppVersion.h"
+#include "ZunoCreditsError.h"
 #include "ZunoLanguage.h"
+#include "ZunoLogEntry.h"
+#include "ZunoSemVer.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -86,6 +90,33 @@ TEST(ZunoTestPrinters, QtValuesPrintAsText)
     };
     for (const auto &row : rows)
         EXPECT_EQ(row.printed, row.expected) << row.name;
+}
+
+// ZunoKit's own values print their text, never their bytes.
+TEST(ZunoTestPrinters, ZunoKitValuesPrintAsText)
+{
+    ZunoLogEntry entry;
+    entry.category = QStringLiteral("camera");
+    entry.message = QStringLiteral("opened");
+    const struct {
+        const char *name;
+        std::string printed;
+        const char *holds;
+    } rows[] = {
+        { "a version",
+            ::testing::PrintToString(ZunoAppVersion { QStringLiteral("1.2.3"), QStringLiteral("45") }),
+            "1.2.3" },
+        { "a semantic version", ::testing::PrintToString(ZunoSemVer::parse(QStringLiteral("2.0.1"))),
+            "2.0.1" },
+        { "a log entry", ::testing::PrintToString(entry), "\"opened\"" },
+        { "a credits error",
+            ::testing::PrintToString(ZunoCreditsError::serverError(500, QStringLiteral("gateway down"))),
+            "gateway down" },
+    };
+    for (const auto &row : rows) {
+        EXPECT_THAT(row.printed, ::testing::HasSubstr(row.holds)) << row.name;
+        EXPECT_THAT(row.printed, ::testing::Not(::testing::HasSubstr("-byte object"))) << row.name;
+    }
 }
 
 // An image prints its size and format, not its bytes.
