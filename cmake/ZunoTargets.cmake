@@ -22,7 +22,7 @@ function(zuno_add_test_area)
     cmake_parse_arguments(T "" "NAME;LABEL" "LINKS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(${T_NAME} ${sources})
-    target_link_libraries(${T_NAME} PRIVATE ${T_LINKS} GTest::gtest GTest::gmock ZunoTestSupport)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LINKS} GTest::gtest GTest::gmock ZunoTestSupport ZunoKitTestPrinters)
     zuno_autogen_tracks_sources(${T_NAME})
     target_compile_definitions(${T_NAME} PRIVATE
         ZUNO_TEST_DATA="${CMAKE_SOURCE_DIR}/TestData"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a check that is meant to fail and passes only when it does: it must exit with the given status
 # (1 unless told) and print every expected line, whole. ctest's PASS_REGULAR_EXPRESSION alone ignores
-# the exit status, so a check that printed its finding and exited 0 would pass it.
+# the exit status, so a check that printed its finding and exited 0 would pass it. The check's output
+# is shown only when it did not fail as expected: what it was fed to find (made-up sanitizer reports,
+# say) must not reach a verbose log that is itself searched for the real thing.
 #   scripts/expect-failure.sh [--status N] [--line TEXT]... -- COMMAND [ARGUMENT]...
 set -uo pipefail
 status=1
@@ -9,7 +11,7 @@ lines=()
 while [ $# -gt 0 ]; do
     case $1 in
     -h | --help)
-        sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     --status) status=${2:?--status needs a number}; shift 2 ;;
@@ -22,17 +24,14 @@ done
 
 output=$("$@" 2>&1)
 got=$?
-printf '%s\n' "$output"
-failed=0
-if [ "$got" -ne "$status" ]; then
-    echo "expect-failure: $1 exited with $got, not $status"
-    failed=1
-fi
+problems=()
+[ "$got" -eq "$status" ] || problems+=("expect-failure: $1 exited with $got, not $status")
 for line in "${lines[@]}"; do
-    if ! grep -qxF -- "$line" <<<"$output"; then
-        echo "expect-failure: $1 did not print: $line"
-        failed=1
-    fi
+    grep -qxF -- "$line" <<<"$output" || problems+=("expect-failure: $1 did not print: $line")
 done
-[ "$failed" = 0 ] && echo "expect-failure: $1 failed as expected"
-exit "$failed"
+if [ ${#problems[@]} -eq 0 ]; then
+    echo "expect-failure: $1 failed as expected ($(wc -l <<<"$output") line(s) of output, ${#lines[@]} expected line(s) seen)"
+    exit 0
+fi
+printf '%s\n' "$output" "${problems[@]}"
+exit 1

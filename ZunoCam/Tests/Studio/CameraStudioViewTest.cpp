@@ -543,3 +543,20 @@ TEST_F(CameraTabTest, TheWheelScrollsTheSettingsColumnAndChangesNoControlUnderTh
     EXPECT_NE(vm->camera().exposureEV, before.exposureEV);
     EXPECT_EQ(newSaves(), 1);
 }
+
+TEST_F(CameraTabTest, NamePlatePlaceholdersFollowTheLanguage)
+{
+    open();
+    struct Row {
+        ZunoLanguage language;
+        const char *name;
+        const char *title;
+    };
+    for (const Row &row :
+        { Row { ZunoLanguage::tr, "İsim", "Unvan" }, Row { ZunoLanguage::en, "Name", "Title" } }) {
+        vm->setLanguage(row.language);
+        flush();
+        EXPECT_EQ(view->nameField()->placeholderText(), QString::fromUtf8(row.name)) << row.name;
+        EXPECT_EQ(view->titleField()->placeholderText(), QString::fromUtf8(row.title)) << row.title;
+    }
+}

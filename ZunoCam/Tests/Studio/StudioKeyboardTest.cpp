@@ -1,6 +1,6 @@
 // The studio from the keyboard alone: every slider moves by a step its value text shows, ten of them
-// with Page Up and Page Down, and the first Tab in a freshly opened window lands on a control that
-// shows the focus ring.
+// with Page Up and Page Down, the first Tab in a freshly opened window lands on a control that shows
+// the focus ring, and Tab reaches every control of the header in reading order.
 #include "StudioTestFixture.h"
 
 #include "CameraStudioView.h"
@@ -8,11 +8,17 @@
 #include "MainCamStudioView.h"
 #include "StudioSliderControl.h"
 #include "TeleprompterStudioView.h"
+#include "ZunoButton.h"
 #include "ZunoCamApp.h"
 #include "ZunoCamStudioWindow.h"
+#include "ZunoFeedbackButton.h"
 #include "ZunoFocusRing.h"
+#include "ZunoUnifiedTitlebarWindow.h"
+#include "ZunoVersionBadgeButton.h"
 #include "ZunoWaitUntil.h"
+#include "ZunoWindowControls.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 #include <cmath>
@@ -145,4 +151,61 @@ TEST_F(StudioKeyboardTest, FirstTabInTheOpenedWindowShowsTheFocusRing)
     EXPECT_TRUE(window->isAncestorOf(reached)) << reached->metaObject()->className();
     EXPECT_TRUE(ZunoFocusRing::isVisible(reached)) << reached->metaObject()->className();
     EXPECT_TRUE(DesignProbe::showsFocusRing(reached)) << reached->metaObject()->className();
+}
+
+// Tab walks the header in reading order, every control of it: the window controls on the left, the
+// version badge and the feedback button, the tabs, the teleprompter button, the window controls on the
+// right; then the page. Each shows the focus ring, and Space presses the version badge.
+TEST_F(StudioKeyboardTest, TabReachesEveryControlOfTheHeaderInReadingOrder)
+{
+    openWindow();
+    ZunoCamStudioWindow *window = app->window();
+    MainCamStudioView *view = window->studioView();
+    ZunoUnifiedTitlebarWindow *titlebar = ZunoUnifiedTitlebarWindow::find(window);
+    ASSERT_NE(titlebar, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [] {
+            QWidget *focused = QApplication::focusWidget();
+            return focused && focused->objectName() == QStringLiteral("zunoInitialFocusSink");
+        },
+        kWait, "the window's focus sink to hold the focus"));
+
+    QList<QWidget *> expected;
+    const auto addControls = [&](ZunoWindowButtonLayout::Side side) {
+        if (ZunoWindowControls *controls = titlebar->controls(side)) {
+            for (ZunoWindowControlButton *button : controls->buttons())
+                expected.append(button);
+        }
+    };
+    addControls(ZunoWindowButtonLayout::Side::left);
+    expected.append(view->versionBadge()->badgeButton());
+    expected.append(view->versionBadge()->feedbackButton()->button());
+    for (ZunoButton *tab : view->tabButtons())
+        expected.append(tab);
+    expected.append(view->launchButton());
+    addControls(ZunoWindowButtonLayout::Side::right);
+
+    QStringList reached;
+    QStringList wanted;
+    for (QWidget *control : expected)
+        wanted.append(
+            control->accessibleName().isEmpty() ? control->objectName() : control->accessibleName());
+    QWidget *from = QApplication::focusWidget();
+    for (qsizetype press = 0; press < expected.size(); ++press) {
+        QTest::keyClick(from, Qt::Key_Tab);
+        from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr);
+        reached.append(from->accessibleName().isEmpty() ? from->objectName() : from->accessibleName());
+        EXPECT_TRUE(ZunoFocusRing::isVisible(from)) << reached.last().toStdString();
+    }
+    EXPECT_EQ(reached, wanted);
+    QTest::keyClick(from, Qt::Key_Tab);
+    EXPECT_TRUE(view->tabView()->isAncestorOf(QApplication::focusWidget())) << "then the page";
+
+    QAbstractButton *badge = view->versionBadge()->badgeButton();
+    badge->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(DesignProbe::showsFocusRing(badge));
+    QTest::keyClick(badge, Qt::Key_Space);
+    EXPECT_TRUE(view->versionBadge()->isSheetPresented());
+    view->versionBadge()->dismissSheet();
 }

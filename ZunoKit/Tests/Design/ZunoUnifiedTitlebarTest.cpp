@@ -1,6 +1,7 @@
 #include "DesignProbe.h"
 #include "ZunoDesktopWindowPreferences.h"
 #include "ZunoFocusRing.h"
+#include "ZunoGlassTokens.h"
 #include "ZunoInitialFocusSink.h"
 #include "ZunoLanguage.h"
 #include "ZunoSidebarTitlebarClearance.h"
@@ -202,7 +203,7 @@ TEST(ZunoWindowControls, ShowExactlyTheDesktopsButtons)
     EXPECT_LT(buttons[0]->x(), buttons[1]->x());
     EXPECT_LT(buttons[1]->x(), buttons[2]->x());
     for (auto *b : buttons)
-        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(b->focusPolicy(), Qt::TabFocus) << "reached by Tab, never by a click";
 
     QTest::mouseClick(buttons[1], Qt::LeftButton);
     ASSERT_TRUE(
@@ -413,11 +414,12 @@ TEST(ZunoUnifiedTitlebarWindow, OpeningMovesFocusOffControlsButNotOffATextField)
             << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName())
                                             : "nothing");
 
-        // The first Tab from the sink reaches the first control, with its focus ring; Shift+Tab the last.
-        ZunoFocusRing::track(test.button);
+        // The first Tab from the sink reaches the first control in reading order (the window's close
+        // button on the left), with its focus ring; Shift+Tab the last.
+        QWidget *first = test.titlebar->controlButton(Button::close);
         QTest::keyClick(test.titlebar->focusSink(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(test.button));
-        EXPECT_TRUE(ZunoFocusRing::isVisible(test.button));
+        EXPECT_EQ(QApplication::focusWidget(), first);
+        EXPECT_TRUE(ZunoFocusRing::isVisible(first));
         test.titlebar->focusSink()->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(test.titlebar->focusSink(), Qt::Key_Backtab, Qt::ShiftModifier);
         QWidget *last = QApplication::focusWidget();
@@ -426,7 +428,7 @@ TEST(ZunoUnifiedTitlebarWindow, OpeningMovesFocusOffControlsButNotOffATextField)
         EXPECT_NE(last, static_cast<QWidget *>(test.titlebar->focusSink()));
         // Tab from the last control comes round to the first.
         QTest::keyClick(last, Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(test.button));
+        EXPECT_EQ(QApplication::focusWidget(), first);
     }
     {
         TestWindow test(kLeft);
@@ -455,6 +457,75 @@ TEST(ZunoUnifiedTitlebarWindow, OpeningMovesFocusOffControlsButNotOffATextField)
         QCoreApplication::processEvents();
         test.titlebar->clearSpuriousInitialFocusIfNeeded();
         EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(test.field));
+    }
+}
+
+// Tab walks the header in reading order: the window controls on the left, the header's own controls,
+// the window controls on the right, then the content; each control rings, and Return presses it.
+TEST(ZunoUnifiedTitlebarWindow, TabReachesTheWindowControlsInReadingOrder)
+{
+    struct Case {
+        const char *name;
+        ZunoWindowButtonLayout layout;
+    };
+    const Case cases[] = { { "left", kLeft }, { "right", kRight }, { "close only", kCloseOnly } };
+    for (const Case &c : cases) {
+        TestWindow test(c.layout);
+        test.window->show();
+        test.window->activateWindow();
+        ASSERT_TRUE(
+            waitUntil([&] { return test.window->isActiveWindow(); }, kWindowWait, "the window to be active"))
+            << c.name;
+        QList<QWidget *> expected;
+        for (ZunoWindowControlButton *b : c.layout.left.empty()
+                ? std::vector<ZunoWindowControlButton *> {}
+                : test.titlebar->controls(Side::left)->buttons())
+            expected.append(b);
+        expected.append(test.button);
+        for (ZunoWindowControlButton *b : test.titlebar->controls(Side::right)
+                ? test.titlebar->controls(Side::right)->buttons()
+                : std::vector<ZunoWindowControlButton *> {})
+            expected.append(b);
+        expected.append(test.field);
+
+        test.titlebar->focusSink()->setFocus(Qt::OtherFocusReason);
+        QList<QWidget *> reached;
+        QWidget *from = test.titlebar->focusSink();
+        for (qsizetype press = 0; press < expected.size(); ++press) {
+            QTest::keyClick(from, Qt::Key_Tab);
+            from = QApplication::focusWidget();
+            ASSERT_NE(from, nullptr) << c.name;
+            reached.append(from);
+            if (auto *control = qobject_cast<ZunoWindowControlButton *>(from)) {
+                EXPECT_TRUE(ZunoFocusRing::isVisible(control)) << c.name;
+                // The ring's colour shows in the control's pixels.
+                const QImage face = control->grab().toImage();
+                int ringed = 0;
+                for (int y = 0; y < face.height(); ++y) {
+                    for (int x = 0; x < face.width(); ++x)
+                        ringed += face.pixelColor(x, y) == ZunoGlassTokens::accentViolet();
+                }
+                EXPECT_GT(ringed, 20) << c.name;
+            }
+        }
+        const auto named = [](const QList<QWidget *> &widgets) {
+            QStringList names;
+            for (QWidget *w : widgets) {
+                const auto *button = qobject_cast<QAbstractButton *>(w);
+                names.append(!w->accessibleName().isEmpty() ? w->accessibleName()
+                        : button                            ? button->text()
+                                 : QString::fromLatin1(w->metaObject()->className()));
+            }
+            return names;
+        };
+        EXPECT_EQ(named(reached), named(expected)) << c.name;
+
+        // Return presses a focused window control: the close button closes the window.
+        QWidget *close = test.titlebar->controlButton(Button::close);
+        close->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(close, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return !test.window->isVisible(); }, kWindowWait, "the window to close"))
+            << c.name;
     }
 }
 

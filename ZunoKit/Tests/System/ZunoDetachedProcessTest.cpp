@@ -1,9 +1,11 @@
-// Detached starts: how a watched program ended, that a released one goes on alone, and that a start
-// whose watcher dies before it could fork the program is no start.
+// Detached starts: how a watched program ended, that a released one goes on alone, that a start whose
+// watcher dies before it could fork the program is no start, and that the watcher ends on SIGTERM.
 #include "ZunoDetachedProcess.h"
+#include "ZunoTerminationSignals.h"
 #include "ZunoTestTime.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -153,4 +155,29 @@ TEST(ZunoDetachedProcess, AStartWhoseWatcherDiesBeforeItForksFails)
     const QByteArray said = output.mid(at + 8, output.indexOf('\n', at + 8) - at - 8);
     EXPECT_EQ(said.toStdString(),
         "the start of /bin/sleep ended early: its watcher was killed by signal 31 (SIGSYS)");
+}
+
+// The watcher is forked from a process that handles termination signals (the studio does): it takes
+// their default action, not the handlers it inherited, so a SIGTERM (the session ending) ends it at
+// once, as it ends the program it starts.
+TEST(ZunoDetachedProcess, AWatcherEndsOnSigtermWhateverHandlersItsParentHas)
+{
+    ZunoTerminationSignals handlers;
+    ASSERT_TRUE(handlers.isInstalled());
+    handlers.endWithin(std::chrono::seconds(600));
+    QString failure;
+    auto process = ZunoDetachedProcess::start(shell("exec sleep 60"), &failure);
+    ASSERT_TRUE(process) << failure.toStdString();
+    const pid_t pid = process->pid();
+    const auto watched = stateOf(pid);
+    ASSERT_TRUE(watched);
+    const pid_t watcher = watched->second;
+    ASSERT_NE(watcher, ::getpid());
+
+    ASSERT_EQ(::kill(watcher, SIGTERM), 0);
+    const QDeadlineTimer deadline(zunoTestMs(5000));
+    while (process->isWatched() && !deadline.hasExpired())
+        process->waitForEnd(50);
+    EXPECT_FALSE(process->isWatched()) << "the watcher still runs after SIGTERM";
+    ::kill(pid, SIGKILL);
 }

@@ -91,7 +91,7 @@ TEST(ZunoFeedbackButton, TurkishTitleAndTooltips)
     EXPECT_EQ(pill.button()->toolTip(), QStringLiteral("Listening to you — Report a bug or share an idea"));
 }
 
-TEST(ZunoFeedbackButton, CompactLookIsAnAccessibleCapsuleWithoutFocus)
+TEST(ZunoFeedbackButton, CompactLookIsAnAccessibleCapsuleReachedByTab)
 {
     ZunoInstalled<ZunoDesktopServices, ZunoRecordingDesktop> desktop;
     ZunoFeedbackButton button(QStringLiteral("ZunoCam"), kVersion, ZunoFeedbackKind::feature,
@@ -99,7 +99,7 @@ TEST(ZunoFeedbackButton, CompactLookIsAnAccessibleCapsuleWithoutFocus)
     button.resize(button.sizeHint());
     button.show();
     QAbstractButton *capsule = button.button();
-    EXPECT_EQ(capsule->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(capsule->focusPolicy(), Qt::TabFocus) << "reached by Tab, never by a click";
     EXPECT_EQ(capsule->size(), capsule->sizeHint()) << "sized to its content";
 
     QTest::mouseClick(capsule, Qt::LeftButton, {}, QPoint(1, 1));

@@ -1,6 +1,7 @@
 #include "ZunoVersionBadgeButton.h"
 #include "ZunoTestTime.h"
 
+#include "DesignProbe.h"
 #include "VersionLogsFixture.h"
 #include "ZunoButton.h"
 #include "ZunoFeedbackButton.h"
@@ -68,7 +69,7 @@ TEST(ZunoVersionBadgeButton, ShowsTheVersionAndAlwaysTellsTheBuildInItsTooltip)
         ASSERT_NE(badge, nullptr);
         EXPECT_EQ(badge->text(), QString::fromUtf8(c.badge));
         EXPECT_EQ(button.badgeButton()->toolTip(), QString::fromUtf8(c.tooltip));
-        EXPECT_EQ(button.badgeButton()->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(button.badgeButton()->focusPolicy(), Qt::TabFocus) << "reached by Tab, never by a click";
     }
 }
 
@@ -175,4 +176,33 @@ TEST(ZunoVersionBadgeButton, SheetWithoutReleaseLogShowsTheEmptyHistory)
     EXPECT_TRUE(view->releases().isEmpty());
     EXPECT_EQ(VersionLogsFixture::labelTexts(view->releaseList(), QStringLiteral("releaseEmpty")),
         QStringList { QStringLiteral("No release log records found for this build.") });
+}
+
+// Tab reaches the capsule and then the feedback button, each with the focus ring in its pixels; Space
+// or Return on the capsule presents the sheet, on the feedback button opens the web page.
+TEST(ZunoVersionBadgeButton, TabReachesTheCapsuleAndTheFeedbackButtonAndTheKeysPressThem)
+{
+    ZunoInstalled<ZunoDesktopServices, ZunoRecordingDesktop> desktop;
+    VersionLogsFixture::TemporaryLog log;
+    for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Return }) {
+        BadgeWindow ui(log.logger);
+        ASSERT_TRUE(ui.active);
+        QAbstractButton *capsule = ui.badge->badgeButton();
+        QAbstractButton *feedback = ui.badge->feedbackButton()->button();
+        ui.window.setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(&ui.window, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), capsule);
+        EXPECT_TRUE(DesignProbe::showsFocusRing(capsule));
+        QTest::keyClick(capsule, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), feedback);
+        EXPECT_TRUE(DesignProbe::showsFocusRing(feedback));
+
+        const qsizetype opened = desktop.fake->opened.size();
+        QTest::keyClick(feedback, key);
+        EXPECT_EQ(desktop.fake->opened.size(), opened + 1) << "the feedback page opens";
+        capsule->setFocus(Qt::BacktabFocusReason);
+        QTest::keyClick(capsule, key);
+        EXPECT_TRUE(ui.badge->isSheetPresented());
+        ui.badge->dismissSheet();
+    }
 }

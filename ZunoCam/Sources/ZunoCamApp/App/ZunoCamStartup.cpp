@@ -19,6 +19,9 @@
 
 namespace {
 
+static_assert(ZunoCamStartup::kSignalQuitBound.count() == CamStudioQuitGuard::kBoundSeconds,
+    "a signal's quit ends within the bound of the recording's finish");
+
 QString programName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -76,9 +79,14 @@ ZunoCamStartup::ZunoCamStartup(CamStudioViewModel &viewModel)
     : m_viewModel(viewModel)
     , m_quitGuard(viewModel, &m_terminationSignals)
 {
-    if (!m_terminationSignals.isInstalled())
+    if (!m_terminationSignals.isInstalled()) {
         std::fprintf(stderr, "%s: no handler for SIGTERM, SIGINT and SIGHUP: they end the process at once\n",
             qPrintable(programName()));
+        return;
+    }
+    // The guarded quit needs the main thread; a stuck one (a library waiting on a FIFO) must not keep
+    // the process from ending within the bound the README promises.
+    m_terminationSignals.endWithin(kSignalQuitBound);
 }
 
 int ZunoCamStartup::finish(int exitCode)

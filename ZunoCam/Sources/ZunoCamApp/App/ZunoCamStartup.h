@@ -18,10 +18,15 @@ class CamStudioViewModel;
 // recording is finished first, within the guard's bound), and finish() ends the run after the event
 // loop: the document is saved within kSaveBound, what stays unsaved is said on stderr and in the log,
 // and a quit whose bound ran out leaves through _Exit, which skips every destructor (the recorder's
-// would wait for the stop that ran out of time). Main thread only.
+// would wait for the stop that ran out of time). Should the main thread not get to the quit (stuck in a
+// library, or in a destructor), the signal still ends the process within kSignalQuitBound of its
+// arrival, and a second signal ends it at once. Main thread only.
 class ZunoCamStartup {
 public:
     static constexpr std::chrono::seconds kSaveBound { 2 };
+    // A termination signal ends the process within this bound whatever its main thread is doing; a
+    // second one ends it at once.
+    static constexpr std::chrono::seconds kSignalQuitBound { 10 };
     // The exit code of a run that ends with the document unsaved.
     static constexpr int kUnsavedExitCode = 1;
 

@@ -194,13 +194,11 @@ QWidget *CameraStudioView::makeSettingsCard()
     layout->addWidget(m_lowerThird);
 
     m_nameField = zunoGlassInputField(new QLineEdit(page), 8, 10, 6);
-    m_nameField->setPlaceholderText(QStringLiteral("Name"));
     connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString &name) {
         change([&name](CameraAdjustments &camera) { camera.lowerThirdName = name; });
     });
     layout->addWidget(m_nameField);
     m_titleField = zunoGlassInputField(new QLineEdit(page), 8, 10, 6);
-    m_titleField->setPlaceholderText(QStringLiteral("Title"));
     connect(m_titleField, &QLineEdit::textEdited, this, [this](const QString &title) {
         change([&title](CameraAdjustments &camera) { camera.lowerThirdTitle = title; });
     });
@@ -348,6 +346,8 @@ void CameraStudioView::relabel()
         text(QStringLiteral("Rule-of-Thirds Framing Grid"), QStringLiteral("Üçler Kuralı Kadraj Izgarası")));
     m_lowerThird->setText(text(QStringLiteral("Broadcast Lower-Third Nameplate"),
         QStringLiteral("Yayın Alt İsim Bandı (Lower-Third)")));
+    m_nameField->setPlaceholderText(text(QStringLiteral("Name"), QStringLiteral("İsim")));
+    m_titleField->setPlaceholderText(text(QStringLiteral("Title"), QStringLiteral("Unvan")));
     const bool mirror = m_viewModel.isFloatingMirrorVisible();
     m_mirrorButton->setText(mirror
             ? text(QStringLiteral("Close Notch Mirror"), QStringLiteral("Çentik Aynasını Kapat"))

@@ -16,7 +16,7 @@ enum class ZunoFeedbackButtonStyle { compactIcon, labeledPill };
 // One click to the maker's web feedback page for an application, a kind of feedback and a language,
 // opened in the browser through `ZunoFeedbackService::openInBrowser`; it never opens the composer
 // and shows or logs nothing itself. `labeledPill` is a glass button with the title and the symbol;
-// `compactIcon` is the symbol alone on a small capsule that takes no keyboard focus and is reached by
+// `compactIcon` is the symbol alone on a small capsule, reached by Tab (with the focus ring) and by
 // assistive technologies as a button named by its tooltip. Main thread only.
 class ZunoFeedbackButton : public QWidget {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "ZunoAppLogger.h"
 #include "ZunoContinuousShape.h"
 #include "ZunoFeedbackButton.h"
+#include "ZunoFocusRing.h"
 #include "ZunoSheetHost.h"
 #include "ZunoText.h"
 #include "ZunoVersionAndLogsView.h"
@@ -19,11 +20,14 @@ public:
     BadgeCapsuleButton(const ZunoAppVersion &version, bool showBuild)
         : m_badge(new ZunoVersionBadge(version, showBuild, this))
     {
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab like every control of the header; Return, Enter and Space present the sheet.
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setAttribute(Qt::WA_TranslucentBackground);
         m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         setText(m_badge->text());
+        ZunoFocusRing::track(this);
+        ZunoFocusRing::addOverlay(this, -1);
     }
 
     QSize sizeHint() const override { return m_badge->sizeHint(); }

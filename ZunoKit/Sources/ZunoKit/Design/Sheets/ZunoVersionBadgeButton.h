@@ -15,8 +15,8 @@ class ZunoFeedbackButton;
 class ZunoSheetHost;
 class ZunoVersionAndLogsView;
 
-// The version capsule of an application's header: its `ZunoVersionBadge` as a button (no keyboard
-// focus, reached by assistive technologies as a button) that presents the version and logs sheet,
+// The version capsule of an application's header: its `ZunoVersionBadge` as a button (reached by Tab,
+// with the focus ring, and by assistive technologies as a button) that presents the version and logs sheet,
 // optionally followed 5 pixels later by the compact feedback button. Each presentation builds a
 // fresh `ZunoVersionAndLogsView` of at least 720 x 560 over the window; its close button and Escape
 // dismiss it. Without a logger the application's shared one is used. Main thread only.

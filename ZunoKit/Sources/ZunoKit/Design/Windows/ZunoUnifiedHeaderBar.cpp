@@ -28,6 +28,9 @@ bool ZunoUnifiedHeaderBar::event(QEvent *event)
 {
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         attach();
+    // Shown, the header holds all its controls: the window controls join the Tab order around them.
+    if (event->type() == QEvent::Show && m_titlebar)
+        m_titlebar->orderFocusAround(this);
     return ZunoWindowDragArea::event(event);
 }
 

@@ -83,6 +83,8 @@ void ZunoUnifiedTitlebarWindow::setButtonLayout(const ZunoWindowButtonLayout &la
         if (group)
             group->show();
     }
+    if (m_header)
+        orderFocusAround(m_header);
     placeControls();
     reportCurrentMetrics();
 }
@@ -117,6 +119,35 @@ QWidget *ZunoUnifiedTitlebarWindow::controlButton(ZunoWindowButtonLayout::Button
 ZunoInitialFocusSink *ZunoUnifiedTitlebarWindow::focusSink() const
 {
     return m_window ? ZunoInitialFocusSink::install(m_window) : nullptr;
+}
+
+void ZunoUnifiedTitlebarWindow::orderFocusAround(QWidget *header)
+{
+    m_header = header;
+    if (!header || !m_window || !m_window->isAncestorOf(header))
+        return;
+    // The header's controls in the window's Tab order (the chain is a ring through the whole window).
+    QList<QWidget *> controls;
+    for (QWidget *w = header->nextInFocusChain(); w && w != header; w = w->nextInFocusChain()) {
+        if (header->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            controls.append(w);
+    }
+    if (controls.isEmpty())
+        return;
+    if (m_leftControls) {
+        for (ZunoWindowControlButton *button : m_leftControls->buttons()) {
+            QWidget *before = controls.first()->previousInFocusChain();
+            if (before != button)
+                QWidget::setTabOrder(before, button);
+        }
+    }
+    if (m_rightControls) {
+        QWidget *after = controls.last();
+        for (ZunoWindowControlButton *button : m_rightControls->buttons()) {
+            QWidget::setTabOrder(after, button);
+            after = button;
+        }
+    }
 }
 
 void ZunoUnifiedTitlebarWindow::placeControls()

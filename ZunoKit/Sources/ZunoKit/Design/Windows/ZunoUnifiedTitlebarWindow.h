@@ -47,6 +47,10 @@ public:
     // The desktop's button layout unless another is set here (previews, tests).
     void setButtonLayout(const ZunoWindowButtonLayout &layout);
     ZunoInitialFocusSink *focusSink() const;
+    // Puts the window controls into the Tab order in reading order around `header`: the left ones
+    // before its first control, the right ones after its last, and keeps them there when the
+    // controls are made again. The header bar calls it when it is shown.
+    void orderFocusAround(QWidget *header);
 
     // Measures and reports when the result differs from the last report.
     void reportCurrentMetrics();
@@ -72,6 +76,7 @@ private:
     qreal m_gap;
     ZunoWindowControls *m_leftControls = nullptr;
     ZunoWindowControls *m_rightControls = nullptr;
+    QPointer<QWidget> m_header;
     ZunoUnifiedTitlebarMetrics m_metrics;
     bool m_hasReported = false;
     bool m_hasClearedInitialFocus = false;

@@ -1,5 +1,6 @@
 #include "ZunoWindowControls.h"
 
+#include "ZunoFocusRing.h"
 #include "ZunoGlassTokens.h"
 #include "ZunoMainThread.h"
 #include "ZunoNotificationCenter.h"
@@ -57,8 +58,10 @@ ZunoWindowControlButton::ZunoWindowControlButton(Button kind, QWidget *parent)
     : QAbstractButton(parent)
     , m_kind(kind)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab after the header's own controls (ZunoUnifiedTitlebarWindow orders them).
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(kDiameter, kDiameter);
+    ZunoFocusRing::track(this);
     setAttribute(Qt::WA_Hover);
     setLanguage(ZunoLanguages::current());
 }
@@ -103,6 +106,12 @@ void ZunoWindowControlButton::paintEvent(QPaintEvent *)
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     drawGlyph(painter, m_kind, window()->isMaximized(), circle.center());
+    if (ZunoFocusRing::isVisible(this)) {
+        const qreal inset = ZunoFocusRing::kLineWidth / 2;
+        QPainterPath ring;
+        ring.addEllipse(circle.adjusted(inset, inset, -inset, -inset));
+        ZunoFocusRing::paint(painter, ring);
+    }
 }
 
 bool ZunoWindowControlButton::event(QEvent *event)

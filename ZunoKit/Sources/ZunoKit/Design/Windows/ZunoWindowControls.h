@@ -11,7 +11,8 @@
 // One window control of a window without a system title bar, drawn as the desktop draws its own: a
 // symbolic glyph (close, minimise, maximise, or restore while the window is maximised) on a round
 // background that is faint at rest, brighter under the pointer and brightest while pressed, in the
-// glass colours. Never takes keyboard focus; its accessible name follows the interface language.
+// glass colours. Reached by Tab, with the focus ring; Return, Enter and Space press it. Its accessible
+// name follows the interface language.
 class ZunoWindowControlButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -151,10 +151,13 @@ void keepOnly(std::array<int, 3> keep)
 [[noreturn]] void runWatcher(Prepared &prepared, int devNull, int report, int leave)
 {
     // The program's end must be seen (not discarded by an inherited SIG_IGN) and an inherited handler
-    // must not run here; a caller that left closes the report pipe under our writes.
+    // must not run here: the caller's termination handlers would write into a descriptor number that
+    // our own pipes now hold, and leave the watcher running on a SIGTERM. A caller that left closes the
+    // report pipe under our writes.
     struct sigaction action { };
     action.sa_handler = SIG_DFL;
-    ::sigaction(SIGCHLD, &action, nullptr);
+    for (const int signalNumber : { SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGALRM })
+        ::sigaction(signalNumber, &action, nullptr);
     action.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &action, nullptr);
     ::setsid();
