@@ -1,11 +1,8 @@
-#include "ZunoCreditsAccountManager.h"
 #include "ZunoCreditsError.h"
 #include "ZunoDecodingError.h"
-#include "ZunoFakeGateway.h"
 #include "ZunoJsonRefusalCases.h"
 #include "ZunoMessageCapture.h"
-#include "ZunoScopedEnvironment.h"
-#include "ZunoTestHome.h"
+#include "ZunoSignedInGatewayTest.h"
 
 #include <gtest/gtest.h>
 
@@ -50,21 +47,7 @@ const std::vector<Call> &calls()
     return calls;
 }
 
-class ZunoCreditsRefusedRepliesTest : public ::testing::Test {
-protected:
-    ZunoCreditsRefusedRepliesTest()
-    {
-        for (const char *name : { "QUARNWELL_ACCOUNT_DIR", "DEZEVEVEZU_ACCOUNT_DIR", "QUARNWELL_API_URL" })
-            environment.set(name, QByteArray());
-        manager.saveToken(QString::fromLatin1(ZunoFakeGateway::kToken));
-    }
-
-    ZunoTestHome home;
-    ZunoScopedEnvironment environment;
-    ZunoFakeGateway gateway;
-    ZunoCreditsAccountManager manager { home.filePath("primary"), home.filePath("legacy"),
-        gateway.baseURL() };
-};
+using ZunoCreditsRefusedRepliesTest = ZunoSignedInGatewayTest;
 
 } // namespace
 

@@ -1,10 +1,7 @@
 #include "ZunoAIClient.h"
-#include "ZunoCreditsAccountManager.h"
 #include "ZunoCreditsError.h"
-#include "ZunoFakeGateway.h"
 #include "ZunoFeedbackError.h"
-#include "ZunoScopedEnvironment.h"
-#include "ZunoTestHome.h"
+#include "ZunoSignedInGatewayTest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +21,7 @@ struct Row {
     QString shown;
 };
 
-class ZunoErrorTextSecretsTest : public ::testing::Test {
-protected:
-    ZunoErrorTextSecretsTest()
-    {
-        for (const char *name : { "QUARNWELL_ACCOUNT_DIR", "DEZEVEVEZU_ACCOUNT_DIR", "QUARNWELL_API_URL" })
-            environment.set(name, QByteArray());
-        manager.saveToken(QString::fromLatin1(ZunoFakeGateway::kToken));
-    }
-
-    ZunoTestHome home;
-    ZunoScopedEnvironment environment;
-    ZunoFakeGateway gateway;
-    ZunoCreditsAccountManager manager { home.filePath("primary"), home.filePath("legacy"),
-        gateway.baseURL() };
-};
+using ZunoErrorTextSecretsTest = ZunoSignedInGatewayTest;
 
 } // namespace
 
