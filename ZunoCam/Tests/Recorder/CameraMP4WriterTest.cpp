@@ -443,3 +443,32 @@ TEST(CameraMP4Writer, SetUpFailureRemovesOnlyTheFileItCreated)
         }
     }
 }
+
+// A recording that keeps no frame removes its file, but only the file the writer made: one that
+// another program renamed over the name meanwhile (a sync tool's copy, say) stays as it is.
+TEST(CameraMP4Writer, RemovingItsFileLeavesAFileRenamedOverTheName)
+{
+    for (const bool renamedOver : { false, true }) {
+        SCOPED_TRACE(renamedOver ? "another file renamed over the name" : "its own file");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("clip.mp4");
+        CameraMP4Writer writer(path, CameraMP4Writer::Settings { 64, 64, 64'000, 30, 0 });
+        writer.cancel();
+        if (renamedOver) {
+            const QString other = dir.filePath("other.mp4");
+            QFile file(other);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write("another program's file"), 22);
+            file.close();
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        EXPECT_EQ(writer.removeFile(), !renamedOver);
+        if (renamedOver) {
+            QFile kept(path);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the file renamed over the name was removed";
+            EXPECT_EQ(kept.readAll(), QByteArray("another program's file"));
+        } else {
+            EXPECT_FALSE(QFile::exists(path)) << "the writer's own file stayed";
+        }
+    }
+}

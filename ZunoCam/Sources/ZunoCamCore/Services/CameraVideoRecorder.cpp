@@ -194,8 +194,8 @@ void CameraVideoRecorder::discardFile(ActiveSession &session)
     if (!session.writer)
         return; // nothing was created: a file of that name is another's
     session.writer->cancel();
+    session.writer->removeFile();
     session.writer.reset();
-    QFile::remove(session.outputURL);
 }
 
 void CameraVideoRecorder::discardLater(std::shared_ptr<ActiveSession> session, QString line)
@@ -502,10 +502,9 @@ void CameraVideoRecorder::setUpWriter(const WriterPlan &plan)
     if (writer) {
         // Its recording was stopped or cancelled meanwhile, and reported without a frame: the file
         // this writer created goes with it.
-        const QString path = writer->path();
         writer->cancel();
+        writer->removeFile();
         writer.reset();
-        QFile::remove(path);
     }
     if (line)
         m_logger->log(line->level, kCategory, line->message);
@@ -647,7 +646,7 @@ CameraRecordingResult CameraVideoRecorder::finishFile(ActiveSession &session) co
         : QStringLiteral("MP4 recording failed to finalize: ");
     if (frames == 0) {
         // Not one frame reached the file: there is nothing to keep.
-        QFile::remove(session.outputURL);
+        writer.removeFile();
         log(ZunoLogLevel::error, nothingRecordedLine(failed + message, session.outputURL));
         throw CameraRecorderError::writerFailed(message, systemError);
     }

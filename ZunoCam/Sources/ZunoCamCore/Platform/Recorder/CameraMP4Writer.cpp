@@ -20,8 +20,13 @@ extern "C" {
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +114,8 @@ struct CameraMP4Writer::Impl {
 
     QString path;
     bool created = false; // the file at `path` is the one this writer created
+    // That file's device and inode, taken as it was created, so that only it is ever removed.
+    std::optional<std::pair<dev_t, ino_t>> identity;
     Settings settings;
     std::optional<std::uint64_t> largestFile;
 
@@ -192,6 +199,9 @@ void CameraMP4Writer::Impl::createFile()
     if (!file)
         throw SetupError(SetupStage::file, averrorText(AVERROR(error)), error);
     created = true;
+    struct stat made { };
+    if (::lstat(QFile::encodeName(path).constData(), &made) == 0)
+        identity = std::pair { made.st_dev, made.st_ino };
     // The new name is made durable before anything is written or counted, as journalled databases
     // do: without it a power cut can lose the whole file, its synced fragments included.
     if (const int synced = file->syncName())
@@ -597,7 +607,7 @@ CameraMP4Writer::CameraMP4Writer(const QString &path, const Settings &settings)
     } catch (SetupError &error) {
         // Nothing was recorded into it: the file goes with the writer that made it (and only that one).
         d->release();
-        if (d->created && QFile::remove(d->path))
+        if (removeFile())
             error.m_removedFile = d->path;
         throw;
     }
@@ -606,6 +616,22 @@ CameraMP4Writer::CameraMP4Writer(const QString &path, const Settings &settings)
 CameraMP4Writer::~CameraMP4Writer()
 {
     cancel();
+}
+
+bool CameraMP4Writer::removeFile()
+{
+    if (!d->created)
+        return false;
+    const QByteArray native = QFile::encodeName(d->path);
+    struct stat now { };
+    if (d->identity
+        && (::lstat(native.constData(), &now) != 0 || now.st_dev != d->identity->first
+            || now.st_ino != d->identity->second))
+        return false;
+    if (::unlink(native.constData()) != 0)
+        return false;
+    d->created = false;
+    return true;
 }
 
 QString CameraMP4Writer::path() const

@@ -128,6 +128,9 @@ public:
     Status finish();
     // Drops what is queued, stops the encoder and closes the file unfinished; blocks until done.
     void cancel();
+    // After finish() or cancel(): removes the file this writer created, but only while its name still
+    // leads to that file (one another program renamed over it stays). True when removed.
+    bool removeFile();
 
     // Frames written so far, and the media time they cover (from the start to the end of the last);
     // after finish(), those the file holds.
