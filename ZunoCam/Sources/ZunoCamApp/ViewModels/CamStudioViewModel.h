@@ -175,6 +175,8 @@ public:
     void toggleFloatingMirror();
     // The mirror's own close button: the panel goes, the camera keeps running.
     void hideFloatingMirror();
+    // Shows `wanted` at once and writes the autostart entry on a worker, in the order asked; the
+    // state read back then replaces what is shown, and a refused change is told.
     void toggleLaunchAtLogin(bool wanted);
 
     // A new toast replaces the current one at once and clears 2.8 s after it was shown.
@@ -269,6 +271,13 @@ private:
     };
     void showRecordingsFolder(
         const QString &folder, const std::optional<QString> &recording, const FolderCheck &check);
+    // What the worker did for toggleLaunchAtLogin.
+    struct LoginChange {
+        bool done = false;
+        bool enabled = false; // read back after the change
+    };
+    void applyLoginChange(quint64 serial, const LoginChange &change);
+    void setLaunchAtLoginShown(bool enabled);
     void handleRecorderStatus(const CameraRecordingSnapshot &snapshot);
     void startRecordingClockTimer();
     // `recorderLogged`: the recorder already wrote the failure's error line.
@@ -377,4 +386,8 @@ private:
     std::unique_ptr<ZunoTaskGroup> m_diskWork;
     // The last snapshot save: the next one writes after it.
     QFuture<void> m_lastSnapshotWrite;
+    // The last launch-at-login change, which the next one follows, and how many were asked for: only
+    // the newest one's state is shown.
+    QFuture<void> m_lastLoginChange;
+    quint64 m_loginChanges = 0;
 };

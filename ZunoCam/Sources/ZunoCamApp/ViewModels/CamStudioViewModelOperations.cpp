@@ -335,18 +335,41 @@ void CamStudioViewModel::registerHotkeys()
 
 void CamStudioViewModel::toggleLaunchAtLogin(bool wanted)
 {
-    const bool done = m_services.system->setLaunchAtLoginEnabled(wanted);
-    const bool enabled = m_services.system->isLaunchAtLoginEnabled();
-    if (m_launchAtLogin != enabled) {
-        m_launchAtLogin = enabled;
-        emit launchAtLoginChanged();
-    }
-    if (!done)
+    // The autostart entry is a synced file in the home folder, which may be on a disk that stalls.
+    setLaunchAtLoginShown(wanted);
+    const quint64 serial = ++m_loginChanges;
+    QFuture<LoginChange> changing
+        = m_diskWork->run([system = m_services.system.get(), wanted, previous = m_lastLoginChange]() mutable {
+              previous.waitForFinished();
+              LoginChange change;
+              change.done = system->setLaunchAtLoginEnabled(wanted);
+              change.enabled = system->isLaunchAtLoginEnabled();
+              return change;
+          });
+    m_lastLoginChange = QFuture<void>(changing);
+    zunoThenWhileAlive(
+        changing, this, [this, serial](const LoginChange &change) { applyLoginChange(serial, change); });
+}
+
+void CamStudioViewModel::applyLoginChange(quint64 serial, const LoginChange &change)
+{
+    // An older change's state would flip the switch back and forth: the newest one's read-back rules.
+    if (serial == m_loginChanges)
+        setLaunchAtLoginShown(change.enabled);
+    if (!change.done)
         showToast(
             text(QStringLiteral(
                      "Launch at Login could not be changed: the autostart entry could not be written."),
                 QStringLiteral("Açılışta Başlat değiştirilemedi: otomatik başlatma girdisi yazılamadı.")),
             true);
+}
+
+void CamStudioViewModel::setLaunchAtLoginShown(bool enabled)
+{
+    if (m_launchAtLogin != enabled) {
+        m_launchAtLogin = enabled;
+        emit launchAtLoginChanged();
+    }
 }
 
 void CamStudioViewModel::setCameraStarting(bool starting)
