@@ -3,9 +3,13 @@
 #include "StudioTestFixture.h"
 #include "ZunoTestTime.h"
 
+#include "FakeStudioFiles.h"
 #include "FakeStudioRecorder.h"
+#include "ZunoWaitUntil.h"
 
 #include <QImageReader>
+
+#include <thread>
 
 namespace {
 
@@ -192,6 +196,11 @@ TEST_F(StudioTest, SnapshotCasesFromNoFrameToASavedPNG)
                 QTest::qWaitFor([&] { return !vm->latestCameraFrame().isNull(); }, zunoTestMs(kWait)));
         }
         vm->saveSnapshotPNG();
+        if (c.file && !c.frame.isNull()) {
+            // Encoded and written on a worker: the toast follows.
+            ASSERT_TRUE(waitUntil([&] { return vm->toastMessage().has_value(); }, kWait, "the save's toast"))
+                << c.name;
+        }
         const QString toast = vm->toastMessage().value_or(QString());
         if (c.toast == QLatin1String("*")) {
             EXPECT_FALSE(toast.isEmpty()) << c.name << ": the write failure's reason alone";
@@ -229,7 +238,92 @@ TEST_F(StudioTest, SnapshotAfterTheCameraStopsSavesTheLastFrame)
     vm->toggleCameraPreview();
     ASSERT_FALSE(vm->isCameraRunning());
     vm->saveSnapshotPNG();
+    ASSERT_TRUE(waitUntil([&] { return vm->toastMessage().has_value(); }, kWait, "the save's toast"));
     EXPECT_EQ(
         QImage(QDir(folder()).filePath(QStringLiteral("last.png"))).convertToFormat(QImage::Format_ARGB32),
         testFrame());
+}
+
+// A snapshot's folder on a stalled disk (a network folder) must not freeze the window: the click
+// returns while the write is held, and the toast and the file come once the disk answers.
+TEST_F(StudioTest, SnapshotSaveDoesNotHoldTheMainThreadWhileTheDiskStalls)
+{
+    makeFakes();
+    const QString file = QDir(folder()).filePath(QStringLiteral("held.png"));
+    fakes.system->setSnapshotFile(file);
+    start();
+    fakes.camera->pushFrame(testFrame());
+    ASSERT_TRUE(waitUntil([&] { return !vm->latestCameraFrame().isNull(); }, kWait, "the first frame"));
+    fakes.files->hold();
+    vm->saveSnapshotPNG();
+    // The frame of the click is saved, whatever arrives after it.
+    fakes.camera->pushFrame(testFrame(4, 4));
+    EXPECT_EQ(fakes.files->mainThreadCalls(), 0) << "the main thread wrote the snapshot itself";
+    EXPECT_FALSE(vm->toastMessage().has_value()) << "told before the disk answered";
+    EXPECT_FALSE(QFileInfo::exists(file));
+    ASSERT_TRUE(waitUntil([&] { return fakes.files->waiting() == 1; }, kWait, "the write to reach the disk"));
+    EXPECT_FALSE(vm->toastMessage().has_value());
+
+    fakes.files->release();
+    ASSERT_TRUE(waitUntil([&] { return vm->toastMessage().has_value(); }, kWait, "the save's toast"));
+    EXPECT_EQ(vm->toastMessage(), QStringLiteral("Saved graded snapshot PNG."));
+    EXPECT_FALSE(vm->toastIsError());
+    EXPECT_EQ(messages(QStringLiteral("camera")).last(), QStringLiteral("Saved snapshot PNG: held.png"));
+    EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_ARGB32), testFrame());
+}
+
+// Saves asked for while the disk stalls all finish, written in the order of the clicks: the later
+// frame is the one a shared file keeps.
+TEST_F(StudioTest, SnapshotSavesInARowAllFinishInTheirOrder)
+{
+    makeFakes();
+    start();
+    const QString first = QDir(folder()).filePath(QStringLiteral("first.png"));
+    const QString shared = QDir(folder()).filePath(QStringLiteral("shared.png"));
+    const QImage frames[] { testFrame(), testFrame(5, 3), testFrame(7, 2) };
+    const QString files[] { first, shared, shared };
+    fakes.files->hold();
+    for (int index = 0; index < 3; ++index) {
+        fakes.camera->pushFrame(frames[index]);
+        ASSERT_TRUE(waitUntil([&] { return vm->latestCameraFrame().size() == frames[index].size(); }, kWait,
+            "the frame to arrive"));
+        fakes.system->setSnapshotFile(files[index]);
+        vm->saveSnapshotPNG();
+    }
+    EXPECT_EQ(fakes.files->mainThreadCalls(), 0);
+    fakes.files->release();
+    const auto saved = [&] {
+        return messages(QStringLiteral("camera"), ZunoLogLevel::info)
+            .filter(QStringLiteral("Saved snapshot"));
+    };
+    ASSERT_TRUE(waitUntil([&] { return saved().size() == 3; }, kWait, "three saves"));
+    EXPECT_EQ(saved(),
+        (QStringList { QStringLiteral("Saved snapshot PNG: first.png"),
+            QStringLiteral("Saved snapshot PNG: shared.png"),
+            QStringLiteral("Saved snapshot PNG: shared.png") }));
+    EXPECT_EQ(QImage(first).convertToFormat(QImage::Format_ARGB32), frames[0]);
+    EXPECT_EQ(QImage(shared).convertToFormat(QImage::Format_ARGB32), frames[2]);
+}
+
+// The studio closed while a save waits on the disk: the save is finished (the user asked for it), and
+// what it posts back finds no studio and is dropped.
+TEST_F(StudioTest, ClosingTheStudioFinishesASaveUnderWayAndDropsItsResult)
+{
+    makeFakes();
+    const QString file = QDir(folder()).filePath(QStringLiteral("closing.png"));
+    fakes.system->setSnapshotFile(file);
+    // Kept past the studio, for the thread that releases it.
+    const auto files = std::static_pointer_cast<FakeStudioFiles>(fakes.services.files);
+    start();
+    fakes.camera->pushFrame(testFrame());
+    ASSERT_TRUE(waitUntil([&] { return !vm->latestCameraFrame().isNull(); }, kWait, "the first frame"));
+    fakes.files->hold();
+    vm->saveSnapshotPNG();
+    ASSERT_TRUE(waitUntil([&] { return fakes.files->waiting() == 1; }, kWait, "the write to reach the disk"));
+    // The disk answers while the studio is going: its destructor waits for the write.
+    std::thread disk([files] { files->release(); });
+    vm.reset();
+    disk.join();
+    EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_ARGB32), testFrame());
+    QCoreApplication::processEvents(); // the dropped result
 }

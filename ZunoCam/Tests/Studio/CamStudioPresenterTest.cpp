@@ -2,6 +2,7 @@
 // toasts and launch at login.
 #include "StudioTestFixture.h"
 #include "ZunoTestTime.h"
+#include "ZunoWaitUntil.h"
 
 #include "FakeStudioHotkeys.h"
 #include "FakeStudioPanels.h"
@@ -131,15 +132,49 @@ TEST_F(StudioTest, NewerToastReplacesTheOlderAndGetsItsOwnTime)
     EXPECT_TRUE(vm->toastIsError()) << "the flag keeps its last value";
 }
 
+// The autostart entry is a synced file in the home folder, which may be on a stalled disk: the switch
+// shows the wish at once and the read-back state once the disk answers, in the order of the clicks.
+TEST_F(StudioTest, LaunchAtLoginIsWrittenOffTheMainThreadInTheOrderAsked)
+{
+    start();
+    QStringList shown;
+    QObject::connect(vm.get(), &CamStudioViewModel::launchAtLoginChanged, vm.get(),
+        [&] { shown.append(vm->launchAtLogin() ? QStringLiteral("on") : QStringLiteral("off")); });
+    fakes.system->holdLaunchAtLogin();
+    vm->toggleLaunchAtLogin(true);
+    vm->toggleLaunchAtLogin(false);
+    vm->toggleLaunchAtLogin(true);
+    EXPECT_EQ(fakes.system->launchAtLoginMainThreadWrites(), 0) << "the main thread wrote the entry itself";
+    EXPECT_TRUE(vm->launchAtLogin()) << "the wish is shown at once";
+    ASSERT_TRUE(waitUntil(
+        [&] { return fakes.system->launchAtLoginWaiting() == 1; }, kWait, "the first write to start"));
+    EXPECT_FALSE(fakes.system->isLaunchAtLoginEnabled());
+
+    fakes.system->releaseLaunchAtLogin();
+    // A refused fourth change, asked for once the three are written, is told after their results.
+    ASSERT_TRUE(waitUntil([&] { return fakes.system->launchAtLoginWrites() == 3; }, kWait, "three writes"));
+    EXPECT_TRUE(fakes.system->isLaunchAtLoginEnabled()) << "the last click is the one kept";
+    fakes.system->setLaunchAtLoginWritable(false);
+    vm->toggleLaunchAtLogin(true);
+    ASSERT_TRUE(waitUntil([&] { return vm->toastMessage().has_value(); }, kWait, "the refusal"));
+    EXPECT_TRUE(vm->launchAtLogin());
+    EXPECT_EQ(shown, (QStringList { QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("on") }))
+        << "an older write's state does not flip the switch back";
+}
+
 TEST_F(StudioTest, LaunchAtLoginShowsTheStateReadBack)
 {
     start();
     vm->toggleLaunchAtLogin(true);
+    ASSERT_TRUE(
+        waitUntil([&] { return fakes.system->isLaunchAtLoginEnabled(); }, kWait, "the entry written"));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(vm->launchAtLogin());
     EXPECT_FALSE(vm->toastMessage().has_value());
 
     fakes.system->setLaunchAtLoginWritable(false);
     vm->toggleLaunchAtLogin(false);
+    ASSERT_TRUE(waitUntil([&] { return vm->toastMessage().has_value(); }, kWait, "the refusal"));
     EXPECT_TRUE(vm->launchAtLogin()) << "the real state, not the wish";
     EXPECT_EQ(vm->toastMessage(),
         QStringLiteral("Launch at Login could not be changed: the autostart entry could not be written."));

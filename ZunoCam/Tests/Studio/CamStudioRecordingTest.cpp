@@ -3,8 +3,11 @@
 #include "StudioTestFixture.h"
 #include "ZunoTestTime.h"
 
+#include "CamStudioRecorderFailureText.h"
+#include "FakeStudioFiles.h"
 #include "FakeStudioRecorder.h"
 #include "ZunoDesktopServices.h"
+#include "ZunoWaitUntil.h"
 
 #include <cerrno>
 #include <variant>
@@ -43,6 +46,19 @@ protected:
     void finish()
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRecordingVideo(); }, zunoTestMs(kWait)));
+    }
+
+    // Opens the recordings folder and waits for what the worker found to be shown.
+    void openFolder()
+    {
+        const qsizetype before = desktop->calls.size();
+        const qsizetype lines = messages(QStringLiteral("recorder")).size();
+        vm->openRecordingsFolder();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return desktop->calls.size() > before || messages(QStringLiteral("recorder")).size() > lines;
+            },
+            kWait, "the recordings folder to be shown"));
     }
 
     std::shared_ptr<RecordingDesktop> desktop;
@@ -239,20 +255,76 @@ TEST_F(StudioRecordingTest, RecordingsFolderRevealsTheLastFileOrOpensTheFolder)
     fakes.recorder->setOutputDirectory(videos);
     fakes.recorder->setResult({ file, 1, 30 });
     start();
-    vm->openRecordingsFolder();
+    openFolder();
     EXPECT_TRUE(QFileInfo(videos).isDir()) << "the folder is made";
     startRecording();
     vm->stopVideoRecording();
     finish();
     QFile(file).open(QIODevice::WriteOnly);
-    vm->openRecordingsFolder();
+    openFolder();
     ASSERT_TRUE(QFile::remove(file));
-    vm->openRecordingsFolder();
+    openFolder();
     EXPECT_EQ(desktop->calls,
         (QStringList { QStringLiteral("open ") + videos, QStringLiteral("reveal ") + file,
             QStringLiteral("open ") + videos }));
     EXPECT_EQ(messages(QStringLiteral("recorder")).last(),
         QStringLiteral("Opened ZunoCam recordings directory: ZunoCam"));
+}
+
+// The recordings folder on a stalled disk (a network folder) must not freeze the window: the click
+// returns while the folder is made, and the file manager opens once the disk answers.
+TEST_F(StudioRecordingTest, RecordingsFolderIsMadeAndCheckedOffTheMainThread)
+{
+    makeFakes();
+    const QString videos = QDir(folder()).filePath(QStringLiteral("Videos/ZunoCam"));
+    const QString file = QDir(videos).filePath(QStringLiteral("ZunoCam-1.mp4"));
+    fakes.recorder->setOutputDirectory(videos);
+    fakes.recorder->setResult({ file, 1, 30 });
+    start();
+    startRecording();
+    vm->stopVideoRecording();
+    finish();
+    ASSERT_TRUE(QDir().mkpath(videos));
+    QFile(file).open(QIODevice::WriteOnly);
+    desktop->calls.clear();
+
+    fakes.files->hold();
+    vm->openRecordingsFolder();
+    EXPECT_EQ(fakes.files->mainThreadCalls(), 0) << "the main thread looked at the disk itself";
+    EXPECT_TRUE(desktop->calls.isEmpty()) << "shown before the disk answered";
+    ASSERT_TRUE(waitUntil([&] { return fakes.files->waiting() == 1; }, kWait, "the folder to be made"));
+    EXPECT_TRUE(desktop->calls.isEmpty());
+
+    fakes.files->release();
+    ASSERT_TRUE(waitUntil([&] { return !desktop->calls.isEmpty(); }, kWait, "the file manager"));
+    EXPECT_EQ(desktop->calls, QStringList { QStringLiteral("reveal ") + file });
+    EXPECT_EQ(messages(QStringLiteral("recorder")).last(),
+        QStringLiteral("Opened ZunoCam recordings directory: ZunoCam"));
+}
+
+// A recordings folder that cannot be made is not opened as if it were there: the studio says why.
+TEST_F(StudioRecordingTest, RecordingsFolderThatCannotBeMadeIsToldNotOpened)
+{
+    makeFakes();
+    // A file where the folder's parent should be.
+    const QString blocker = QDir(folder()).filePath(QStringLiteral("Videos"));
+    ASSERT_TRUE(QFile(blocker).open(QIODevice::WriteOnly));
+    const QString videos = QDir(blocker).filePath(QStringLiteral("ZunoCam"));
+    fakes.recorder->setOutputDirectory(videos);
+    start();
+    const std::error_code cause = std::make_error_code(std::errc::not_a_directory);
+    for (const ZunoLanguage language : { ZunoLanguage::en, ZunoLanguage::tr }) {
+        vm->setLanguage(language);
+        openFolder();
+        EXPECT_TRUE(desktop->calls.isEmpty()) << "a folder that is not there is not opened";
+        EXPECT_EQ(
+            vm->toastMessage(), CamStudioRecorderFailureText::folderNotCreated(videos, cause, language));
+        EXPECT_TRUE(vm->toastIsError());
+        EXPECT_EQ(messages(QStringLiteral("recorder"), ZunoLogLevel::error).last(),
+            QStringLiteral("Failed to open ZunoCam recordings directory: ")
+                + CamStudioRecorderFailureText::folderNotCreated(videos, cause, ZunoLanguage::en));
+    }
+    EXPECT_FALSE(messages(QStringLiteral("recorder")).join(u'\n').contains(QStringLiteral("Opened")));
 }
 
 TEST_F(StudioRecordingTest, FolderThatCannotBeMadeIsToldInTheStudioLanguageByName)

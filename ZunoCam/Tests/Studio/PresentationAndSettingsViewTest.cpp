@@ -1,5 +1,6 @@
 // The presenter and settings tabs on a view model with fake services.
 #include "StudioTestFixture.h"
+#include "ZunoWaitUntil.h"
 
 #include "CamSettingsView.h"
 #include "PresentationToolTile.h"
@@ -98,12 +99,16 @@ TEST_F(StudioTest, SettingsLoginSwitchShowsTheRealStateAfterARefusal)
     EXPECT_FALSE(view.loginSwitch()->isChecked());
     EXPECT_EQ(view.loginSwitch()->text(), QStringLiteral("Launch at Login"));
     view.loginSwitch()->click();
+    // The autostart entry is written on a worker; the refusal comes back with the state read back.
+    ASSERT_TRUE(waitUntil([&] { return vm->toastMessage().has_value(); }, kWait, "the refusal"));
     EXPECT_FALSE(vm->launchAtLogin());
     EXPECT_FALSE(view.loginSwitch()->isChecked()) << "the refused change is not shown";
     EXPECT_TRUE(vm->toastIsError());
 
     fakes.system->setLaunchAtLoginWritable(true);
     view.loginSwitch()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return fakes.system->launchAtLoginWrites() == 2; }, kWait, "the entry written"));
     EXPECT_TRUE(vm->launchAtLogin());
     EXPECT_TRUE(view.loginSwitch()->isChecked());
 }

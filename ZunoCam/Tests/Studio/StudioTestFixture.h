@@ -8,6 +8,7 @@
 #include "FakeMicrophone.h"
 #include "FakeNotchPanel.h"
 #include "FakeStudioCamera.h"
+#include "FakeStudioFiles.h"
 #include "FakeStudioSystem.h"
 #include "ZunoAppLogger.h"
 
@@ -39,8 +40,12 @@ protected:
     void TearDown() override
     {
         // The fakes belong to the view model once it is made.
-        if (vm)
+        if (vm) {
+            // A failed test may leave the disk held: the view model waits for its disk work.
             fakes.system->releaseMicrophoneProbe();
+            fakes.system->releaseLaunchAtLogin();
+            fakes.files->release();
+        }
         vm.reset();
     }
 

@@ -5,6 +5,7 @@
 #include "FakeMicrophone.h"
 #include "FakeNotchPanel.h"
 #include "FakeStudioCamera.h"
+#include "FakeStudioFiles.h"
 #include "FakeStudioHotkeys.h"
 #include "FakeStudioPanels.h"
 #include "FakeStudioRecorder.h"
@@ -59,6 +60,10 @@ CamStudioFakeServices CamStudioFakeServices::make(const QString &directory, int 
     auto system = std::make_unique<FakeStudioSystem>();
     fakes.system = system.get();
     services.system = std::move(system);
+
+    auto files = std::make_shared<FakeStudioFiles>();
+    fakes.files = files.get();
+    services.files = files;
 
     auto clock = std::make_unique<CamStudioVirtualClock>();
     fakes.clock = clock.get();

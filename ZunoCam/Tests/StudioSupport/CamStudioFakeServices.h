@@ -16,6 +16,7 @@ class FakeMirrorPanel;
 class FakeNotchPanel;
 class FakeStudioHotkeys;
 class FakeStudioCamera;
+class FakeStudioFiles;
 class FakeStudioRecorder;
 class FakeStudioRemote;
 class FakeStudioSystem;
@@ -39,6 +40,7 @@ struct CamStudioFakeServices {
     FakeStudioRecorder *recorder = nullptr;
     FakeStudioRemote *remote = nullptr;
     FakeStudioSystem *system = nullptr;
+    FakeStudioFiles *files = nullptr;
     CamStudioVirtualClock *clock = nullptr;
     FakeStudioHotkeys *hotkeys = nullptr;
     VoiceActivityMonitorService *voiceMonitor = nullptr;

@@ -1,5 +1,7 @@
 #include "FakeStudioSystem.h"
 
+#include "ZunoMainThread.h"
+
 #include <chrono>
 
 ZunoMediaAuthorizationStatus FakeStudioSystem::microphoneAuthorizationStatus()
@@ -28,7 +30,15 @@ bool FakeStudioSystem::isLaunchAtLoginEnabled()
 
 bool FakeStudioSystem::setLaunchAtLoginEnabled(bool enabled)
 {
-    std::lock_guard lock(m_lock);
+    std::unique_lock lock(m_lock);
+    if (ZunoMainThread::isMainThread()) {
+        ++m_launchAtLoginMainThreadWrites; // never waits there: the test would hang on itself
+    } else {
+        ++m_launchAtLoginWaiting;
+        m_released.wait_for(lock, std::chrono::seconds(30), [this] { return !m_launchAtLoginHeld; });
+        --m_launchAtLoginWaiting;
+    }
+    ++m_launchAtLoginWrites;
     if (!m_launchAtLoginWritable)
         return false;
     m_launchAtLogin = enabled;
@@ -118,4 +128,37 @@ QString FakeStudioSystem::proposedSnapshotName() const
 {
     std::lock_guard lock(m_lock);
     return m_proposedSnapshotName;
+}
+
+void FakeStudioSystem::holdLaunchAtLogin()
+{
+    std::lock_guard lock(m_lock);
+    m_launchAtLoginHeld = true;
+}
+
+void FakeStudioSystem::releaseLaunchAtLogin()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_launchAtLoginHeld = false;
+    }
+    m_released.notify_all();
+}
+
+int FakeStudioSystem::launchAtLoginWaiting() const
+{
+    std::lock_guard lock(m_lock);
+    return m_launchAtLoginWaiting;
+}
+
+int FakeStudioSystem::launchAtLoginMainThreadWrites() const
+{
+    std::lock_guard lock(m_lock);
+    return m_launchAtLoginMainThreadWrites;
+}
+
+int FakeStudioSystem::launchAtLoginWrites() const
+{
+    std::lock_guard lock(m_lock);
+    return m_launchAtLoginWrites;
 }

@@ -32,6 +32,14 @@ public:
     void setLaunchAtLoginState(bool enabled);
     // When false, setLaunchAtLoginEnabled changes nothing and answers false.
     void setLaunchAtLoginWritable(bool writable);
+    // While held, setLaunchAtLoginEnabled waits (bounded) until released, as on a stalled disk; made
+    // on the main thread it does not wait but is counted.
+    void holdLaunchAtLogin();
+    void releaseLaunchAtLogin();
+    int launchAtLoginWaiting() const;
+    int launchAtLoginMainThreadWrites() const;
+    // Calls of setLaunchAtLoginEnabled that returned or are about to, refused ones too.
+    int launchAtLoginWrites() const;
 
 private:
     mutable std::mutex m_lock;
@@ -45,4 +53,8 @@ private:
     QString m_proposedSnapshotName;
     bool m_launchAtLogin = false;
     bool m_launchAtLoginWritable = true;
+    bool m_launchAtLoginHeld = false;
+    int m_launchAtLoginWaiting = 0;
+    int m_launchAtLoginMainThreadWrites = 0;
+    int m_launchAtLoginWrites = 0;
 };

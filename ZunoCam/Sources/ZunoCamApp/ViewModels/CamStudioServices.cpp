@@ -7,6 +7,7 @@
 #include "TeleprompterRemoteServer.h"
 #include "VoiceActivityMonitorService.h"
 #include "ZunoAppLogger.h"
+#include "ZunoAtomicFile.h"
 #include "ZunoGlobalHotkeyManager.h"
 #include "ZunoLaunchAtLogin.h"
 #include "ZunoMainThread.h"
@@ -16,6 +17,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+
+#include <filesystem>
 
 namespace {
 
@@ -169,6 +173,21 @@ public:
     bool setLaunchAtLoginEnabled(bool enabled) override { return ZunoLaunchAtLogin::setEnabled(enabled); }
 };
 
+class DiskFiles : public CamStudioFiles {
+public:
+    bool write(const QString &path, const QByteArray &bytes, QString *failure) override
+    {
+        return ZunoAtomicFile::write(path, bytes, failure);
+    }
+    std::error_code makeFolder(const QString &folder) override
+    {
+        std::error_code error;
+        std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+        return error;
+    }
+    bool exists(const QString &path) override { return QFileInfo::exists(path); }
+};
+
 class HotkeyManagerAdapter : public CamStudioHotkeys {
 public:
     explicit HotkeyManagerAdapter(std::shared_ptr<ZunoAppLogger> logger)
@@ -214,6 +233,7 @@ CamStudioServices CamStudioServices::standard()
     services.voiceMonitor = std::make_unique<VoiceActivityMonitorService>();
     services.hotkeys = globalHotkeys(services.logger);
     services.system = desktopSystem();
+    services.files = diskFiles();
     services.clock = CamStudioClock::system();
     return services;
 }
@@ -227,6 +247,11 @@ std::unique_ptr<CamStudioDocumentStore> CamStudioServices::documentStore(
 std::unique_ptr<CamStudioSystem> CamStudioServices::desktopSystem()
 {
     return std::make_unique<DesktopSystem>();
+}
+
+std::shared_ptr<CamStudioFiles> CamStudioServices::diskFiles()
+{
+    return std::make_shared<DiskFiles>();
 }
 
 std::unique_ptr<CamStudioCamera> CamStudioServices::captureCamera(

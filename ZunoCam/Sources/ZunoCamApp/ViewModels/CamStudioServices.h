@@ -3,6 +3,7 @@
 #include "CamStudioCamera.h"
 #include "CamStudioClock.h"
 #include "CamStudioDocumentStore.h"
+#include "CamStudioFiles.h"
 #include "CamStudioHotkeys.h"
 #include "CamStudioPanels.h"
 #include "CamStudioRecorder.h"
@@ -34,18 +35,21 @@ struct CamStudioServices {
     std::unique_ptr<VoiceActivityMonitorService> voiceMonitor;
     std::unique_ptr<CamStudioHotkeys> hotkeys;
     std::unique_ptr<CamStudioSystem> system;
+    // Shared with the workers that use it.
+    std::shared_ptr<CamStudioFiles> files;
     std::unique_ptr<CamStudioClock> clock;
     CamStudioPanelFactory panels;
 
     // The real services, made in this order: the "ZunoCam" logger, the document store in its default
     // folder, the system's cameras with the capture service, the recorder, the remote server, the
-    // voice monitor, the hot keys; then the desktop's answers and the system clock. The overlay panels
-    // are views: the application adds their factory (ZunoCamStartup::services). Needs a QApplication.
+    // voice monitor, the hot keys; then the desktop's answers, the disk and the system clock. The overlay
+    // panels are views: the application adds their factory (ZunoCamStartup::services). Needs a QApplication.
     static CamStudioServices standard();
 
     // Real adapters over existing objects, for callers that build part of the bundle themselves.
     static std::unique_ptr<CamStudioDocumentStore> documentStore(std::unique_ptr<CamScriptStore> store);
     static std::unique_ptr<CamStudioSystem> desktopSystem();
+    static std::shared_ptr<CamStudioFiles> diskFiles();
     static std::unique_ptr<CamStudioHotkeys> globalHotkeys(std::shared_ptr<ZunoAppLogger> logger = nullptr);
     // The capture service over a camera list, opening and closing devices off the main thread.
     static std::unique_ptr<CamStudioCamera> captureCamera(

@@ -31,6 +31,8 @@ public:
     // or none when cancelled.
     virtual std::optional<QString> chooseSnapshotFile(const QString &proposedName) = 0;
 
+    // Both read or write the autostart entry in the home folder, which may stall with its disk: the
+    // studio changes it on a worker.
     virtual bool isLaunchAtLoginEnabled() = 0;
     // True when the request was carried out.
     virtual bool setLaunchAtLoginEnabled(bool enabled) = 0;

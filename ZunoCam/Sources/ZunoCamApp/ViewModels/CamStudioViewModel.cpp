@@ -10,6 +10,7 @@
 #include "ZunoDefaults.h"
 #include "ZunoLogFolder.h"
 #include "ZunoMainThread.h"
+#include "ZunoTaskGroup.h"
 #include "ZunoText.h"
 
 #include <QVariant>
@@ -35,6 +36,7 @@ CamStudioViewModel::CamStudioViewModel(CamStudioServices services, QObject *pare
     , m_language(ZunoLanguages::current())
     , m_services(std::move(services))
     , m_microphoneQueue(QStringLiteral("com.quarnwell.zunocam.microphone"))
+    , m_diskWork(std::make_unique<ZunoTaskGroup>())
 {
     // Step 1: starting values (the members' initialisers), language and launch at login as they are now.
     m_launchAtLogin = m_services.system->isLaunchAtLoginEnabled();
@@ -144,6 +146,8 @@ CamStudioViewModel::~CamStudioViewModel()
     m_microphoneQueue.async([voiceMonitor] { voiceMonitor->stop(); });
     m_microphoneQueue.stop();
     m_writer.reset();
+    // A save under way is finished (the user asked for it); what it posts back finds no view model.
+    m_diskWork->stopAndWait();
 }
 
 void CamStudioViewModel::setSelectedScriptID(const std::optional<QUuid> &id)

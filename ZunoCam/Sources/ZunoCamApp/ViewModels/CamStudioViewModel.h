@@ -20,6 +20,7 @@
 #include "ZunoNotificationCenter.h"
 #include "ZunoSerialQueue.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -30,11 +31,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 class CamStudioDocumentWriter;
 class ZunoAppLogger;
 class ZunoLogFolder;
+class ZunoTaskGroup;
 
 // The studio's single owner of state and behaviour, on the main thread, one per process. Views read
 // its state through the getters, write the few values they edit through the setters, call its
@@ -45,8 +48,9 @@ class ZunoLogFolder;
 // It owns the services of the bundle it is given, every timer of the studio (through the bundle's
 // clock) and the overlay panels. Camera frames and microphone levels reach it through one-slot
 // hand-overs; the studio document is saved on a serial writer thread; the microphone's permission
-// probe and its start and stop run in order on a worker. Its operations are split by concern over
-// CamStudioViewModel*.cpp.
+// probe and its start and stop run in order on a worker; the disk work of a user's action (a snapshot,
+// the recordings folder) runs on workers and its result comes back to the main thread. Its operations
+// are split by concern over CamStudioViewModel*.cpp.
 class CamStudioViewModel : public QObject {
     Q_OBJECT
 public:
@@ -64,7 +68,8 @@ public:
 
     explicit CamStudioViewModel(CamStudioServices services, QObject *parent = nullptr);
     // Stops the camera first (no frame reaches a recording being finished), then the remote server
-    // and the voice monitor; waits for the document writer; the services join their threads.
+    // and the voice monitor; waits for the document writer and the disk work under way (a snapshot
+    // being written is finished, its result dropped); the services join their threads.
     ~CamStudioViewModel() override;
 
     // Published state.
@@ -161,12 +166,17 @@ public:
     // After a change of `camera`: hands it to the camera, then saves.
     void applyCameraAdjustments();
     void resetCameraAdjustments();
+    // Asks for the file on the main thread, then encodes and writes the frame of this moment on a
+    // worker; the toast and the log line follow once it is written. Saves are written in the order
+    // they were asked for, so the last one of a file wins.
     void saveSnapshotPNG();
     void toggleLaserOverlay();
     void setOverlayMode(PresentationOverlayMode mode);
     void toggleFloatingMirror();
     // The mirror's own close button: the panel goes, the camera keeps running.
     void hideFloatingMirror();
+    // Shows `wanted` at once and writes the autostart entry on a worker, in the order asked; the
+    // state read back then replaces what is shown, and a refused change is told.
     void toggleLaunchAtLogin(bool wanted);
 
     // A new toast replaces the current one at once and clears 2.8 s after it was shown.
@@ -178,6 +188,8 @@ public:
     // when there is nothing to stop.
     void startVideoRecording();
     void stopVideoRecording(std::function<void()> onFinished = {});
+    // Makes the folder and looks for the last recording on a worker, then shows the recording in the
+    // file manager, or else the folder; a folder that cannot be made is told instead.
     void openRecordingsFolder();
 
     // LAN remote. The server is started only here, on the stored port bounded to 1024...65535.
@@ -245,6 +257,27 @@ private:
     // Opens the selected camera off the main thread; a failure is shown when `reportsFailure`.
     void beginCameraStart(bool reportsFailure);
     void reportCameraStartFailure(const std::optional<CameraCaptureService::StartFailure> &failure);
+    // How a snapshot's save went on the worker.
+    struct SnapshotOutcome {
+        enum class Step { saved, encoding, writing };
+        Step step = Step::saved; // the step that failed
+        QString failure; // the write's reason
+    };
+    void reportSnapshot(const QString &path, const SnapshotOutcome &outcome);
+    // What the worker found for openRecordingsFolder.
+    struct FolderCheck {
+        std::error_code folderError; // the folder could not be made
+        bool recordingExists = false;
+    };
+    void showRecordingsFolder(
+        const QString &folder, const std::optional<QString> &recording, const FolderCheck &check);
+    // What the worker did for toggleLaunchAtLogin.
+    struct LoginChange {
+        bool done = false;
+        bool enabled = false; // read back after the change
+    };
+    void applyLoginChange(quint64 serial, const LoginChange &change);
+    void setLaunchAtLoginShown(bool enabled);
     void handleRecorderStatus(const CameraRecordingSnapshot &snapshot);
     void startRecordingClockTimer();
     // `recorderLogged`: the recorder already wrote the failure's error line.
@@ -349,4 +382,12 @@ private:
     std::unique_ptr<CamStudioDocumentWriter> m_writer;
     // The microphone's permission probe and the voice monitor's start and stop, in order.
     ZunoSerialQueue m_microphoneQueue;
+    // The disk work of the user's actions; the destructor waits for it.
+    std::unique_ptr<ZunoTaskGroup> m_diskWork;
+    // The last snapshot save: the next one writes after it.
+    QFuture<void> m_lastSnapshotWrite;
+    // The last launch-at-login change, which the next one follows, and how many were asked for: only
+    // the newest one's state is shown.
+    QFuture<void> m_lastLoginChange;
+    quint64 m_loginChanges = 0;
 };

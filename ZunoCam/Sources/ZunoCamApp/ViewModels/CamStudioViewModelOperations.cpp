@@ -4,8 +4,9 @@
 
 #include "CameraDeviceDirectory.h"
 #include "ZunoAppLogger.h"
-#include "ZunoAtomicFile.h"
 #include "ZunoMainThread.h"
+#include "ZunoTaskGroup.h"
+#include "ZunoWhileAlive.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -174,26 +175,47 @@ void CamStudioViewModel::saveSnapshotPNG()
     if (!path || path->isEmpty())
         return;
 
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(frame)) {
+    // Encoding takes tens of milliseconds and the write waits for the disk: both run on a worker.
+    // The write waits for the save before it, so two saves of one file end with the later frame.
+    QFuture<SnapshotOutcome> saving = m_diskWork->run(
+        [frame, path = *path, files = m_services.files, previous = m_lastSnapshotWrite]() mutable {
+            SnapshotOutcome outcome;
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            const bool encoded = writer.write(frame);
+            previous.waitForFinished();
+            if (!encoded)
+                outcome.step = SnapshotOutcome::Step::encoding;
+            else if (!files->write(path, bytes, &outcome.failure))
+                outcome.step = SnapshotOutcome::Step::writing;
+            return outcome;
+        });
+    m_lastSnapshotWrite = QFuture<void>(saving);
+    zunoThenWhileAlive(saving, this,
+        [this, path = *path](const SnapshotOutcome &outcome) { reportSnapshot(path, outcome); });
+}
+
+void CamStudioViewModel::reportSnapshot(const QString &path, const SnapshotOutcome &outcome)
+{
+    switch (outcome.step) {
+    case SnapshotOutcome::Step::encoding:
         m_services.logger->error(QStringLiteral("Failed to encode snapshot PNG."), kCameraCategory);
         showToast(text(QStringLiteral("The snapshot could not be encoded as PNG."),
                       QStringLiteral("Fotoğraf PNG olarak kodlanamadı.")),
             true);
         return;
-    }
-    QString failure;
-    if (!ZunoAtomicFile::write(*path, bytes, &failure)) {
+    case SnapshotOutcome::Step::writing:
         m_services.logger->error(
-            QStringLiteral("Failed to save snapshot PNG: %1").arg(failure), kCameraCategory);
-        showToast(failure, true);
+            QStringLiteral("Failed to save snapshot PNG: %1").arg(outcome.failure), kCameraCategory);
+        showToast(outcome.failure, true);
         return;
+    case SnapshotOutcome::Step::saved:
+        break;
     }
     m_services.logger->info(
-        QStringLiteral("Saved snapshot PNG: %1").arg(QFileInfo(*path).fileName()), kCameraCategory);
+        QStringLiteral("Saved snapshot PNG: %1").arg(QFileInfo(path).fileName()), kCameraCategory);
     showToast(text(QStringLiteral("Saved graded snapshot PNG."),
                   QStringLiteral("Renk ayarlı fotoğraf kaydedildi.")),
         false);
@@ -313,18 +335,41 @@ void CamStudioViewModel::registerHotkeys()
 
 void CamStudioViewModel::toggleLaunchAtLogin(bool wanted)
 {
-    const bool done = m_services.system->setLaunchAtLoginEnabled(wanted);
-    const bool enabled = m_services.system->isLaunchAtLoginEnabled();
-    if (m_launchAtLogin != enabled) {
-        m_launchAtLogin = enabled;
-        emit launchAtLoginChanged();
-    }
-    if (!done)
+    // The autostart entry is a synced file in the home folder, which may be on a disk that stalls.
+    setLaunchAtLoginShown(wanted);
+    const quint64 serial = ++m_loginChanges;
+    QFuture<LoginChange> changing
+        = m_diskWork->run([system = m_services.system.get(), wanted, previous = m_lastLoginChange]() mutable {
+              previous.waitForFinished();
+              LoginChange change;
+              change.done = system->setLaunchAtLoginEnabled(wanted);
+              change.enabled = system->isLaunchAtLoginEnabled();
+              return change;
+          });
+    m_lastLoginChange = QFuture<void>(changing);
+    zunoThenWhileAlive(
+        changing, this, [this, serial](const LoginChange &change) { applyLoginChange(serial, change); });
+}
+
+void CamStudioViewModel::applyLoginChange(quint64 serial, const LoginChange &change)
+{
+    // An older change's state would flip the switch back and forth: the newest one's read-back rules.
+    if (serial == m_loginChanges)
+        setLaunchAtLoginShown(change.enabled);
+    if (!change.done)
         showToast(
             text(QStringLiteral(
                      "Launch at Login could not be changed: the autostart entry could not be written."),
                 QStringLiteral("Açılışta Başlat değiştirilemedi: otomatik başlatma girdisi yazılamadı.")),
             true);
+}
+
+void CamStudioViewModel::setLaunchAtLoginShown(bool enabled)
+{
+    if (m_launchAtLogin != enabled) {
+        m_launchAtLogin = enabled;
+        emit launchAtLoginChanged();
+    }
 }
 
 void CamStudioViewModel::setCameraStarting(bool starting)

@@ -6,11 +6,11 @@
 #include "CameraRecorderError.h"
 #include "ZunoAppLogger.h"
 #include "ZunoDesktopServices.h"
+#include "ZunoTaskGroup.h"
 #include "ZunoWhileAlive.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
@@ -159,9 +159,33 @@ void CamStudioViewModel::finishStop(const std::optional<CameraRecordingResult> &
 void CamStudioViewModel::openRecordingsFolder()
 {
     const QString folder = m_services.recorder->defaultOutputDirectory();
-    QDir().mkpath(folder);
-    if (m_lastRecordedVideoURL && QFileInfo::exists(*m_lastRecordedVideoURL))
-        ZunoDesktopServices::shared()->revealFile(*m_lastRecordedVideoURL);
+    const std::optional<QString> recording = m_lastRecordedVideoURL;
+    // The folder may be on a disk that stalls: made and looked at on a worker.
+    QFuture<FolderCheck> checking = m_diskWork->run([folder, recording, files = m_services.files] {
+        FolderCheck check;
+        check.folderError = files->makeFolder(folder);
+        check.recordingExists = !check.folderError && recording && files->exists(*recording);
+        return check;
+    });
+    zunoThenWhileAlive(checking, this, [this, folder, recording](const FolderCheck &check) {
+        showRecordingsFolder(folder, recording, check);
+    });
+}
+
+void CamStudioViewModel::showRecordingsFolder(
+    const QString &folder, const std::optional<QString> &recording, const FolderCheck &check)
+{
+    if (check.folderError) {
+        m_services.logger->error(QStringLiteral("Failed to open ZunoCam recordings directory: %1")
+                                     .arg(CamStudioRecorderFailureText::folderNotCreated(
+                                         folder, check.folderError, ZunoLanguage::en)),
+            kRecorderCategory);
+        showToast(
+            CamStudioRecorderFailureText::folderNotCreated(folder, check.folderError, m_language), true);
+        return;
+    }
+    if (check.recordingExists)
+        ZunoDesktopServices::shared()->revealFile(*recording);
     else
         ZunoDesktopServices::shared()->openUrl(QUrl::fromLocalFile(folder));
     m_services.logger->info(
