@@ -10,7 +10,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -75,15 +75,29 @@ bool secretServiceRunning()
     return bus.isConnected() && bus.interface()->isServiceRegistered(kBusName).value();
 }
 
-QDBusInterface secretInterface(const QString &path, const QString &interface)
+// An object of the Secret Service, called without introspection: QDBusInterface introspects, and Qt
+// keeps the meta-objects it builds from that where LeakSanitizer finds them lost at exit.
+struct SecretObject {
+    QString path;
+    QString interface;
+
+    template <typename... Args> QDBusMessage call(const QString &method, const Args &...args) const
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(kBusName, path, interface, method);
+        message.setArguments({ QVariant(args)... });
+        return QDBusConnection::sessionBus().call(message);
+    }
+};
+
+SecretObject secretInterface(const QString &path, const QString &interface)
 {
-    return QDBusInterface(kBusName, path, interface, QDBusConnection::sessionBus());
+    return { path, interface };
 }
 
 // The items of a pair in every collection, unlocked and locked, as the service lists them.
 std::pair<int, int> countItems(const QString &service, const QString &account)
 {
-    QDBusInterface secrets = secretInterface(kServicePath, kServiceInterface);
+    const SecretObject secrets = secretInterface(kServicePath, kServiceInterface);
     const Attributes attributes { { QStringLiteral("service"), service },
         { QStringLiteral("account"), account },
         { QStringLiteral("xdg:schema"), QString::fromLatin1(ZunoSecretService::kSchemaName) } };
@@ -123,7 +137,7 @@ protected:
     // Empty, with the reason in `whyNot`, when the service cannot make one without a prompt.
     QString makeCollection(QString &whyNot)
     {
-        QDBusInterface secrets = secretInterface(kServicePath, kServiceInterface);
+        const SecretObject secrets = secretInterface(kServicePath, kServiceInterface);
         const QDBusMessage opened = secrets.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
             QVariant::fromValue(QDBusVariant(QString())));
         if (opened.type() != QDBusMessage::ReplyMessage) {
@@ -131,7 +145,7 @@ protected:
             return {};
         }
         m_session = opened.arguments().at(1).value<QDBusObjectPath>();
-        QDBusInterface internal = secretInterface(
+        const SecretObject internal = secretInterface(
             kServicePath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
         const QVariantMap properties { { QStringLiteral("org.freedesktop.Secret.Collection.Label"),
             QStringLiteral("ZunoKit test %1").arg(m_service) } };
