@@ -131,8 +131,6 @@ int main(int argc, char **argv)
     }
     int received = 0;
     sigwait(&stopSignals, &received);
-    // A second signal ends the demo at once, even if the stop below hangs.
-    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
     server.stop(false);
     return failed ? 1 : 0;
 }
