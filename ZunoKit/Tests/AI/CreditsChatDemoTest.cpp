@@ -97,9 +97,8 @@ TEST(CreditsChatDemo, ARefusedReplyIsToldOnStdoutAndStderr)
         = R"({"device_code":"d","user_code":"U","verification_uri":"http://127.0.0.1/d","verification_uri_complete":"http://127.0.0.1/d","expires_in":600,"interval":5})";
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.cause) + " in " + row.language);
-        const auto cause = std::find_if(zunoJsonRefusalCases().begin(), zunoJsonRefusalCases().end(),
-            [&](const ZunoJsonRefusalCase &c) { return std::string(c.name) == row.cause; });
-        ASSERT_NE(cause, zunoJsonRefusalCases().end());
+        const ZunoJsonRefusalCase *cause = zunoJsonRefusalCase(row.cause);
+        ASSERT_NE(cause, nullptr);
         ZunoTestHome home;
         ZunoFakeGateway gateway;
         gateway.script("POST", "/v1/device/code",
@@ -177,9 +176,8 @@ TEST(CreditsChatDemo, ARefusedProvidersListIsTold)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.cause) + " in " + row.language);
-        const auto cause = std::find_if(zunoJsonRefusalCases().begin(), zunoJsonRefusalCases().end(),
-            [&](const ZunoJsonRefusalCase &c) { return std::string(c.name) == row.cause; });
-        ASSERT_NE(cause, zunoJsonRefusalCases().end());
+        const ZunoJsonRefusalCase *cause = zunoJsonRefusalCase(row.cause);
+        ASSERT_NE(cause, nullptr);
         ZunoTestHome home;
         ZunoFakeGateway gateway;
         gateway.script("GET", "/v1/ai/models",

@@ -317,9 +317,8 @@ TEST_F(ZunoCreditsAccountStoreTest, ARefusedProvidersListKeepsThePreviousOneAndI
     const QList<ZunoGatewayAIProvider> previous = store->activeAIProviders();
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.cause) + (row.language == ZunoLanguage::tr ? " in Turkish" : ""));
-        const auto cause = std::find_if(zunoJsonRefusalCases().begin(), zunoJsonRefusalCases().end(),
-            [&](const ZunoJsonRefusalCase &c) { return std::string(c.name) == row.cause; });
-        ASSERT_NE(cause, zunoJsonRefusalCases().end());
+        const ZunoJsonRefusalCase *cause = zunoJsonRefusalCase(row.cause);
+        ASSERT_NE(cause, nullptr);
         gateway.script("GET", "/v1/ai/models",
             { Reply::text(
                 200, QByteArray::fromStdString(cause->spoil(R"({"providers":[]})", 1024 * 1024))) });

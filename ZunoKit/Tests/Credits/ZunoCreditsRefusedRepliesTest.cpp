@@ -96,9 +96,8 @@ TEST_F(ZunoCreditsRefusedRepliesTest, TheWordsInTurkish)
         { "too large", QStringLiteral("Veriler okunamadı: JSON 1048576 bayttan büyük.") },
     };
     for (const auto &row : rows) {
-        const auto cause = std::find_if(zunoJsonRefusalCases().begin(), zunoJsonRefusalCases().end(),
-            [&](const ZunoJsonRefusalCase &c) { return std::string(c.name) == row.cause; });
-        ASSERT_NE(cause, zunoJsonRefusalCases().end()) << row.cause;
+        const ZunoJsonRefusalCase *cause = zunoJsonRefusalCase(row.cause);
+        ASSERT_NE(cause, nullptr) << row.cause;
         gateway.script("GET", "/v1/me",
             { Reply::text(200, QByteArray::fromStdString(cause->spoil(R"({"email":"e"})", kAccountCap))) });
         try {

@@ -51,3 +51,12 @@ inline const std::vector<ZunoJsonRefusalCase> &zunoJsonRefusalCases()
     };
     return cases;
 }
+
+// The case of that name; null when there is none.
+inline const ZunoJsonRefusalCase *zunoJsonRefusalCase(const std::string &name)
+{
+    for (const ZunoJsonRefusalCase &refusal : zunoJsonRefusalCases())
+        if (refusal.name == name)
+            return &refusal;
+    return nullptr;
+}
