@@ -183,13 +183,14 @@ struct ErrorFields {
     std::optional<QString> message;
     std::optional<QString> app;
 
-    // The message, else the code, else `fallback`, as an error text may show it.
+    // The message, else the code, else `fallback`: the error made of it passes it through the gate of
+    // error bodies (ZunoAIClientError::httpError, ::streamError), so it is not redacted here again.
     QString shown(const QString &fallback) const
     {
         if (message && !message->isEmpty())
-            return ZunoHttpErrorBody::readableMessage(*message);
+            return *message;
         if (code && !code->isEmpty())
-            return ZunoHttpErrorBody::readableMessage(*code);
+            return *code;
         return fallback;
     }
 };
