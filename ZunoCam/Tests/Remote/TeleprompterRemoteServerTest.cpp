@@ -102,6 +102,29 @@ QByteArray postCommand(const QByteArray &body)
         + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
+// A crowd of eight connections that hold on, past the room one address or the server leaves them:
+// from one address past its share of two, and from eight addresses past a cap of four.
+struct Crowd {
+    const char *name;
+    int maxConnections;
+    int maxConnectionsPerPeer;
+    int addresses;
+
+    // Far deadlines, so that only the share, the cap and giving way free a slot.
+    TeleprompterRemoteServer::Options options() const
+    {
+        TeleprompterRemoteServer::Options options = loopback();
+        options.maxConnections = maxConnections;
+        options.maxConnectionsPerPeer = maxConnectionsPerPeer;
+        options.headTimeout = 60s;
+        options.readTimeout = 60s;
+        return options;
+    }
+    // The most the crowd may hold at once.
+    int room() const { return std::min(maxConnectionsPerPeer, maxConnections); }
+};
+const Crowd crowdsPastTheirRoom[] = { { "one address", 64, 2, 1 }, { "many addresses", 4, 8, 8 } };
+
 // A server started on a free loopback port, with its events recorded.
 struct RunningServer {
     explicit RunningServer(TeleprompterRemoteServer::Options options = loopback())
@@ -1223,30 +1246,16 @@ TEST(TeleprompterRemoteServer, RefusedConnectionsThatHoldOnGiveWayFirst)
         { "too many query pairs", get("/api/state?" + QByteArray("a=1&").repeated(33)), 414, false },
         { "malformed, trickling on", "X\r\n\r\n", 400, true },
     };
-    struct Crowd {
-        const char *name;
-        int maxConnections;
-        int maxConnectionsPerPeer;
-        int addresses;
-    };
-    // Eight connections that hold on: from one address past its share of two, and from eight
-    // addresses past a cap of four.
-    const Crowd crowds[] = { { "one address", 64, 2, 1 }, { "many addresses", 4, 8, 8 } };
-    for (const Crowd &crowd : crowds) {
+    for (const Crowd &crowd : crowdsPastTheirRoom) {
         for (const Kind &kind : kinds) {
             SCOPED_TRACE(std::string(crowd.name) + ", " + kind.name);
-            TeleprompterRemoteServer::Options options = loopback();
-            options.maxConnections = crowd.maxConnections;
-            options.maxConnectionsPerPeer = crowd.maxConnectionsPerPeer;
-            options.headTimeout = 60s;
-            options.readTimeout = 60s;
-            RunningServer running(options);
+            RunningServer running(crowd.options());
             running.server.publishState(studioState(false));
             std::atomic<int> applied { 0 };
             running.server.setCommandHandler(countingApplied(applied));
             running.start();
             const int held = 8;
-            const int room = std::min(crowd.maxConnectionsPerPeer, crowd.maxConnections);
+            const int room = crowd.room();
             std::vector<std::unique_ptr<RawClient>> holding;
             std::vector<std::string> addresses;
             for (int i = 0; i < held; ++i) {
@@ -1287,26 +1296,13 @@ TEST(TeleprompterRemoteServer, ClientsThatNeverReadTheirAnswerGiveWay)
     for (int i = 0; i < 8000; ++i)
         scripts.append({ QString::number(i), QString(1000, u'x'), 1 });
     const TeleprompterRemoteState large(false, true, 160, 30, 0, std::nullopt, {}, scripts);
-    struct Crowd {
-        const char *name;
-        int maxConnections;
-        int maxConnectionsPerPeer;
-        int addresses;
-    };
-    // Eight that never read: from one address past its share of two, and from eight addresses past a
-    // cap of four.
-    const Crowd crowds[] = { { "one address", 64, 2, 1 }, { "many addresses", 4, 8, 8 } };
-    for (const Crowd &crowd : crowds) {
+    // Eight that never read.
+    for (const Crowd &crowd : crowdsPastTheirRoom) {
         SCOPED_TRACE(crowd.name);
-        TeleprompterRemoteServer::Options options = loopback();
-        options.maxConnections = crowd.maxConnections;
-        options.maxConnectionsPerPeer = crowd.maxConnectionsPerPeer;
-        options.headTimeout = 60s;
-        options.readTimeout = 60s;
-        RunningServer running(options);
+        RunningServer running(crowd.options());
         running.server.publishState(large);
         running.start();
-        const int room = std::min(crowd.maxConnectionsPerPeer, crowd.maxConnections);
+        const int room = crowd.room();
         std::vector<std::unique_ptr<RawClient>> silent;
         for (int i = 0; i < 8; ++i) {
             const std::string address = "127.0.1." + std::to_string(2 + i % crowd.addresses);
@@ -1398,12 +1394,12 @@ TEST(TeleprompterRemoteServer, AnAddressShareHoldsInEveryStage)
 // oldest slow head makes room, rather than the phone waiting in the system's queue until a burst ends.
 TEST(TeleprompterRemoteServer, ThePhoneIsAnsweredWhileEverySlotIsASlowHeadInItsBurst)
 {
-    struct Crowd {
+    struct SlowHeads {
         const char *name;
         int addresses;
     };
-    const Crowd crowds[] = { { "one address", 1 }, { "four addresses", 4 } };
-    for (const Crowd &crowd : crowds) {
+    const SlowHeads crowds[] = { { "one address", 1 }, { "four addresses", 4 } };
+    for (const SlowHeads &crowd : crowds) {
         SCOPED_TRACE(crowd.name);
         TeleprompterRemoteServer::Options options = loopback();
         options.maxConnections = 4;

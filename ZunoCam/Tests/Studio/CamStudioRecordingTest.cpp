@@ -61,6 +61,21 @@ protected:
             kWait, "the recordings folder to be shown"));
     }
 
+    // The recordings folder under the test's home, and the file a recording leaves in it, set on the
+    // fake recorder (after makeFakes).
+    struct Recordings {
+        QString folder;
+        QString file;
+    };
+    Recordings recordIntoVideos()
+    {
+        const QString videos = QDir(folder()).filePath(QStringLiteral("Videos/ZunoCam"));
+        const Recordings recordings { videos, QDir(videos).filePath(QStringLiteral("ZunoCam-1.mp4")) };
+        fakes.recorder->setOutputDirectory(recordings.folder);
+        fakes.recorder->setResult({ recordings.file, 1, 30 });
+        return recordings;
+    }
+
     std::shared_ptr<RecordingDesktop> desktop;
     std::shared_ptr<ZunoDesktopServices> previous;
 };
@@ -250,10 +265,7 @@ TEST_F(StudioRecordingTest, StatusSnapshotsAndARecorderThatEndsByItself)
 TEST_F(StudioRecordingTest, RecordingsFolderRevealsTheLastFileOrOpensTheFolder)
 {
     makeFakes();
-    const QString videos = QDir(folder()).filePath(QStringLiteral("Videos/ZunoCam"));
-    const QString file = QDir(videos).filePath(QStringLiteral("ZunoCam-1.mp4"));
-    fakes.recorder->setOutputDirectory(videos);
-    fakes.recorder->setResult({ file, 1, 30 });
+    const auto [videos, file] = recordIntoVideos();
     start();
     openFolder();
     EXPECT_TRUE(QFileInfo(videos).isDir()) << "the folder is made";
@@ -276,10 +288,7 @@ TEST_F(StudioRecordingTest, RecordingsFolderRevealsTheLastFileOrOpensTheFolder)
 TEST_F(StudioRecordingTest, RecordingsFolderIsMadeAndCheckedOffTheMainThread)
 {
     makeFakes();
-    const QString videos = QDir(folder()).filePath(QStringLiteral("Videos/ZunoCam"));
-    const QString file = QDir(videos).filePath(QStringLiteral("ZunoCam-1.mp4"));
-    fakes.recorder->setOutputDirectory(videos);
-    fakes.recorder->setResult({ file, 1, 30 });
+    const auto [videos, file] = recordIntoVideos();
     start();
     startRecording();
     vm->stopVideoRecording();

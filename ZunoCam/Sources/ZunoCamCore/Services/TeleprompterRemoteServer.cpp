@@ -171,6 +171,10 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     // next one can. `scheduled`: the look scheduleResume set up, after which another may be set up.
     void resumeWhenRoom(bool scheduled);
     void scheduleResume(std::chrono::steady_clock::duration delay);
+    // Under `mutex`: the delay of the look to set up, if any: none while one is already due (it comes
+    // no later, and sets up the next).
+    std::optional<std::chrono::steady_clock::duration> claimResume(
+        std::optional<std::chrono::steady_clock::duration> wakeAfter);
     void receiveNext(
         const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming);
     void received(const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming,
@@ -543,10 +547,7 @@ bool TeleprompterRemoteServer::Core::accept(
             return false;
         acceptMore = hasRoom(std::chrono::steady_clock::now(), wakeAfter);
         acceptingPaused = !acceptMore;
-        if (resumeScheduled)
-            wakeAfter.reset(); // the look already due comes no later, and schedules the next
-        else
-            resumeScheduled = wakeAfter.has_value();
+        wakeAfter = claimResume(wakeAfter);
     }
     if (wakeAfter)
         scheduleResume(*wakeAfter);
@@ -618,6 +619,15 @@ void TeleprompterRemoteServer::Core::enter(quint64 identity, Stage stage)
         paused->resume();
 }
 
+std::optional<std::chrono::steady_clock::duration> TeleprompterRemoteServer::Core::claimResume(
+    std::optional<std::chrono::steady_clock::duration> wakeAfter)
+{
+    if (resumeScheduled)
+        return std::nullopt; // the look already due comes no later, and schedules the next
+    resumeScheduled = wakeAfter.has_value();
+    return wakeAfter;
+}
+
 void TeleprompterRemoteServer::Core::scheduleResume(std::chrono::steady_clock::duration delay)
 {
     transport.postAfter(std::chrono::ceil<std::chrono::milliseconds>(delay), [weak = weak_from_this()] {
@@ -638,10 +648,7 @@ void TeleprompterRemoteServer::Core::resumeWhenRoom(bool scheduled)
             return;
         if (hasRoom(std::chrono::steady_clock::now(), wakeAfter))
             paused = takePausedListener();
-        if (resumeScheduled)
-            wakeAfter.reset(); // the look already due comes no later, and schedules the next
-        else
-            resumeScheduled = wakeAfter.has_value();
+        wakeAfter = claimResume(wakeAfter);
     }
     if (paused)
         paused->resume();
