@@ -10,7 +10,6 @@
 #include "ZunoDefaults.h"
 #include "ZunoLogFolder.h"
 #include "ZunoMainThread.h"
-#include "ZunoTaskGroup.h"
 #include "ZunoText.h"
 
 #include <QVariant>
@@ -36,7 +35,7 @@ CamStudioViewModel::CamStudioViewModel(CamStudioServices services, QObject *pare
     , m_language(ZunoLanguages::current())
     , m_services(std::move(services))
     , m_microphoneQueue(QStringLiteral("com.quarnwell.zunocam.microphone"))
-    , m_diskWork(std::make_unique<ZunoTaskGroup>())
+    , m_diskQueue(QStringLiteral("com.quarnwell.zunocam.disk"))
 {
     // Step 1: starting values (the members' initialisers), language and launch at login as they are now.
     m_launchAtLogin = m_services.system->isLaunchAtLoginEnabled();
@@ -147,7 +146,7 @@ CamStudioViewModel::~CamStudioViewModel()
     m_microphoneQueue.stop();
     m_writer.reset();
     // A save under way is finished (the user asked for it); what it posts back finds no view model.
-    m_diskWork->stopAndWait();
+    m_diskQueue.stop();
 }
 
 void CamStudioViewModel::setSelectedScriptID(const std::optional<QUuid> &id)

@@ -37,7 +37,6 @@
 class CamStudioDocumentWriter;
 class ZunoAppLogger;
 class ZunoLogFolder;
-class ZunoTaskGroup;
 
 // The studio's single owner of state and behaviour, on the main thread, one per process. Views read
 // its state through the getters, write the few values they edit through the setters, call its
@@ -382,12 +381,10 @@ private:
     std::unique_ptr<CamStudioDocumentWriter> m_writer;
     // The microphone's permission probe and the voice monitor's start and stop, in order.
     ZunoSerialQueue m_microphoneQueue;
-    // The disk work of the user's actions; the destructor waits for it.
-    std::unique_ptr<ZunoTaskGroup> m_diskWork;
-    // The last snapshot save: the next one writes after it.
-    QFuture<void> m_lastSnapshotWrite;
-    // The last launch-at-login change, which the next one follows, and how many were asked for: only
-    // the newest one's state is shown.
-    QFuture<void> m_lastLoginChange;
+    // The disk work of the user's actions (snapshots, the recordings folder, the autostart entry), one
+    // at a time and in the order asked: a stalled disk holds this one thread, never the window or a
+    // shared pool. The destructor finishes what is queued.
+    ZunoSerialQueue m_diskQueue;
+    // How many launch-at-login changes were asked for: only the newest one's state is shown.
     quint64 m_loginChanges = 0;
 };

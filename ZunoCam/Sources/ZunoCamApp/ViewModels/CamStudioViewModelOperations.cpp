@@ -6,7 +6,6 @@
 #include "ZunoAppLogger.h"
 #include "ZunoMainThread.h"
 #include "ZunoTaskGroup.h"
-#include "ZunoWhileAlive.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -175,26 +174,20 @@ void CamStudioViewModel::saveSnapshotPNG()
     if (!path || path->isEmpty())
         return;
 
-    // Encoding takes tens of milliseconds and the write waits for the disk: both run on a worker.
-    // The write waits for the save before it, so two saves of one file end with the later frame.
-    QFuture<SnapshotOutcome> saving = m_diskWork->run(
-        [frame, path = *path, files = m_services.files, previous = m_lastSnapshotWrite]() mutable {
-            SnapshotOutcome outcome;
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            QImageWriter writer(&buffer, "png");
-            const bool encoded = writer.write(frame);
-            previous.waitForFinished();
-            if (!encoded)
-                outcome.step = SnapshotOutcome::Step::encoding;
-            else if (!files->write(path, bytes, &outcome.failure))
-                outcome.step = SnapshotOutcome::Step::writing;
-            return outcome;
-        });
-    m_lastSnapshotWrite = QFuture<void>(saving);
-    zunoThenWhileAlive(saving, this,
-        [this, path = *path](const SnapshotOutcome &outcome) { reportSnapshot(path, outcome); });
+    // Encoding takes tens of milliseconds and the write waits for the disk: both run on the disk queue,
+    // in click order, so two saves of one file end with the later frame.
+    m_diskQueue.async([this, frame, path = *path, files = m_services.files] {
+        SnapshotOutcome outcome;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(frame))
+            outcome.step = SnapshotOutcome::Step::encoding;
+        else if (!files->write(path, bytes, &outcome.failure))
+            outcome.step = SnapshotOutcome::Step::writing;
+        ZunoMainThread::post(this, [this, path, outcome] { reportSnapshot(path, outcome); });
+    });
 }
 
 void CamStudioViewModel::reportSnapshot(const QString &path, const SnapshotOutcome &outcome)
@@ -338,17 +331,12 @@ void CamStudioViewModel::toggleLaunchAtLogin(bool wanted)
     // The autostart entry is a synced file in the home folder, which may be on a disk that stalls.
     setLaunchAtLoginShown(wanted);
     const quint64 serial = ++m_loginChanges;
-    QFuture<LoginChange> changing
-        = m_diskWork->run([system = m_services.system.get(), wanted, previous = m_lastLoginChange]() mutable {
-              previous.waitForFinished();
-              LoginChange change;
-              change.done = system->setLaunchAtLoginEnabled(wanted);
-              change.enabled = system->isLaunchAtLoginEnabled();
-              return change;
-          });
-    m_lastLoginChange = QFuture<void>(changing);
-    zunoThenWhileAlive(
-        changing, this, [this, serial](const LoginChange &change) { applyLoginChange(serial, change); });
+    m_diskQueue.async([this, system = m_services.system.get(), wanted, serial] {
+        LoginChange change;
+        change.done = system->setLaunchAtLoginEnabled(wanted);
+        change.enabled = system->isLaunchAtLoginEnabled();
+        ZunoMainThread::post(this, [this, serial, change] { applyLoginChange(serial, change); });
+    });
 }
 
 void CamStudioViewModel::applyLoginChange(quint64 serial, const LoginChange &change)

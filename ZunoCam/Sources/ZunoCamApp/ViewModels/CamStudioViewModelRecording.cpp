@@ -6,6 +6,7 @@
 #include "CameraRecorderError.h"
 #include "ZunoAppLogger.h"
 #include "ZunoDesktopServices.h"
+#include "ZunoMainThread.h"
 #include "ZunoTaskGroup.h"
 #include "ZunoWhileAlive.h"
 
@@ -160,15 +161,13 @@ void CamStudioViewModel::openRecordingsFolder()
 {
     const QString folder = m_services.recorder->defaultOutputDirectory();
     const std::optional<QString> recording = m_lastRecordedVideoURL;
-    // The folder may be on a disk that stalls: made and looked at on a worker.
-    QFuture<FolderCheck> checking = m_diskWork->run([folder, recording, files = m_services.files] {
+    // The folder may be on a disk that stalls: made and looked at on the disk queue.
+    m_diskQueue.async([this, folder, recording, files = m_services.files] {
         FolderCheck check;
         check.folderError = files->makeFolder(folder);
         check.recordingExists = !check.folderError && recording && files->exists(*recording);
-        return check;
-    });
-    zunoThenWhileAlive(checking, this, [this, folder, recording](const FolderCheck &check) {
-        showRecordingsFolder(folder, recording, check);
+        ZunoMainThread::post(
+            this, [this, folder, recording, check] { showRecordingsFolder(folder, recording, check); });
     });
 }
 
