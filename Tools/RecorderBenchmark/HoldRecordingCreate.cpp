@@ -16,6 +16,14 @@
 
 namespace {
 
+void hold(long ms)
+{
+    if (ms <= 0 || ms > 60000)
+        return;
+    struct timespec rest = { ms / 1000, (ms % 1000) * 1000000L };
+    while (nanosleep(&rest, &rest) != 0) { }
+}
+
 void holdIfRecording(const char *path, int flags)
 {
     const std::size_t length = path ? std::strlen(path) : 0;
@@ -23,19 +31,7 @@ void holdIfRecording(const char *path, int flags)
         || std::strcmp(path + length - 4, ".mp4") != 0)
         return;
     const char *held = std::getenv("ZUNO_HOLD_RECORDING_CREATE_MS");
-    const long ms = held ? std::strtol(held, nullptr, 10) : 0;
-    if (ms <= 0 || ms > 60000)
-        return;
-    struct timespec rest = { ms / 1000, (ms % 1000) * 1000000L };
-    while (nanosleep(&rest, &rest) != 0) { }
-}
-
-void hold(long ms)
-{
-    if (ms <= 0 || ms > 60000)
-        return;
-    struct timespec rest = { ms / 1000, (ms % 1000) * 1000000L };
-    while (nanosleep(&rest, &rest) != 0) { }
+    hold(held ? std::strtol(held, nullptr, 10) : 0);
 }
 
 void holdIfInFolder(const char *path)
@@ -57,10 +53,9 @@ template <typename Function> Function next(const char *name)
 
 int openAs(const char *name, const char *path, int flags, mode_t mode)
 {
-    using Open = int (*)(const char *, int, ...);
-    const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, name));
+    const auto nextOpen = next<int (*)(const char *, int, ...)>(name);
     holdIfRecording(path, flags);
-    return next(path, flags, mode);
+    return nextOpen(path, flags, mode);
 }
 
 mode_t modeOf(int flags, va_list args)

@@ -32,60 +32,6 @@ namespace {
 
 const QDateTime kStart(QDate(2025, 3, 14), QTime(9, 30, 5), Qt::UTC);
 
-// A moment the test holds: whoever enters waits until the test releases it, or at most `most` (a
-// caller that waits for it would otherwise hang the test), and it tells which ended it.
-class Hold {
-public:
-    explicit Hold(std::chrono::milliseconds most)
-        : m_most(most)
-    {
-    }
-    // Waits here when armed.
-    void enter()
-    {
-        std::unique_lock lock(m_mutex);
-        if (!m_armed)
-            return;
-        m_armed = false;
-        m_entered = true;
-        m_changed.notify_all();
-        m_ranOut = !m_changed.wait_for(lock, m_most, [this] { return m_released; });
-    }
-    void arm()
-    {
-        std::lock_guard lock(m_mutex);
-        m_armed = true;
-    }
-    bool entered()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_entered;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
-    // Still held by the test: nobody ran out of time waiting for it.
-    bool heldByTheTest()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_entered && !m_ranOut;
-    }
-
-private:
-    const std::chrono::milliseconds m_most;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_armed = false;
-    bool m_entered = false;
-    bool m_released = false;
-    bool m_ranOut = false;
-};
-
 // A frame whose pixels cannot be read until the test lets them: the first read of its first page
 // faults, and the fault handler waits (for the release, or at most `most`) before it lets the read go
 // on. So a frame's copy takes as long as the test wants, as a 3.7 MB copy does on a loaded machine.
@@ -261,7 +207,7 @@ TEST_F(CameraVideoRecorderHandOffTest, TheOwnersCallsNeverWaitForAFramesCopy)
 // holds the state's lock for a moment (its thread preempted there under load) never holds them.
 TEST_F(CameraVideoRecorderHandOffTest, ProgressNeverWaitsForTheStatesLock)
 {
-    Hold hold(zunoTestTime(std::chrono::milliseconds(3000)));
+    RecorderTestHold hold(zunoTestTime(std::chrono::milliseconds(3000)));
     CameraVideoRecorder::Seams seams;
     seams.duringHandOff = [&hold] { hold.enter(); };
     CameraVideoRecorder recorder(m_logs, seams);
@@ -299,7 +245,7 @@ TEST_F(CameraVideoRecorderHandOffTest, AStalledFolderNeverHoldsTheOwner)
     } rows[] { { "recording on", false }, { "stopped while the folder is made", true } };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        Hold hold(zunoTestTime(std::chrono::milliseconds(3000)));
+        RecorderTestHold hold(zunoTestTime(std::chrono::milliseconds(3000)));
         hold.arm();
         CameraVideoRecorder::Seams seams;
         seams.preparePath = [&hold](const QString &folder, const QDateTime &date) {
@@ -456,7 +402,7 @@ TEST_F(CameraVideoRecorderHandOffTest, TheFilesNameIsSyncedBeforeItsContent)
 // its first frame does not last the set-up, and the frames offered meanwhile went on to the preview.
 TEST_F(CameraVideoRecorderHandOffTest, TheFileStartsAfterItsSetUp)
 {
-    Hold hold(zunoTestTime(std::chrono::milliseconds(3000)));
+    RecorderTestHold hold(zunoTestTime(std::chrono::milliseconds(3000)));
     hold.arm();
     CameraVideoRecorder recorder(m_logs, {}, [&hold](const QByteArray &fileName, int *error) {
         hold.enter();

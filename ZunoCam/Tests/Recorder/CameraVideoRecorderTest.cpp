@@ -934,19 +934,14 @@ namespace {
 class HeldCreation {
 public:
     explicit HeldCreation(std::chrono::milliseconds most, int error = 0)
-        : m_most(most)
+        : m_hold(most, RecorderTestHold::Arming::always)
         , m_error(error)
     {
     }
     CameraVideoRecorder::FileCreator creator()
     {
         return [this](const QByteArray &fileName, int *error) -> std::unique_ptr<CameraRecordingFile> {
-            {
-                std::unique_lock lock(m_mutex);
-                m_entered = true;
-                m_changed.notify_all();
-                m_ranOut = !m_changed.wait_for(lock, m_most, [this] { return m_released; });
-            }
+            m_hold.enter();
             if (m_error) {
                 *error = m_error;
                 return nullptr;
@@ -954,34 +949,14 @@ public:
             return CameraRecordingFile::create(fileName, error);
         };
     }
-    bool entered()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_entered;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
+    bool entered() { return m_hold.entered(); }
+    void release() { m_hold.release(); }
     // The creation was let go by the test, not by running out of time.
-    bool releasedByTheTest()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_entered && !m_ranOut;
-    }
+    bool releasedByTheTest() { return m_hold.heldByTheTest(); }
 
 private:
-    const std::chrono::milliseconds m_most;
+    RecorderTestHold m_hold;
     const int m_error;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_entered = false;
-    bool m_released = false;
-    bool m_ranOut = false;
 };
 
 } // namespace

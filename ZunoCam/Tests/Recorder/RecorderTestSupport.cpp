@@ -209,3 +209,49 @@ QStringList loggedLines(ZunoAppLogger &logger, const QString &category)
     }
     return out;
 }
+
+RecorderTestHold::RecorderTestHold(std::chrono::milliseconds most, Arming arming)
+    : m_most(most)
+    , m_arming(arming)
+{
+}
+
+void RecorderTestHold::enter()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_arming == Arming::once) {
+        if (!m_armed)
+            return;
+        m_armed = false;
+    }
+    m_entered = true;
+    m_changed.notify_all();
+    m_ranOut = !m_changed.wait_for(lock, m_most, [this] { return m_released; });
+}
+
+void RecorderTestHold::arm()
+{
+    std::lock_guard lock(m_mutex);
+    m_armed = true;
+}
+
+bool RecorderTestHold::entered()
+{
+    std::lock_guard lock(m_mutex);
+    return m_entered;
+}
+
+void RecorderTestHold::release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+    }
+    m_changed.notify_all();
+}
+
+bool RecorderTestHold::heldByTheTest()
+{
+    std::lock_guard lock(m_mutex);
+    return m_entered && !m_ranOut;
+}

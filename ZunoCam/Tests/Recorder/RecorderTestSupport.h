@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // What a test reads back from an MP4 file through libavformat and libavcodec.
@@ -62,3 +65,28 @@ class ZunoAppLogger;
 std::shared_ptr<ZunoAppLogger> makeTestLogger(const QString &directory);
 // The logger's lines of one category, oldest first, as "level|message".
 QStringList loggedLines(ZunoAppLogger &logger, const QString &category);
+
+// A moment the test holds, as a slow disk or a preempted thread would: whoever enters waits until the
+// test releases it, or at most `most` (a caller that waits for it would otherwise hang the test), and
+// it tells which ended it. `once`: only the first entry after arm() waits; `always`: every entry waits.
+class RecorderTestHold {
+public:
+    enum class Arming { once, always };
+    explicit RecorderTestHold(std::chrono::milliseconds most, Arming arming = Arming::once);
+    void enter();
+    void arm();
+    bool entered();
+    void release();
+    // Still held by the test: nobody ran out of time waiting for it.
+    bool heldByTheTest();
+
+private:
+    const std::chrono::milliseconds m_most;
+    const Arming m_arming;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_armed = false;
+    bool m_entered = false;
+    bool m_released = false;
+    bool m_ranOut = false;
+};

@@ -1,6 +1,7 @@
 #include "CameraVideoRecorder.h"
 
 #include "CameraMP4Writer.h"
+#include "CameraRecordingName.h"
 #include "CameraRecordingSweep.h"
 #include "ZunoAppLogger.h"
 #include "ZunoPaths.h"
@@ -46,19 +47,6 @@ QFuture<CameraRecordingResult> failedFuture(const CameraRecorderError &error)
 QString fileName(const QString &path)
 {
     return QFileInfo(path).fileName();
-}
-
-// The names makeRecordingURL gives: "ZunoCam-<date>-<time>.mp4", then "-2" ... "-999", then six
-// characters of a random UUID.
-const QRegularExpression &numberedRecordingName()
-{
-    static const QRegularExpression name(QStringLiteral("^(ZunoCam-\\d{8}-\\d{6})(?:-(\\d{1,3}))?\\.mp4$"));
-    return name;
-}
-const QRegularExpression &randomRecordingName()
-{
-    static const QRegularExpression name(QStringLiteral("^(ZunoCam-\\d{8}-\\d{6})-[0-9A-F]{6}\\.mp4$"));
-    return name;
 }
 
 // The words for a write that met a full disk or the file-size limit, whichever write it was (the
@@ -719,10 +707,10 @@ QString CameraVideoRecorder::makeRecordingURL(
 QString CameraVideoRecorder::nextRecordingURL(const QString &taken)
 {
     const QFileInfo info(taken);
-    QRegularExpressionMatch match = numberedRecordingName().match(info.fileName());
+    QRegularExpressionMatch match = CameraRecordingName::numbered().match(info.fileName());
     const int number = match.hasMatch() ? (match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()) : 0;
     if (!match.hasMatch())
-        match = randomRecordingName().match(info.fileName());
+        match = CameraRecordingName::random().match(info.fileName());
     if (!match.hasMatch())
         return {};
     const QString base = match.captured(1);

@@ -1,12 +1,12 @@
 #include "CameraRecordingSweep.h"
 
 #include "CameraRecordingLayout.h"
+#include "CameraRecordingName.h"
 #include "CameraStorageRoom.h"
 #include "ZunoAppLogger.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,15 +35,6 @@ bool unlockedOwnWithRoomBeyondEnd(int fd, const struct stat &info)
         && CameraStorageRoom::heldBeyondEnd(fd) >= kLeastHeldRoom;
 }
 
-// The names CameraVideoRecorder gives: "ZunoCam-<date>-<time>.mp4", then "-2" ... "-999", then six
-// characters of a random UUID.
-const QRegularExpression &recordingName()
-{
-    static const QRegularExpression name(
-        QStringLiteral("^ZunoCam-\\d{8}-\\d{6}(?:-\\d{1,3}|-[0-9A-F]{6})?\\.mp4$"));
-    return name;
-}
-
 } // namespace
 
 void CameraRecordingSweep::giveBackRoomIn(const QString &folder, ZunoAppLogger &logger)
@@ -64,7 +55,7 @@ void CameraRecordingSweep::giveBackRoomIn(const QString &folder, ZunoAppLogger &
 
 bool CameraRecordingSweep::isRecordingName(const QString &fileName)
 {
-    return recordingName().match(fileName).hasMatch();
+    return CameraRecordingName::matches(fileName);
 }
 
 std::uint64_t CameraRecordingSweep::giveBackHeldRoom(
