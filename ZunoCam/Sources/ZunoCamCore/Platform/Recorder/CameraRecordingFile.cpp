@@ -1,6 +1,7 @@
 #include "CameraRecordingFile.h"
 
 #include "CameraStorageRoom.h"
+#include "ZunoAtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -36,18 +37,7 @@ public:
         return 0;
     }
     int syncData() override { return ::fdatasync(m_fd) == 0 ? 0 : errno; }
-    int syncName() override
-    {
-        const int folder = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0)
-            return errno;
-        int result = ::fsync(folder) == 0 ? 0 : errno;
-        ::close(folder);
-        // Some file systems cannot sync a folder (they keep names their own way).
-        if (result == EINVAL || result == ENOTSUP || result == ENOSYS)
-            result = 0;
-        return result;
-    }
+    int syncName() override { return ZunoAtomicFile::syncFolder(m_folder); }
     void startWriteback(std::uint64_t offset, std::uint64_t size) override
     {
         ::sync_file_range(m_fd, off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);

@@ -68,18 +68,11 @@ void observeSync(ZunoAtomicFile::SyncStep step, const QByteArray &path)
         observer(step, QFile::decodeName(path));
 }
 
-// 0 once the folder's entries (a new name) are on the disk. A file system that cannot sync a folder
-// counts as done, as there is nothing more to ask of it.
+// 0 once the folder of `target` is on the disk, else the error.
 int syncFolderOf(const QByteArray &target)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    if (error == EINVAL || error == ENOTSUP || error == ENOSYS)
-        error = 0;
+    const int error = ZunoAtomicFile::syncFolder(folder);
     if (error == 0)
         observeSync(ZunoAtomicFile::SyncStep::folder, folder);
     return error;
@@ -153,6 +146,19 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
         }
     }
     return true;
+}
+
+int syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder (they keep names their own way): nothing more to ask.
+    if (error == EINVAL || error == ENOTSUP || error == ENOSYS)
+        error = 0;
+    return error;
 }
 
 void setSyncObserverForTesting(SyncObserver observer)

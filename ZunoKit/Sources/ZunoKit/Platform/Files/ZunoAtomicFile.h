@@ -36,6 +36,10 @@ bool write(
 // unchanged for ten minutes, so what a killed write left goes with the next write of its file.
 int removeStaleTemporaries(const QString &path, std::optional<std::chrono::seconds> olderThan = std::nullopt);
 
+// Puts the folder's entries (a name made, replaced or removed in it) on the disk: 0, or the errno. A file
+// system that cannot sync a folder counts as done.
+int syncFolder(const QByteArray &folder);
+
 // What a synced write flushed, in order: the temporary file's content, then the folder that holds
 // the new name. The observer (tests only) sees each step's path; it runs on the writing thread.
 enum class SyncStep { file, folder };
