@@ -15,14 +15,15 @@ usage() {
 usage: scripts/bench-remote-floods.sh [--before PATH] [--build DIR] [--seconds S]
 
 Runs Tools/RemoteFlood (DIR/bin/RemoteFlood) against the RemoteDemo at PATH ("before", optional) and
-DIR/bin/RemoteDemo ("after"), one after the other for each flood, in a network namespace
-(unshare --net --map-root-user) with a 1,500-byte MTU on its loopback. Prints the senders' line and
-the phone's and the command's median, p95 and worst answer times.
+DIR/bin/RemoteDemo ("after"), one after the other for each flood, unpinned and then pinned to two
+cores, in a network namespace (unshare --net --map-root-user) with a 1,500-byte MTU on its loopback.
+Prints the senders' line and the phone's and the command's median, p95 and worst answer times.
 
   --before PATH   a RemoteDemo to compare with (e.g. an older build's)
   --build DIR     build folder holding bin/RemoteFlood and bin/RemoteDemo (default: build)
   --seconds S     length of each flood (default: 15)
   --help          this text
+  --in-namespace  (internal) already inside the namespace: run the floods
 EOF_USAGE
 }
 
@@ -47,10 +48,13 @@ ip link set lo up mtu 1500
 servers=()
 [ -n "$before" ] && servers+=("$before")
 servers+=("$build/bin/RemoteDemo")
+# Each flood unpinned, as users run it, and pinned to two cores (server and senders alike).
 run() {
     for server in "${servers[@]}"; do
-        echo "=== $server: $*"
+        echo "=== $server (unpinned): $*"
         "$build/bin/RemoteFlood" --server "$server" --seconds "$seconds" "$@" | tail -3
+        echo "=== $server (pinned to cores 0-1): $*"
+        taskset -c 0,1 "$build/bin/RemoteFlood" --server "$server" --seconds "$seconds" "$@" | tail -3
     done
 }
 run --flood silent --senders 128 --addresses 1 --hold-ms 20000
