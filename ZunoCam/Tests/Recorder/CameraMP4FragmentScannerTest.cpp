@@ -333,14 +333,19 @@ Reading readInABoundedChild(const QString &path, const QByteArray &content)
         const rlimit limit { cap, cap };
         ::setrlimit(RLIMIT_AS, &limit);
 #endif
-        CameraMP4FragmentScanner scanner;
-        const bool scanned = scanner.feed(reinterpret_cast<const std::uint8_t *>(muxerOutput.constData()),
-            std::size_t(muxerOutput.size()), CameraMP4IndexBuilder::kHeaderBytes);
-        const std::uint64_t samples = scanner.samples().size();
-        const CameraRecordingSweep::Outcome outcome = CameraRecordingSweep::sweep(fileName);
-        const std::uint64_t report[4] = { scanned, samples, outcome.givenBack, outcome.refused };
-        const bool sent = ::write(channel[1], report, sizeof report) == ssize_t(sizeof report);
-        ::_exit(sent ? 0 : 3);
+        // Whatever happens here ends here: the child never goes back to the test runner.
+        try {
+            CameraMP4FragmentScanner scanner;
+            const bool scanned = scanner.feed(reinterpret_cast<const std::uint8_t *>(muxerOutput.constData()),
+                std::size_t(muxerOutput.size()), CameraMP4IndexBuilder::kHeaderBytes);
+            const std::uint64_t samples = scanner.samples().size();
+            const CameraRecordingSweep::Outcome outcome = CameraRecordingSweep::sweep(fileName);
+            const std::uint64_t report[4] = { scanned, samples, outcome.givenBack, outcome.refused };
+            const bool sent = ::write(channel[1], report, sizeof report) == ssize_t(sizeof report);
+            ::_exit(sent ? 0 : 3);
+        } catch (...) {
+            ::_exit(4); // out of memory, most likely
+        }
     }
     ::close(channel[1]);
     Reading reading;
