@@ -144,9 +144,9 @@ bool CameraMP4FragmentScanner::boxDone()
             return false;
         m_haveMovie = true;
     } else if (m_boxType == kFragment) {
-        if (!readFragment())
-            return false;
-        m_pendingFragment = true;
+        // Whole only with its media data: the end of what plays stays before it until then.
+        m_pendingFragment = readFragment();
+        return m_pendingFragment;
     } else if (!commitFragment(m_boxStart + kHeaderBytes, end)) {
         return false;
     }
