@@ -57,6 +57,9 @@ struct Layout {
     bool movieChildToTheEnd = false; // its last child with size 0, "to the end"
     std::uint32_t listedSamples = 0; // the sample-size table's count: the samples are in fragments
     bool trackDefaultsCutShort = false;
+    // A bit rate box in the sample description of this many bytes (none when 0), followed by a
+    // pixel aspect box.
+    std::size_t bitRateBytes = 0;
     // The fragment box.
     bool sequenceHeader = true;
     bool decodeTime = true;
@@ -137,6 +140,15 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
         { 1, 0x64, 0, 0x0c, 0xff, 0xe1, 0, 4, 0x67, 0x64, 0, 0x0c, 1, 0, 4, 0x68, 0xee, 0x3c, 0x80 })
         out.u8(byte);
     out.end();
+    if (layout.bitRateBytes) {
+        out.begin("btrt");
+        for (std::size_t at = 8; at < layout.bitRateBytes; at += 4)
+            out.u32(0x00100000);
+        out.end();
+        out.begin("pasp");
+        out.u32(1), out.u32(1);
+        out.end();
+    }
     out.end();
     out.end();
     for (const char *table : { "stts", "stsc" }) {
@@ -452,6 +464,26 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
         Damage { "ASampleTableThatListsSamples", [](Layout &l) { l.listedSamples = 3; } },
         Damage { "TrackDefaultsCutShort", [](Layout &l) { l.trackDefaultsCutShort = true; } }),
     [](const ::testing::TestParamInfo<Damage> &info) { return std::string(info.param.name); });
+
+// The index builder writes the file's bit rates back into the bit rate box it found, in place: only
+// into one of its own size (three fields), never over the box that follows it.
+TEST(CameraMP4IndexBuilder, WritesTheBitRateOnlyIntoABoxOfItsOwnSize)
+{
+    const std::vector<CameraMP4Sample> samples { { 1000, 120, 3000, 0, true }, { 1120, 40, 3000, 0, false } };
+    for (const std::size_t bytes : { 16, 20 }) {
+        Layout layout;
+        layout.bitRateBytes = bytes;
+        const std::vector<std::uint8_t> movie = movieBox(layout);
+        const auto index = CameraMP4IndexBuilder::movie(movie, samples, 0);
+        EXPECT_EQ(index.has_value(), bytes == 20) << "a bit rate box of " << bytes << " bytes";
+        if (index) {
+            const QByteArray written = bytesOf(*index);
+            const qsizetype aspect = written.indexOf("pasp");
+            ASSERT_GT(aspect, 4);
+            EXPECT_EQ(written.mid(aspect - 4, 16), QByteArray("\0\0\0\x10pasp\0\0\0\x01\0\0\0\x01", 16));
+        }
+    }
+}
 
 // The sweep of a folder says in one line that it left the damaged file, and goes on with the others.
 TEST(CameraRecordingProof, TheSweepRefusesADamagedFileInOneLine)
