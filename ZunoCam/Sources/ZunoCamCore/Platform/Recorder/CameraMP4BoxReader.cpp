@@ -31,9 +31,8 @@ std::optional<CameraMP4BoxReader::Box> CameraMP4BoxReader::boxAt(std::size_t off
             return std::nullopt;
         box.header = 16;
         size = *large;
-    } else if (size == 0) {
-        size = limit - offset; // to the end
     }
+    // 0 would run to the end of the file, which nothing the recorder reads ever does.
     if (size < box.header || size > limit - offset)
         return std::nullopt;
     box.size = std::size_t(size);

@@ -27,7 +27,8 @@ public:
             | std::uint32_t(std::uint8_t(fourcc[2])) << 8 | std::uint32_t(std::uint8_t(fourcc[3]));
     }
 
-    // The box at `offset`, if its header and its whole size lie within [offset, limit).
+    // The box at `offset`, if its header and its whole size lie within [offset, limit). A size of 0
+    // ("to the end") is refused: neither the muxer nor the index builder writes one.
     std::optional<Box> boxAt(std::size_t offset, std::size_t limit) const;
     // The boxes that tile [from, to) exactly; none when they do not.
     std::optional<std::vector<Box>> children(std::size_t from, std::size_t to) const;

@@ -3,26 +3,29 @@
 #include "CameraMP4BoxReader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 using Reader = CameraMP4BoxReader;
+using Box = CameraMP4BoxReader::Box;
 
 constexpr std::uint32_t kMovie = Reader::code("moov");
 constexpr std::uint32_t kFragment = Reader::code("moof");
 constexpr std::uint32_t kMediaData = Reader::code("mdat");
-constexpr std::uint32_t kTrackFragment = Reader::code("traf");
-constexpr std::uint32_t kTrackRun = Reader::code("trun");
 // The movie box and a fragment's box take kilobytes; anything far larger is not what the muxer writes.
 constexpr std::uint64_t kLargestKeptBox = 16 * 1024 * 1024;
+// The muxer writes every box of its fragmented output with a 32-bit size: 8 header bytes.
+constexpr std::uint64_t kHeaderBytes = 8;
 
-// Track fragment header flags.
-constexpr std::uint32_t kBaseDataOffset = 0x1;
-constexpr std::uint32_t kDescriptionIndex = 0x2;
-constexpr std::uint32_t kDefaultDuration = 0x8;
-constexpr std::uint32_t kDefaultSize = 0x10;
-constexpr std::uint32_t kDefaultFlags = 0x20;
+// Track fragment header: the flags the muxer writes (offsets count from the fragment box; default
+// duration, size and flags), and the size of the box they give.
+constexpr std::uint32_t kHeaderFlags = 0x020000 | 0x08 | 0x10 | 0x20;
+constexpr std::size_t kTrackFragmentHeaderBytes = 28;
 // Track run flags.
 constexpr std::uint32_t kRunDataOffset = 0x1;
 constexpr std::uint32_t kRunFirstFlags = 0x4;
@@ -30,8 +33,34 @@ constexpr std::uint32_t kRunDuration = 0x100;
 constexpr std::uint32_t kRunSize = 0x200;
 constexpr std::uint32_t kRunFlags = 0x400;
 constexpr std::uint32_t kRunCompositionOffset = 0x800;
+constexpr std::uint32_t kRunKnownFlags
+    = kRunDataOffset | kRunFirstFlags | kRunDuration | kRunSize | kRunFlags | kRunCompositionOffset;
 // Sample flags: the sample is not a sync sample.
 constexpr std::uint32_t kNonSync = 0x10000;
+
+// The children of `parent` (after `skip` bytes of its own fields) when they tile its body exactly and
+// are of `types`, in that order.
+std::optional<std::vector<Box>> childrenOfTypes(const Reader &reader, const Box &parent,
+    std::initializer_list<std::string_view> types, std::size_t skip = 0)
+{
+    auto children = reader.children(parent.body() + skip, parent.end());
+    if (!children || children->size() != types.size())
+        return std::nullopt;
+    auto type = types.begin();
+    for (const Box &child : *children) {
+        if (child.type != Reader::code(*type++))
+            return std::nullopt;
+    }
+    return children;
+}
+
+// A full box's version and flags, when they are the ones given and the box has exactly `size` bytes
+// (any size when 0).
+bool fullBox(const Reader &reader, const Box &box, std::uint32_t versionAndFlags, std::size_t size)
+{
+    return (size == 0 || box.size == size) && box.header == kHeaderBytes
+        && reader.u32(box.body()) == versionAndFlags;
+}
 
 } // namespace
 
@@ -42,43 +71,22 @@ bool CameraMP4FragmentScanner::feed(const std::uint8_t *data, std::size_t size, 
     std::size_t at = 0;
     while (at < size) {
         if (m_boxSize == 0) {
-            // A box header: 8 bytes, or 16 when the size is 64-bit.
             if (m_header.empty())
                 m_boxStart = fileOffset + at;
-            const bool large = m_header.size() >= 4 && Reader(m_header).u32(0) == 1u;
-            const std::size_t need = (large ? 16 : 8) - m_header.size();
-            const std::size_t n = std::min(need, size - at);
+            const std::size_t n = std::min(kHeaderBytes - m_header.size(), size - at);
             m_header.insert(m_header.end(), data + at, data + at + n);
             at += n;
-            if (n < need || (m_header.size() == 8 && Reader(m_header).u32(0) == 1u))
+            if (m_header.size() < kHeaderBytes)
                 continue;
-            const Reader header(m_header);
-            const std::uint64_t boxSize = m_header.size() == 16 ? *header.u64(8) : *header.u32(0);
-            // The muxer never writes a box that runs to the end of the file while fragmenting.
-            if (boxSize < m_header.size()) {
+            if (!headerDone()) {
                 m_failed = true;
                 return false;
             }
-            m_boxType = *header.u32(4);
-            m_boxSize = boxSize;
-            m_boxSeen = m_header.size();
-            m_box.clear();
-            if (m_boxType == kFragment)
-                m_fragmentStarts.push_back(m_boxStart);
-            if (m_boxType == kMovie || m_boxType == kFragment) {
-                if (boxSize > kLargestKeptBox) {
-                    m_failed = true;
-                    return false;
-                }
-                m_box = m_header;
-            }
-            m_boxHeader = m_header.size();
-            m_header.clear();
         } else {
             const std::size_t n = std::size_t(std::min<std::uint64_t>(m_boxSize - m_boxSeen, size - at));
-            if (m_boxType == kMovie || m_boxType == kFragment)
+            if (m_boxType != kMediaData)
                 m_box.insert(m_box.end(), data + at, data + at + n);
-            if (m_boxType == kMediaData)
+            else
                 m_mediaBytes += n;
             m_boxSeen += n;
             at += n;
@@ -96,160 +104,236 @@ bool CameraMP4FragmentScanner::feed(const std::uint8_t *data, std::size_t size, 
     return true;
 }
 
+// A box's header is whole: the box must be the one the muxer writes next, of a size it writes. Its
+// body is kept only once that is known, so what is kept is bounded before it is taken.
+bool CameraMP4FragmentScanner::headerDone()
+{
+    const Reader header(m_header);
+    const std::uint64_t boxSize = *header.u32(0);
+    m_boxType = *header.u32(4);
+    // A 64-bit size (1), one that runs to the end of the file (0) or one below the header: the muxer
+    // writes none of them here.
+    if (boxSize < kHeaderBytes)
+        return false;
+    // The movie box, then fragment boxes each followed by its media data.
+    const std::uint32_t expected = !m_haveMovie ? kMovie : m_pendingFragment ? kMediaData : kFragment;
+    if (m_boxType != expected)
+        return false;
+    if (m_boxType != kMediaData && boxSize > kLargestKeptBox)
+        return false;
+    // The fragment's samples fill its media data exactly (checked here, before the data is counted).
+    if (m_boxType == kMediaData && boxSize - kHeaderBytes != m_run.bytes)
+        return false;
+    if (m_boxType == kFragment)
+        m_fragmentStarts.push_back(m_boxStart);
+    m_boxSize = boxSize;
+    m_boxSeen = kHeaderBytes;
+    m_box.clear();
+    if (m_boxType != kMediaData)
+        m_box = m_header;
+    m_header.clear();
+    return true;
+}
+
 bool CameraMP4FragmentScanner::boxDone()
 {
     const std::uint64_t end = m_boxStart + m_boxSize;
     if (m_boxType == kMovie) {
-        if (!m_haveMovie) {
-            m_movie = m_box;
-            m_haveMovie = true;
-            if (!readMovieDefaults())
-                return false;
-        }
+        m_movie = m_box;
+        if (!readMovie())
+            return false;
+        m_haveMovie = true;
     } else if (m_boxType == kFragment) {
-        // A fragment box describes the media data box that follows it.
-        if (!m_haveMovie || m_pendingFragment)
-            return false;
-        m_fragmentStart = m_boxStart;
-        return readFragment();
-    } else if (m_boxType == kMediaData) {
-        if (m_pendingFragment && !commitFragment(m_boxStart + m_boxHeader, end))
-            return false;
-    } else if (m_pendingFragment) {
+        // Whole only with its media data: the end of what plays stays before it until then.
+        m_pendingFragment = readFragment();
+        return m_pendingFragment;
+    } else if (!commitFragment(m_boxStart + kHeaderBytes, end)) {
         return false;
     }
     m_wholeEnd = end;
     return true;
 }
 
-bool CameraMP4FragmentScanner::readMovieDefaults()
+// The movie box the muxer writes for fragments: one video track with empty sample tables, and the
+// track's fragment defaults.
+bool CameraMP4FragmentScanner::readMovie()
 {
     const Reader reader(m_movie);
     const auto movie = reader.boxAt(0, m_movie.size());
-    const auto extends = movie ? reader.child(*movie, "mvex") : std::nullopt;
-    const auto trackExtends = extends ? reader.child(*extends, "trex") : std::nullopt;
-    if (!trackExtends)
-        return true; // the fragments carry their own defaults
-    // version and flags, track, description index, then the defaults
-    const std::size_t at = trackExtends->body() + 12;
-    const auto duration = reader.u32(at);
-    const auto size = reader.u32(at + 4);
-    const auto flags = reader.u32(at + 8);
-    if (!duration || !size || !flags)
+    if (!movie || movie->size != m_movie.size())
         return false;
-    m_trackDefaults = Defaults { *duration, *size, *flags };
+    auto parts = childrenOfTypes(reader, *movie, { "mvhd", "trak", "mvex", "udta" });
+    if (!parts)
+        parts = childrenOfTypes(reader, *movie, { "mvhd", "trak", "mvex" });
+    if (!parts)
+        return false;
+    const Box &movieHeader = (*parts)[0];
+    const Box &track = (*parts)[1];
+    const Box &extends = (*parts)[2];
+    // Version 0 (32-bit times) or 1 (64-bit): 100 or 112 bytes of fields.
+    const auto headerVersion = reader.u8(movieHeader.body());
+    if (!headerVersion || *headerVersion > 1 || movieHeader.size != (*headerVersion == 1 ? 120u : 108u))
+        return false;
+
+    const auto trackParts = childrenOfTypes(reader, track, { "tkhd", "mdia" });
+    const auto media
+        = trackParts ? childrenOfTypes(reader, (*trackParts)[1], { "mdhd", "hdlr", "minf" }) : std::nullopt;
+    const auto info = media ? childrenOfTypes(reader, (*media)[2], { "vmhd", "dinf", "stbl" }) : std::nullopt;
+    const auto table = info ? childrenOfTypes(reader, (*info)[2], { "stsd", "stts", "stsc", "stsz", "stco" })
+                            : std::nullopt;
+    if (!table)
+        return false;
+    const Box &trackHeader = (*trackParts)[0];
+    const Box &mediaHeader = (*media)[0];
+    const auto trackVersion = reader.u8(trackHeader.body());
+    const auto mediaVersion = reader.u8(mediaHeader.body());
+    if (!trackVersion || *trackVersion > 1 || trackHeader.size != (*trackVersion == 1 ? 104u : 92u)
+        || !mediaVersion || *mediaVersion > 1 || mediaHeader.size != (*mediaVersion == 1 ? 44u : 32u))
+        return false;
+    // One sample description, and sample tables that list no sample: the samples are in fragments.
+    const Box &description = (*table)[0];
+    if (!fullBox(reader, description, 0, 0) || reader.u32(description.body() + 4) != 1u
+        || !childrenOfTypes(reader, description, { "avc1" }, 8))
+        return false;
+    constexpr std::size_t kEmptyTableBytes[] = { 16, 16, 20, 16 }; // stts, stsc, stsz, stco
+    for (std::size_t i = 1; i < table->size(); ++i) {
+        const Box &box = (*table)[i];
+        if (!fullBox(reader, box, 0, kEmptyTableBytes[i - 1]))
+            return false;
+        for (std::size_t at = box.body() + 4; at < box.end(); at += 4) {
+            if (reader.u32(at) != 0u)
+                return false;
+        }
+    }
+
+    // The track's defaults for fragments: version and flags, track, description index, duration,
+    // size and flags.
+    const auto trackExtends = childrenOfTypes(reader, extends, { "trex" });
+    if (!trackExtends || !fullBox(reader, (*trackExtends)[0], 0, 32))
+        return false;
+    const std::size_t at = (*trackExtends)[0].body() + 4;
+    const auto trackId = reader.u32(at);
+    const std::size_t trackIdAt = trackHeader.body() + (*trackVersion == 1 ? 20 : 12);
+    if (!trackId || *trackId == 0 || reader.u32(trackIdAt) != trackId || reader.u32(at + 4) != 1u)
+        return false;
+    m_trackId = *trackId;
     return true;
 }
 
+// A fragment box as the muxer writes it: its sequence header, then one track fragment of the video
+// track with its header (the defaults), its decoding time and one track run whose samples follow in
+// the media data box right after it. Only what the box's own bytes bound is read here; the samples
+// are counted once their media data's size is known.
 bool CameraMP4FragmentScanner::readFragment()
 {
     const Reader reader(m_box);
     const auto fragment = reader.boxAt(0, m_box.size());
-    const auto boxes = fragment ? reader.children(fragment->body(), fragment->end()) : std::nullopt;
-    if (!boxes)
+    const auto parts = fragment ? childrenOfTypes(reader, *fragment, { "mfhd", "traf" }) : std::nullopt;
+    if (!parts || !fullBox(reader, (*parts)[0], 0, 16))
         return false;
-    const auto trackFragments = std::count_if(
-        boxes->begin(), boxes->end(), [](const Reader::Box &box) { return box.type == kTrackFragment; });
-    const auto trackFragment = reader.child(*fragment, "traf");
-    if (trackFragments != 1 || !trackFragment)
-        return false; // one video track, as the writer makes
+    const auto trackParts = childrenOfTypes(reader, (*parts)[1], { "tfhd", "tfdt", "trun" });
+    if (!trackParts)
+        return false;
+    const Box &header = (*trackParts)[0];
+    const Box &decodeTime = (*trackParts)[1];
+    const Box &run = (*trackParts)[2];
+    if (!fullBox(reader, header, kHeaderFlags, kTrackFragmentHeaderBytes)
+        || reader.u32(header.body() + 4) != m_trackId || !fullBox(reader, decodeTime, 0x01000000, 20))
+        return false;
 
-    const auto header = reader.child(*trackFragment, "tfhd");
-    if (!header)
+    Run parsed;
+    parsed.defaultDuration = *reader.u32(header.body() + 8);
+    parsed.defaultSize = *reader.u32(header.body() + 12);
+    parsed.defaultFlags = *reader.u32(header.body() + 16);
+
+    const auto versionAndFlags = reader.u32(run.body());
+    const auto count = reader.u32(run.body() + 4);
+    const auto dataOffset = reader.u32(run.body() + 8);
+    if (run.header != kHeaderBytes || !versionAndFlags || !count || !dataOffset
+        || (*versionAndFlags >> 24) > 1)
         return false;
-    const std::uint32_t headerFlags = reader.u32(header->body()).value_or(0) & 0xFFFFFF;
-    // Offsets count from the fragment box: a base offset would count from the muxer's own start.
-    if (headerFlags & kBaseDataOffset)
+    parsed.flags = *versionAndFlags & 0xFFFFFF;
+    parsed.signedOffsets = (*versionAndFlags >> 24) == 1;
+    parsed.count = *count;
+    // Every run has a data offset; its first sample's flags are either their own field or among the
+    // per-sample ones, never both.
+    if (!(parsed.flags & kRunDataOffset) || (parsed.flags & ~kRunKnownFlags)
+        || ((parsed.flags & kRunFirstFlags) && (parsed.flags & kRunFlags)))
         return false;
-    Defaults defaults = m_trackDefaults;
-    std::size_t at = header->body() + 8;
-    const auto optionalField = [&](std::uint32_t flag, std::uint32_t &field) {
-        if (!(headerFlags & flag))
-            return true;
-        const auto value = reader.u32(at);
+    // At least one sample, at most what a fragment holds; the box is exactly its fields.
+    if (parsed.count == 0 || parsed.count > kMostSamplesPerFragment)
+        return false;
+    std::size_t at = run.body() + 12;
+    if (parsed.flags & kRunFirstFlags) {
+        parsed.firstFlags = *reader.u32(at); // within the box: checked by the size below
+        parsed.haveFirstFlags = true;
         at += 4;
-        if (value)
-            field = *value;
-        return value.has_value();
-    };
-    std::uint32_t descriptionIndex = 0;
-    if (!optionalField(kDescriptionIndex, descriptionIndex)
-        || !optionalField(kDefaultDuration, defaults.duration) || !optionalField(kDefaultSize, defaults.size)
-        || !optionalField(kDefaultFlags, defaults.flags))
-        return false;
-
-    const auto parts = reader.children(trackFragment->body(), trackFragment->end());
-    std::int64_t dataOffset = 0; // from the fragment box's start
-    m_fragmentSamples.clear();
-    for (const Reader::Box &run : *parts) {
-        if (run.type != kTrackRun)
-            continue;
-        const auto versionAndFlags = reader.u32(run.body());
-        const auto count = reader.u32(run.body() + 4);
-        if (!versionAndFlags || !count)
-            return false;
-        const std::uint32_t flags = *versionAndFlags & 0xFFFFFF;
-        const bool signedOffsets = (*versionAndFlags >> 24) >= 1;
-        at = run.body() + 8;
-        if (flags & kRunDataOffset) {
-            const auto offset = reader.u32(at);
-            if (!offset)
-                return false;
-            dataOffset = std::int32_t(*offset);
-            at += 4;
-        }
-        std::optional<std::uint32_t> firstFlags;
-        if (flags & kRunFirstFlags) {
-            firstFlags = reader.u32(at);
-            if (!firstFlags)
-                return false;
-            at += 4;
-        }
-        const std::size_t perSample = 4
-            * (!!(flags & kRunDuration) + !!(flags & kRunSize) + !!(flags & kRunFlags)
-                + !!(flags & kRunCompositionOffset));
-        if (perSample != 0 && *count > (run.end() - std::min(at, run.end())) / perSample)
-            return false;
-        for (std::uint32_t i = 0; i < *count; ++i) {
-            CameraMP4Sample sample;
-            std::uint32_t sampleFlags = i == 0 && firstFlags ? *firstFlags : defaults.flags;
-            sample.duration = defaults.duration;
-            sample.size = defaults.size;
-            if (flags & kRunDuration)
-                sample.duration = *reader.u32(at), at += 4;
-            if (flags & kRunSize)
-                sample.size = *reader.u32(at), at += 4;
-            if (flags & kRunFlags)
-                sampleFlags = *reader.u32(at), at += 4;
-            if (flags & kRunCompositionOffset) {
-                const std::uint32_t offset = *reader.u32(at);
-                at += 4;
-                if (!signedOffsets && offset > std::uint32_t(INT32_MAX))
-                    return false;
-                sample.compositionOffset = std::int32_t(offset);
-            }
-            if (dataOffset < 0)
-                return false;
-            sample.offset = std::uint64_t(dataOffset);
-            sample.sync = !(sampleFlags & kNonSync);
-            dataOffset += sample.size;
-            m_fragmentSamples.push_back(sample);
-        }
     }
-    m_pendingFragment = true;
+    const std::size_t perSample = 4
+        * (!!(parsed.flags & kRunDuration) + !!(parsed.flags & kRunSize) + !!(parsed.flags & kRunFlags)
+            + !!(parsed.flags & kRunCompositionOffset));
+    if (at > run.end() || run.end() - at != std::uint64_t(parsed.count) * perSample)
+        return false;
+    parsed.samplesAt = at;
+    // The samples start right after this box and the media data box's header.
+    if (*dataOffset != fragment->size + kHeaderBytes)
+        return false;
+    parsed.dataOffset = *dataOffset;
+
+    // One pass over the per-sample fields (within the box, as just checked): the bytes the samples take,
+    // and presentation offsets that a version 0 run gives as unsigned.
+    const std::size_t sizeAt = !!(parsed.flags & kRunDuration) * 4;
+    const std::size_t compositionAt = perSample - 4;
+    if (!(parsed.flags & kRunSize))
+        parsed.bytes = std::uint64_t(parsed.count) * parsed.defaultSize;
+    for (std::uint32_t i = 0; i < parsed.count && (parsed.flags & (kRunSize | kRunCompositionOffset)); ++i) {
+        const std::size_t sample = at + i * perSample;
+        if (parsed.flags & kRunSize)
+            parsed.bytes += *reader.u32(sample + sizeAt);
+        if ((parsed.flags & kRunCompositionOffset) && !parsed.signedOffsets
+            && *reader.u32(sample + compositionAt) > std::uint32_t(INT32_MAX))
+            return false;
+    }
+    // Every frame takes at least a byte of the media data.
+    if (parsed.bytes < parsed.count)
+        return false;
+    parsed.start = m_boxStart;
+    parsed.box = std::move(m_box);
+    m_run = std::move(parsed);
     return true;
 }
 
+// The fragment's media data is whole (its size was checked against the run's samples at its header):
+// its samples join those of the file.
 bool CameraMP4FragmentScanner::commitFragment(std::uint64_t payloadStart, std::uint64_t payloadEnd)
 {
-    for (CameraMP4Sample &sample : m_fragmentSamples) {
-        sample.offset += m_fragmentStart;
-        if (sample.offset < payloadStart || sample.offset > payloadEnd
-            || sample.size > payloadEnd - sample.offset)
-            return false;
+    const Reader reader(m_run.box);
+    const std::uint32_t flags = m_run.flags;
+    std::uint64_t offset = m_run.start + m_run.dataOffset;
+    if (offset != payloadStart || payloadEnd - payloadStart != m_run.bytes)
+        return false;
+    m_samples.reserve(m_samples.size() + m_run.count);
+    std::size_t at = m_run.samplesAt;
+    for (std::uint32_t i = 0; i < m_run.count; ++i) {
+        CameraMP4Sample sample;
+        std::uint32_t sampleFlags = i == 0 && m_run.haveFirstFlags ? m_run.firstFlags : m_run.defaultFlags;
+        sample.duration = m_run.defaultDuration;
+        sample.size = m_run.defaultSize;
+        // Every field lies within the run: its size was checked against the count.
+        if (flags & kRunDuration)
+            sample.duration = *reader.u32(at), at += 4;
+        if (flags & kRunSize)
+            sample.size = *reader.u32(at), at += 4;
+        if (flags & kRunFlags)
+            sampleFlags = *reader.u32(at), at += 4;
+        if (flags & kRunCompositionOffset)
+            sample.compositionOffset = std::int32_t(*reader.u32(at)), at += 4;
+        sample.offset = offset;
+        sample.sync = !(sampleFlags & kNonSync);
+        offset += sample.size;
+        m_samples.push_back(sample);
     }
-    m_samples.insert(m_samples.end(), m_fragmentSamples.begin(), m_fragmentSamples.end());
-    m_fragmentSamples.clear();
+    m_run = Run {};
     m_pendingFragment = false;
     return true;
 }

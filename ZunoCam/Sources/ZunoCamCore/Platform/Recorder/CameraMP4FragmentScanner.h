@@ -5,12 +5,21 @@
 #include <cstdint>
 #include <vector>
 
-// Follows the bytes of a fragmented MP4 as they are written (the movie box with no samples, then
-// fragments: a `moof` that describes its samples and the `mdat` that holds them) and keeps what
-// an ordinary index needs: the movie box, and every sample whose bytes are all in the file.
-// Only the fragment boxes are held in memory; media data is counted, not kept. Not thread-safe.
+// Follows the bytes of a fragmented MP4 as the writer's muxer writes them (the movie box with no
+// samples, then fragments: a `moof` that describes its samples and the `mdat` that holds them) and
+// keeps what an ordinary index needs: the movie box, and every sample whose bytes are all in the file.
+// Only the fragment boxes are held in memory; media data is counted, not kept.
+//
+// It takes only what that muxer writes, box for box (CameraMP4Writer: one video track, fragments
+// whose offsets count from their own `moof`, each one's samples filling its `mdat` exactly), and
+// bounds every count it reads by the bytes that carry it and by the writer's own limits before it
+// keeps anything for it: a damaged or foreign file costs no more than the bytes fed. Not thread-safe.
 class CameraMP4FragmentScanner {
 public:
+    // The most frames a fragment holds: the muxer ends one before a second of the writer's 90 kHz
+    // clock has passed, and each frame lasts at least one tick.
+    static constexpr std::uint32_t kMostSamplesPerFragment = 90'000;
+
     // The bytes that follow those fed before; they start at `fileOffset` in the file. False, from then
     // on, when they are not a fragmented MP4 this scanner can read.
     bool feed(const std::uint8_t *data, std::size_t size, std::uint64_t fileOffset);
@@ -29,15 +38,27 @@ public:
     std::vector<std::uint64_t> takeFragmentStarts();
 
 private:
-    struct Defaults {
-        std::uint32_t duration = 0;
-        std::uint32_t size = 0;
+    // The one track run of the fragment read last, until its media data is whole.
+    struct Run {
+        std::vector<std::uint8_t> box; // the fragment box, as written
+        std::uint64_t start = 0; // the fragment box's file offset
+        std::size_t samplesAt = 0; // the run's first per-sample field, in `box`
         std::uint32_t flags = 0;
+        std::uint32_t count = 0;
+        std::uint32_t firstFlags = 0;
+        bool haveFirstFlags = false;
+        bool signedOffsets = false;
+        std::uint32_t defaultDuration = 0;
+        std::uint32_t defaultSize = 0;
+        std::uint32_t defaultFlags = 0;
+        std::uint64_t dataOffset = 0; // from the fragment box's start
+        std::uint64_t bytes = 0; // the sizes of its samples, summed
     };
 
+    bool headerDone();
     bool boxDone();
+    bool readMovie();
     bool readFragment();
-    bool readMovieDefaults();
     bool commitFragment(std::uint64_t payloadStart, std::uint64_t payloadEnd);
 
     bool m_failed = false;
@@ -47,15 +68,13 @@ private:
     std::uint64_t m_boxSize = 0;
     std::uint32_t m_boxType = 0;
     std::uint64_t m_boxSeen = 0;
-    std::size_t m_boxHeader = 0;
     std::vector<std::uint8_t> m_box;
 
     std::vector<std::uint8_t> m_movie;
-    Defaults m_trackDefaults;
     bool m_haveMovie = false;
-    std::uint64_t m_fragmentStart = 0;
+    std::uint32_t m_trackId = 0;
     bool m_pendingFragment = false;
-    std::vector<CameraMP4Sample> m_fragmentSamples; // offsets relative to the fragment's `moof`
+    Run m_run;
     std::vector<CameraMP4Sample> m_samples;
     std::uint64_t m_wholeEnd = 0;
     std::uint64_t m_mediaBytes = 0;

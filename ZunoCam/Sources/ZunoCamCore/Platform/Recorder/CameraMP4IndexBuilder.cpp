@@ -13,6 +13,7 @@ using Box = CameraMP4BoxReader::Box;
 constexpr std::uint32_t kUnity = 0x00010000; // rate 1.0 in an edit
 // A visual sample entry's own fields, before its child boxes.
 constexpr std::size_t kVisualEntryFields = 78;
+constexpr std::size_t kBitRateBoxBytes = 20;
 
 void copyBox(CameraMP4BoxWriter &out, const Reader &in, const Box &box)
 {
@@ -92,6 +93,10 @@ bool writeSampleDescription(CameraMP4BoxWriter &out, const Reader &in, const Box
     if (!entry)
         return false;
     if (const auto bitRate = description.child(*entry, "btrt", kVisualEntryFields)) {
+        // Its three fields exactly (buffer size, largest and average rate): both rates are written
+        // back in place, never past the box.
+        if (bitRate->size != kBitRateBoxBytes)
+            return false;
         const std::uint64_t average = totals.trackDuration
             ? (static_cast<unsigned __int128>(totals.bytes) * 8 * totals.trackScale
                   + totals.trackDuration / 2)
@@ -280,8 +285,11 @@ std::optional<std::vector<std::uint8_t>> CameraMP4IndexBuilder::movie(
     const auto description = sampleTable ? in.child(*sampleTable, "stsd") : std::nullopt;
     if (!description || !movieHeader || !mediaHeader)
         return std::nullopt;
-    const auto scaleAt
-        = [&](const Box &header) { return in.u32(header.body() + (in.u8(header.body()) == 1 ? 20 : 12)); };
+    // The time scale, read within its header box only.
+    const auto scaleAt = [&](const Box &header) -> std::optional<std::uint32_t> {
+        const std::size_t at = header.body() + (in.u8(header.body()) == 1 ? 20 : 12);
+        return at + 4 <= header.end() ? in.u32(at) : std::nullopt;
+    };
     const auto movieScale = scaleAt(*movieHeader);
     const auto trackScale = scaleAt(*mediaHeader);
     if (!movieScale || !trackScale || *movieScale == 0 || *trackScale == 0)

@@ -44,10 +44,15 @@ void CameraRecordingSweep::giveBackRoomIn(const QString &folder, ZunoAppLogger &
         if (!isRecordingName(name))
             continue;
         const QByteArray path = QFile::encodeName(dir.filePath(name));
-        if (const std::uint64_t given = giveBackHeldRoom(path)) {
+        const Outcome outcome = sweep(path);
+        if (outcome.givenBack) {
             logger.log(ZunoLogLevel::info, kCategory,
                 QStringLiteral("Gave back %1 KB held beyond the end of an unfinished recording: %2")
-                    .arg(given / 1024)
+                    .arg(outcome.givenBack / 1024)
+                    .arg(name));
+        } else if (outcome.refused) {
+            logger.log(ZunoLogLevel::warn, kCategory,
+                QStringLiteral("Left as it is a file that holds room but is not laid out as a recording: %1")
                     .arg(name));
         }
     }
@@ -61,17 +66,25 @@ bool CameraRecordingSweep::isRecordingName(const QString &fileName)
 std::uint64_t CameraRecordingSweep::giveBackHeldRoom(
     const QByteArray &fileName, const std::function<void()> &beforeReopening)
 {
+    return sweep(fileName, beforeReopening).givenBack;
+}
+
+CameraRecordingSweep::Outcome CameraRecordingSweep::sweep(
+    const QByteArray &fileName, const std::function<void()> &beforeReopening)
+{
     // Read first: not a link, not a device, and the access time left alone.
     const int reader
         = ::open(fileName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOATIME | O_CLOEXEC);
     if (reader < 0)
-        return 0;
+        return {};
     // A recording being written holds its lock (CameraRecordingFile); this one goes with the close.
     // An empty file is never a sink's (its start is written before any room is held).
     struct stat info { };
-    const bool own = ::fstat(reader, &info) == 0 && unlockedOwnWithRoomBeyondEnd(reader, info)
-        && CameraRecordingLayout::isSinksRecording(reader, std::uint64_t(info.st_size));
-    std::uint64_t givenBack = 0;
+    const bool candidate = ::fstat(reader, &info) == 0 && unlockedOwnWithRoomBeyondEnd(reader, info);
+    const bool own
+        = candidate && CameraRecordingLayout::isSinksRecording(reader, std::uint64_t(info.st_size));
+    Outcome outcome;
+    outcome.refused = candidate && !own;
     if (own) {
         if (beforeReopening)
             beforeReopening();
@@ -85,11 +98,11 @@ std::uint64_t CameraRecordingSweep::giveBackHeldRoom(
             && opened.st_ino == info.st_ino && ownSingleFile(opened)) {
             const std::uint64_t held = CameraStorageRoom::heldBeyondEnd(writer);
             CameraStorageRoom::releaseBeyondEnd(writer, std::uint64_t(opened.st_size));
-            givenBack = held - std::min(held, CameraStorageRoom::heldBeyondEnd(writer));
+            outcome.givenBack = held - std::min(held, CameraStorageRoom::heldBeyondEnd(writer));
         }
         if (writer >= 0)
             ::close(writer);
     }
     ::close(reader);
-    return givenBack;
+    return outcome;
 }

@@ -14,8 +14,17 @@ class ZunoAppLogger;
 // recording nobody writes before it is opened for writing; any other file is left byte for byte.
 class CameraRecordingSweep {
 public:
-    // Every file of `folder` named as the recorder names its recordings; logs each one given back.
+    // Every file of `folder` named as the recorder names its recordings; logs each one given back, and
+    // in one line each one that holds room but is not laid out as a recording (left as it is).
     static void giveBackRoomIn(const QString &folder, ZunoAppLogger &logger);
+
+    // What the sweep did with one file.
+    struct Outcome {
+        std::uint64_t givenBack = 0; // bytes
+        // A file of this user's that nobody writes and that holds room beyond its end, but whose bytes
+        // are not laid out as a sink leaves them: refused, left byte for byte.
+        bool refused = false;
+    };
 
     // For a file a sink wrote and no sink writes now (a recording whose process was killed): gives back
     // the room it still holds beyond its end, leaving its size, content and times as they are. The
@@ -27,6 +36,8 @@ public:
     // bytes given back. `beforeReopening` (tests) runs between the proof and the reopening.
     static std::uint64_t giveBackHeldRoom(
         const QByteArray &fileName, const std::function<void()> &beforeReopening = {});
+    // As giveBackHeldRoom, and whether the file was refused.
+    static Outcome sweep(const QByteArray &fileName, const std::function<void()> &beforeReopening = {});
 
     // Whether `fileName` (no folder) is one CameraVideoRecorder gives a recording.
     static bool isRecordingName(const QString &fileName);

@@ -1,0 +1,598 @@
+// What the fragment scanner and the sweep's proof of a recording take: only what the writer writes,
+// and a damaged file refused within the bytes it gives, however many samples it claims.
+#include "CameraMP4FragmentScanner.h"
+#include "CameraMP4BoxReader.h"
+#include "CameraMP4BoxWriter.h"
+#include "CameraMP4IndexBuilder.h"
+#include "CameraMP4Writer.h"
+#include "CameraRecordingSweep.h"
+#include "RecorderTestSupport.h"
+#include "ZunoAppLogger.h"
+#include "ZunoWaitForChild.h"
+#include "ZunoWaitUntil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+using Reader = CameraMP4BoxReader;
+
+constexpr std::int64_t kHeldByTest = 1024 * 1024;
+// What the reading of one small file may take beyond what the process had: the scanner, the proof's
+// buffers and the sweep's own, with room to spare. A file that makes them allocate by a count it
+// claims runs out of it at once.
+constexpr std::uint64_t kAddressSpaceForOneFile = 64 * 1024 * 1024;
+
+QByteArray bytesOf(const std::vector<std::uint8_t> &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+void put32(std::vector<std::uint8_t> &bytes, std::size_t at, std::uint32_t value)
+{
+    bytes[at] = std::uint8_t(value >> 24);
+    bytes[at + 1] = std::uint8_t(value >> 16);
+    bytes[at + 2] = std::uint8_t(value >> 8);
+    bytes[at + 3] = std::uint8_t(value);
+}
+
+// A recording made by hand, laid out as the writer lays one out, but for what a row changes.
+struct Layout {
+    // The movie box.
+    bool foreignBoxInMovie = false;
+    bool movieChildToTheEnd = false; // its last child with size 0, "to the end"
+    std::uint32_t listedSamples = 0; // the sample-size table's count: the samples are in fragments
+    bool trackDefaultsCutShort = false;
+    // A bit rate box in the sample description of this many bytes (none when 0), followed by a
+    // pixel aspect box.
+    std::size_t bitRateBytes = 0;
+    // The fragment box.
+    bool sequenceHeader = true;
+    bool decodeTime = true;
+    bool runToTheEnd = false; // the track run with size 0, "to the end"
+    std::uint32_t headerFlags = 0x020038; // offsets from the fragment box, default duration, size, flags
+    int headerFieldsLeftOut = 0; // promised by the flags, missing from the box
+    std::uint32_t track = 1;
+    std::uint32_t runFlags = 0x205; // data offset, first sample's flags, sizes
+    std::optional<std::uint32_t> count; // the run's sample count; one per size when none
+    std::vector<std::uint32_t> sizes { 120, 40, 40 };
+    std::uint32_t defaultSize = 40;
+    bool splitRun = false; // the last sample in a second run, without a data offset
+    std::int64_t dataOffsetShift = 0;
+    int runBytesAfter = 0;
+    // The media data box.
+    std::optional<std::uint64_t> mediaBytes; // what the samples take when none
+    std::int64_t mediaBytesShift = 0;
+    bool fragmentBox = true;
+};
+
+std::vector<std::uint8_t> movieBox(const Layout &layout)
+{
+    CameraMP4BoxWriter out;
+    const auto matrix = [&] {
+        for (std::uint32_t value : { 0x00010000u, 0u, 0u, 0u, 0x00010000u, 0u, 0u, 0u, 0x40000000u })
+            out.u32(value);
+    };
+    const auto zeros = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            out.u8(0);
+    };
+    out.begin("moov");
+    out.beginFull("mvhd", 0, 0);
+    out.u32(0), out.u32(0), out.u32(1000), out.u32(0), out.u32(0x00010000), out.u16(0x0100);
+    zeros(10);
+    matrix();
+    zeros(24);
+    out.u32(2);
+    out.end();
+    out.begin("trak");
+    out.beginFull("tkhd", 0, 3);
+    out.u32(0), out.u32(0), out.u32(1), out.u32(0), out.u32(0);
+    zeros(16);
+    matrix();
+    out.u32(160u << 16), out.u32(120u << 16);
+    out.end();
+    out.begin("mdia");
+    out.beginFull("mdhd", 0, 0);
+    out.u32(0), out.u32(0), out.u32(90000), out.u32(0), out.u16(0x55c4), out.u16(0);
+    out.end();
+    out.beginFull("hdlr", 0, 0);
+    out.u32(0), out.fourcc("vide"), out.u32(0), out.u32(0), out.u32(0);
+    out.bytes(reinterpret_cast<const std::uint8_t *>("VideoHandler"), 13);
+    out.end();
+    out.begin("minf");
+    out.beginFull("vmhd", 0, 1);
+    zeros(8);
+    out.end();
+    out.begin("dinf");
+    out.beginFull("dref", 0, 0);
+    out.u32(1);
+    out.beginFull("url ", 0, 1);
+    out.end();
+    out.end();
+    out.end();
+    out.begin("stbl");
+    out.beginFull("stsd", 0, 0);
+    out.u32(1);
+    out.begin("avc1");
+    zeros(6);
+    out.u16(1);
+    zeros(16);
+    out.u16(160), out.u16(120), out.u32(0x00480000), out.u32(0x00480000), out.u32(0), out.u16(1);
+    zeros(32);
+    out.u16(0x18), out.u16(0xFFFF);
+    out.begin("avcC");
+    for (std::uint8_t byte :
+        { 1, 0x64, 0, 0x0c, 0xff, 0xe1, 0, 4, 0x67, 0x64, 0, 0x0c, 1, 0, 4, 0x68, 0xee, 0x3c, 0x80 })
+        out.u8(byte);
+    out.end();
+    if (layout.bitRateBytes) {
+        out.begin("btrt");
+        for (std::size_t at = 8; at < layout.bitRateBytes; at += 4)
+            out.u32(0x00100000);
+        out.end();
+        out.begin("pasp");
+        out.u32(1), out.u32(1);
+        out.end();
+    }
+    out.end();
+    out.end();
+    for (const char *table : { "stts", "stsc" }) {
+        out.beginFull(table, 0, 0);
+        out.u32(0);
+        out.end();
+    }
+    out.beginFull("stsz", 0, 0);
+    out.u32(0), out.u32(layout.listedSamples);
+    out.end();
+    out.beginFull("stco", 0, 0);
+    out.u32(0);
+    out.end();
+    out.end(); // stbl
+    out.end(); // minf
+    out.end(); // mdia
+    out.end(); // trak
+    const std::size_t extendsAt = out.data().size();
+    out.begin("mvex");
+    out.beginFull("trex", 0, 0);
+    out.u32(1), out.u32(1), out.u32(0), out.u32(0);
+    if (!layout.trackDefaultsCutShort)
+        out.u32(0);
+    out.end();
+    out.end();
+    if (layout.foreignBoxInMovie) {
+        out.begin("junk");
+        out.u32(0);
+        out.end();
+    }
+    out.end();
+    std::vector<std::uint8_t> movie = out.take();
+    if (layout.movieChildToTheEnd)
+        put32(movie, extendsAt, 0);
+    return movie;
+}
+
+std::vector<std::uint8_t> fragmentBox(const Layout &layout)
+{
+    CameraMP4BoxWriter out;
+    out.begin("moof");
+    if (layout.sequenceHeader) {
+        out.beginFull("mfhd", 0, 0);
+        out.u32(1);
+        out.end();
+    }
+    out.begin("traf");
+    out.beginFull("tfhd", 0, layout.headerFlags);
+    out.u32(layout.track);
+    int fields = 0;
+    for (const std::uint32_t flag : { 0x1u, 0x2u, 0x8u, 0x10u, 0x20u })
+        fields += !!(layout.headerFlags & flag);
+    int written = 0;
+    const auto field = [&](std::uint32_t flag, std::uint64_t value, bool wide = false) {
+        if (!(layout.headerFlags & flag) || written++ >= fields - layout.headerFieldsLeftOut)
+            return;
+        if (wide)
+            out.u64(value);
+        else
+            out.u32(std::uint32_t(value));
+    };
+    field(0x1, 0, true);
+    field(0x2, 1);
+    field(0x8, 3000);
+    field(0x10, layout.defaultSize);
+    field(0x20, 0x01010000);
+    out.end();
+    if (layout.decodeTime) {
+        out.beginFull("tfdt", 1, 0);
+        out.u64(0);
+        out.end();
+    }
+    std::vector<std::size_t> offsetsAt;
+    const auto run = [&](std::uint32_t flags, std::uint32_t count, std::size_t from, std::size_t to) {
+        out.beginFull("trun", 0, flags);
+        out.u32(count);
+        if (flags & 0x1) {
+            offsetsAt.push_back(out.data().size());
+            out.u32(0);
+        }
+        if (flags & 0x4)
+            out.u32(0x02000000);
+        for (std::size_t i = from; i < to; ++i) {
+            if (flags & 0x100)
+                out.u32(3000);
+            if (flags & 0x200)
+                out.u32(layout.sizes[i]);
+            if (flags & 0x400)
+                out.u32(i == 0 ? 0x02000000 : 0x01010000);
+            if (flags & 0x800)
+                out.u32(0);
+        }
+        for (int i = 0; i < layout.runBytesAfter; ++i)
+            out.u8(0);
+        out.end();
+    };
+    const std::size_t runAt = out.data().size();
+    const std::size_t samples = layout.sizes.size();
+    if (layout.splitRun) {
+        run(layout.runFlags, std::uint32_t(samples - 1), 0, samples - 1);
+        run(layout.runFlags & ~0x5u, 1, samples - 1, samples);
+    } else {
+        run(layout.runFlags, layout.count.value_or(std::uint32_t(samples)), 0, samples);
+    }
+    out.end(); // traf
+    out.end(); // moof
+    std::vector<std::uint8_t> fragment = out.take();
+    for (const std::size_t at : offsetsAt)
+        put32(fragment, at, std::uint32_t(std::int64_t(fragment.size()) + 8 + layout.dataOffsetShift));
+    if (layout.runToTheEnd)
+        put32(fragment, runAt, 0);
+    return fragment;
+}
+
+QByteArray handMade(const Layout &layout)
+{
+    std::uint64_t media = 0;
+    for (const std::uint32_t size : layout.sizes)
+        media += (layout.runFlags & 0x200) ? size : layout.defaultSize;
+    media = layout.mediaBytes.value_or(std::uint64_t(std::int64_t(media) + layout.mediaBytesShift));
+    QByteArray file = bytesOf(CameraMP4IndexBuilder::headerWhileWriting()) + bytesOf(movieBox(layout));
+    if (layout.fragmentBox)
+        file += bytesOf(fragmentBox(layout));
+    CameraMP4BoxWriter mediaData;
+    mediaData.u32(std::uint32_t(8 + media));
+    mediaData.fourcc("mdat");
+    QByteArray payload(qsizetype(media), '\0');
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 7);
+    return file + bytesOf(mediaData.data()) + payload;
+}
+
+// Writes `content` to a new file at `path` and holds a megabyte beyond its end, as a killed
+// recording does.
+bool makeHolding(const QString &path, const QByteArray &content)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool made = ::write(fd, content.constData(), std::size_t(content.size())) == content.size()
+        && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, content.size(), kHeldByTest) == 0;
+    ::close(fd);
+    return made;
+}
+
+std::int64_t heldBeyondEnd(const QString &path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return std::int64_t(info.st_blocks) * 512 - (info.st_size + 4095) / 4096 * 4096;
+}
+
+// The address space this process maps now, from the kernel's own count.
+std::uint64_t mappedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmSize:") {
+            std::uint64_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+    }
+    return 0;
+}
+
+// What the scanner and the sweep made of one file, read in a child whose address space may grow by
+// kAddressSpaceForOneFile at most: a reader that allocates by a count it read dies there, at once,
+// instead of taking the machine's memory.
+struct Reading {
+    bool ended = false; // the child ended by itself, without running out of memory
+    bool scanned = false; // the scanner read the muxer's part of the file
+    std::uint64_t samples = 0;
+    std::uint64_t givenBack = 0;
+    bool refused = false;
+};
+
+Reading readInABoundedChild(const QString &path, const QByteArray &content)
+{
+    const QByteArray fileName = QFile::encodeName(path);
+    const QByteArray muxerOutput = content.mid(qsizetype(CameraMP4IndexBuilder::kHeaderBytes));
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizer maps its shadow up front and counts differently; there the reading is only
+        // seen to end.
+        const rlim_t cap = mappedBytes() + kAddressSpaceForOneFile;
+        const rlimit limit { cap, cap };
+        ::setrlimit(RLIMIT_AS, &limit);
+#endif
+        // Whatever happens here ends here: the child never goes back to the test runner.
+        try {
+            CameraMP4FragmentScanner scanner;
+            const bool scanned = scanner.feed(reinterpret_cast<const std::uint8_t *>(muxerOutput.constData()),
+                std::size_t(muxerOutput.size()), CameraMP4IndexBuilder::kHeaderBytes);
+            const std::uint64_t samples = scanner.samples().size();
+            const CameraRecordingSweep::Outcome outcome = CameraRecordingSweep::sweep(fileName);
+            const std::uint64_t report[4] = { scanned, samples, outcome.givenBack, outcome.refused };
+            const bool sent = ::write(channel[1], report, sizeof report) == ssize_t(sizeof report);
+            ::_exit(sent ? 0 : 3);
+        } catch (...) {
+            ::_exit(4); // out of memory, most likely
+        }
+    }
+    ::close(channel[1]);
+    Reading reading;
+    const std::optional<int> status = zunoWaitForChild(child, std::chrono::seconds(30));
+    std::uint64_t report[4] = {};
+    const bool received = ::read(channel[0], report, sizeof report) == ssize_t(sizeof report);
+    ::close(channel[0]);
+    reading.ended = status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0 && received;
+    reading.scanned = report[0] != 0;
+    reading.samples = report[1];
+    reading.givenBack = report[2];
+    reading.refused = report[3] != 0;
+    return reading;
+}
+
+struct Damage {
+    const char *name;
+    std::function<void(Layout &)> change;
+};
+
+std::ostream &operator<<(std::ostream &out, const Damage &row)
+{
+    return out << row.name;
+}
+
+class CameraRecordingProofRefuses : public ::testing::TestWithParam<Damage> { };
+
+} // namespace
+
+// The hand-made recording is one the proof takes, as the writer would leave it: the rows below each
+// change one thing in it.
+TEST(CameraRecordingProof, TakesTheHandMadeRecording)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
+    const QByteArray content = handMade(Layout {});
+    ASSERT_TRUE(makeHolding(path, content));
+    const Reading reading = readInABoundedChild(path, content);
+    ASSERT_TRUE(reading.ended);
+    EXPECT_TRUE(reading.scanned);
+    EXPECT_EQ(reading.samples, 3u);
+    EXPECT_GE(reading.givenBack, std::uint64_t(kHeldByTest / 2));
+    EXPECT_FALSE(reading.refused);
+}
+
+// A damaged file named like a recording, holding room past its end, is refused: by the scanner, which
+// keeps none of its samples, and by the sweep, which leaves its room; and its reading ends within a
+// small address space, whatever count the file claims.
+TEST_P(CameraRecordingProofRefuses, AFileTheWriterNeverWrites)
+{
+    Layout layout;
+    GetParam().change(layout);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
+    const QByteArray content = handMade(layout);
+    ASSERT_TRUE(makeHolding(path, content));
+    const Reading reading = readInABoundedChild(path, content);
+    ASSERT_TRUE(reading.ended) << "the reading of " << content.size()
+                               << " bytes ran out of its address space or did not end";
+    EXPECT_FALSE(reading.scanned) << "the scanner took it";
+    EXPECT_EQ(reading.samples, 0u) << "samples kept";
+    EXPECT_EQ(reading.givenBack, 0u) << "the sweep took it";
+    EXPECT_TRUE(reading.refused) << "the sweep did not say it refused it";
+    EXPECT_GE(heldBeyondEnd(path), kHeldByTest / 2) << "its room was given back";
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
+    ::testing::Values(
+        // Counts that the bytes do not carry.
+        Damage { "FourBillionSamplesClaimedWithoutTheirFields",
+            [](Layout &l) { l.runFlags = 0x001, l.count = 0xFFFFFFFF; } },
+        Damage { "MoreSamplesThanAFragmentHolds",
+            [](Layout &l) {
+                l.runFlags = 0x001, l.count = CameraMP4FragmentScanner::kMostSamplesPerFragment + 1;
+                l.defaultSize = 1, l.mediaBytes = CameraMP4FragmentScanner::kMostSamplesPerFragment + 1;
+            } },
+        Damage { "MoreSamplesThanTheirMediaDataHasBytes",
+            [](Layout &l) {
+                l.sizes = { 0, 0, 0, 0, 0, 1 };
+            } },
+        Damage { "ARunTableLongerThanItsBox", [](Layout &l) { l.count = 1000; } },
+        Damage { "ARunWithBytesAfterItsSamples", [](Layout &l) { l.runBytesAfter = 4; } },
+        Damage { "ARunOfNoSamples", [](Layout &l) { l.sizes = {}; } },
+        // Samples that do not fill the media data that follows.
+        Damage { "MediaDataLongerThanItsSamples", [](Layout &l) { l.mediaBytesShift = 16; } },
+        Damage { "MediaDataShorterThanItsSamples", [](Layout &l) { l.mediaBytesShift = -16; } },
+        Damage { "ADataOffsetInsideTheMediaData",
+            [](Layout &l) { l.dataOffsetShift = 16, l.mediaBytesShift = 16; } },
+        Damage { "MediaDataWithoutAFragment", [](Layout &l) { l.fragmentBox = false; } },
+        // Track runs and headers the writer never writes.
+        Damage { "ASecondRunWithoutADataOffset", [](Layout &l) { l.splitRun = true; } },
+        Damage { "ARunWithoutADataOffset", [](Layout &l) { l.runFlags = 0x204; } },
+        Damage { "FirstSampleFlagsTwice", [](Layout &l) { l.runFlags = 0x605; } },
+        Damage { "AHeaderWhoseFieldsRunPastItsBox", [](Layout &l) { l.headerFieldsLeftOut = 3; } },
+        Damage { "AHeaderWithADescriptionIndex", [](Layout &l) { l.headerFlags = 0x02003A; } },
+        Damage { "AHeaderWithoutDefaults", [](Layout &l) { l.headerFlags = 0x020000, l.runFlags = 0x701; } },
+        Damage { "AnotherTracksFragment", [](Layout &l) { l.track = 2; } },
+        Damage { "AFragmentWithoutItsSequenceHeader", [](Layout &l) { l.sequenceHeader = false; } },
+        Damage { "AFragmentWithoutItsDecodeTime", [](Layout &l) { l.decodeTime = false; } },
+        Damage { "ARunToTheEndOfItsFragment", [](Layout &l) { l.runToTheEnd = true; } },
+        // Movie boxes the writer never writes.
+        Damage { "AChildToTheEndOfTheMovie", [](Layout &l) { l.movieChildToTheEnd = true; } },
+        Damage { "AForeignBoxInTheMovie", [](Layout &l) { l.foreignBoxInMovie = true; } },
+        Damage { "ASampleTableThatListsSamples", [](Layout &l) { l.listedSamples = 3; } },
+        Damage { "TrackDefaultsCutShort", [](Layout &l) { l.trackDefaultsCutShort = true; } }),
+    [](const ::testing::TestParamInfo<Damage> &info) { return std::string(info.param.name); });
+
+// The index builder writes the file's bit rates back into the bit rate box it found, in place: only
+// into one of its own size (three fields), never over the box that follows it.
+TEST(CameraMP4IndexBuilder, WritesTheBitRateOnlyIntoABoxOfItsOwnSize)
+{
+    const std::vector<CameraMP4Sample> samples { { 1000, 120, 3000, 0, true }, { 1120, 40, 3000, 0, false } };
+    for (const std::size_t bytes : { 16, 20 }) {
+        Layout layout;
+        layout.bitRateBytes = bytes;
+        const std::vector<std::uint8_t> movie = movieBox(layout);
+        const auto index = CameraMP4IndexBuilder::movie(movie, samples, 0);
+        EXPECT_EQ(index.has_value(), bytes == 20) << "a bit rate box of " << bytes << " bytes";
+        if (index) {
+            const QByteArray written = bytesOf(*index);
+            const qsizetype aspect = written.indexOf("pasp");
+            ASSERT_GT(aspect, 4);
+            EXPECT_EQ(written.mid(aspect - 4, 16), QByteArray("\0\0\0\x10pasp\0\0\0\x01\0\0\0\x01", 16));
+        }
+    }
+}
+
+// The sweep of a folder says in one line that it left the damaged file, and goes on with the others.
+TEST(CameraRecordingProof, TheSweepRefusesADamagedFileInOneLine)
+{
+    QTemporaryDir dir;
+    Layout damaged;
+    damaged.runFlags = 0x001, damaged.count = 0xFFFFFFFF;
+    ASSERT_TRUE(makeHolding(dir.filePath("ZunoCam-20250314-093005.mp4"), handMade(damaged)));
+    ASSERT_TRUE(makeHolding(dir.filePath("ZunoCam-20250314-093006.mp4"), handMade(Layout {})));
+    QTemporaryDir logs;
+    const std::shared_ptr<ZunoAppLogger> logger = makeTestLogger(logs.path());
+    CameraRecordingSweep::giveBackRoomIn(dir.path(), *logger);
+    const QStringList lines = loggedLines(*logger, QStringLiteral("recorder"));
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter("ZunoCam-20250314-093005.mp4").size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter("ZunoCam-20250314-093005.mp4").first().startsWith("warn|"));
+    EXPECT_TRUE(lines.filter("ZunoCam-20250314-093006.mp4").first().startsWith("info|Gave back"));
+    EXPECT_GE(heldBeyondEnd(dir.filePath("ZunoCam-20250314-093005.mp4")), kHeldByTest / 2);
+}
+
+namespace {
+
+struct Take {
+    const char *name;
+    int frames;
+    // The capture time of frame `i`, in seconds.
+    std::function<double(int)> time;
+    bool finish;
+};
+
+std::ostream &operator<<(std::ostream &out, const Take &row)
+{
+    return out << row.name;
+}
+
+class CameraRecordingProofTakes : public ::testing::TestWithParam<Take> { };
+
+// The muxer's part of a file the writer wrote: its fragments as the muxer wrote them (a fragment not
+// yet shown is typed `free` in the file), up to the index of a finished file.
+QByteArray fragmentsOf(const QByteArray &file)
+{
+    QByteArray output = file.mid(qsizetype(CameraMP4IndexBuilder::kHeaderBytes));
+    const Reader reader(
+        reinterpret_cast<const std::uint8_t *>(output.constData()), std::size_t(output.size()));
+    for (std::size_t at = 0; at + 8 <= std::size_t(output.size());) {
+        const auto size = reader.u32(at).value_or(0);
+        if (size < 8)
+            break;
+        if (reader.u32(at + 4) == Reader::code("free"))
+            output.replace(qsizetype(at + 4), 4, "moof");
+        if (reader.u32(at + 4) == Reader::code("moov") && at > 0)
+            return output.left(qsizetype(at)); // the ordinary index of a finished file
+        at += size;
+    }
+    return output;
+}
+
+} // namespace
+
+// What the real writer leaves, finished or killed, with frames at any pace and fragments of a single
+// frame (a run without sizes of its own), is taken: every frame in the file is read back, and the
+// sweep gives its room back.
+TEST_P(CameraRecordingProofTakes, WhatTheWriterWrites)
+{
+    const Take &take = GetParam();
+    QTemporaryDir dir;
+    const QString written = dir.filePath("written.mp4");
+    std::int64_t frames = 0;
+    {
+        SyntheticFrames source(160, 120);
+        CameraMP4Writer writer(written, CameraMP4Writer::Settings { 160, 120, 500'000, 30, 0 });
+        for (int i = 0; i < take.frames; ++i) {
+            ASSERT_TRUE(waitUntil([&] { return writer.isReadyForMoreMediaData(); }, 20'000, "a free buffer"));
+            ASSERT_TRUE(writer.append(source.frame(i, take.time(i))));
+        }
+        if (take.finish) {
+            ASSERT_EQ(writer.finish(), CameraMP4Writer::Status::completed);
+            ASSERT_TRUE(writer.indexWritten());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return writer.inFile().frames >= take.frames / 2; }, 20'000,
+                "whole fragments in the file"));
+            writer.cancel();
+        }
+        frames = take.finish ? writer.framesWritten() : writer.inFile().frames;
+    }
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    const QByteArray fragments = fragmentsOf(content);
+
+    CameraMP4FragmentScanner scanner;
+    EXPECT_TRUE(scanner.feed(reinterpret_cast<const std::uint8_t *>(fragments.constData()),
+        std::size_t(fragments.size()), CameraMP4IndexBuilder::kHeaderBytes));
+    if (take.finish)
+        EXPECT_EQ(std::int64_t(scanner.samples().size()), frames);
+    else
+        EXPECT_GE(std::int64_t(scanner.samples().size()), frames);
+
+    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
+    ASSERT_TRUE(makeHolding(path, content));
+    const CameraRecordingSweep::Outcome outcome = CameraRecordingSweep::sweep(QFile::encodeName(path));
+    EXPECT_GE(outcome.givenBack, std::uint64_t(kHeldByTest / 2));
+    EXPECT_FALSE(outcome.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofTakes,
+    ::testing::Values(Take { "OneFrame", 1, [](int) { return 0.0; }, true },
+        Take { "TwoFragmentsAndAFrame", 61, [](int i) { return i / 30.0; }, true },
+        Take {
+            "FramesAtAnyPace", 80, [](int i) { return i / 30.0 + (i % 3) * 0.011 + (i > 40) * 0.4; }, true },
+        Take { "KilledWhileRecording", 90, [](int i) { return i / 24.0 + (i % 2) * 0.005; }, false }),
+    [](const ::testing::TestParamInfo<Take> &info) { return std::string(info.param.name); });
