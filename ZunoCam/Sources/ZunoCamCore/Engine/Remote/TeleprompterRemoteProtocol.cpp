@@ -624,16 +624,36 @@ TeleprompterRemoteRouteResult TeleprompterRemoteProtocol::route(
 
 TeleprompterHTTPResponse TeleprompterRemoteProtocol::makeStateResponse(const TeleprompterRemoteState &state)
 {
-    return { 200, QStringLiteral("OK"), kJsonContentType, encode(state.toJson(), "{}") };
+    return { 200, QStringLiteral("OK"), kJsonContentType, state.encoded().value_or(QByteArray("{}")) };
 }
 
 TeleprompterHTTPResponse TeleprompterRemoteProtocol::makeCommandAckResponse(
     const TeleprompterRemoteCommand &command, const std::optional<TeleprompterRemoteState> &updatedState)
 {
-    nlohmann::json json { { "ok", true }, { "command", command.wireName().toStdString() } };
-    if (updatedState)
-        json["state"] = updatedState->toJson();
-    return { 200, QStringLiteral("OK"), kJsonContentType, encode(json, R"({"ok":true})") };
+    const TeleprompterHTTPResponse fallback { 200, QStringLiteral("OK"), kJsonContentType,
+        QByteArray(R"({"ok":true})") };
+    // The state's bytes, spliced in as they are (its script list encoded once for every answer),
+    // in the sorted keys' order: command, ok, state.
+    std::optional<QByteArray> state;
+    if (updatedState) {
+        state = updatedState->encoded();
+        if (!state)
+            return fallback;
+    }
+    const QByteArray name = encode(nlohmann::json(command.wireName().toStdString()), "");
+    if (name.isEmpty())
+        return fallback;
+    QByteArray body;
+    body.reserve(name.size() + (state ? state->size() : 0) + 32);
+    body += R"({"command":)";
+    body += name;
+    body += R"(,"ok":true)";
+    if (state) {
+        body += R"(,"state":)";
+        body += *state;
+    }
+    body += '}';
+    return { 200, QStringLiteral("OK"), kJsonContentType, body };
 }
 
 TeleprompterHTTPResponse TeleprompterRemoteProtocol::makeErrorResponse(
