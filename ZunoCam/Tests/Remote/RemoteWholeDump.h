@@ -4,6 +4,7 @@
 // script: the bytes the phone got before the script list's encoding was shared, to hold the shared
 // encoding to.
 
+#include "TeleprompterHTTPResponse.h"
 #include "TeleprompterRemoteCommand.h"
 #include "TeleprompterRemoteState.h"
 
@@ -55,4 +56,12 @@ inline QByteArray wholeAckDump(
     if (state)
         json["state"] = wholeStateTree(*state);
     return wholeDump(json, R"({"ok":true})");
+}
+
+// The whole answer on the wire for a JSON `body` of 200 OK.
+inline QByteArray wholeWire(const QByteArray &body)
+{
+    return TeleprompterHTTPResponse { 200, QStringLiteral("OK"), QStringLiteral("application/json; charset=utf-8"),
+        body }
+        .serialized();
 }

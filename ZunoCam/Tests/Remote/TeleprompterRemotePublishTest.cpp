@@ -65,7 +65,8 @@ TEST(TeleprompterRemotePublish, APublishEncodesNothingAndEachSnapshotIsEncodedOn
 
 // The studio answers a command with a state that shares the published one's script list, as every
 // state it makes until the scripts change does: neither the acknowledgements nor the polls between
-// them encode a script again, and both are the bytes of a whole dump.
+// them encode a script again, and both are the bytes of a whole dump. Commands that leave the state
+// as it is share one acknowledgement.
 TEST(TeleprompterRemotePublish, AcknowledgementsAndPollsEncodeAnUnchangedListOnce)
 {
     TeleprompterRemoteServer::Options options;
@@ -85,9 +86,14 @@ TEST(TeleprompterRemotePublish, AcknowledgementsAndPollsEncodeAnUnchangedListOnc
     };
     server.publishState(published);
     std::atomic<qint64> wpm { published.wpm };
+    std::atomic<bool> atTheTop { false }; // the pace no longer changes: the state stays as it is
     server.setCommandHandler([&](const TeleprompterRemoteCommand &, TeleprompterRemoteCommandReply reply) {
         if (!reply.claim())
             return;
+        if (atTheTop) {
+            reply(paced(wpm));
+            return;
+        }
         const TeleprompterRemoteState updated = paced(++wpm);
         server.publishState(updated);
         reply(updated);
@@ -110,5 +116,17 @@ TEST(TeleprompterRemotePublish, AcknowledgementsAndPollsEncodeAnUnchangedListOnc
         EXPECT_EQ(poll.body, wholeStateDump(expected));
     }
     EXPECT_EQ(TeleprompterRemoteScriptSummary::encodings() - before, quint64(kScripts));
+
+    // Commands that change nothing share one acknowledgement: the state is not even spliced again.
+    atTheTop = true;
+    const TeleprompterRemoteState unchanged = paced(wpm);
+    const quint64 states = TeleprompterRemoteState::encodings();
+    for (int round = 0; round < 4; ++round) {
+        const HttpAnswer ack = exchange(port, command);
+        ASSERT_EQ(ack.status, 200);
+        EXPECT_EQ(ack.body, wholeAckDump(TeleprompterRemoteCommand::wpmUp(10), unchanged));
+    }
+    // Built with the last acknowledgement above, whose state these repeat.
+    EXPECT_EQ(TeleprompterRemoteState::encodings() - states, 0u);
     server.stop(true);
 }

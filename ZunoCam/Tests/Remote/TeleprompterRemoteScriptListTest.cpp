@@ -149,10 +149,10 @@ TEST(TeleprompterRemoteScriptList, AnUnchangedListIsSharedNotCopied)
         }
         const TeleprompterRemoteState state = stateAt(++wpm);
         const quint64 encodedBefore = TeleprompterRemoteScriptSummary::encodings();
-        // The phone's poll, and the acknowledgements of two commands.
-        EXPECT_EQ(makeStateResponse(state).body, wholeStateDump(state));
+        // The phone's poll, and the acknowledgements of two commands, as the server writes them.
+        EXPECT_EQ(serializedStateResponse(state), wholeWire(wholeStateDump(state)));
         for (const auto &command : { TeleprompterRemoteCommand::wpmUp(10), TeleprompterRemoteCommand::play() })
-            EXPECT_EQ(makeCommandAckResponse(command, state).body, wholeAckDump(command, state));
+            EXPECT_EQ(serializedCommandAck(command, state), wholeWire(wholeAckDump(command, state)));
         // wholeStateDump and wholeAckDump write their summaries themselves, uncounted.
         EXPECT_EQ(TeleprompterRemoteScriptSummary::encodings() - encodedBefore, step.listChanges ? kScripts : 0);
         ASSERT_TRUE(state.scripts.json());

@@ -104,13 +104,18 @@ TEST(TeleprompterRemoteState, SplicedAnswersAreTheBytesOfAWholeDump)
         // Twice: once encoding the list, once splicing what the first encoded.
         for (int round = 0; round < 2; ++round) {
             EXPECT_EQ(makeStateResponse(c.state).body, wholeStateDump(c.state));
-            for (const Command &command : commands)
+            EXPECT_EQ(serializedStateResponse(c.state), wholeWire(wholeStateDump(c.state)));
+            for (const Command &command : commands) {
                 EXPECT_EQ(makeCommandAckResponse(command, c.state).body, wholeAckDump(command, c.state));
+                EXPECT_EQ(serializedCommandAck(command, c.state), wholeWire(wholeAckDump(command, c.state)));
+            }
         }
         EXPECT_EQ(c.state.toJson().dump(), wholeStateTree(c.state).dump());
     }
-    for (const Command &command : commands)
+    for (const Command &command : commands) {
         EXPECT_EQ(makeCommandAckResponse(command, std::nullopt).body, wholeAckDump(command, std::nullopt));
+        EXPECT_EQ(serializedCommandAck(command, std::nullopt), wholeWire(wholeAckDump(command, std::nullopt)));
+    }
 }
 
 TEST(TeleprompterRemoteState, NonFiniteProgressIsServedAsZero)

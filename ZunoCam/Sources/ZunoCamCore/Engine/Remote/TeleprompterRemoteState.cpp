@@ -73,7 +73,7 @@ nlohmann::json TeleprompterRemoteState::toJson() const
     return json;
 }
 
-std::optional<QByteArray> TeleprompterRemoteState::encoded() const
+std::optional<TeleprompterRemoteState::Encoded> TeleprompterRemoteState::encoded() const
 {
     encodedStates.fetch_add(1, std::memory_order_relaxed);
     const std::optional<QByteArray> &list = scripts.json();
@@ -82,29 +82,28 @@ std::optional<QByteArray> TeleprompterRemoteState::encoded() const
     // The keys in the order of toJson's sorted object: activeScriptId, activeScriptTitle, fontSize,
     // isPlaying, isVisible, progress, scripts, wpm.
     try {
-        QByteArray out;
-        out.reserve(list->size() + 256);
-        out += '{';
+        Encoded out;
+        out.before += '{';
         if (activeScriptId) {
-            out += "\"activeScriptId\":";
-            appendValue(out, activeScriptId->toStdString());
-            out += ',';
+            out.before += "\"activeScriptId\":";
+            appendValue(out.before, activeScriptId->toStdString());
+            out.before += ',';
         }
-        out += "\"activeScriptTitle\":";
-        appendValue(out, activeScriptTitle.toStdString());
-        out += ",\"fontSize\":";
-        appendValue(out, fontSize);
-        out += ",\"isPlaying\":";
-        appendValue(out, isPlaying);
-        out += ",\"isVisible\":";
-        appendValue(out, isVisible);
-        out += ",\"progress\":";
-        appendValue(out, servedProgress(progress));
-        out += ",\"scripts\":";
-        out += *list;
-        out += ",\"wpm\":";
-        appendValue(out, wpm);
-        out += '}';
+        out.before += "\"activeScriptTitle\":";
+        appendValue(out.before, activeScriptTitle.toStdString());
+        out.before += ",\"fontSize\":";
+        appendValue(out.before, fontSize);
+        out.before += ",\"isPlaying\":";
+        appendValue(out.before, isPlaying);
+        out.before += ",\"isVisible\":";
+        appendValue(out.before, isVisible);
+        out.before += ",\"progress\":";
+        appendValue(out.before, servedProgress(progress));
+        out.before += ",\"scripts\":";
+        out.scripts = *list;
+        out.after += ",\"wpm\":";
+        appendValue(out.after, wpm);
+        out.after += '}';
         return out;
     } catch (const nlohmann::json::exception &) {
         return std::nullopt;

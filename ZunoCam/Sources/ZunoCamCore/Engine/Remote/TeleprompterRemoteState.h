@@ -34,9 +34,17 @@ struct TeleprompterRemoteState {
     // Keys are the field names; activeScriptId is left out when absent. A progress that is not
     // finite is written as 0.
     nlohmann::json toJson() const;
-    // toJson()'s compact dump, byte for byte, with the script list's shared bytes spliced in: only
-    // the few fields around the list are encoded. None when the state cannot be written as JSON.
-    std::optional<QByteArray> encoded() const;
+    // toJson()'s compact dump, byte for byte, in three parts: the fields before the script list, the
+    // list's bytes (shared by every state of the same list, encoded once) and the fields after it.
+    struct Encoded {
+        QByteArray before;
+        QByteArray scripts;
+        QByteArray after;
+
+        QByteArray joined() const { return before + scripts + after; }
+    };
+    // Only the few fields around the list are encoded. None when the state cannot be written as JSON.
+    std::optional<Encoded> encoded() const;
     // How many states toJson and encoded have encoded in this process, from every thread: a count
     // that lets a check see where and how often a state is encoded.
     static quint64 encodings();
