@@ -43,6 +43,13 @@ while [ $# -gt 0 ]; do
     esac
 done
 
+for program in StudioDemo RemoteFlood; do
+    if [ ! -x "$build/bin/$program" ]; then
+        echo "bench-remote-commands: $build/bin/$program not found; build first (cmake --build $build --target StudioDemo RemoteFlood)" >&2
+        exit 1
+    fi
+done
+
 if [ -z "${in_namespace:-}" ]; then
     args=(--build "$build" --seconds "$seconds" --senders "$senders")
     [ -n "$before" ] && args+=(--before "$before")
