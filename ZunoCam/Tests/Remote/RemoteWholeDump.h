@@ -61,7 +61,7 @@ inline QByteArray wholeAckDump(
 // The whole answer on the wire for a JSON `body` of 200 OK.
 inline QByteArray wholeWire(const QByteArray &body)
 {
-    return TeleprompterHTTPResponse { 200, QStringLiteral("OK"), QStringLiteral("application/json; charset=utf-8"),
-        body }
+    return TeleprompterHTTPResponse { 200, QStringLiteral("OK"),
+        QStringLiteral("application/json; charset=utf-8"), body }
         .serialized();
 }

@@ -20,9 +20,8 @@ TeleprompterRemoteState stateWithScripts(int scripts, double progress)
     QList<TeleprompterRemoteScriptSummary> list;
     for (int i = 0; i < scripts; ++i)
         list.append({ QStringLiteral("ID-%1").arg(i), QStringLiteral("Script %1").arg(i), i * 7 });
-    return TeleprompterRemoteState(
-        true, true, 135, 24, progress, QStringLiteral("ID-0"), QStringLiteral("Script 0"),
-        TeleprompterRemoteScripts(list));
+    return TeleprompterRemoteState(true, true, 135, 24, progress, QStringLiteral("ID-0"),
+        QStringLiteral("Script 0"), TeleprompterRemoteScripts(list));
 }
 
 } // namespace

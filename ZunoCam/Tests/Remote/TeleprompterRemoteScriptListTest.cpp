@@ -1,9 +1,9 @@
 // The remote's script list counts the words of a script only when its body is new to it, and stays
 // right through every kind of change of the scripts.
+#include "TeleprompterRemoteScriptList.h"
 #include "RemoteWholeDump.h"
 #include "TeleprompterPacingEngine.h"
 #include "TeleprompterRemoteProtocol.h"
-#include "TeleprompterRemoteScriptList.h"
 
 #include <QDateTime>
 
@@ -151,10 +151,12 @@ TEST(TeleprompterRemoteScriptList, AnUnchangedListIsSharedNotCopied)
         const quint64 encodedBefore = TeleprompterRemoteScriptSummary::encodings();
         // The phone's poll, and the acknowledgements of two commands, as the server writes them.
         EXPECT_EQ(serializedStateResponse(state), wholeWire(wholeStateDump(state)));
-        for (const auto &command : { TeleprompterRemoteCommand::wpmUp(10), TeleprompterRemoteCommand::play() })
+        for (const auto &command :
+            { TeleprompterRemoteCommand::wpmUp(10), TeleprompterRemoteCommand::play() })
             EXPECT_EQ(serializedCommandAck(command, state), wholeWire(wholeAckDump(command, state)));
         // wholeStateDump and wholeAckDump write their summaries themselves, uncounted.
-        EXPECT_EQ(TeleprompterRemoteScriptSummary::encodings() - encodedBefore, step.listChanges ? kScripts : 0);
+        EXPECT_EQ(
+            TeleprompterRemoteScriptSummary::encodings() - encodedBefore, step.listChanges ? kScripts : 0);
         ASSERT_TRUE(state.scripts.json());
         EXPECT_EQ(state.scripts.json()->constData() == firstBytes, !step.listChanges);
     }

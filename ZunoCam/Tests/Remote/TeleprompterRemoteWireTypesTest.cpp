@@ -95,10 +95,12 @@ TEST(TeleprompterRemoteState, SplicedAnswersAreTheBytesOfAWholeDump)
                 TeleprompterRemoteScripts({ { QString(), QString(), -1 },
                     { QStringLiteral("x"), QStringLiteral("y"), std::numeric_limits<qint64>::max() } })) },
         { "a thousand scripts",
-            TeleprompterRemoteState(true, true, 300, 44, 0.999, QStringLiteral("00000000-0000-4000-8000-000000000000"),
-                QStringLiteral("Script 0"), TeleprompterRemoteScripts(many)) },
+            TeleprompterRemoteState(true, true, 300, 44, 0.999,
+                QStringLiteral("00000000-0000-4000-8000-000000000000"), QStringLiteral("Script 0"),
+                TeleprompterRemoteScripts(many)) },
     };
-    const Command commands[] = { Command::wpmUp(10), Command::selectScript(QStringLiteral("A")), Command::reset() };
+    const Command commands[]
+        = { Command::wpmUp(10), Command::selectScript(QStringLiteral("A")), Command::reset() };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // Twice: once encoding the list, once splicing what the first encoded.
@@ -114,7 +116,8 @@ TEST(TeleprompterRemoteState, SplicedAnswersAreTheBytesOfAWholeDump)
     }
     for (const Command &command : commands) {
         EXPECT_EQ(makeCommandAckResponse(command, std::nullopt).body, wholeAckDump(command, std::nullopt));
-        EXPECT_EQ(serializedCommandAck(command, std::nullopt), wholeWire(wholeAckDump(command, std::nullopt)));
+        EXPECT_EQ(
+            serializedCommandAck(command, std::nullopt), wholeWire(wholeAckDump(command, std::nullopt)));
     }
 }
 

@@ -62,8 +62,8 @@ public:
 
     const QByteArray &answer() const
     {
-        std::call_once(m_built,
-            [this] { m_answer = TeleprompterRemoteProtocol::serializedStateResponse(state); });
+        std::call_once(
+            m_built, [this] { m_answer = TeleprompterRemoteProtocol::serializedStateResponse(state); });
         return m_answer;
     }
 
@@ -218,7 +218,8 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
         bool drainPeer = false);
     void sendBytes(const std::shared_ptr<Connection> &connection, QByteArray bytes, bool drainPeer = false);
     // The acknowledgement's bytes, shared with the published snapshot's when `updated` is its state.
-    QByteArray acknowledgement(const TeleprompterRemoteCommand &command, const TeleprompterRemoteState &updated);
+    QByteArray acknowledgement(
+        const TeleprompterRemoteCommand &command, const TeleprompterRemoteState &updated);
     void forget(quint64 identity);
     bool isActive(quint64 identity) const;
     bool isPaused() const
@@ -895,12 +896,12 @@ void TeleprompterRemoteServer::Core::respond(const std::shared_ptr<Connection> &
             if (armDeadline)
                 armOwnerDeadline(connection);
             handler(command,
-                TeleprompterRemoteCommandReply(
-                    completionOnQueue(connection,
-                        [command](
-                            Core &core, const auto &connection, const TeleprompterRemoteState &updated) {
-                            core.sendBytes(connection, core.acknowledgement(command, updated));
-                        }),
+                TeleprompterRemoteCommandReply(completionOnQueue(connection,
+                                                   [command](Core &core, const auto &connection,
+                                                       const TeleprompterRemoteState &updated) {
+                                                       core.sendBytes(connection,
+                                                           core.acknowledgement(command, updated));
+                                                   }),
                     claim));
             return;
         }

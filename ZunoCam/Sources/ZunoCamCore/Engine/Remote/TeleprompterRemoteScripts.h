@@ -44,8 +44,7 @@ public:
     const std::optional<QByteArray> &json() const;
 
     friend bool operator==(const TeleprompterRemoteScripts &, const TeleprompterRemoteScripts &);
-    friend bool operator==(
-        const TeleprompterRemoteScripts &, const QList<TeleprompterRemoteScriptSummary> &);
+    friend bool operator==(const TeleprompterRemoteScripts &, const QList<TeleprompterRemoteScriptSummary> &);
 
 private:
     struct Shared;

@@ -19,8 +19,7 @@ double servedProgress(double progress)
 }
 
 // One value as nlohmann writes it inside a compact dump.
-template <typename Value>
-void appendValue(QByteArray &out, Value &&value)
+template <typename Value> void appendValue(QByteArray &out, Value &&value)
 {
     out += QByteArray::fromStdString(nlohmann::json(std::forward<Value>(value)).dump());
 }
