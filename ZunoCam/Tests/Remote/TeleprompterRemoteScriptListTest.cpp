@@ -1,13 +1,17 @@
 // The remote's script list counts the words of a script only when its body is new to it, and stays
 // right through every kind of change of the scripts.
 #include "TeleprompterRemoteScriptList.h"
+#include "RemoteWholeDump.h"
 #include "TeleprompterPacingEngine.h"
+#include "TeleprompterRemoteProtocol.h"
 
 #include <QDateTime>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using namespace TeleprompterRemoteProtocol;
 
 namespace {
 
@@ -88,21 +92,72 @@ TEST(TeleprompterRemoteScriptList, RecountsOnlyBodiesThatChangedAndStaysRight)
         const quint64 before = TeleprompterPacingEngine::wordCountCalls();
         list.update(scripts);
         EXPECT_EQ(TeleprompterPacingEngine::wordCountCalls() - before, step.recounts);
-        EXPECT_EQ(list.summaries(), expectedSummaries(scripts));
+        EXPECT_EQ(list.scripts(), expectedSummaries(scripts));
         for (std::size_t i = 0; i < scripts.size(); ++i)
             EXPECT_EQ(list.wordCount(i), TeleprompterPacingEngine::wordCount(scripts[i].body)) << i;
         EXPECT_EQ(list.wordCount(scripts.size()), 0);
     }
 }
 
+// A change that leaves the page's list as it was (the pace, the same scripts again, a body edited to as
+// many words, a reload) keeps the list: every state made across it shares the list's encoded bytes,
+// and the poll and each acknowledgement splice them in without encoding a script. A change the page
+// shows makes a new list, encoded once more.
 TEST(TeleprompterRemoteScriptList, AnUnchangedListIsSharedNotCopied)
 {
-    std::vector<TeleprompterScript> scripts { script(1, QStringLiteral("a b")),
-        script(2, QStringLiteral("c")) };
+    std::vector<TeleprompterScript> scripts;
+    for (int i = 0; i < 50; ++i)
+        scripts.push_back(script(i, QStringLiteral("word ").repeated(3 + i)));
+    const qint64 kScripts = static_cast<qint64>(scripts.size());
     TeleprompterRemoteScriptList list;
     list.update(scripts);
-    const QList<TeleprompterRemoteScriptSummary> first = list.summaries();
-    // A state made from the list holds the same storage: comparing it costs nothing.
-    const QList<TeleprompterRemoteScriptSummary> second = list.summaries();
-    EXPECT_EQ(first.constData(), second.constData());
+    const auto stateAt = [&list](qint64 wpm) {
+        return TeleprompterRemoteState(
+            true, true, wpm, 24, 0.5, QStringLiteral("A"), QStringLiteral("Intro"), list.scripts());
+    };
+    const TeleprompterRemoteState first = stateAt(135);
+    const quint64 before = TeleprompterRemoteScriptSummary::encodings();
+    EXPECT_EQ(makeStateResponse(first).body, wholeStateDump(first));
+    EXPECT_EQ(TeleprompterRemoteScriptSummary::encodings() - before, kScripts);
+    ASSERT_TRUE(first.scripts.json());
+    const char *const firstBytes = first.scripts.json()->constData();
+
+    struct Step {
+        const char *name;
+        std::function<void(std::vector<TeleprompterScript> &)> change; // none: the scripts stay
+        bool listChanges;
+    };
+    const std::vector<Step> steps = {
+        { "the pace changed", nullptr, false },
+        { "the same scripts again", [](auto &) {}, false },
+        { "a body edited to as many words", [](auto &s) { s[3].body.replace(0, 4, QStringLiteral("text")); },
+            false },
+        { "equal bodies in storage of their own (a reload)",
+            [](auto &s) {
+                for (TeleprompterScript &each : s)
+                    each.body = unshared(each.body);
+            },
+            false },
+        { "renamed", [](auto &s) { s[1].title = QStringLiteral("Renamed"); }, true },
+    };
+    qint64 wpm = 135;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.change) {
+            step.change(scripts);
+            list.update(scripts);
+        }
+        const TeleprompterRemoteState state = stateAt(++wpm);
+        const quint64 encodedBefore = TeleprompterRemoteScriptSummary::encodings();
+        // The phone's poll, and the acknowledgements of two commands, as the server writes them.
+        EXPECT_EQ(serializedStateResponse(state), wholeWire(wholeStateDump(state)));
+        for (const auto &command :
+            { TeleprompterRemoteCommand::wpmUp(10), TeleprompterRemoteCommand::play() })
+            EXPECT_EQ(serializedCommandAck(command, state), wholeWire(wholeAckDump(command, state)));
+        // wholeStateDump and wholeAckDump write their summaries themselves, uncounted.
+        EXPECT_EQ(
+            TeleprompterRemoteScriptSummary::encodings() - encodedBefore, step.listChanges ? kScripts : 0);
+        ASSERT_TRUE(state.scripts.json());
+        EXPECT_EQ(state.scripts.json()->constData() == firstBytes, !step.listChanges);
+    }
 }

@@ -1295,7 +1295,8 @@ TEST(TeleprompterRemoteServer, ClientsThatNeverReadTheirAnswerGiveWay)
     QList<TeleprompterRemoteScriptSummary> scripts;
     for (int i = 0; i < 8000; ++i)
         scripts.append({ QString::number(i), QString(1000, u'x'), 1 });
-    const TeleprompterRemoteState large(false, true, 160, 30, 0, std::nullopt, {}, scripts);
+    const TeleprompterRemoteState large(
+        false, true, 160, 30, 0, std::nullopt, {}, TeleprompterRemoteScripts(scripts));
     // Eight that never read.
     for (const Crowd &crowd : crowdsPastTheirRoom) {
         SCOPED_TRACE(crowd.name);

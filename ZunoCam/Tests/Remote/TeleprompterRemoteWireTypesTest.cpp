@@ -1,3 +1,4 @@
+#include "RemoteWholeDump.h"
 #include "TeleprompterRemoteCommand.h"
 #include "TeleprompterRemoteProtocol.h"
 #include "TeleprompterRemoteState.h"
@@ -46,6 +47,78 @@ TEST(TeleprompterRemoteState, EncodesCompactWithSortedKeys)
     // No selection: the key is left out, not written as null.
     const QByteArray noSelection = makeStateResponse(sampleState(0.25, std::nullopt)).body;
     EXPECT_FALSE(noSelection.contains("activeScriptId")) << noSelection.constData();
+}
+
+// The poll and the acknowledgements splice the script list's shared bytes between the fields around
+// it: the bytes on the wire are still those of one whole dump, whatever the fields hold.
+TEST(TeleprompterRemoteState, SplicedAnswersAreTheBytesOfAWholeDump)
+{
+    const auto listOf = [](std::initializer_list<QString> titles) {
+        QList<TeleprompterRemoteScriptSummary> list;
+        qint64 words = 0;
+        for (const QString &title : titles)
+            list.append({ QStringLiteral("ID-%1").arg(list.size()), title, words += 17 });
+        return TeleprompterRemoteScripts(list);
+    };
+    QList<TeleprompterRemoteScriptSummary> many;
+    for (int i = 0; i < 1000; ++i)
+        many.append({ QStringLiteral("%1-0000-4000-8000-000000000000").arg(i, 8, 16, QLatin1Char('0')),
+            QStringLiteral("Script %1 \u00e7").arg(i), i * 131 });
+    const QString escapes = QStringLiteral("\"quoted\" \\back\\ /slash\nline\ttab\r\x01\x1f\x7f"
+                                           "\u2028\u2029</script>");
+    struct Case {
+        const char *name;
+        TeleprompterRemoteState state;
+    };
+    const Case cases[] = {
+        { "the fallback", TeleprompterRemoteState::fallback() },
+        { "an empty list with a selection",
+            TeleprompterRemoteState(true, true, 135, 24, 0.5, QStringLiteral("A"), QStringLiteral("A"), {}) },
+        { "the sample", sampleState(0.25) },
+        { "no selection", sampleState(0.25, std::nullopt) },
+        { "unicode titles",
+            TeleprompterRemoteState(false, true, 150, 32, 1.0 / 3, QStringLiteral("Güneş ışığı"),
+                QStringLiteral("Güneş ışığı"),
+                listOf({ QStringLiteral("Güneş ışığı"), QStringLiteral("日本語の台本"),
+                    QStringLiteral("🎬 Take 1"), QStringLiteral("e\u0301te\u0301") })) },
+        { "escapes in every string",
+            TeleprompterRemoteState(
+                true, false, 60, 16, 1e-7, escapes, escapes, listOf({ escapes, QString(), escapes })) },
+        { "a lone surrogate",
+            TeleprompterRemoteState(true, true, 100, 20, 0.5, std::nullopt, QString(QChar(0xD800)),
+                listOf({ QString(QChar(0xDC00)) + QStringLiteral("x") })) },
+        { "progress not finite", sampleState(NAN) },
+        { "progress at its ends", sampleState(1) },
+        { "extreme numbers",
+            TeleprompterRemoteState(false, false, std::numeric_limits<qint64>::min(),
+                std::numeric_limits<qint64>::max(), 0.1, QString(), QString(),
+                TeleprompterRemoteScripts({ { QString(), QString(), -1 },
+                    { QStringLiteral("x"), QStringLiteral("y"), std::numeric_limits<qint64>::max() } })) },
+        { "a thousand scripts",
+            TeleprompterRemoteState(true, true, 300, 44, 0.999,
+                QStringLiteral("00000000-0000-4000-8000-000000000000"), QStringLiteral("Script 0"),
+                TeleprompterRemoteScripts(many)) },
+    };
+    const Command commands[]
+        = { Command::wpmUp(10), Command::selectScript(QStringLiteral("A")), Command::reset() };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Twice: once encoding the list, once splicing what the first encoded.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(makeStateResponse(c.state).body, wholeStateDump(c.state));
+            EXPECT_EQ(serializedStateResponse(c.state), wholeWire(wholeStateDump(c.state)));
+            for (const Command &command : commands) {
+                EXPECT_EQ(makeCommandAckResponse(command, c.state).body, wholeAckDump(command, c.state));
+                EXPECT_EQ(serializedCommandAck(command, c.state), wholeWire(wholeAckDump(command, c.state)));
+            }
+        }
+        EXPECT_EQ(c.state.toJson().dump(), wholeStateTree(c.state).dump());
+    }
+    for (const Command &command : commands) {
+        EXPECT_EQ(makeCommandAckResponse(command, std::nullopt).body, wholeAckDump(command, std::nullopt));
+        EXPECT_EQ(
+            serializedCommandAck(command, std::nullopt), wholeWire(wholeAckDump(command, std::nullopt)));
+    }
 }
 
 TEST(TeleprompterRemoteState, NonFiniteProgressIsServedAsZero)

@@ -219,7 +219,7 @@ TeleprompterRemoteState CamStudioViewModel::remoteState(const std::vector<Telepr
         CamSaturating::roundedToInt64(settings.wordsPerMinute),
         CamSaturating::roundedToInt64(settings.fontSize), progress,
         active ? std::optional<QString>(ZunoJson::uuidString(active->id)) : std::nullopt,
-        active ? active->title : QStringLiteral("ZunoCam"), list.summaries());
+        active ? active->title : QStringLiteral("ZunoCam"), list.scripts());
 }
 
 TeleprompterRemoteState CamStudioViewModel::handleRemoteCommand(const TeleprompterRemoteCommand &command)

@@ -62,9 +62,21 @@ public:
 
     const QByteArray &answer() const
     {
-        std::call_once(m_built,
-            [this] { m_answer = TeleprompterRemoteProtocol::makeStateResponse(state).serialized(); });
+        std::call_once(
+            m_built, [this] { m_answer = TeleprompterRemoteProtocol::serializedStateResponse(state); });
         return m_answer;
+    }
+
+    // The acknowledgement of `command` carrying this state, built once per kind of command: a flood
+    // of commands that leave the state as it is shares one answer instead of copying the state into
+    // each.
+    QByteArray acknowledgement(const TeleprompterRemoteCommand &command) const
+    {
+        std::lock_guard lock(m_acksMutex);
+        auto [it, made] = m_acks.try_emplace(command.kind());
+        if (made)
+            it->second = TeleprompterRemoteProtocol::serializedCommandAck(command, state);
+        return it->second;
     }
 
     const TeleprompterRemoteState state;
@@ -72,6 +84,8 @@ public:
 private:
     mutable std::once_flag m_built;
     mutable QByteArray m_answer;
+    mutable std::mutex m_acksMutex;
+    mutable std::map<TeleprompterRemoteCommand::Kind, QByteArray> m_acks;
 };
 
 // The address the server serves: a phone on the LAN reaches this computer's LAN address, but a
@@ -203,6 +217,9 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     void send(const std::shared_ptr<Connection> &connection, const TeleprompterHTTPResponse &response,
         bool drainPeer = false);
     void sendBytes(const std::shared_ptr<Connection> &connection, QByteArray bytes, bool drainPeer = false);
+    // The acknowledgement's bytes, shared with the published snapshot's when `updated` is its state.
+    QByteArray acknowledgement(
+        const TeleprompterRemoteCommand &command, const TeleprompterRemoteState &updated);
     void forget(quint64 identity);
     bool isActive(quint64 identity) const;
     bool isPaused() const
@@ -879,13 +896,12 @@ void TeleprompterRemoteServer::Core::respond(const std::shared_ptr<Connection> &
             if (armDeadline)
                 armOwnerDeadline(connection);
             handler(command,
-                TeleprompterRemoteCommandReply(
-                    completionOnQueue(connection,
-                        [command](
-                            Core &core, const auto &connection, const TeleprompterRemoteState &updated) {
-                            core.send(connection,
-                                TeleprompterRemoteProtocol::makeCommandAckResponse(command, updated));
-                        }),
+                TeleprompterRemoteCommandReply(completionOnQueue(connection,
+                                                   [command](Core &core, const auto &connection,
+                                                       const TeleprompterRemoteState &updated) {
+                                                       core.sendBytes(connection,
+                                                           core.acknowledgement(command, updated));
+                                                   }),
                     claim));
             return;
         }
@@ -903,6 +919,21 @@ void TeleprompterRemoteServer::Core::send(
     const std::shared_ptr<Connection> &connection, const TeleprompterHTTPResponse &response, bool drainPeer)
 {
     sendBytes(connection, response.serialized(), drainPeer);
+}
+
+QByteArray TeleprompterRemoteServer::Core::acknowledgement(
+    const TeleprompterRemoteCommand &command, const TeleprompterRemoteState &updated)
+{
+    std::shared_ptr<const Snapshot> published;
+    {
+        std::lock_guard lock(mutex);
+        published = snapshot;
+    }
+    // The owner publishes what a command changed before it answers, so the answer's state is usually
+    // the newest snapshot's (its script list shared, compared by address).
+    if (published && published->state == updated)
+        return published->acknowledgement(command);
+    return TeleprompterRemoteProtocol::serializedCommandAck(command, updated);
 }
 
 void TeleprompterRemoteServer::Core::sendBytes(

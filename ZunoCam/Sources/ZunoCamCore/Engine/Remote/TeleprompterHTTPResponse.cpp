@@ -2,8 +2,16 @@
 
 QByteArray TeleprompterHTTPResponse::serialized() const
 {
+    return serializedWith({ body });
+}
+
+QByteArray TeleprompterHTTPResponse::serializedWith(std::initializer_list<QByteArrayView> bodyParts) const
+{
+    qsizetype bodySize = 0;
+    for (const QByteArrayView part : bodyParts)
+        bodySize += part.size();
     QByteArray out;
-    out.reserve(400 + body.size());
+    out.reserve(400 + bodySize);
     out += "HTTP/1.1 ";
     out += QByteArray::number(statusCode);
     out += ' ';
@@ -11,7 +19,7 @@ QByteArray TeleprompterHTTPResponse::serialized() const
     out += "\r\nContent-Type: ";
     out += contentType.toUtf8();
     out += "\r\nContent-Length: ";
-    out += QByteArray::number(body.size());
+    out += QByteArray::number(bodySize);
     out += "\r\nCache-Control: no-store, no-cache, must-revalidate"
            "\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS"
            "\r\nAccess-Control-Allow-Headers: Content-Type"
@@ -19,6 +27,7 @@ QByteArray TeleprompterHTTPResponse::serialized() const
            "\r\nContent-Security-Policy: frame-ancestors 'none'"
            "\r\nConnection: close"
            "\r\n\r\n";
-    out += body;
+    for (const QByteArrayView part : bodyParts)
+        out += part;
     return out;
 }

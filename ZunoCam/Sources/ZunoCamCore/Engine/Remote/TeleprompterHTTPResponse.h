@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <initializer_list>
 
 // A response of the LAN remote before it goes on the wire.
 struct TeleprompterHTTPResponse {
@@ -16,6 +19,9 @@ struct TeleprompterHTTPResponse {
     // being shown in another page's frame (X-Frame-Options and the CSP's frame-ancestors, which
     // restricts nothing else), so no site can lay the remote's buttons under a lure.
     QByteArray serialized() const;
+    // What serialized() gives for a body made of `bodyParts`, one after the other, written straight
+    // into the answer: a large body spliced from shared pieces is copied once, not joined first.
+    QByteArray serializedWith(std::initializer_list<QByteArrayView> bodyParts) const;
 
     friend bool operator==(const TeleprompterHTTPResponse &, const TeleprompterHTTPResponse &) = default;
 };

@@ -333,6 +333,40 @@ QByteArray encode(const nlohmann::json &json, const char *fallback)
     }
 }
 
+TeleprompterHTTPResponse jsonResponse(QByteArray body)
+{
+    return { 200, QStringLiteral("OK"), kJsonContentType, std::move(body) };
+}
+
+// An acknowledgement in the sorted keys' order, command, ok, state: `opening` up to the state's
+// bytes, which follow as they are (their script list encoded once for every answer), then kAckEnd.
+const QByteArray kAckFallback = R"({"ok":true})";
+const QByteArray kAckEnd = "}";
+
+struct CommandAck {
+    QByteArray opening;
+    std::optional<TeleprompterRemoteState::Encoded> state;
+
+    // None when the state cannot be written as JSON: the whole acknowledgement then falls back.
+    static std::optional<CommandAck> make(
+        const TeleprompterRemoteCommand &command, const std::optional<TeleprompterRemoteState> &updatedState)
+    {
+        CommandAck ack;
+        if (updatedState) {
+            ack.state = updatedState->encoded();
+            if (!ack.state)
+                return std::nullopt;
+        }
+        const QByteArray name = encode(nlohmann::json(command.wireName().toStdString()), "");
+        if (name.isEmpty())
+            return std::nullopt;
+        ack.opening = R"({"command":)" + name + R"(,"ok":true)";
+        if (ack.state)
+            ack.opening += R"(,"state":)";
+        return ack;
+    }
+};
+
 const QByteArray &pageBytes()
 {
     static const QByteArray bytes = TeleprompterRemoteProtocol::remoteWebPageHTML().toUtf8();
@@ -624,16 +658,39 @@ TeleprompterRemoteRouteResult TeleprompterRemoteProtocol::route(
 
 TeleprompterHTTPResponse TeleprompterRemoteProtocol::makeStateResponse(const TeleprompterRemoteState &state)
 {
-    return { 200, QStringLiteral("OK"), kJsonContentType, encode(state.toJson(), "{}") };
+    const auto encoded = state.encoded();
+    return jsonResponse(encoded ? encoded->joined() : QByteArray("{}"));
 }
 
 TeleprompterHTTPResponse TeleprompterRemoteProtocol::makeCommandAckResponse(
     const TeleprompterRemoteCommand &command, const std::optional<TeleprompterRemoteState> &updatedState)
 {
-    nlohmann::json json { { "ok", true }, { "command", command.wireName().toStdString() } };
-    if (updatedState)
-        json["state"] = updatedState->toJson();
-    return { 200, QStringLiteral("OK"), kJsonContentType, encode(json, R"({"ok":true})") };
+    const auto ack = CommandAck::make(command, updatedState);
+    if (!ack)
+        return jsonResponse(kAckFallback);
+    if (!ack->state)
+        return jsonResponse(ack->opening + kAckEnd);
+    return jsonResponse(ack->opening + ack->state->joined() + kAckEnd);
+}
+
+QByteArray TeleprompterRemoteProtocol::serializedStateResponse(const TeleprompterRemoteState &state)
+{
+    const auto encoded = state.encoded();
+    if (!encoded)
+        return jsonResponse("{}").serialized();
+    return jsonResponse({}).serializedWith({ encoded->before, encoded->scripts, encoded->after });
+}
+
+QByteArray TeleprompterRemoteProtocol::serializedCommandAck(
+    const TeleprompterRemoteCommand &command, const std::optional<TeleprompterRemoteState> &updatedState)
+{
+    const auto ack = CommandAck::make(command, updatedState);
+    if (!ack)
+        return jsonResponse(kAckFallback).serialized();
+    if (!ack->state)
+        return jsonResponse({}).serializedWith({ ack->opening, kAckEnd });
+    return jsonResponse({}).serializedWith(
+        { ack->opening, ack->state->before, ack->state->scripts, ack->state->after, kAckEnd });
 }
 
 TeleprompterHTTPResponse TeleprompterRemoteProtocol::makeErrorResponse(

@@ -60,8 +60,15 @@ std::optional<TeleprompterRemoteCommand> parseCommand(const TeleprompterHTTPRequ
 TeleprompterRemoteRouteResult route(
     const TeleprompterHTTPRequest &request, const TeleprompterRemoteState &currentState);
 
+// The state's answer and a command's acknowledgement. Both splice the state's script list from its
+// shared bytes (TeleprompterRemoteScripts), encoding only the fields around it.
 TeleprompterHTTPResponse makeStateResponse(const TeleprompterRemoteState &state);
 TeleprompterHTTPResponse makeCommandAckResponse(
+    const TeleprompterRemoteCommand &command, const std::optional<TeleprompterRemoteState> &updatedState);
+// Their serialized() bytes, written in one pass: the script list is copied once, straight into the
+// answer, however many scripts it holds.
+QByteArray serializedStateResponse(const TeleprompterRemoteState &state);
+QByteArray serializedCommandAck(
     const TeleprompterRemoteCommand &command, const std::optional<TeleprompterRemoteState> &updatedState);
 TeleprompterHTTPResponse makeErrorResponse(int statusCode, const QString &reason, const QString &message);
 // The answer to a refused request: 400, 413, 414 or 431 with its words. Not for Verdict::request.

@@ -21,14 +21,16 @@ void TeleprompterRemoteScriptList::update(const std::vector<TeleprompterScript> 
             present.insert(script.id);
         m_counted.removeIf([&present](const auto &entry) { return !present.contains(entry.key()); });
     }
-    m_summaries = std::move(summaries);
+    // What the page shows did not change (a body edited to as many words): the list and its bytes stay.
+    if (summaries != m_scripts.summaries())
+        m_scripts = TeleprompterRemoteScripts(std::move(summaries));
 }
 
 qint64 TeleprompterRemoteScriptList::wordCount(std::size_t index) const
 {
-    if (index >= static_cast<std::size_t>(m_summaries.size()))
+    if (index >= static_cast<std::size_t>(m_scripts.size()))
         return 0;
-    return m_summaries[static_cast<qsizetype>(index)].wordCount;
+    return m_scripts[static_cast<qsizetype>(index)].wordCount;
 }
 
 const TeleprompterRemoteScriptList::Counted &TeleprompterRemoteScriptList::counted(

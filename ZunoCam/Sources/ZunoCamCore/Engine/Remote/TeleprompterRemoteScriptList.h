@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TeleprompterRemoteScriptSummary.h"
+#include "TeleprompterRemoteScripts.h"
 #include "TeleprompterScript.h"
 
 #include <QHash>
@@ -13,18 +13,19 @@
 
 // The remote page's script list, kept between changes of the scripts: update() counts the words of a
 // script only when its body is new to it (a body shared with the one counted before, or equal to it,
-// is not counted again), and the list it builds is shared by every state made until the next update,
-// so a change of the pace or of the scroll costs no script at all.
+// is not counted again), and the list it hands out is shared by every state made from it, its encoded
+// bytes included, until an update changes what the page shows (an edit that leaves every id, title
+// and word count as they were keeps it), so a change of the pace or of the scroll encodes no script.
 //
-// Owned by one thread (the studio's main thread); not thread-safe. The summaries it hands out are
-// implicitly shared values, safe to pass to other threads.
+// Owned by one thread (the studio's main thread); not thread-safe. The list it hands out is an
+// immutable shared value, safe to pass to other threads.
 class TeleprompterRemoteScriptList {
 public:
     // Makes the list for `scripts`, in their order.
     void update(const std::vector<TeleprompterScript> &scripts);
 
     // The summaries of the scripts of the last update, in their order.
-    const QList<TeleprompterRemoteScriptSummary> &summaries() const { return m_summaries; }
+    const TeleprompterRemoteScripts &scripts() const { return m_scripts; }
     // The word count of the script at `index` of the last update; 0 past its end.
     qint64 wordCount(std::size_t index) const;
 
@@ -38,5 +39,5 @@ private:
     const Counted &counted(const TeleprompterScript &script);
 
     QHash<QUuid, Counted> m_counted;
-    QList<TeleprompterRemoteScriptSummary> m_summaries;
+    TeleprompterRemoteScripts m_scripts;
 };

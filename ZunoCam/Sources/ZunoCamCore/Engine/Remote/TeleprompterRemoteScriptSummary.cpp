@@ -2,8 +2,22 @@
 
 #include "TeleprompterRemoteJson.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<quint64> encodedSummaries { 0 };
+
+} // namespace
+
+quint64 TeleprompterRemoteScriptSummary::encodings()
+{
+    return encodedSummaries.load(std::memory_order_relaxed);
+}
+
 nlohmann::json TeleprompterRemoteScriptSummary::toJson() const
 {
+    encodedSummaries.fetch_add(1, std::memory_order_relaxed);
     return nlohmann::json { { "id", id.toStdString() }, { "title", title.toStdString() },
         { "wordCount", wordCount } };
 }

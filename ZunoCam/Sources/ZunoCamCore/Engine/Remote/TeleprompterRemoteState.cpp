@@ -2,18 +2,33 @@
 
 #include "TeleprompterRemoteJson.h"
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 std::atomic<quint64> encodedStates { 0 };
 
+// JSON has no NaN; a page showing 0% is better than an empty document.
+double servedProgress(double progress)
+{
+    return std::isfinite(progress) ? progress : 0.0;
+}
+
+// One value as nlohmann writes it inside a compact dump.
+template <typename Value> void appendValue(QByteArray &out, Value &&value)
+{
+    out += QByteArray::fromStdString(nlohmann::json(std::forward<Value>(value)).dump());
+}
+
 } // namespace
 
 TeleprompterRemoteState::TeleprompterRemoteState(bool isPlaying, bool isVisible, qint64 wpm, qint64 fontSize,
     double progress, std::optional<QString> activeScriptId, QString activeScriptTitle,
-    QList<TeleprompterRemoteScriptSummary> scripts)
+    TeleprompterRemoteScripts scripts)
     : isPlaying(isPlaying)
     , isVisible(isVisible)
     , wpm(wpm)
@@ -48,14 +63,50 @@ nlohmann::json TeleprompterRemoteState::toJson() const
         { "isVisible", isVisible },
         { "wpm", wpm },
         { "fontSize", fontSize },
-        // JSON has no NaN; a page showing 0% is better than an empty document.
-        { "progress", std::isfinite(progress) ? progress : 0.0 },
+        { "progress", servedProgress(progress) },
         { "activeScriptTitle", activeScriptTitle.toStdString() },
         { "scripts", std::move(list) },
     };
     if (activeScriptId)
         json["activeScriptId"] = activeScriptId->toStdString();
     return json;
+}
+
+std::optional<TeleprompterRemoteState::Encoded> TeleprompterRemoteState::encoded() const
+{
+    encodedStates.fetch_add(1, std::memory_order_relaxed);
+    const std::optional<QByteArray> &list = scripts.json();
+    if (!list)
+        return std::nullopt;
+    // The keys in the order of toJson's sorted object: activeScriptId, activeScriptTitle, fontSize,
+    // isPlaying, isVisible, progress, scripts, wpm.
+    try {
+        Encoded out;
+        out.before += '{';
+        if (activeScriptId) {
+            out.before += "\"activeScriptId\":";
+            appendValue(out.before, activeScriptId->toStdString());
+            out.before += ',';
+        }
+        out.before += "\"activeScriptTitle\":";
+        appendValue(out.before, activeScriptTitle.toStdString());
+        out.before += ",\"fontSize\":";
+        appendValue(out.before, fontSize);
+        out.before += ",\"isPlaying\":";
+        appendValue(out.before, isPlaying);
+        out.before += ",\"isVisible\":";
+        appendValue(out.before, isVisible);
+        out.before += ",\"progress\":";
+        appendValue(out.before, servedProgress(progress));
+        out.before += ",\"scripts\":";
+        out.scripts = *list;
+        out.after += ",\"wpm\":";
+        appendValue(out.after, wpm);
+        out.after += '}';
+        return out;
+    } catch (const nlohmann::json::exception &) {
+        return std::nullopt;
+    }
 }
 
 std::optional<TeleprompterRemoteState> TeleprompterRemoteState::fromJson(const nlohmann::json &json)
@@ -75,13 +126,16 @@ std::optional<TeleprompterRemoteState> TeleprompterRemoteState::fromJson(const n
     if (!isPlaying || !isVisible || !wpm || !fontSize || !progress || !title || !idValid
         || scriptsIt == json.end() || !scriptsIt->is_array())
         return std::nullopt;
-    TeleprompterRemoteState state;
+    QList<TeleprompterRemoteScriptSummary> scripts;
+    scripts.reserve(static_cast<qsizetype>(scriptsIt->size()));
     for (const nlohmann::json &entry : *scriptsIt) {
         auto summary = TeleprompterRemoteScriptSummary::fromJson(entry);
         if (!summary)
             return std::nullopt;
-        state.scripts.append(std::move(*summary));
+        scripts.append(std::move(*summary));
     }
+    TeleprompterRemoteState state;
+    state.scripts = TeleprompterRemoteScripts(std::move(scripts));
     state.isPlaying = *isPlaying;
     state.isVisible = *isVisible;
     state.wpm = *wpm;

@@ -597,7 +597,8 @@ void TeleprompterTcpTransport::Connection::sendAndClose(
     d->setDeadline(kSendTimeout);
     d->sending = true;
     d->lastSendProgress = std::chrono::steady_clock::now();
-    d->writeRest(std::make_shared<QByteArray>(bytes.sliced(written)), 0,
+    // The answer itself, not a copy of its rest: an answer of a large state is hundreds of KB.
+    d->writeRest(std::make_shared<QByteArray>(std::move(bytes)), qsizetype(written),
         [finish, completion = std::move(completion)](
             const std::error_code &sendError) mutable { finish(std::move(completion), sendError); });
 }

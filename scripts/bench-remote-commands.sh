@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The phone's poll while 80 senders post valid commands (wpm_up) to the studio's remote, the studio
+# serving a document of 4,665 scripts (a state of about 391 KB that every acknowledgement carries), two
+# studios side by side in one run, inside a network namespace of its own whose loopback has a LAN's
+# 1,500-byte MTU. Prints the phone's and its command's median, p95 and worst answer times and the
+# studio's CPU.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build
+before=""
+seconds=15
+senders=80
+
+usage() {
+    cat <<EOF_USAGE
+usage: scripts/bench-remote-commands.sh [--before PATH] [--build DIR] [--seconds S] [--senders N]
+
+Writes a studio document of 4,665 scripts (DIR/bin/StudioDemo --write-document), then runs
+Tools/RemoteFlood --flood commands against the StudioDemo at PATH ("before", optional) and
+DIR/bin/StudioDemo ("after"), each serving a copy of that document in a temporary home, unpinned and
+then pinned to two cores, in a network namespace (unshare --net --map-root-user) with a 1,500-byte MTU
+on its loopback.
+
+  --before PATH   a StudioDemo to compare with (e.g. an older build's)
+  --build DIR     build folder holding bin/RemoteFlood and bin/StudioDemo (default: build)
+  --seconds S     length of each flood (default: 15)
+  --senders N     command senders (default: 80)
+  --help          this text
+  --in-namespace  (internal) already inside the namespace: run the floods
+EOF_USAGE
+}
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --before) before=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --senders) senders=$2; shift 2 ;;
+    --help|-h) usage; exit 0 ;;
+    --in-namespace) shift; in_namespace=1 ;;
+    *) echo "bench-remote-commands: unknown option $1" >&2; usage >&2; exit 2 ;;
+    esac
+done
+
+for program in StudioDemo RemoteFlood; do
+    if [ ! -x "$build/bin/$program" ]; then
+        echo "bench-remote-commands: $build/bin/$program not found; build first (cmake --build $build --target StudioDemo RemoteFlood)" >&2
+        exit 1
+    fi
+done
+
+if [ -z "${in_namespace:-}" ]; then
+    args=(--build "$build" --seconds "$seconds" --senders "$senders")
+    [ -n "$before" ] && args+=(--before "$before")
+    exec unshare --net --map-root-user "$0" --in-namespace "${args[@]}"
+fi
+
+ip link set lo up mtu 1500
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+document="$work/zunocam-store.json"
+QT_QPA_PLATFORM=offscreen HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    XDG_CACHE_HOME="$work/cache" "$build/bin/StudioDemo" --write-document "$document"
+servers=()
+[ -n "$before" ] && servers+=("$before")
+servers+=("$build/bin/StudioDemo")
+for server in "${servers[@]}"; do
+    flood=("$build/bin/RemoteFlood" --server "$server" --studio-document "$document" --flood commands
+        --senders "$senders" --addresses "$senders" --seconds "$seconds")
+    echo "=== $server (unpinned)"
+    QT_QPA_PLATFORM=offscreen "${flood[@]}" | tail -4
+    echo "=== $server (pinned to cores 0-1)"
+    QT_QPA_PLATFORM=offscreen taskset -c 0,1 "${flood[@]}" | tail -4
+done
