@@ -335,9 +335,13 @@ public:
 private:
     void hide(qsizetype begin, qsizetype end, const QString &replacement)
     {
-        if (end <= begin)
-            return;
-        m_spans.push_back({ m_layer.begin(begin), m_layer.end(end - 1), replacement });
+        if (end > begin) {
+            m_spans.push_back({ m_layer.begin(begin), m_layer.end(end - 1), replacement });
+        } else {
+            // An empty value gets the mark too, as a value the JSON reader replaced would.
+            const qsizetype at = begin < m_s.size() ? m_layer.begin(begin) : m_original.size();
+            m_spans.push_back({ at, at, replacement });
+        }
     }
 
     void keep(qsizetype begin, qsizetype end)
