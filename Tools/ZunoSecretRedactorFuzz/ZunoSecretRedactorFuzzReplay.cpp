@@ -19,7 +19,8 @@ bool runFile(const std::filesystem::path &file)
 {
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return zunoSecretRedactorFuzzOne(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size(), false);
+    return zunoSecretRedactorFuzzOne(
+        reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size(), false);
 }
 
 } // namespace

@@ -17,8 +17,8 @@
 namespace {
 
 constexpr const char *kNames[] = { "access_token", "refresh_token", "id_token", "token", "api_key", "apiKey",
-    "x-api-key", "api.key", "password", "passwd", "pwd", "secret", "client_secret", "authorization",
-    "cookie", "set-cookie", "private_key", "session_token", "sessionid", "Proxy-Authorization" };
+    "x-api-key", "api.key", "password", "passwd", "pwd", "secret", "client_secret", "authorization", "cookie",
+    "set-cookie", "private_key", "session_token", "sessionid", "Proxy-Authorization" };
 constexpr char kNoise[] = " \"'{}[]:=,\\%&;+/abcXYZ019-_.";
 constexpr char kValueCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -170,7 +170,8 @@ bool zunoSecretRedactorFuzzOne(const std::uint8_t *data, std::size_t size, bool 
     if (bytes.chance(2))
         text += QLatin1String(" the token ") + value + QLatin1String(" was refused");
     if (bytes.chance(4))
-        text += QLatin1String(" again: ") + QString::fromLatin1(QUrl::toPercentEncoding(value, {}, "abcdefghijklmnopqrstuvwxyz"));
+        text += QLatin1String(" again: ")
+            + QString::fromLatin1(QUrl::toPercentEncoding(value, {}, "abcdefghijklmnopqrstuvwxyz"));
     QStringList held;
     if (bytes.chance(4)) {
         held.append(value);

@@ -10,7 +10,8 @@ protected:
     ZunoAIConfig openAI() const { return config(ZunoAIProvider::openAI); }
 };
 
-void expectShownWithoutSecret(const std::optional<ZunoAIClientError> &error, const ZunoAIClientError &expected)
+void expectShownWithoutSecret(
+    const std::optional<ZunoAIClientError> &error, const ZunoAIClientError &expected)
 {
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, expected) << error->what();
@@ -43,15 +44,19 @@ TEST_F(ZunoAIErrorSecretsTest, ARefusedChatShowsNoSecret)
         { "an escaped name before trailing text", 400,
             R"({"error":"invalid_request","access\u005ftoken":"SECRET-3"} trailing text)",
             E::httpError(400,
-                QStringLiteral(R"({"error":"invalid_request","access\u005ftoken":"[REDACTED]"} trailing text)")) },
-        { "a message repeating the key sent", 401, R"({"error":{"message":"key held-key-SECRET-77 is not valid"}})",
+                QStringLiteral(
+                    R"({"error":"invalid_request","access\u005ftoken":"[REDACTED]"} trailing text)")) },
+        { "a message repeating the key sent", 401,
+            R"({"error":{"message":"key held-key-SECRET-77 is not valid"}})",
             E::httpError(401, QStringLiteral("key [REDACTED] is not valid")) },
-        { "a body that is only the key sent", 403, "held-key-SECRET-77", E::httpError(403, QStringLiteral("[REDACTED]")) },
+        { "a body that is only the key sent", 403, "held-key-SECRET-77",
+            E::httpError(403, QStringLiteral("[REDACTED]")) },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         server.route("POST", "/v1/chat", Reply::text(row.status, row.body));
-        expectShownWithoutSecret(clientFailure([&] { client.complete("s", "u", openAI(), kKey); }), row.expected);
+        expectShownWithoutSecret(
+            clientFailure([&] { client.complete("s", "u", openAI(), kKey); }), row.expected);
         const auto stream = client.completeStreaming("s", "u", openAI(), kKey);
         expectShownWithoutSecret(errorOf<E>(drain(*stream).error), row.expected);
     }
@@ -73,14 +78,16 @@ TEST_F(ZunoAIErrorSecretsTest, AnErrorEventShowsNoSecret)
         { "a status and a message repeating the refresh token",
             R"(data: {"error":{"message":"refresh SECRET-5 revoked","code":400},"refresh_token":"SECRET-5"})",
             E::httpError(400, QStringLiteral("refresh [REDACTED] revoked")) },
-        { "a message repeating the key sent", R"(data: {"error":{"message":"key held-key-SECRET-77 expired"}})",
+        { "a message repeating the key sent",
+            R"(data: {"error":{"message":"key held-key-SECRET-77 expired"}})",
             E::streamError(QStringLiteral("key [REDACTED] expired")) },
         { "a token under an escaped name", R"(data: {"error":{"code":"bad"},"access\u005ftoken":"SECRET-6"})",
             E::streamError(QStringLiteral("bad")) },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        server.route("POST", "/v1/chat", Reply::chunkedBody({ event("par"), row.event + "\n\n", event("never") }));
+        server.route(
+            "POST", "/v1/chat", Reply::chunkedBody({ event("par"), row.event + "\n\n", event("never") }));
         const auto stream = client.completeStreaming("s", "u", openAI(), kKey);
         const Drained drained = drain(*stream);
         EXPECT_EQ(drained.pieces, std::vector<QString> { QStringLiteral("par") });

@@ -357,8 +357,10 @@ TEST_F(ZunoCreditsAccountStoreTest, ARefusedProvidersListShowsNoSecretInItsError
         QByteArray body;
         QString shown;
     } rows[] = {
-        { "a token under an escaped name", R"({"error":"invalid_request","access\u005ftoken":"SECRET-1"} trailing text)",
-            QStringLiteral(R"(HTTP 400: {"error":"invalid_request","access\u005ftoken":"[REDACTED]"} trailing text)") },
+        { "a token under an escaped name",
+            R"({"error":"invalid_request","access\u005ftoken":"SECRET-1"} trailing text)",
+            QStringLiteral(
+                R"(HTTP 400: {"error":"invalid_request","access\u005ftoken":"[REDACTED]"} trailing text)") },
         { "a message repeating a refresh token",
             R"({"message":"refresh SECRET-2 is revoked","refresh_token":"SECRET-2"})",
             QStringLiteral("HTTP 400: refresh [REDACTED] is revoked") },

@@ -110,10 +110,11 @@ TEST(ZunoHttpErrorBody, ABodyWithoutSecretsIsShownAsItCame)
 
 TEST(ZunoHttpErrorBody, SecretNames)
 {
-    for (const char *name : { "access_token", "refresh_token", "id_token", "token", "api_key", "apiKey",
-             "X-Api-Key", "password", "secret", "client_secret", "Authorization", "session.token", "Cookie",
-             "passwd", "pwd", "set-cookie", "Set_Cookie", "private_key", "ssh.private-key", "api.key", "API-KEY",
-             "Proxy-Authorization", "device_code", "code_verifier", "sessionid", "aws_credentials" })
+    for (const char *name :
+        { "access_token", "refresh_token", "id_token", "token", "api_key", "apiKey", "X-Api-Key", "password",
+            "secret", "client_secret", "Authorization", "session.token", "Cookie", "passwd", "pwd",
+            "set-cookie", "Set_Cookie", "private_key", "ssh.private-key", "api.key", "API-KEY",
+            "Proxy-Authorization", "device_code", "code_verifier", "sessionid", "aws_credentials" })
         EXPECT_TRUE(ZunoSecretRedactor::isSecretName(QString::fromLatin1(name))) << name;
     for (const char *name : { "token_type", "max_tokens", "error", "message", "user_code", "expires_in",
              "tokens_used", "key", "code", "state", "" })

@@ -300,7 +300,8 @@ TEST_P(ZunoAppLoggerRedaction, HidesSecrets)
 }
 
 INSTANTIATE_TEST_SUITE_P(, ZunoAppLoggerRedaction,
-    ::testing::Values(RedactionCase { "bearerSevenCharactersStay", "sent Bearer abcdefg", "sent Bearer abcdefg" },
+    ::testing::Values(
+        RedactionCase { "bearerSevenCharactersStay", "sent Bearer abcdefg", "sent Bearer abcdefg" },
         // Under a secret's name the credential goes whatever its length; the scheme's word stays.
         RedactionCase { "authorizationCredentialOfSevenCharactersGoes", "Authorization: Bearer abcdefg",
             "Authorization: Bearer [REDACTED]" },
@@ -322,7 +323,8 @@ INSTANTIATE_TEST_SUITE_P(, ZunoAppLoggerRedaction,
             "accesstoken=[REDACTED] mytoken:[REDACTED]" },
         RedactionCase { "quotedValueGoes", "token = \"abc\"", "token = \"[REDACTED]\"" },
         RedactionCase { "valueEndsAtApostrophe", "secret=ab'cd", "secret=[REDACTED]'cd" },
-        RedactionCase { "schemeAndCredentialUnderAName", "token=Bearer abcdefgh12", "token=Bearer [REDACTED]" },
+        RedactionCase {
+            "schemeAndCredentialUnderAName", "token=Bearer abcdefgh12", "token=Bearer [REDACTED]" },
         RedactionCase { "bearerSwallowsKey", "Bearer sk-abcdefghijkl", "Bearer [REDACTED]" },
         RedactionCase { "nothingSecret", "camera started: 1280x720 ✓", "camera started: 1280x720 ✓" }),
     [](const auto &info) { return std::string(info.param.name); });

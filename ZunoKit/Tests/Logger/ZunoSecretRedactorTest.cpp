@@ -1,6 +1,6 @@
+#include "ZunoSecretRedactor.h"
 #include "ZunoAppLogger.h"
 #include "ZunoHttpErrorBody.h"
-#include "ZunoSecretRedactor.h"
 
 #include <QUrl>
 
@@ -75,14 +75,17 @@ std::vector<Row> rows()
         { "an escaped name before trailing text",
             R"({"error":"invalid_request","access\u005ftoken":"SECRET"} trailing text)",
             { "invalid_request", "trailing text" } },
-        { "a message repeating an access token", R"({"error":"the token SECRET was refused","access_token":"SECRET"})",
+        { "a message repeating an access token",
+            R"({"error":"the token SECRET was refused","access_token":"SECRET"})",
             { "the token ", " was refused" } },
         { "a message repeating a refresh token",
             R"({"message":"refresh SECRET is revoked","refresh_token":"SECRET"} and more)",
             { "refresh ", " is revoked", "and more" } },
         { "a query nested in a query, percent-encoded",
-            "redirect_uri=https%3A%2F%2Fx%2Fcb%3Faccess_token%3DSECRET&state=abc", { "redirect_uri=", "state=abc" } },
-        { "a query nested twice", "next=%2Fcb%253Faccess_token%253DSECRET%2526x%253D1 done", { "next=", " done" } },
+            "redirect_uri=https%3A%2F%2Fx%2Fcb%3Faccess_token%3DSECRET&state=abc",
+            { "redirect_uri=", "state=abc" } },
+        { "a query nested twice", "next=%2Fcb%253Faccess_token%253DSECRET%2526x%253D1 done",
+            { "next=", " done" } },
         { "a cut JSON body", R"({"error":"x","refresh_token":"SECRET)", { R"({"error":"x")" } },
         { "a cut JSON body inside an object", R"({"error":"x","access_token":{"v":"SECRET", "n": [1)",
             { R"({"error":"x")" } },
@@ -90,7 +93,8 @@ std::vector<Row> rows()
             { "detail", "end" } },
         { "JSON escaped in a string of a cut body", R"({"detail":"{\"password\": \"SECRET\", \"n\": 1}", )",
             { "detail" } },
-        { "after a stray earlier quote", R"(bad "input {"access_token": "SECRET"} end)", { "bad \"input", "end" } },
+        { "after a stray earlier quote", R"(bad "input {"access_token": "SECRET"} end)",
+            { "bad \"input", "end" } },
         { "after a stray apostrophe", R"(can't {'token': 'SECRET'} won't)", { "can't", "won't" } },
         { "a bearer type before the name", "token_type=bearer access_token=SECRET",
             { "token_type=bearer access_token=" } },
@@ -99,7 +103,8 @@ std::vector<Row> rows()
         { "a header of a key", "X-API-KEY: SECRET\r\nAccept: */*", { "X-API-KEY: ", "Accept: */*" } },
         { "a cookie header", "Set-Cookie: session=SECRET; Path=/", { "Set-Cookie: ", "; Path=/" } },
         { "an arrow separator", R"("password" => "SECRET", "user" => "bob")", { R"("user" => "bob")" } },
-        { "a bearer credential with padding", "Authorization: Bearer SECRET== ok", { "Authorization: ", " ok" } },
+        { "a bearer credential with padding", "Authorization: Bearer SECRET== ok",
+            { "Authorization: ", " ok" } },
         { "a bearer credential in prose", "upstream sent bearer SECRET and failed",
             { "upstream sent bearer ", " and failed" } },
         { "an escaped value said again", R"({"token":"\u005aq7tok3nV4lue9"} then SECRET again)",
@@ -110,22 +115,26 @@ std::vector<Row> rows()
             { "oops", " and ", " end" } },
         { "a held token said by the server", "the token SECRET was refused", { "the token ", " was refused" },
             true },
-        { "a held token said percent-encoded", "refused: %5A%71%37tok3nV4lue9 end", { "refused: ", " end" }, true },
+        { "a held token said percent-encoded", "refused: %5A%71%37tok3nV4lue9 end", { "refused: ", " end" },
+            true },
         { "a device code", R"({"error":"expired","device_code":"SECRET"})", { "expired" } },
         // Found by the fuzzer: a string cut short that a stray quote closes far on.
         { "a cut string said again", R"({"id_token":"SECRET '_+='"&,a+ the token SECRET was refused)",
             { "the token ", " was refused" } },
-        { "a cut string in an array said again", R"({"token": ["SECRET "aZ- ]b= the token SECRET was refused)",
-            { "the token ", " was refused" } },
-        { "a cut string closed before a colon", R"({"\u0070\u0077D": ["SECRET  ] " :]]]]]\ the token SECRET was refused)",
+        { "a cut string in an array said again",
+            R"({"token": ["SECRET "aZ- ]b= the token SECRET was refused)", { "the token ", " was refused" } },
+        { "a cut string closed before a colon",
+            R"({"\u0070\u0077D": ["SECRET  ] " :]]]]]\ the token SECRET was refused)",
             { "the token ", " was refused" } },
     };
     // Names the logger's rules and the error bodies' list did not share, each where a JSON string holds it.
-    for (const char *name : { "passwd", "pwd", "cookie", "set-cookie", "authorization", "private_key", "api.key" }) {
+    for (const char *name :
+        { "passwd", "pwd", "cookie", "set-cookie", "authorization", "private_key", "api.key" }) {
         const QString n = QString::fromLatin1(name);
         rows.push_back({ n + QStringLiteral(" as a key"), QStringLiteral(R"({"%1":"SECRET","n":1})").arg(n),
             { QStringLiteral(R"("n":1)") } });
-        rows.push_back({ n + QStringLiteral(" in a message"), QStringLiteral(R"({"detail":"%1=SECRET rejected"})").arg(n),
+        rows.push_back({ n + QStringLiteral(" in a message"),
+            QStringLiteral(R"({"detail":"%1=SECRET rejected"})").arg(n),
             { QStringLiteral("detail"), QStringLiteral(" rejected") } });
         rows.push_back({ n + QStringLiteral(" escaped into a string"),
             QStringLiteral(R"({"upstream":"{\"%1\": \"SECRET\"}"} end)").arg(n),
@@ -178,7 +187,8 @@ TEST(ZunoSecretRedactor, LongHostileTextsStillHideTheSecret)
     };
     for (const auto &[name, text] : texts) {
         SCOPED_TRACE(name);
-        const QString shown = ZunoSecretRedactor::redacted(text + tail, { planted(QStringLiteral("SECRET")) });
+        const QString shown
+            = ZunoSecretRedactor::redacted(text + tail, { planted(QStringLiteral("SECRET")) });
         EXPECT_FALSE(shown.contains(kSecret));
     }
 }

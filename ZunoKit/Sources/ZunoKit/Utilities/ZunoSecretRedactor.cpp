@@ -387,7 +387,8 @@ private:
                 // A key is no secret; but a string cut short and closed by a stray quote before a colon
                 // is no key, and shows it by its spaces.
                 const bool key = after < end && m_s[after] == u':'
-                    && std::none_of(m_s.begin() + i + 1, m_s.begin() + inner, [](QChar k) { return k.isSpace(); });
+                    && std::none_of(
+                        m_s.begin() + i + 1, m_s.begin() + inner, [](QChar k) { return k.isSpace(); });
                 if (!key)
                     keepString(i + 1, inner);
                 i = close;
@@ -614,9 +615,8 @@ QString applied(const QString &text, std::vector<Span> &spans)
     if (spans.empty())
         return text;
     // In order of their start; of two that start together the longer wins, then the one found first.
-    std::stable_sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) {
-        return a.begin != b.begin ? a.begin < b.begin : a.end > b.end;
-    });
+    std::stable_sort(spans.begin(), spans.end(),
+        [](const Span &a, const Span &b) { return a.begin != b.begin ? a.begin < b.begin : a.end > b.end; });
     QString out;
     out.reserve(text.size());
     qsizetype at = 0;

@@ -550,7 +550,8 @@ void ZunoAIClient::deliverBillingBalance(const BillingBalance &balance, const Bi
     });
 }
 
-ZunoAIClientError ZunoAIClient::parseHTTPError(int statusCode, const QByteArray &data, const QStringList &held)
+ZunoAIClientError ZunoAIClient::parseHTTPError(
+    int statusCode, const QByteArray &data, const QStringList &held)
 {
     const ErrorFields fields = errorFields(ZunoBoundedJson::parse(data, kAnswerMaxBodyBytes));
     const auto words = [&](const std::optional<QString> &text) -> std::optional<QString> {

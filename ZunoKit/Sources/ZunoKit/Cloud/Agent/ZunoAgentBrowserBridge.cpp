@@ -228,7 +228,7 @@ ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::replyOf(const Exchange &exc
     const auto error = reply.find("error");
     const QString description = error != reply.end() && error->is_string()
         ? ZunoHttpErrorBody::readableWords(
-              QString::fromStdString(error->get<std::string>()), response.body, exchange.sent)
+            QString::fromStdString(error->get<std::string>()), response.body, exchange.sent)
         : QStringLiteral("HTTP %1").arg(response.statusCode);
     throw ZunoAgentBrowserBridgeError(response.statusCode, description);
 }

@@ -333,8 +333,9 @@ ZunoFeedbackReceipt ZunoFeedbackService::submit(const QString &appName, const Zu
         return receipt;
     }
     // The server's words, with every secret of its body and of the request hidden in them.
-    const QString rejection = ZunoHttpErrorBody::readableWords(stringField(reply, "message").value_or(QString()),
-        response.body, ZunoHttpErrorBody::secretsOf(request));
+    const QString rejection
+        = ZunoHttpErrorBody::readableWords(stringField(reply, "message").value_or(QString()), response.body,
+            ZunoHttpErrorBody::secretsOf(request));
     throw ZunoFeedbackError::serverRejected(
         rejection.isEmpty() ? QStringLiteral("HTTP ") + QString::number(response.statusCode) : rejection);
 }
