@@ -155,6 +155,9 @@ TEST(ZunoSecretRedactor, HidesAPlantedSecretWhereverItStands)
         const QStringList held = row.held ? QStringList { kSecret } : QStringList();
         const QString shown = ZunoSecretRedactor::redacted(text, held);
         EXPECT_FALSE(holdsSecret(shown)) << shown.toStdString();
+        // Words that already passed the gate pass it again unchanged (an error made of them redacts
+        // them once more).
+        EXPECT_EQ(ZunoSecretRedactor::redacted(shown, held), shown);
         for (const QString &word : row.kept)
             EXPECT_TRUE(shown.contains(word)) << word.toStdString() << " in " << shown.toStdString();
         if (!row.held) {
