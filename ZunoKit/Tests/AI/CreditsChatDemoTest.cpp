@@ -130,6 +130,16 @@ TEST(CreditsChatDemo, ATokenInARefusalNeverShows)
             QStringLiteral("error: HTTP 400: invalid_request\n") },
         { "200 with an object", 200, R"({"access_token": {"value": "SECRET-gateway-token-3"}})",
             QStringLiteral(R"(error: HTTP 200: {"access_token":"[REDACTED]"})") + u'\n' },
+        { "400 under an escaped name before trailing text", 400,
+            R"({"error":"invalid_request","access\u005ftoken":"SECRET-gateway-token-4"} trailing text)",
+            QStringLiteral(
+                R"(error: HTTP 400: {"error":"invalid_request","access\u005ftoken":"[REDACTED]"} trailing text)")
+                + u'\n' },
+        { "400 with a message repeating the token", 400,
+            R"({"error":"the token SECRET-gateway-token-5 was refused","refresh_token":"SECRET-gateway-token-5"} x)",
+            QStringLiteral(
+                R"(error: HTTP 400: {"error":"the token [REDACTED] was refused","refresh_token":"[REDACTED]"} x)")
+                + u'\n' },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -180,6 +180,10 @@ TEST_F(ZunoAgentBrowserBridgeTest, ReadsRepliesAndFailures)
     m_server.route("POST", "/409-empty", Reply::text(409, R"({"error":""})"));
     m_server.route("POST", "/409-number", Reply::text(409, R"({"error":7})"));
     m_server.route("POST", "/409-secret", Reply::text(409, R"({"error":"Bearer SECRET-1abcdefgh expired"})"));
+    m_server.route("POST", "/409-token-said-back",
+        Reply::text(409, QByteArray(R"({"error":"token )") + kToken + R"( belongs to another agent"})"));
+    m_server.route("POST", "/409-said-again",
+        Reply::text(409, R"({"error":"session SECRET-2 is closed","session\u005ftoken":"SECRET-2"})"));
     m_server.route("POST", "/500", Reply::text(500, "<html>oops</html>"));
     m_server.route("POST", "/garbage", Reply::rawBytes("garbage\r\n\r\n"));
     auto client = bridge();
@@ -195,6 +199,11 @@ TEST_F(ZunoAgentBrowserBridgeTest, ReadsRepliesAndFailures)
     // The reply's words pass the gate of error bodies.
     EXPECT_EQ(bridgeError([&] { call("/409-secret"); }),
         std::make_pair(409, QStringLiteral("Bearer [REDACTED] expired")));
+    // Nor the token the call sent, nor a secret of the reply said again in its words.
+    EXPECT_EQ(bridgeError([&] { call("/409-token-said-back"); }),
+        std::make_pair(409, QStringLiteral("token [REDACTED] belongs to another agent")));
+    EXPECT_EQ(bridgeError([&] { call("/409-said-again"); }),
+        std::make_pair(409, QStringLiteral("session [REDACTED] is closed")));
     EXPECT_EQ(bridgeError([&] { call("/500"); }), std::make_pair(500, QStringLiteral("HTTP 500")));
     EXPECT_EQ(bridgeError([&] { call("/garbage"); }),
         std::make_pair(502, QStringLiteral("No HTTP response from ZunoAgentBrowser.")));

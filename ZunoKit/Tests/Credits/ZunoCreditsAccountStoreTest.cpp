@@ -346,6 +346,45 @@ TEST_F(ZunoCreditsAccountStoreTest, ARefusedProvidersListKeepsThePreviousOneAndI
     EXPECT_TRUE(store->activeAIProviders().isEmpty());
 }
 
+// A providers list refused with a token in the body, under an escaped name or said again in the
+// message, or with the token the store sent said back: the store's error and its warning show the
+// gateway's words without any of them.
+TEST_F(ZunoCreditsAccountStoreTest, ARefusedProvidersListShowsNoSecretInItsErrorOrItsWarning)
+{
+    const QString lead = QStringLiteral("The list of AI providers was not updated; the previous one stays. ");
+    const struct {
+        const char *name;
+        QByteArray body;
+        QString shown;
+    } rows[] = {
+        { "a token under an escaped name",
+            R"({"error":"invalid_request","access\u005ftoken":"SECRET-1"} trailing text)",
+            QStringLiteral(
+                R"(HTTP 400: {"error":"invalid_request","access\u005ftoken":"[REDACTED]"} trailing text)") },
+        { "a message repeating a refresh token",
+            R"({"message":"refresh SECRET-2 is revoked","refresh_token":"SECRET-2"})",
+            QStringLiteral("HTTP 400: refresh [REDACTED] is revoked") },
+        { "a message repeating the token sent",
+            QByteArray(R"({"message":"the token )") + ZunoFakeGateway::kToken + R"( was refused"})",
+            QStringLiteral("HTTP 400: the token [REDACTED] was refused") },
+    };
+    signIn();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        gateway.script("GET", "/v1/ai/models", { Reply::text(400, row.body) });
+        ZunoMessageCapture capture;
+        await(store->refresh());
+        EXPECT_TRUE(store->isSignedIn());
+        EXPECT_EQ(store->lastError(), lead + row.shown);
+        const QStringList warnings = capture.messages(QtWarningMsg);
+        EXPECT_TRUE(warnings.contains(lead + row.shown)) << warnings.join(u'\n').toStdString();
+        for (const QString &warning : warnings) {
+            EXPECT_FALSE(warning.contains(QStringLiteral("SECRET"))) << warning.toStdString();
+            EXPECT_FALSE(warning.contains(kToken)) << warning.toStdString();
+        }
+    }
+}
+
 TEST_F(ZunoCreditsAccountStoreTest, RefreshIfStaleFollowsTheSharedFileAndTheSteadyClock)
 {
     signIn();

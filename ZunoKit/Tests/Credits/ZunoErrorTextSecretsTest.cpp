@@ -64,7 +64,36 @@ TEST_F(ZunoErrorTextSecretsTest, AccountCallsShowNoSecretOfTheAnswer)
         { "budget delete failing with a bearer string", "DELETE", "/v1/app-budgets/ZunoCam",
             Reply::text(502, "upstream said: Authorization: Bearer SECRET-9abcdefgh"),
             [](const ZunoCreditsAccountManager &m) { m.deleteAppBudget("ZunoCam"); },
-            QStringLiteral("HTTP 502: upstream said: Authorization: [REDACTED]") },
+            QStringLiteral("HTTP 502: upstream said: Authorization: Bearer [REDACTED]") },
+        // Names as JSON and URLs mean them, and values said again.
+        { "device code refused under an escaped name", "POST", "/v1/device/code",
+            Reply::text(400, R"({"error":"invalid_request","access\u005ftoken":"SECRET-10"} trailing text)"),
+            startDevice,
+            QStringLiteral(
+                R"(HTTP 400: {"error":"invalid_request","access\u005ftoken":"[REDACTED]"} trailing text)") },
+        { "profile refused repeating the token it was sent", "GET", "/v1/me",
+            Reply::text(
+                400, QByteArray(R"({"message":"the token )") + ZunoFakeGateway::kToken + R"( was refused"})"),
+            [](const ZunoCreditsAccountManager &m) { m.fetchProfile(); },
+            QStringLiteral("HTTP 400: the token [REDACTED] was refused") },
+        { "budget refused repeating a refresh token", "PUT", "/v1/app-budgets",
+            Reply::text(400, R"({"error":"refresh SECRET-11 is revoked","refresh_token":"SECRET-11"} tail)"),
+            [](const ZunoCreditsAccountManager &m) { m.saveAppBudget("ZunoCam", 1, 1, std::nullopt); },
+            QStringLiteral(
+                R"(HTTP 400: {"error":"refresh [REDACTED] is revoked","refresh_token":"[REDACTED]"} tail)") },
+        { "providers refused with a doubly escaped body", "GET", "/v1/ai/models",
+            Reply::text(400, R"({"detail":"{\\\"api_key\\\": \\\"SECRET-12\\\"}"} x)"),
+            [](const ZunoCreditsAccountManager &m) { m.fetchAvailableAIProviders(); },
+            QStringLiteral(R"(HTTP 400: {"detail":"{\\\"api_key\\\": \\\"[REDACTED]\\\"}"} x)") },
+        { "device poll refused with a nested query", "POST", "/v1/device/token",
+            Reply::text(400, "error=invalid&redirect_uri=https%3A%2F%2Fx%2Fcb%3Faccess_token%3DSECRET-13"),
+            poll,
+            QStringLiteral(
+                "HTTP 400: error=invalid&redirect_uri=https%3A%2F%2Fx%2Fcb%3Faccess_token%3D[REDACTED]") },
+        { "device poll repeating the device code it sent", "POST", "/v1/device/token",
+            Reply::text(400, R"({"error":"bad","message":"device code dev-SECRET-14 is unknown"})"),
+            [](const ZunoCreditsAccountManager &m) { m.pollDeviceSignIn("dev-SECRET-14"); },
+            QStringLiteral("HTTP 400: device code [REDACTED] is unknown") },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -76,6 +105,8 @@ TEST_F(ZunoErrorTextSecretsTest, AccountCallsShowNoSecretOfTheAnswer)
             for (const ZunoLanguage language : { ZunoLanguage::en, ZunoLanguage::tr }) {
                 EXPECT_EQ(error.description(language), row.shown);
                 EXPECT_FALSE(error.description(language).contains(QStringLiteral("SECRET")));
+                EXPECT_FALSE(
+                    error.description(language).contains(QString::fromLatin1(ZunoFakeGateway::kToken)));
             }
             EXPECT_FALSE(QByteArray(error.what()).contains("SECRET")) << error.what();
         }
@@ -105,6 +136,20 @@ TEST(ZunoErrorTextSecrets, AIClientErrorsShowNoSecretOfTheAnswer)
         { "budget detail with a bearer", 402,
             R"({"error": "app_budget_exceeded", "app": "ZunoCam", "message": "Bearer SECRET-6abcdefgh"})",
             E::appBudgetExceeded(QStringLiteral("ZunoCam"), QStringLiteral("Bearer [REDACTED]")) },
+        { "a message repeating the access token", 400,
+            R"({"error": {"message": "the token SECRET-7 was refused"}, "access_token": "SECRET-7"})",
+            E::httpError(400, QStringLiteral("the token [REDACTED] was refused")) },
+        { "a code repeating the refresh token", 401,
+            R"({"code": "refresh SECRET-8 revoked", "refresh_token": "SECRET-8"})",
+            E::httpError(401, QStringLiteral("refresh [REDACTED] revoked")) },
+        { "credits detail repeating a key", 402,
+            R"({"message": "key SECRET-9 has no credits", "api_key": "SECRET-9"})",
+            E::insufficientCredits(QStringLiteral("key [REDACTED] has no credits")) },
+        { "an escaped name before trailing text", 400,
+            R"({"error":"invalid_request","access\u005ftoken":"SECRET-10"} trailing text)",
+            E::httpError(400,
+                QStringLiteral(
+                    R"({"error":"invalid_request","access\u005ftoken":"[REDACTED]"} trailing text)")) },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -319,6 +319,19 @@ TEST_F(ZunoOneClickSignInTest, CallbacksThatEndTheSignIn)
         { "declined with a token in the description",
             "error=access_denied&error_description=bad%20token%3DSECRET-1&STATE", "bad token=[REDACTED]",
             QStringLiteral("bad token=[REDACTED]") },
+        // A query is form-encoded: "+" is a space, "%2B" a plus.
+        { "declined with plus signs for spaces",
+            "error=access_denied&error_description=Access+was+denied+%2B+logged&STATE",
+            "Access was denied + logged", QStringLiteral("Access was denied + logged") },
+        { "declined with a token under an escaped name",
+            "error=access_denied&error_description=%7B%22access%5Cu005ftoken%22%3A%22SECRET-2%22%7D+trailing&"
+            "STATE",
+            "[REDACTED]", QStringLiteral(R"({"access\u005ftoken":"[REDACTED]"} trailing)") },
+        { "declined with a token in a nested query",
+            "error=access_denied&error_description=see+redirect_uri%3Dhttps%253A%252F%252Fx%252Fcb%"
+            "253Faccess_token%253DSECRET-3&STATE",
+            "see redirect_uri=",
+            QStringLiteral("see redirect_uri=https%3A%2F%2Fx%2Fcb%3Faccess_token%3D[REDACTED]") },
         { "a wrong state", "code=c&state=someone-else", "Connection verification failed", mismatch },
         { "no state", "code=c", "Security state mismatch.", mismatch },
         { "a blank state", "code=c&state=%20%20", "Connection verification failed", mismatch },
@@ -332,6 +345,7 @@ TEST_F(ZunoOneClickSignInTest, CallbacksThatEndTheSignIn)
         const QByteArray page = signIn.callback(query);
         EXPECT_TRUE(page.startsWith("HTTP/1.1 400 Bad Request\r\n")) << c.name;
         EXPECT_TRUE(page.contains(c.pageText)) << c.name << "\n" << page.constData();
+        EXPECT_FALSE(page.contains("SECRET")) << c.name << "\n" << page.constData();
         const Outcome outcome = signIn.finish();
         ASSERT_TRUE(outcome.error) << c.name;
         EXPECT_EQ(*outcome.error, ZunoCreditsError::signInFailed(c.error)) << c.name;

@@ -64,11 +64,11 @@ TEST(ZunoHttpErrorBody, NoSecretOfABodyIsShown)
             QStringLiteral(R"({"error": "x", "refresh_token": "[REDACTED]")") },
         { "deeper than the reader goes", QByteArray::fromStdString(deeplyNested(R"({"token":"SECRET-16"})")),
             QString::fromStdString(deeplyNested(R"({"token":"[REDACTED]"})")).left(300) },
-        // The logger's "token=" rule takes the rest of the word, "&" included.
+        // A form's value ends at "&": the next pair stays.
         { "a form body", "access_token=SECRET-17&token_type=bearer",
-            QStringLiteral("access_token=[REDACTED]") },
+            QStringLiteral("access_token=[REDACTED]&token_type=bearer") },
         { "a header line", "Authorization: Bearer SECRET-18abcdef",
-            QStringLiteral("Authorization: [REDACTED]") },
+            QStringLiteral("Authorization: Bearer [REDACTED]") },
         { "single quotes", "{'password': 'SECRET-19'}", QStringLiteral("{'password': '[REDACTED]'}") },
         { "an array value in text", R"(oops "secret": ["SECRET-20", {"x": "SECRET-21"}] end)",
             QStringLiteral(R"(oops "secret": "[REDACTED]" end)") },
@@ -110,10 +110,13 @@ TEST(ZunoHttpErrorBody, ABodyWithoutSecretsIsShownAsItCame)
 
 TEST(ZunoHttpErrorBody, SecretNames)
 {
-    for (const char *name : { "access_token", "refresh_token", "id_token", "token", "api_key", "apiKey",
-             "X-Api-Key", "password", "secret", "client_secret", "Authorization", "session.token", "Cookie" })
+    for (const char *name :
+        { "access_token", "refresh_token", "id_token", "token", "api_key", "apiKey", "X-Api-Key", "password",
+            "secret", "client_secret", "Authorization", "session.token", "Cookie", "passwd", "pwd",
+            "set-cookie", "Set_Cookie", "private_key", "ssh.private-key", "api.key", "API-KEY",
+            "Proxy-Authorization", "device_code", "code_verifier", "sessionid", "aws_credentials" })
         EXPECT_TRUE(ZunoSecretRedactor::isSecretName(QString::fromLatin1(name))) << name;
     for (const char *name : { "token_type", "max_tokens", "error", "message", "user_code", "expires_in",
-             "tokens_used", "key", "" })
+             "tokens_used", "key", "code", "state", "" })
         EXPECT_FALSE(ZunoSecretRedactor::isSecretName(QString::fromLatin1(name))) << name;
 }

@@ -300,8 +300,11 @@ TEST_P(ZunoAppLoggerRedaction, HidesSecrets)
 }
 
 INSTANTIATE_TEST_SUITE_P(, ZunoAppLoggerRedaction,
-    ::testing::Values(RedactionCase { "bearerSevenCharactersStay", "Authorization: Bearer abcdefg",
-                          "Authorization: Bearer abcdefg" },
+    ::testing::Values(
+        RedactionCase { "bearerSevenCharactersStay", "sent Bearer abcdefg", "sent Bearer abcdefg" },
+        // Under a secret's name the credential goes whatever its length; the scheme's word stays.
+        RedactionCase { "authorizationCredentialOfSevenCharactersGoes", "Authorization: Bearer abcdefg",
+            "Authorization: Bearer [REDACTED]" },
         RedactionCase {
             "bearerEightCharactersGo", "Authorization: Bearer abcdefgh", "Authorization: Bearer [REDACTED]" },
         RedactionCase { "bearerAnyCaseAndWhitespace", "BEARER\t\tab.cd_ef-gh!", "BEARER\t\t[REDACTED]!" },
@@ -318,9 +321,10 @@ INSTANTIATE_TEST_SUITE_P(, ZunoAppLoggerRedaction,
         RedactionCase { "apiKeyHyphen", "api-key=abc", "api-key=[REDACTED]" },
         RedactionCase { "nameInsideLongerWord", "accesstoken=xyz mytoken:abc",
             "accesstoken=[REDACTED] mytoken:[REDACTED]" },
-        RedactionCase { "quotedValueStays", "token = \"abc\"", "token = \"abc\"" },
+        RedactionCase { "quotedValueGoes", "token = \"abc\"", "token = \"[REDACTED]\"" },
         RedactionCase { "valueEndsAtApostrophe", "secret=ab'cd", "secret=[REDACTED]'cd" },
-        RedactionCase { "bearerThenKeyRule", "token=Bearer abcdefgh12", "token=[REDACTED] [REDACTED]" },
+        RedactionCase {
+            "schemeAndCredentialUnderAName", "token=Bearer abcdefgh12", "token=Bearer [REDACTED]" },
         RedactionCase { "bearerSwallowsKey", "Bearer sk-abcdefghijkl", "Bearer [REDACTED]" },
         RedactionCase { "nothingSecret", "camera started: 1280x720 ✓", "camera started: 1280x720 ✓" }),
     [](const auto &info) { return std::string(info.param.name); });

@@ -4,6 +4,7 @@
 #include "ZunoDesktopServices.h"
 #include "ZunoFileGate.h"
 #include "ZunoPaths.h"
+#include "ZunoSecretRedactor.h"
 #include "ZunoSystemLog.h"
 #include "ZunoUtf8.h"
 
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 
@@ -29,19 +29,6 @@ namespace {
 
 constexpr std::uint64_t kMinimumFileBytes = 4096;
 constexpr std::int64_t kMinimumRotatedFiles = 1;
-
-struct RedactionRule {
-    const char *pattern;
-    const char *replacement;
-};
-
-// Applied in this order, each to the output of the one before. \1 is the first capture group.
-constexpr RedactionRule kRedactionRules[] = {
-    { R"((?i)(bearer\s+)[A-Za-z0-9._\-]{8,})", R"(\1[REDACTED])" },
-    { R"(\b(sk-[A-Za-z0-9_\-]{10,})\b)", "[REDACTED_KEY]" },
-    { R"(\b(AIza[0-9A-Za-z\-_]{16,})\b)", "[REDACTED_KEY]" },
-    { R"((?i)((?:api[_-]?key|token|secret|password)\s*[=:]\s*)[^\s,;\"']+)", R"(\1[REDACTED])" },
-};
 
 ZunoAppVersion defaultVersion()
 {
@@ -306,21 +293,6 @@ bool ZunoAppLogger::clear()
 
 QString ZunoAppLogger::redactSecrets(const QString &text)
 {
-    // Compiling the four patterns costs far more than matching them; each thread keeps its own copy
-    // so no compiled pattern is shared between threads.
-    thread_local const std::vector<std::pair<QRegularExpression, QString>> rules = [] {
-        std::vector<std::pair<QRegularExpression, QString>> compiled;
-        for (const RedactionRule &rule : kRedactionRules) {
-            // Unicode word and space classes: accented letters count as word characters for \b.
-            QRegularExpression expression(
-                QString::fromLatin1(rule.pattern), QRegularExpression::UseUnicodePropertiesOption);
-            if (expression.isValid())
-                compiled.emplace_back(std::move(expression), QString::fromLatin1(rule.replacement));
-        }
-        return compiled;
-    }();
-    QString result = text;
-    for (const auto &[expression, replacement] : rules)
-        result.replace(expression, replacement);
-    return result;
+    // The one redactor of log lines and error texts: one list of secret names, one engine.
+    return ZunoSecretRedactor::redacted(text);
 }

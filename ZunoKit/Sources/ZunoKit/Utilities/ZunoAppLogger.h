@@ -71,7 +71,7 @@ public:
     // gone afterwards (a file that was not there counts as gone).
     bool clear();
 
-    // Hides bearer tokens, API keys and passwords.
+    // Hides bearer tokens, API keys, passwords and every other secret `ZunoSecretRedactor` knows.
     static QString redactSecrets(const QString &text);
 
 private:

@@ -183,15 +183,23 @@ struct ErrorFields {
     std::optional<QString> message;
     std::optional<QString> app;
 
-    // The message, else the code, else `fallback`: the error made of it passes it through the gate of
-    // error bodies (ZunoAIClientError::httpError, ::streamError), so it is not redacted here again.
-    QString shown(const QString &fallback) const
+    // The message, else the code, else none.
+    std::optional<QString> chosen() const
     {
         if (message && !message->isEmpty())
-            return *message;
+            return message;
         if (code && !code->isEmpty())
-            return *code;
-        return fallback;
+            return code;
+        return std::nullopt;
+    }
+
+    // What an error shows of `body`: its chosen words, else the body itself, each with every secret
+    // of the body and of `held` hidden (a message may repeat the token it was sent).
+    QString shown(const QByteArray &body, const QStringList &held) const
+    {
+        if (const std::optional<QString> words = chosen())
+            return ZunoHttpErrorBody::readableWords(*words, body, held);
+        return ZunoHttpErrorBody::readableText(body, held);
     }
 };
 
@@ -347,7 +355,7 @@ QString ZunoAIClient::complete(const QString &systemPrompt, const QString &userP
     if (answer.stoppedAtCap())
         throw ZunoAIClientError::unreadableResponse(answer.reading);
     if (!ZunoChatJson::isSuccessStatus(response.statusCode))
-        throw parseHTTPError(response.statusCode, response.body);
+        throw parseHTTPError(response.statusCode, response.body, ZunoHttpErrorBody::secretsOf(request));
     if (answer.refused())
         throw ZunoAIClientError::unreadableResponse(answer.reading);
 
@@ -381,6 +389,8 @@ void ZunoAIClient::streamAnswer(const QString &systemPrompt, const QString &user
     std::stop_token stop) const
 {
     const ZunoHttpRequest request = buildRequest(systemPrompt, userPrompt, config, apiKey, true);
+    // What the request carried (its key or token): no error text of the answer repeats it.
+    const QStringList sent = ZunoHttpErrorBody::secretsOf(request);
     const bool credits = config.provider == ZunoAIProvider::quarnwellCredits;
     const bool ollama = config.provider == ZunoAIProvider::ollamaLocal;
 
@@ -432,9 +442,8 @@ void ZunoAIClient::streamAnswer(const QString &systemPrompt, const QString &user
         // success, so an event without an HTTP status of its own is reported in its words alone.
         if (const Json *error = member(object, "error"); error && !error->is_null()) {
             if (const auto errorStatus = eventStatus(*error))
-                throw parseHTTPError(*errorStatus, utf8);
-            throw ZunoAIClientError::streamError(
-                errorFields(object).shown(ZunoHttpErrorBody::readableText(utf8)));
+                throw parseHTTPError(*errorStatus, utf8, sent);
+            throw ZunoAIClientError::streamError(errorFields(object).shown(utf8, sent));
         }
         if (ollama) {
             const auto piece = extractOllamaStreamDelta(object);
@@ -508,7 +517,7 @@ void ZunoAIClient::streamAnswer(const QString &systemPrompt, const QString &user
     if (!ZunoChatJson::isSuccessStatus(status)) {
         if (errorBody.size() >= kStreamErrorBodyBytes)
             errorBody = withoutCutSequence(errorBody);
-        throw parseHTTPError(status, errorBody);
+        throw parseHTTPError(status, errorBody, sent);
     }
     if (!readingOver) {
         if (const auto last = reader.finish())
@@ -541,17 +550,21 @@ void ZunoAIClient::deliverBillingBalance(const BillingBalance &balance, const Bi
     });
 }
 
-ZunoAIClientError ZunoAIClient::parseHTTPError(int statusCode, const QByteArray &data)
+ZunoAIClientError ZunoAIClient::parseHTTPError(
+    int statusCode, const QByteArray &data, const QStringList &held)
 {
     const ErrorFields fields = errorFields(ZunoBoundedJson::parse(data, kAnswerMaxBodyBytes));
+    const auto words = [&](const std::optional<QString> &text) -> std::optional<QString> {
+        return text ? std::optional(ZunoHttpErrorBody::readableWords(*text, data, held)) : std::nullopt;
+    };
     static const QString budgetCode = QStringLiteral("app_budget_exceeded");
     if (statusCode == 402) {
         if ((fields.code && fields.code->toLower() == budgetCode)
             || strictUtf8(data).toLower().contains(budgetCode))
-            return ZunoAIClientError::appBudgetExceeded(fields.app, fields.message);
-        return ZunoAIClientError::insufficientCredits(fields.message);
+            return ZunoAIClientError::appBudgetExceeded(words(fields.app), words(fields.message));
+        return ZunoAIClientError::insufficientCredits(words(fields.message));
     }
-    return ZunoAIClientError::httpError(statusCode, fields.shown(ZunoHttpErrorBody::readableText(data)));
+    return ZunoAIClientError::httpError(statusCode, fields.shown(data, held));
 }
 
 ZunoAIClient::BillingBalance ZunoAIClient::extractBillingBalance(

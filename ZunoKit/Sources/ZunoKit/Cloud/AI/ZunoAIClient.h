@@ -65,7 +65,10 @@ public:
 
     // Classifies a failed answer: the spending cap and missing credits (402), else `httpError` with the
     // server's message or code, else its body as `ZunoHttpErrorBody` reads it (a web page reads as none).
-    static ZunoAIClientError parseHTTPError(int statusCode, const QByteArray &data);
+    // Every secret of the body and every one of `held` (what the request carried: `secretsOf`) is hidden
+    // in the words shown, the server's message included.
+    static ZunoAIClientError parseHTTPError(
+        int statusCode, const QByteArray &data, const QStringList &held = {});
     // The balance in a body's "quarnwell_billing" object, else in the response headers.
     static BillingBalance extractBillingBalance(
         const ZunoHttpHeaders *http, const nlohmann::json *jsonObject);

@@ -166,7 +166,7 @@ ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::call(const QString &path, c
     return replyOf(send(path, method, body, timeoutSeconds, std::move(stop)));
 }
 
-ZunoJsonReply::Answer ZunoAgentBrowserBridge::send(const QString &path, const QString &method,
+ZunoAgentBrowserBridge::Exchange ZunoAgentBrowserBridge::send(const QString &path, const QString &method,
     const std::optional<Json> &body, double timeoutSeconds, std::stop_token stop) const
 {
     const ZunoFileRead tokenFile = ZunoFileGate::read(tokenFilePath(), kMaxTokenFileBytes);
@@ -193,7 +193,7 @@ ZunoJsonReply::Answer ZunoAgentBrowserBridge::send(const QString &path, const QS
 
     checkPortOwner();
     try {
-        return ZunoJsonReply::send(*m_session, request, stop);
+        return { ZunoJsonReply::send(*m_session, request, stop), ZunoHttpErrorBody::secretsOf(request) };
     } catch (const ZunoHttpError &error) {
         if (error.kind() == ZunoHttpError::Kind::badServerResponse)
             throw ZunoAgentBrowserBridgeError(502, QStringLiteral("No HTTP response from ZunoAgentBrowser."));
@@ -211,8 +211,9 @@ bool ZunoAgentBrowserBridge::isUnread(const ZunoJsonReply::Answer &answer)
     return answer.stoppedAtCap() || (answer.refused() && isSuccess(answer));
 }
 
-ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::replyOf(const ZunoJsonReply::Answer &answer)
+ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::replyOf(const Exchange &exchange)
 {
+    const ZunoJsonReply::Answer &answer = exchange.answer;
     const ZunoHttpResponse &response = answer.response;
     const bool success = isSuccess(answer);
     // A reply that was not read whole is a failed call; a failure's own body only lends its words, so
@@ -226,7 +227,8 @@ ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::replyOf(const ZunoJsonReply
         return reply;
     const auto error = reply.find("error");
     const QString description = error != reply.end() && error->is_string()
-        ? ZunoHttpErrorBody::readableMessage(QString::fromStdString(error->get<std::string>()))
+        ? ZunoHttpErrorBody::readableWords(
+            QString::fromStdString(error->get<std::string>()), response.body, exchange.sent)
         : QStringLiteral("HTTP %1").arg(response.statusCode);
     throw ZunoAgentBrowserBridgeError(response.statusCode, description);
 }
@@ -234,16 +236,16 @@ ZunoAgentBrowserBridge::Json ZunoAgentBrowserBridge::replyOf(const ZunoJsonReply
 QString ZunoAgentBrowserBridge::ephemeralWebLookup(
     const QString &url, const QString &agentId, std::stop_token stop)
 {
-    const ZunoJsonReply::Answer answer = send(QStringLiteral("/api/agent/open"), QStringLiteral("POST"),
+    const Exchange exchange = send(QStringLiteral("/api/agent/open"), QStringLiteral("POST"),
         Json { { "agentId", utf8(agentId) }, { "url", utf8(url) }, { "ephemeral", true },
             { "snapshot", true }, { "tokenMode", "max" }, { "focus", false }, { "aiClient", kAIClient } },
         30.0, stop);
     Json opened;
     try {
-        opened = replyOf(answer);
+        opened = replyOf(exchange);
     } catch (...) {
         // An open whose reply was not read whole may still have left a profile behind.
-        if (isUnread(answer))
+        if (isUnread(exchange.answer))
             scheduleRelease(agentId);
         throw;
     }

@@ -5,6 +5,7 @@
 #include "ZunoLoopbackListener.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -82,14 +83,19 @@ public:
     void setListenerTableReader(ZunoLoopbackListener::FileReader reader);
 
 private:
-    // The authorised request of `call`, its reply read within the cap but not yet judged.
-    ZunoJsonReply::Answer send(const QString &path, const QString &method, const std::optional<Json> &body,
+    // The authorised request of `call`, its reply read within the cap but not yet judged, and the
+    // secrets the request carried (the token), which no error text of the reply may repeat.
+    struct Exchange {
+        ZunoJsonReply::Answer answer;
+        QStringList sent;
+    };
+    Exchange send(const QString &path, const QString &method, const std::optional<Json> &body,
         double timeoutSeconds, std::stop_token stop) const;
     static bool isSuccess(const ZunoJsonReply::Answer &answer);
     // A success, or a reply stopped at its cap, whose body the reader refused.
     static bool isUnread(const ZunoJsonReply::Answer &answer);
     // The reply of `call`, or its failure.
-    static Json replyOf(const ZunoJsonReply::Answer &answer);
+    static Json replyOf(const Exchange &exchange);
     // Queues the release of a lookup's profile for the release worker, starting it when needed. Never
     // throws: when the worker cannot start, that is logged and the queue waits for the next lookup.
     void scheduleRelease(const QString &agentId) noexcept;

@@ -5,6 +5,7 @@
 
 #include "ZunoChatJson.h"
 #include "ZunoHttpError.h"
+#include "ZunoHttpErrorBody.h"
 #include "ZunoJson.h"
 #include "ZunoJsonReply.h"
 #include "ZunoWebURL.h"
@@ -150,7 +151,8 @@ ZunoAgentChatEngine::SingleTurnResult ZunoAgentChatEngine::sendSingleTurn(const 
         if (ollama && allowTools && response.statusCode == 400
             && QString::fromUtf8(response.body).toLower().contains(QLatin1String("tool")))
             return sendSingleTurn(messages, Json::array(), config, apiKey, false, stop);
-        throw ZunoAIClient::parseHTTPError(response.statusCode, response.body);
+        throw ZunoAIClient::parseHTTPError(
+            response.statusCode, response.body, ZunoHttpErrorBody::secretsOf(request));
     }
 
     if (answer.refused())

@@ -71,13 +71,20 @@ ZunoJsonReply::Answer send(ZunoHttpSession &session, const ZunoHttpRequest &requ
     return answer;
 }
 
-void checkStatus(const ZunoHttpResponse &response, bool authenticated)
+// The gateway's words for a failed `request`, with every secret of the body and every one the request
+// carried (the token, a device code) hidden.
+ZunoCreditsError failure(const ZunoHttpRequest &request, const ZunoHttpResponse &response)
+{
+    return ZunoCreditsError::serverError(response.statusCode,
+        ZunoHttpErrorBody::readableText(response.body, ZunoHttpErrorBody::secretsOf(request)));
+}
+
+void checkStatus(const ZunoHttpRequest &request, const ZunoHttpResponse &response, bool authenticated)
 {
     if (authenticated && response.statusCode == 401)
         throw ZunoCreditsError::unauthorized();
     if (!isSuccess(response.statusCode))
-        throw ZunoCreditsError::serverError(
-            response.statusCode, ZunoHttpErrorBody::readableText(response.body));
+        throw failure(request, response);
 }
 
 // A refused body fails in the reader's words, so the account sheet can say why.
@@ -160,9 +167,9 @@ ZunoDeviceSignInStart ZunoCreditsAccountManager::startDeviceSignIn(
 {
     const QUrl url = endpoint(QStringLiteral("/v1/device/code"));
     const Json body = { { "client", (clientName + QStringLiteral(" Linux")).toStdString() } };
-    const ZunoJsonReply::Answer answer
-        = send(*m_session, makeRequest("POST", url, kSignInTimeout, body), std::move(stop));
-    checkStatus(answer.response, false);
+    const ZunoHttpRequest request = makeRequest("POST", url, kSignInTimeout, body);
+    const ZunoJsonReply::Answer answer = send(*m_session, request, std::move(stop));
+    checkStatus(request, answer.response, false);
     return decode<ZunoDeviceSignInStart>(answer);
 }
 
@@ -171,8 +178,8 @@ ZunoDevicePollResult ZunoCreditsAccountManager::pollDeviceSignIn(
 {
     const QUrl url = endpoint(QStringLiteral("/v1/device/token"));
     const Json body = { { "device_code", deviceCode.toStdString() } };
-    const ZunoJsonReply::Answer answer
-        = send(*m_session, makeRequest("POST", url, kSignInTimeout, body), std::move(stop));
+    const ZunoHttpRequest request = makeRequest("POST", url, kSignInTimeout, body);
+    const ZunoJsonReply::Answer answer = send(*m_session, request, std::move(stop));
     const ZunoHttpResponse &response = answer.response;
     const Json object = lenientObject(answer);
     if (const std::optional<QString> token = grantedToken(response, object)) {
@@ -191,7 +198,7 @@ ZunoDevicePollResult ZunoCreditsAccountManager::pollDeviceSignIn(
         if (code == "expired_token" || code == "invalid_grant")
             return ZunoDevicePollResult::expired();
     }
-    throw ZunoCreditsError::serverError(response.statusCode, ZunoHttpErrorBody::readableText(response.body));
+    throw failure(request, response);
 }
 
 QString ZunoCreditsAccountManager::redeemConnectCode(
@@ -199,13 +206,12 @@ QString ZunoCreditsAccountManager::redeemConnectCode(
 {
     const QUrl url = endpoint(QStringLiteral("/v1/connect/token"));
     const Json body = { { "code", code.toStdString() }, { "code_verifier", codeVerifier.toStdString() } };
-    const ZunoJsonReply::Answer answer
-        = send(*m_session, makeRequest("POST", url, kSignInTimeout, body), std::move(stop));
+    const ZunoHttpRequest request = makeRequest("POST", url, kSignInTimeout, body);
+    const ZunoJsonReply::Answer answer = send(*m_session, request, std::move(stop));
     const ZunoHttpResponse &response = answer.response;
     const std::optional<QString> token = grantedToken(response, lenientObject(answer));
     if (!token)
-        throw ZunoCreditsError::serverError(
-            response.statusCode, ZunoHttpErrorBody::readableText(response.body));
+        throw failure(request, response);
     if (!saveToken(*token))
         throw ZunoCreditsError::tokenNotSaved(primaryAccountFile());
     return *token;
@@ -216,9 +222,9 @@ ZunoCreditAccountProfile ZunoCreditsAccountManager::fetchProfile(
 {
     const QString token = requireToken(tokenOverride);
     const QUrl url = endpoint(QStringLiteral("/v1/me"));
-    const ZunoJsonReply::Answer answer
-        = send(*m_session, makeRequest("GET", url, kReadTimeout, std::nullopt, token), std::move(stop));
-    checkStatus(answer.response, true);
+    const ZunoHttpRequest request = makeRequest("GET", url, kReadTimeout, std::nullopt, token);
+    const ZunoJsonReply::Answer answer = send(*m_session, request, std::move(stop));
+    checkStatus(request, answer.response, true);
     return decode<ZunoCreditAccountProfile>(answer);
 }
 
@@ -236,9 +242,9 @@ std::optional<ZunoAppBudgetStatus> ZunoCreditsAccountManager::saveAppBudget(cons
     if (lowBalanceThresholdCredits)
         body["low_balance_threshold_credits"]
             = capValue(lowBalanceThresholdCredits, "low_balance_threshold_credits");
-    const ZunoJsonReply::Answer answer
-        = send(*m_session, makeRequest("PUT", url, kBudgetTimeout, body, token), std::move(stop));
-    checkStatus(answer.response, true);
+    const ZunoHttpRequest request = makeRequest("PUT", url, kBudgetTimeout, body, token);
+    const ZunoJsonReply::Answer answer = send(*m_session, request, std::move(stop));
+    checkStatus(request, answer.response, true);
 
     // The cap was saved: a success without a readable status is not an error, but a refused body is
     // named in the reader's words.
@@ -273,9 +279,9 @@ void ZunoCreditsAccountManager::deleteAppBudget(
     const QByteArray encoded = QUrl::toPercentEncoding(name, "!$&'()*+,;=:@");
     const QUrl url = endpoint(QStringLiteral("/v1/app-budgets/") + QString::fromLatin1(encoded));
     // The body is ignored: a success is a success whatever it holds.
-    const ZunoJsonReply::Answer answer
-        = send(*m_session, makeRequest("DELETE", url, kBudgetTimeout, std::nullopt, token), std::move(stop));
-    checkStatus(answer.response, true);
+    const ZunoHttpRequest request = makeRequest("DELETE", url, kBudgetTimeout, std::nullopt, token);
+    const ZunoJsonReply::Answer answer = send(*m_session, request, std::move(stop));
+    checkStatus(request, answer.response, true);
 }
 
 ZunoGatewayAIModelsResponse ZunoCreditsAccountManager::fetchAvailableAIProviders(
@@ -283,9 +289,9 @@ ZunoGatewayAIModelsResponse ZunoCreditsAccountManager::fetchAvailableAIProviders
 {
     const QString token = requireToken(tokenOverride);
     const QUrl url = endpoint(QStringLiteral("/v1/ai/models"));
-    const ZunoJsonReply::Answer answer
-        = send(*m_session, makeRequest("GET", url, kReadTimeout, std::nullopt, token), std::move(stop));
-    checkStatus(answer.response, true);
+    const ZunoHttpRequest request = makeRequest("GET", url, kReadTimeout, std::nullopt, token);
+    const ZunoJsonReply::Answer answer = send(*m_session, request, std::move(stop));
+    checkStatus(request, answer.response, true);
     return decode<ZunoGatewayAIModelsResponse>(answer);
 }
 

@@ -4,6 +4,7 @@
 #include "ZunoDesktopServices.h"
 #include "ZunoGraphemes.h"
 #include "ZunoHttpError.h"
+#include "ZunoHttpErrorBody.h"
 #include "ZunoHttpErrorText.h"
 #include "ZunoMainThread.h"
 #include "ZunoServiceURL.h"
@@ -331,7 +332,10 @@ ZunoFeedbackReceipt ZunoFeedbackService::submit(const QString &appName, const Zu
                       QStringLiteral("Teşekkürler! Geri bildiriminiz bize ulaştı."), language));
         return receipt;
     }
-    const QString rejection = stringField(reply, "message").value_or(QString());
+    // The server's words, with every secret of its body and of the request hidden in them.
+    const QString rejection
+        = ZunoHttpErrorBody::readableWords(stringField(reply, "message").value_or(QString()), response.body,
+            ZunoHttpErrorBody::secretsOf(request));
     throw ZunoFeedbackError::serverRejected(
         rejection.isEmpty() ? QStringLiteral("HTTP ") + QString::number(response.statusCode) : rejection);
 }

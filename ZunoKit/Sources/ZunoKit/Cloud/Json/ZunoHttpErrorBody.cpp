@@ -2,10 +2,9 @@
 
 #include "ZunoBoundedJson.h"
 #include "ZunoGraphemes.h"
+#include "ZunoHttpRequest.h"
 #include "ZunoSecretRedactor.h"
 #include "ZunoUtf8.h"
-
-#include <QStringList>
 
 #include <optional>
 
@@ -19,31 +18,47 @@ constexpr qsizetype kScannedCharacters = 64 * 1024;
 // costs a fraction of building and writing back its whole value.
 constexpr qsizetype kParsedBytes = 64 * 1024;
 
-// Below this a secret's text is too common to take out of a message.
-constexpr qsizetype kShortestHiddenText = 4;
-
-// The strings in `value`, at any depth.
-void collectStrings(const Json &value, QStringList &strings)
+// The strings and numbers in `value`, at any depth.
+void collectValues(const Json &value, QStringList &values)
 {
     if (value.is_string()) {
         const QString text = QString::fromStdString(value.get<std::string>());
-        if (text.size() >= kShortestHiddenText)
-            strings.append(text);
+        if (text.size() >= ZunoSecretRedactor::kShortestRepeatedSecret)
+            values.append(text);
+    } else if (value.is_number()) {
+        const QString text = QString::fromStdString(value.dump());
+        if (text.size() >= ZunoSecretRedactor::kShortestRepeatedSecret)
+            values.append(text);
     } else if (value.is_structured()) {
         for (const Json &element : value)
-            collectStrings(element, strings);
+            collectValues(element, values);
     }
 }
 
-// Replaces the value of every secret-named key, at any depth, and redacts every other string; whether
-// anything was. The texts the keys held go to `secrets`, so that a message repeating one hides it too.
-bool redactKeys(Json &value, QStringList &secrets)
+// What every secret-named key of `value` holds, at any depth.
+void collectSecrets(const Json &value, QStringList &secrets)
+{
+    if (value.is_object()) {
+        for (auto member = value.begin(); member != value.end(); ++member) {
+            if (ZunoSecretRedactor::isSecretName(QString::fromStdString(member.key())))
+                collectValues(member.value(), secrets);
+            else
+                collectSecrets(member.value(), secrets);
+        }
+    } else if (value.is_array()) {
+        for (const Json &element : value)
+            collectSecrets(element, secrets);
+    }
+}
+
+// Replaces the value of every secret-named key, at any depth, and redacts every other string with
+// `secrets` hidden in it; whether anything was.
+bool redactKeys(Json &value, const QStringList &secrets)
 {
     bool found = false;
     if (value.is_object()) {
         for (auto member = value.begin(); member != value.end(); ++member) {
             if (ZunoSecretRedactor::isSecretName(QString::fromStdString(member.key()))) {
-                collectStrings(member.value(), secrets);
                 member.value() = ZunoSecretRedactor::kRedacted;
                 found = true;
             } else {
@@ -54,9 +69,9 @@ bool redactKeys(Json &value, QStringList &secrets)
         for (Json &element : value)
             found = redactKeys(element, secrets) || found;
     } else if (value.is_string()) {
-        // A string may hold a bearer string, a key, or JSON of its own.
+        // A string may hold a bearer string, a key, JSON of its own, or a secret said elsewhere.
         const QString text = QString::fromStdString(value.get<std::string>());
-        const QString redacted = ZunoSecretRedactor::redacted(text);
+        const QString redacted = ZunoSecretRedactor::redacted(text, secrets);
         if (redacted != text) {
             value = redacted.toStdString();
             found = true;
@@ -94,39 +109,95 @@ std::optional<QString> messageField(const Json &body)
     return std::nullopt;
 }
 
-} // namespace
-
-namespace ZunoHttpErrorBody {
-
-QString readableText(const QByteArray &body)
+// The body as text to show: none when it is not UTF-8 or is a web page.
+std::optional<QString> bodyText(const QByteArray &body)
 {
     if (!ZunoUtf8::isValid(body))
-        return {};
+        return std::nullopt;
     const QString text = QString::fromUtf8(body).trimmed();
     const QString head = text.left(512).toLower();
     if (head.startsWith(QLatin1String("<!doctype")) || head.contains(QLatin1String("<html"))
         || head.contains(QLatin1String("<body")))
-        return {};
-    // Read as JSON, a key is found however it is written ("access\u005ftoken"); a body the reader
-    // refuses (cut, deep, trailing text) is redacted as text.
-    if (ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(body, kParsedBytes)) {
-        QStringList secrets;
-        if (redactKeys(reading.value, secrets)) {
-            if (std::optional<QString> message = messageField(reading.value)) {
-                for (const QString &secret : std::as_const(secrets))
-                    message->replace(secret, QString::fromLatin1(ZunoSecretRedactor::kRedacted));
-                return readableMessage(*message);
-            }
-            return readableMessage(
-                QString::fromStdString(reading.value.dump(-1, ' ', false, Json::error_handler_t::replace)));
-        }
-    }
-    return readableMessage(text);
+        return std::nullopt;
+    return text;
 }
 
-QString readableMessage(const QString &text)
+// `held` and every secret of `text`, as the redactor reads it (keys escaped or percent-encoded at any
+// depth), and of `json` when the body was read.
+QStringList secretsWith(const QStringList &held, const QString &text, const Json *json)
 {
-    return shortened(ZunoSecretRedactor::redacted(text.left(kScannedCharacters)));
+    QStringList secrets = held;
+    if (json)
+        collectSecrets(*json, secrets);
+    secrets += ZunoSecretRedactor::secretsIn(text.left(kScannedCharacters));
+    return secrets;
+}
+
+void appendHeld(QStringList &secrets, const QString &secret)
+{
+    const QString trimmed = secret.trimmed();
+    if (trimmed.size() >= ZunoSecretRedactor::kShortestRepeatedSecret && !secrets.contains(trimmed))
+        secrets.append(trimmed);
+}
+
+} // namespace
+
+namespace ZunoHttpErrorBody {
+
+QStringList secretsOf(const ZunoHttpRequest &request)
+{
+    QStringList secrets;
+    for (const auto &[name, value] : request.headers) {
+        if (!ZunoSecretRedactor::isSecretName(QString::fromLatin1(name)))
+            continue;
+        const QString text = QString::fromUtf8(value).trimmed();
+        // "Bearer <token>": the credential is the secret; the whole value too, for a server that echoes it.
+        if (const qsizetype space = text.indexOf(u' '); space > 0)
+            appendHeld(secrets, text.mid(space + 1));
+        appendHeld(secrets, text);
+    }
+    for (const QString &secret : ZunoSecretRedactor::secretsIn(request.url.toString(QUrl::FullyEncoded)))
+        appendHeld(secrets, secret);
+    if (!request.body.isEmpty() && ZunoUtf8::isValid(request.body)) {
+        const QString body = QString::fromUtf8(request.body);
+        for (const QString &secret : ZunoSecretRedactor::secretsIn(body.left(kScannedCharacters)))
+            appendHeld(secrets, secret);
+    }
+    return secrets;
+}
+
+QString readableText(const QByteArray &body, const QStringList &held)
+{
+    const std::optional<QString> text = bodyText(body);
+    if (!text)
+        return {};
+    // Read as JSON, a key is found however it is written ("access\u005ftoken"); a body the reader
+    // refuses (cut, deep, trailing text) is redacted as text, by the same rules.
+    if (ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(body, kParsedBytes)) {
+        const QStringList secrets = secretsWith(held, *text, &reading.value);
+        if (redactKeys(reading.value, secrets)) {
+            if (std::optional<QString> message = messageField(reading.value))
+                return readableMessage(*message, secrets);
+            return readableMessage(
+                QString::fromStdString(reading.value.dump(-1, ' ', false, Json::error_handler_t::replace)),
+                secrets);
+        }
+    }
+    return readableMessage(*text, held);
+}
+
+QString readableWords(const QString &words, const QByteArray &body, const QStringList &held)
+{
+    const std::optional<QString> text = bodyText(body);
+    if (!text)
+        return readableMessage(words, held);
+    const ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(body, kParsedBytes);
+    return readableMessage(words, secretsWith(held, *text, reading ? &reading.value : nullptr));
+}
+
+QString readableMessage(const QString &text, const QStringList &held)
+{
+    return shortened(ZunoSecretRedactor::redacted(text.left(kScannedCharacters), held));
 }
 
 QString shortened(const QString &text)

@@ -99,7 +99,8 @@ bool isResourceError(int error)
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
-// Name-to-value pairs of the query; items without "=" are skipped, the last of a name wins, "+" stays.
+// Name-to-value pairs of the query; items without "=" are skipped, the last of a name wins. A value is
+// form-encoded, as browsers write a query: "+" is a space there (an encoded plus is "%2B").
 QMap<QString, QString> queryItems(const QUrl &url)
 {
     QMap<QString, QString> items;
@@ -108,8 +109,9 @@ QMap<QString, QString> queryItems(const QUrl &url)
         const qsizetype equals = item.indexOf(QLatin1Char('='));
         if (equals < 0)
             continue;
-        items.insert(QUrl::fromPercentEncoding(item.left(equals).toUtf8()),
-            QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8()));
+        QByteArray value = item.mid(equals + 1).toUtf8();
+        value.replace('+', ' ');
+        items.insert(QUrl::fromPercentEncoding(item.left(equals).toUtf8()), QUrl::fromPercentEncoding(value));
     }
     return items;
 }
@@ -330,8 +332,9 @@ ZunoLoopbackCallbackHit blockingAcceptLoop(int listenFD, const QString &expected
                 return std::nullopt;
             }
             // Any page may call with any words: they reach the page and the account sheet as a body would.
-            const QString description
-                = ZunoHttpErrorBody::readableMessage(items.value(QStringLiteral("error_description"), error));
+            // The code and the state of the callback are hidden too, should the words repeat them.
+            const QString description = ZunoHttpErrorBody::readableMessage(
+                items.value(QStringLiteral("error_description"), error), { code, state });
             answer(fd, 400, kFailureAccent, text("Connection declined", "Bağlantı reddedildi"), description);
             throw ZunoCreditsError::signInFailed(description);
         }

@@ -1,0 +1,208 @@
+#include "ZunoSecretRedactor.h"
+#include "ZunoAppLogger.h"
+#include "ZunoHttpErrorBody.h"
+
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// The planted secret: a row writes "SECRET" where it stands.
+const QString kSecret = QStringLiteral("Zq7tok3nV4lue9");
+
+struct Row {
+    QString name;
+    QString text;
+    // Words around the secret that must stay as they are.
+    QStringList kept;
+    // Whether the caller holds the secret (the token it sent).
+    bool held = false;
+};
+
+QString planted(QString text)
+{
+    return text.replace(QStringLiteral("SECRET"), kSecret);
+}
+
+// `text` read with one more level of JSON escapes and percent-encoding taken away (the test's own reading,
+// not the redactor's).
+QString unescapedOnce(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            const QChar e = text[i + 1];
+            bool ok = false;
+            if (e == u'u' && i + 5 < text.size()) {
+                const uint code = text.mid(i + 2, 4).toUInt(&ok, 16);
+                if (ok) {
+                    out += QChar(char16_t(code));
+                    i += 5;
+                    continue;
+                }
+            }
+            if (e == u'"' || e == u'\\' || e == u'/') {
+                out += e;
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return QUrl::fromPercentEncoding(out.toUtf8());
+}
+
+// Whether `text`, read at any depth of its escaping, still holds the planted secret.
+bool holdsSecret(QString text)
+{
+    for (int depth = 0; depth < 8; ++depth) {
+        if (text.contains(kSecret))
+            return true;
+        const QString next = unescapedOnce(text);
+        if (next == text)
+            return false;
+        text = next;
+    }
+    return false;
+}
+
+std::vector<Row> rows()
+{
+    std::vector<Row> rows = {
+        { "an escaped name before trailing text",
+            R"({"error":"invalid_request","access\u005ftoken":"SECRET"} trailing text)",
+            { "invalid_request", "trailing text" } },
+        { "a message repeating an access token",
+            R"({"error":"the token SECRET was refused","access_token":"SECRET"})",
+            { "the token ", " was refused" } },
+        { "a message repeating a refresh token",
+            R"({"message":"refresh SECRET is revoked","refresh_token":"SECRET"} and more)",
+            { "refresh ", " is revoked", "and more" } },
+        { "a query nested in a query, percent-encoded",
+            "redirect_uri=https%3A%2F%2Fx%2Fcb%3Faccess_token%3DSECRET&state=abc",
+            { "redirect_uri=", "state=abc" } },
+        { "a query nested twice", "next=%2Fcb%253Faccess_token%253DSECRET%2526x%253D1 done",
+            { "next=", " done" } },
+        { "a cut JSON body", R"({"error":"x","refresh_token":"SECRET)", { R"({"error":"x")" } },
+        { "a cut JSON body inside an object", R"({"error":"x","access_token":{"v":"SECRET", "n": [1)",
+            { R"({"error":"x")" } },
+        { "a doubly escaped JSON body", R"({"detail":"{\\\"access_token\\\": \\\"SECRET\\\"}"} end)",
+            { "detail", "end" } },
+        { "JSON escaped in a string of a cut body", R"({"detail":"{\"password\": \"SECRET\", \"n\": 1}", )",
+            { "detail" } },
+        { "after a stray earlier quote", R"(bad "input {"access_token": "SECRET"} end)",
+            { "bad \"input", "end" } },
+        { "after a stray apostrophe", R"(can't {'token': 'SECRET'} won't)", { "can't", "won't" } },
+        { "a bearer type before the name", "token_type=bearer access_token=SECRET",
+            { "token_type=bearer access_token=" } },
+        { "a name in capitals and dashes", "ACCESS-TOKEN: SECRET; next", { "ACCESS-TOKEN: ", "; next" } },
+        { "a name with a dot", "Api.Key=SECRET&page=2", { "Api.Key=", "&page=2" } },
+        { "a header of a key", "X-API-KEY: SECRET\r\nAccept: */*", { "X-API-KEY: ", "Accept: */*" } },
+        { "a cookie header", "Set-Cookie: session=SECRET; Path=/", { "Set-Cookie: ", "; Path=/" } },
+        { "an arrow separator", R"("password" => "SECRET", "user" => "bob")", { R"("user" => "bob")" } },
+        { "a bearer credential with padding", "Authorization: Bearer SECRET== ok",
+            { "Authorization: ", " ok" } },
+        { "a bearer credential in prose", "upstream sent bearer SECRET and failed",
+            { "upstream sent bearer ", " and failed" } },
+        { "an escaped value said again", R"({"token":"\u005aq7tok3nV4lue9"} then SECRET again)",
+            { "then ", " again" } },
+        { "a value said again percent-encoded", "access_token=SECRET; echo %5Aq7tok3nV4lue9 end",
+            { "access_token=", "; echo ", " end" } },
+        { "a value in an array said again", R"(oops "secret": ["SECRET", 1] and SECRET end)",
+            { "oops", " and ", " end" } },
+        { "a held token said by the server", "the token SECRET was refused", { "the token ", " was refused" },
+            true },
+        { "a held token said percent-encoded", "refused: %5A%71%37tok3nV4lue9 end", { "refused: ", " end" },
+            true },
+        { "a device code", R"({"error":"expired","device_code":"SECRET"})", { "expired" } },
+        // Found by the fuzzer: a string cut short that a stray quote closes far on.
+        { "a cut string said again", R"({"id_token":"SECRET '_+='"&,a+ the token SECRET was refused)",
+            { "the token ", " was refused" } },
+        { "a cut string in an array said again",
+            R"({"token": ["SECRET "aZ- ]b= the token SECRET was refused)", { "the token ", " was refused" } },
+        { "a cut string closed before a colon",
+            R"({"\u0070\u0077D": ["SECRET  ] " :]]]]]\ the token SECRET was refused)",
+            { "the token ", " was refused" } },
+    };
+    // Names the logger's rules and the error bodies' list did not share, each where a JSON string holds it.
+    for (const char *name :
+        { "passwd", "pwd", "cookie", "set-cookie", "authorization", "private_key", "api.key" }) {
+        const QString n = QString::fromLatin1(name);
+        rows.push_back({ n + QStringLiteral(" as a key"), QStringLiteral(R"({"%1":"SECRET","n":1})").arg(n),
+            { QStringLiteral(R"("n":1)") } });
+        rows.push_back({ n + QStringLiteral(" in a message"),
+            QStringLiteral(R"({"detail":"%1=SECRET rejected"})").arg(n),
+            { QStringLiteral("detail"), QStringLiteral(" rejected") } });
+        rows.push_back({ n + QStringLiteral(" escaped into a string"),
+            QStringLiteral(R"({"upstream":"{\"%1\": \"SECRET\"}"} end)").arg(n),
+            { QStringLiteral("upstream"), QStringLiteral(" end") } });
+    }
+    return rows;
+}
+
+} // namespace
+
+// Wherever a secret stands and however it is written, the one redactor hides it, at every depth of the
+// text's escaping, and keeps the words around it; the logger and the gate of error texts hide it alike.
+TEST(ZunoSecretRedactor, HidesAPlantedSecretWhereverItStands)
+{
+    for (const Row &row : rows()) {
+        SCOPED_TRACE(row.name.toStdString());
+        const QString text = planted(row.text);
+        const QStringList held = row.held ? QStringList { kSecret } : QStringList();
+        const QString shown = ZunoSecretRedactor::redacted(text, held);
+        EXPECT_FALSE(holdsSecret(shown)) << shown.toStdString();
+        // Words that already passed the gate pass it again unchanged (an error made of them redacts
+        // them once more).
+        EXPECT_EQ(ZunoSecretRedactor::redacted(shown, held), shown);
+        for (const QString &word : row.kept)
+            EXPECT_TRUE(shown.contains(word)) << word.toStdString() << " in " << shown.toStdString();
+        if (!row.held) {
+            const QString logged = ZunoAppLogger::redactSecrets(text);
+            EXPECT_FALSE(holdsSecret(logged)) << logged.toStdString();
+            EXPECT_EQ(logged, shown);
+        }
+        const QString message = ZunoHttpErrorBody::readableMessage(text, held);
+        EXPECT_FALSE(holdsSecret(message)) << message.toStdString();
+        const QString body = ZunoHttpErrorBody::readableText(text.toUtf8(), held);
+        EXPECT_FALSE(holdsSecret(body)) << body.toStdString();
+    }
+}
+
+// Texts built to make a careless scanner go back over them (unclosed nesting, runs of quotes, escapes and
+// scheme words) still end, with the secret after them hidden. A quadratic scan would not end within the
+// test's time limit here.
+TEST(ZunoSecretRedactor, LongHostileTextsStillHideTheSecret)
+{
+    const QString tail = planted(QStringLiteral(" access_token=SECRET"));
+    const std::vector<std::pair<const char *, QString>> texts = {
+        { "unclosed objects under secret names", QStringLiteral(R"({"token":)").repeated(40000) },
+        { "quotes", QStringLiteral("\"").repeated(300000) },
+        { "backslashes", QStringLiteral("\\").repeated(300000) },
+        { "percent-encoded percent signs", QStringLiteral("%25").repeated(100000) },
+        { "escaped escapes", QStringLiteral("\\\\u005c").repeated(40000) },
+        { "scheme words", QStringLiteral("bearer ").repeated(50000) },
+        { "key prefixes", QStringLiteral("sk-").repeated(100000) },
+        { "names without values", QStringLiteral("password password ").repeated(20000) },
+    };
+    for (const auto &[name, text] : texts) {
+        SCOPED_TRACE(name);
+        const QString shown
+            = ZunoSecretRedactor::redacted(text + tail, { planted(QStringLiteral("SECRET")) });
+        EXPECT_FALSE(shown.contains(kSecret));
+    }
+}
+
+// Values taken for secrets elsewhere in a text: long enough not to be common words, never a literal or
+// the mark itself.
+TEST(ZunoSecretRedactor, SecretsInATextAreItsValuesUnderSecretNames)
+{
+    const QStringList found = ZunoSecretRedactor::secretsIn(planted(QStringLiteral(
+        R"({"access\u005ftoken":"SECRET","password":"abc","token":null,"api_key":"[REDACTED]","user":"bob1"})")));
+    EXPECT_TRUE(found.contains(kSecret));
+    for (const char *absent : { "abc", "null", "[REDACTED]", "bob1" })
+        EXPECT_FALSE(found.contains(QString::fromLatin1(absent))) << absent;
+}
