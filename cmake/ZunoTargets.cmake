@@ -38,13 +38,24 @@ endfunction()
 # not tests of their own, so discovery and whole runs leave them out.
 set(ZUNO_TEST_FILTER "-*ChildRole.*")
 
+# A test whose command runs within SECONDS stretched by ZUNO_TEST_TIME_SCALE, as the waits inside the
+# tests are (scripts/scaled-timeout.sh); ctest's own limit for it lies past the largest scale, a backstop
+# only. Other properties are set by the caller:
+#   zuno_add_timed_test(RemotePageInChromium 300 ${ZUNO_NODE} remote_page_test.cjs ...)
+set(ZUNO_SCALED_TIMEOUT ${CMAKE_SOURCE_DIR}/scripts/scaled-timeout.sh)
+function(zuno_add_timed_test name seconds)
+    add_test(NAME ${name} COMMAND ${ZUNO_SCALED_TIMEOUT} ${seconds} -- ${ARGN})
+    math(EXPR backstop "${seconds} * 100 + 60")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${backstop})
+endfunction()
+
 # Runs a test executable whole, every test in one process, as <target>.WholeRun (labels: the area's and
 # wholerun). ctest runs each test in a process of its own, which hides state leaking from one test into
 # the next (timers and deferred calls that outlive their fixture). Extra arguments are test properties:
 #   zuno_add_whole_run(ZunoKitPanelX11Tests panels RESOURCE_LOCK x11-display)
 function(zuno_add_whole_run target label)
-    add_test(NAME ${target}.WholeRun COMMAND ${target} --gtest_filter=${ZUNO_TEST_FILTER})
-    set_tests_properties(${target}.WholeRun PROPERTIES LABELS "${label};wholerun" TIMEOUT 900 ${ARGN})
+    zuno_add_timed_test(${target}.WholeRun 900 $<TARGET_FILE:${target}> --gtest_filter=${ZUNO_TEST_FILTER})
+    set_tests_properties(${target}.WholeRun PROPERTIES LABELS "${label};wholerun" ${ARGN})
 endfunction()
 
 # Adds every <root>/<Area>/ that has a CMakeLists.txt.

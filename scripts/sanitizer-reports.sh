@@ -17,20 +17,22 @@ reports=${2:-}
 [ -f "$log" ] && [ -r "$log" ] || { echo "sanitizer-reports: cannot read $log" >&2; exit 2; }
 
 # Whether there is a report is asked of grep alone: in a pipeline, `head` stops reading after its lines
-# and grep, cut off, fails the whole pipeline under pipefail however many reports it found.
+# and grep, cut off, fails the whole pipeline under pipefail however many reports it found. Every grep
+# reads its input as text (-a): a test's raw output may put a NUL byte in the log, and grep would then
+# say only "binary file matches" instead of the report.
 found=0
 if [ -n "$reports" ]; then
     for report in "$reports"/asan.*; do
         [ -e "$report" ] || continue
         echo "sanitize: report in $report:"
-        grep -E 'ERROR|SUMMARY|^ *#[0-9] ' "$report" | head -12 | cut -c1-240
+        grep -aE 'ERROR|SUMMARY|^ *#[0-9] ' "$report" | head -12 | cut -c1-240
         found=1
     done
 fi
 pattern='runtime error:|ERROR: (Address|Leak)Sanitizer|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer'
-if grep -qE "$pattern" "$log"; then
-    echo "sanitize: $(grep -cE "$pattern" "$log") report line(s) in $log, the first ones:"
-    grep -nE "$pattern" "$log" | head -20 | cut -c1-240
+if grep -aqE "$pattern" "$log"; then
+    echo "sanitize: $(grep -acE "$pattern" "$log") report line(s) in $log, the first ones:"
+    grep -anE "$pattern" "$log" | head -20 | cut -c1-240
     found=1
 fi
 if [ "$found" = 1 ]; then

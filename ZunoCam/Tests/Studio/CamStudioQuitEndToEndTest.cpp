@@ -1,5 +1,6 @@
 // End to end with the real services, through StudioDemo, which starts and quits as the studio does: a
-// recording ended by SIGTERM is finished into a playable MP4 before the process exits, a document that
+// recording ended by SIGTERM is finished into a playable MP4 before the process exits, a quit held by
+// a stalled disk is still over within its bound, a document that
 // cannot be saved (a file-size limit, a folder that cannot be made) is said at the quit, a recording
 // that failed or was cut short ends the run with a failure, and a remote on 127.0.0.1 only announces
 // that address.
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -141,6 +143,48 @@ TEST(StudioQuitEndToEndTest, SigtermDuringARecordingFinishesTheFile)
     EXPECT_EQ(probe.height, 720);
     EXPECT_GE(probe.durationSeconds, 2.5);
     EXPECT_LE(probe.durationSeconds, seconds + 3.0) << "said " << seconds << " s before the signal";
+}
+
+// A quit of the studio's own (after a second of recording, as the window's Quit would) while the
+// recording's file is still being made on a stalled disk (its creation held 60 s): the recording's
+// finish waits on that disk, yet the studio is gone within its quit's bound (shortened here, stretched
+// by the scale), measured from the quit, with no signal to end it.
+TEST(StudioQuitEndToEndTest, AQuitHeldByAStalledDiskIsOverWithinItsBound)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess demo;
+    prepare(demo, home);
+    const int boundMs = std::min(zunoTestMs(4000), 10000);
+    QProcessEnvironment environment = demo.processEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZunoHoldRecordingCreate.so")));
+    environment.insert(QStringLiteral("ZUNO_HOLD_RECORDING_CREATE_MS"), QStringLiteral("60000"));
+    // A sanitized build's runtime would refuse a preload that comes before it.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    environment.insert(QString::fromLatin1(ZunoCamStartup::kQuitBoundVariable), QString::number(boundMs));
+    demo.setProcessEnvironment(environment);
+    demo.start(studioDemo(),
+        { QStringLiteral("--camera"), QStringLiteral("pattern"), QStringLiteral("--record"),
+            QStringLiteral("1") });
+    ASSERT_TRUE(demo.waitForStarted(zunoTestMs(20000)));
+    QByteArray output;
+    ASSERT_TRUE(readUntil(demo, output, "toast: Recording MP4 started.")) << output.toStdString();
+
+    // The demo quits a second after it said so.
+    const QDeadlineTimer bound(1000 + boundMs);
+    const bool ended = demo.waitForFinished(int(std::max<qint64>(bound.remainingTime(), 1)));
+    if (!ended) {
+        demo.kill();
+        demo.waitForFinished(zunoTestMs(5000));
+    }
+    output += demo.readAllStandardOutput();
+    const QByteArray errors = demo.readAllStandardError();
+    ASSERT_TRUE(ended) << "still running " << boundMs << " ms after the quit\n"
+                       << output.toStdString() << errors.toStdString();
+    EXPECT_TRUE(output.contains("Finishing the recording before quitting")) << output.toStdString();
+    EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit) << errors.toStdString();
 }
 
 TEST(StudioQuitEndToEndTest, UnderAFileSizeLimitTheSavesFailAndTheQuitSaysSo)

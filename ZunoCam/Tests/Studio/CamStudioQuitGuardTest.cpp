@@ -75,6 +75,35 @@ TEST_F(StudioQuitTest, QuitGivesUpAfterTenSeconds)
     fakes.recorder->finishHeldStop();
 }
 
+// The quit's waits share one deadline: the recording's finish waits only until the deadline less the
+// time the quit keeps for what follows it (the document's save), not its own 10 s.
+TEST_F(StudioQuitTest, TheFinishWaitsOnlyItsShareOfTheQuitsDeadline)
+{
+    // A deadline left running would end this test program: a later instance cancels it, whatever
+    // this test does.
+    struct CancelsTheDeadline {
+        ~CancelsTheDeadline() { ZunoTerminationSignals cancel; }
+    } cancelsTheDeadline;
+    startRecording();
+    ZunoTerminationSignals signalsHandler;
+    ASSERT_TRUE(signalsHandler.isInstalled());
+    // The end is forced at 540 s; the quit keeps 537 s of it after the finish: the finish gets 3 s.
+    signalsHandler.endWithin(std::chrono::seconds(600));
+    CamStudioQuitGuard guard(*vm, &signalsHandler, std::chrono::seconds(537));
+    EXPECT_EQ(runQuitLoop([&] {
+        QCoreApplication::quit();
+        QTimer::singleShot(0, vm.get(), [&] {
+            ASSERT_TRUE(ZunoTerminationSignals::quitDeadline()) << "the quit started the deadline";
+            clock().advance(2.5);
+            ASSERT_TRUE(guard.isWaiting());
+            clock().advance(1.0);
+        });
+    }),
+        0);
+    EXPECT_TRUE(guard.boundExpired());
+    fakes.recorder->finishHeldStop();
+}
+
 TEST_F(StudioQuitTest, TerminationSignalTakesTheSameRoadAndASecondOneEndsTheWait)
 {
     startRecording();

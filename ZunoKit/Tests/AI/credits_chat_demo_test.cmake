@@ -1,6 +1,7 @@
 # Runs CreditsChatDemo with no arguments and checks its fixed lines: signed in, the streamed answer in
 # pieces, and the balance the chat reported.
-execute_process(COMMAND ${DEMO} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 250)
+# Bounded by the test's own limit, stretched by the time scale (zuno_add_timed_test).
+execute_process(COMMAND ${DEMO} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message(STATUS "${output}")
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "CreditsChatDemo exited with ${result}\n${errors}")

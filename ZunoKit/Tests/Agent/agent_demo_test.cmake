@@ -1,5 +1,6 @@
 # Runs AgentDemo with no arguments and checks its two steps, the answer and the exit code.
-execute_process(COMMAND ${DEMO} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 250)
+# Bounded by the test's own limit, stretched by the time scale (zuno_add_timed_test).
+execute_process(COMMAND ${DEMO} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message(STATUS "${output}")
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "AgentDemo exited with ${result}\n${errors}")

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,14 @@ static_assert(ZunoCamStartup::kSignalQuitBound.count() == CamStudioQuitGuard::kB
 QString programName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+std::chrono::milliseconds quitBound()
+{
+    const int shorter = qEnvironmentVariableIntValue(ZunoCamStartup::kQuitBoundVariable);
+    if (shorter > 0 && std::chrono::milliseconds(shorter) < ZunoCamStartup::kSignalQuitBound)
+        return std::chrono::milliseconds(shorter);
+    return ZunoCamStartup::kSignalQuitBound;
 }
 
 } // namespace
@@ -67,7 +76,7 @@ CamStudioServices ZunoCamStartup::services()
 int ZunoCamStartup::saveBeforeExit(CamStudioViewModel &viewModel, int exitCode)
 {
     // A save that failed (a full disk since freed) is tried once more.
-    const std::optional<QString> unsaved = viewModel.saveBeforeQuit(kSaveBound);
+    const std::optional<QString> unsaved = viewModel.saveBeforeQuit(quitBudget(kSaveBound));
     if (!unsaved)
         return exitCode;
     std::fprintf(
@@ -75,9 +84,20 @@ int ZunoCamStartup::saveBeforeExit(CamStudioViewModel &viewModel, int exitCode)
     return kUnsavedExitCode;
 }
 
+std::chrono::milliseconds ZunoCamStartup::quitBudget(std::chrono::milliseconds own)
+{
+    const auto deadline = ZunoTerminationSignals::quitDeadline();
+    if (!deadline)
+        return own;
+    const auto left
+        = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    return std::clamp(left, std::chrono::milliseconds(0), own);
+}
+
 ZunoCamStartup::ZunoCamStartup(CamStudioViewModel &viewModel)
     : m_viewModel(viewModel)
-    , m_quitGuard(viewModel, &m_terminationSignals)
+    // The recording's finish leaves the quit the time of the document's save.
+    , m_quitGuard(viewModel, &m_terminationSignals, kSaveBound)
 {
     if (!m_terminationSignals.isInstalled()) {
         std::fprintf(stderr, "%s: no handler for SIGTERM, SIGINT and SIGHUP: they end the process at once\n",
@@ -86,12 +106,16 @@ ZunoCamStartup::ZunoCamStartup(CamStudioViewModel &viewModel)
     }
     // The guarded quit needs the main thread; a stuck one (a library waiting on a FIFO) must not keep
     // the process from ending within the bound the README promises.
-    m_terminationSignals.endWithin(kSignalQuitBound);
+    m_terminationSignals.endWithin(quitBound());
 }
 
 int ZunoCamStartup::finish(int exitCode)
 {
+    // An event loop that ended without a quit (an exit) starts the quit's deadline here.
+    m_terminationSignals.beginQuit();
     const int code = saveBeforeExit(m_viewModel, exitCode);
+    // Should the teardown not end within the bound, the process still ends with this code.
+    ZunoTerminationSignals::setExitCode(code);
     if (m_quitGuard.boundExpired()) {
         std::fflush(nullptr);
         std::_Exit(code);

@@ -18,15 +18,18 @@ class CamStudioViewModel;
 // recording is finished first, within the guard's bound), and finish() ends the run after the event
 // loop: the document is saved within kSaveBound, what stays unsaved is said on stderr and in the log,
 // and a quit whose bound ran out leaves through _Exit, which skips every destructor (the recorder's
-// would wait for the stop that ran out of time). Should the main thread not get to the quit (stuck in a
-// library, or in a destructor), the signal still ends the process within kSignalQuitBound of its
-// arrival, and a second signal ends it at once. Main thread only.
+// would wait for the stop that ran out of time). Every quit, a signal's or the window's, is over within
+// kSignalQuitBound of its start, teardown included: its waits take their budget from one deadline
+// (quitBudget), and should the main thread not get through (stuck in a library, or in a destructor),
+// the process is ended then; a second signal ends it at once. Main thread only.
 class ZunoCamStartup {
 public:
     static constexpr std::chrono::seconds kSaveBound { 2 };
     // A termination signal ends the process within this bound whatever its main thread is doing; a
     // second one ends it at once.
     static constexpr std::chrono::seconds kSignalQuitBound { 10 };
+    // For tests only: a shorter quit bound in milliseconds (never a longer one).
+    static constexpr char kQuitBoundVariable[] = "ZUNOCAM_TEST_QUIT_BOUND_MS";
     // The exit code of a run that ends with the document unsaved.
     static constexpr int kUnsavedExitCode = 1;
 
@@ -40,6 +43,9 @@ public:
     // Saves the document before the process ends (see finish); for a run without an event loop.
     // Returns `exitCode`, or kUnsavedExitCode when the newest document is not on disk.
     static int saveBeforeExit(CamStudioViewModel &viewModel, int exitCode);
+    // What a wait of the quit may take: `own`, or less when the quit's deadline comes sooner (nothing
+    // once it has passed). `own` when no quit has started. Any thread.
+    static std::chrono::milliseconds quitBudget(std::chrono::milliseconds own);
 
     explicit ZunoCamStartup(CamStudioViewModel &viewModel);
 

@@ -8,10 +8,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-CamStudioQuitGuard::CamStudioQuitGuard(
-    CamStudioViewModel &viewModel, ZunoTerminationSignals *terminationSignals, QObject *parent)
+#include <algorithm>
+
+CamStudioQuitGuard::CamStudioQuitGuard(CamStudioViewModel &viewModel,
+    ZunoTerminationSignals *terminationSignals, std::chrono::milliseconds afterFinish, QObject *parent)
     : QObject(parent)
     , m_viewModel(viewModel)
+    , m_terminationSignals(terminationSignals)
+    , m_afterFinish(afterFinish)
 {
     QCoreApplication::instance()->installEventFilter(this);
     if (terminationSignals)
@@ -32,13 +36,20 @@ bool CamStudioQuitGuard::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     if (m_waiting)
         return true; // already finishing; further requests change nothing
+    if (m_terminationSignals)
+        m_terminationSignals->beginQuit();
     if (!m_viewModel.isRecordingVideo() && !m_viewModel.isFinalizingVideo())
         return false;
     m_waiting = true;
     m_viewModel.showToast(zunoText(QStringLiteral("Finishing the recording before quitting…"),
                               QStringLiteral("Çıkmadan önce kayıt tamamlanıyor…"), m_viewModel.language()),
         false);
-    m_bound = m_viewModel.clock().singleShot(kBoundSeconds, [this] { expire(); });
+    double bound = kBoundSeconds;
+    if (const auto deadline = ZunoTerminationSignals::quitDeadline()) {
+        const auto left = *deadline - m_afterFinish - std::chrono::steady_clock::now();
+        bound = std::clamp(std::chrono::duration<double>(left).count(), 0.0, bound);
+    }
+    m_bound = m_viewModel.clock().singleShot(bound, [this] { expire(); });
     // A stop already under way is waited for; otherwise this starts one.
     m_viewModel.stopVideoRecording();
     checkFinished();
