@@ -1381,7 +1381,9 @@ TEST(TeleprompterRemoteServer, ClientsThatNeverReadTheirAnswerGiveWay)
     // Eight that never read.
     for (const Crowd &crowd : crowdsPastTheirRoom) {
         SCOPED_TRACE(crowd.name);
-        RunningServer running(crowd.options());
+        TeleprompterRemoteServer::Options options = crowd.options();
+        options.sendTimeout = 600s; // only giving way frees a slot within the test
+        RunningServer running(options);
         running.server.publishState(state);
         running.start();
         const int room = crowd.room();
@@ -1436,6 +1438,7 @@ TEST(TeleprompterRemoteServer, AnAnswerReadSlowlyArrivesWholeAndOneNeverReadGive
         options.maxConnections = 2;
         options.headTimeout = 60s;
         options.readTimeout = 60s;
+        options.sendTimeout = 600s; // neither the answer's end nor its cut comes from the send timeout
         RunningServer running(options);
         running.server.publishState(state);
         running.start();

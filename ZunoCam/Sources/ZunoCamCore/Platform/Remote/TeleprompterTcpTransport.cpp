@@ -29,7 +29,7 @@ using asio::ip::tcp;
 // How long a closing connection drains what its peer still sends, and how much at most.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kLingerBytes = 256 * 1024;
-// How long sending one answer may take before the connection is dropped.
+// How long sending one answer may take before the connection is dropped, unless set otherwise.
 constexpr auto kSendTimeout = std::chrono::seconds(10);
 // How often the peer's acknowledgements of an answer still being sent are looked at.
 constexpr auto kAcknowledgementLook = std::chrono::milliseconds(100);
@@ -73,6 +73,7 @@ struct TeleprompterTcpTransport::Impl {
     asio::steady_timer sweepTimer { io };
     std::chrono::steady_clock::duration sweepPeriod = std::chrono::seconds(1);
     bool sweeping = false;
+    std::atomic<std::chrono::milliseconds> sendTimeout { kSendTimeout };
 };
 
 struct TeleprompterTcpTransport::Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
@@ -321,6 +322,11 @@ void TeleprompterTcpTransport::shutdown()
     d->io.stop();
     if (d->thread.joinable())
         d->thread.join();
+}
+
+void TeleprompterTcpTransport::setSendTimeout(std::chrono::milliseconds timeout)
+{
+    d->sendTimeout = timeout;
 }
 
 void TeleprompterTcpTransport::post(std::function<void()> task)
@@ -648,7 +654,7 @@ void TeleprompterTcpTransport::Connection::sendAndClose(
         finish(std::move(completion), d->closed ? asio::error::bad_descriptor : error);
         return;
     }
-    d->setDeadline(kSendTimeout);
+    d->setDeadline(d->transport.sendTimeout.load());
     d->sending = true;
     d->handedOver = written;
     d->lastAcknowledged = std::chrono::steady_clock::now();

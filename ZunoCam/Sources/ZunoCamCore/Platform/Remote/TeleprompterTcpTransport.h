@@ -27,6 +27,10 @@ public:
     TeleprompterTcpTransport(const TeleprompterTcpTransport &) = delete;
     TeleprompterTcpTransport &operator=(const TeleprompterTcpTransport &) = delete;
 
+    // How long sending one answer may take before its connection is reset (10 s unless set). Set before
+    // the first answer is sent.
+    void setSendTimeout(std::chrono::milliseconds timeout);
+
     // Queues a task on the thread; from any thread.
     void post(std::function<void()> task);
     // Runs a task on the thread once `delay` has passed, unless the transport shut down first.
