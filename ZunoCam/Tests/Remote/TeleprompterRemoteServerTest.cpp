@@ -1421,8 +1421,9 @@ TEST(TeleprompterRemoteServer, ClientsThatNeverReadTheirAnswerGiveWay)
 // A phone on a slow link takes its answer 16 KB at a time, every 400 ms, and its system acknowledges each
 // piece as it is read, while the server's socket turns writable again only once a third of its send
 // buffer has drained, a turn or more later. At the cap, with newcomers pressing for a slot every 20 ms, an
-// answer whose peer keeps taking bytes arrives whole; one whose peer never reads gives way, and its cut
-// answer ends in a reset, so that it is never taken for a whole one.
+// answer whose peer keeps taking bytes arrives whole, even when its send lasts longer than the send
+// time-out; one whose peer never reads gives way, or, with nobody pressing, is ended by the send time-out,
+// and its cut answer ends in a reset, so that it is never taken for a whole one.
 TEST(TeleprompterRemoteServer, AnAnswerReadSlowlyArrivesWholeAndOneNeverReadGivesWayInAReset)
 {
     const TeleprompterRemoteState state = lanSizedState();
@@ -1430,15 +1431,21 @@ TEST(TeleprompterRemoteServer, AnAnswerReadSlowlyArrivesWholeAndOneNeverReadGive
     struct Case {
         const char *name;
         bool reads;
+        bool pressed;
+        std::chrono::milliseconds sendTimeout; // 600 s: only giving way ends the send within the test
     };
-    const Case cases[] = { { "reads 16 KB every 400 ms", true }, { "never reads", false } };
+    const Case cases[] = {
+        { "reads 16 KB every 400 ms", true, true, zunoTestTime(2s) },
+        { "never reads", false, true, 600s },
+        { "never reads, nobody presses", false, false, 1s },
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TeleprompterRemoteServer::Options options = loopback();
         options.maxConnections = 2;
         options.headTimeout = 60s;
         options.readTimeout = 60s;
-        options.sendTimeout = 600s; // neither the answer's end nor its cut comes from the send timeout
+        options.sendTimeout = c.sendTimeout;
         RunningServer running(options);
         running.server.publishState(state);
         running.start();
@@ -1452,7 +1459,7 @@ TEST(TeleprompterRemoteServer, AnAnswerReadSlowlyArrivesWholeAndOneNeverReadGive
         std::atomic<int> pressed { 0 };
         std::thread newcomers([&] {
             std::deque<std::unique_ptr<RawClient>> heads;
-            for (int i = 0; pressing && i < 3000; ++i) {
+            for (int i = 0; c.pressed && pressing && i < 3000; ++i) {
                 const std::string address = "127.0.1." + std::to_string(2 + i % 200);
                 heads.push_back(std::make_unique<RawClient>(running.port, address.c_str()));
                 heads.back()->send("GET /api/state HTTP/1.1\r\n");
@@ -1487,7 +1494,9 @@ TEST(TeleprompterRemoteServer, AnAnswerReadSlowlyArrivesWholeAndOneNeverReadGive
             EXPECT_LT(answer.body.size(), body.size());
             EXPECT_TRUE(phone.wasReset()) << "a cut answer ended in an orderly close";
         }
-        EXPECT_GT(pressed.load(), 5);
+        if (c.pressed) {
+            EXPECT_GT(pressed.load(), 5);
+        }
     }
 }
 

@@ -153,6 +153,7 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
                   });
               })
     {
+        transport.setSendTimeout(options.sendTimeout);
     }
 
     void logInfo(const QString &message);

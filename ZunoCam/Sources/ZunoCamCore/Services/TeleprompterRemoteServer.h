@@ -118,7 +118,8 @@ public:
         std::chrono::milliseconds readTimeout { 10000 };
         // The state provider and the command handler together must complete within this time.
         std::chrono::milliseconds ownerTimeout { 5000 };
-        // An answer must be handed to the system within this time, or its connection is reset.
+        // An answer whose peer acknowledges none of it for this long is reset (a slow link that takes
+        // bytes keeps it, two minutes at most).
         std::chrono::milliseconds sendTimeout { 10000 };
         // A connection younger than this is not yet slow: a burst of quick requests from one device (a
         // page loading, a benchmark) opens several at once, and their requests arrive a moment after

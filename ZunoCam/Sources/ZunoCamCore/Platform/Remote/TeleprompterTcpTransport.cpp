@@ -29,8 +29,11 @@ using asio::ip::tcp;
 // How long a closing connection drains what its peer still sends, and how much at most.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kLingerBytes = 256 * 1024;
-// How long sending one answer may take before the connection is dropped, unless set otherwise.
+// How long an answer being sent may go without its peer acknowledging a byte before its connection is
+// reset, unless set otherwise: a phone on a slow link takes a large state for longer than that, byte by
+// byte, and keeps it. Past the backstop an answer is reset however it goes.
 constexpr auto kSendTimeout = std::chrono::seconds(10);
+constexpr auto kSendBackstop = std::chrono::minutes(2);
 // How often the peer's acknowledgements of an answer still being sent are looked at.
 constexpr auto kAcknowledgementLook = std::chrono::milliseconds(100);
 // Pause before accepting again when the process is out of descriptors or memory.
@@ -175,6 +178,12 @@ struct TeleprompterTcpTransport::Connection::Impl : std::enable_shared_from_this
             if (error || !self || self->closed || !self->sending)
                 return;
             self->lookAtAcknowledgements();
+            const auto now = std::chrono::steady_clock::now();
+            if (now - self->lastAcknowledged >= self->transport.sendTimeout.load()
+                || now - self->sendStartedAt >= kSendBackstop) {
+                self->close(); // a reset: the pending write ends, and with it the send
+                return;
+            }
             self->watchAcknowledgements();
         });
     }
@@ -285,6 +294,7 @@ struct TeleprompterTcpTransport::Connection::Impl : std::enable_shared_from_this
     asio::steady_timer acknowledgementTimer;
     std::uint64_t handedOver = 0;
     std::uint64_t acknowledgedBytes = 0;
+    std::chrono::steady_clock::time_point sendStartedAt;
     std::chrono::steady_clock::time_point lastAcknowledged;
     std::chrono::steady_clock::duration lossPause {};
 };
@@ -654,10 +664,9 @@ void TeleprompterTcpTransport::Connection::sendAndClose(
         finish(std::move(completion), d->closed ? asio::error::bad_descriptor : error);
         return;
     }
-    d->setDeadline(d->transport.sendTimeout.load());
     d->sending = true;
     d->handedOver = written;
-    d->lastAcknowledged = std::chrono::steady_clock::now();
+    d->sendStartedAt = d->lastAcknowledged = std::chrono::steady_clock::now();
     d->lookAtAcknowledgements();
     d->watchAcknowledgements();
     d->writeRest(std::make_shared<QByteArray>(bytes.sliced(written)), 0,

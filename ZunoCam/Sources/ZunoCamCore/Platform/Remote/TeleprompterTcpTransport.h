@@ -27,8 +27,8 @@ public:
     TeleprompterTcpTransport(const TeleprompterTcpTransport &) = delete;
     TeleprompterTcpTransport &operator=(const TeleprompterTcpTransport &) = delete;
 
-    // How long sending one answer may take before its connection is reset (10 s unless set). Set before
-    // the first answer is sent.
+    // How long an answer being sent may go without its peer acknowledging a byte before its connection
+    // is reset (10 s unless set; two minutes in all at most). Set before the first answer is sent.
     void setSendTimeout(std::chrono::milliseconds timeout);
 
     // Queues a task on the thread; from any thread.
@@ -114,7 +114,9 @@ public:
     std::optional<SendProgress> sendProgress() const;
     // Sends everything and closes, then runs `completion` (later, on the transport's thread) whether
     // sending succeeded or not. A connection closed before its answer was all handed to the system
-    // (cancel(), the send time-out) is reset, so that the peer never takes a cut answer for a whole one. With `drainPeer` (a peer still sending when it is answered: a refused
+    // (cancel(), the send time-out) is reset, so that the peer never takes a cut answer for a whole one.
+    // The send times out only when the peer acknowledges nothing for the send time-out: a slow link
+    // that takes a byte now and then keeps its answer (two minutes at most). With `drainPeer` (a peer still sending when it is answered: a refused
     // request), or when unread bytes wait on the socket, the close lingers: the sending side is ended
     // first and what the peer still sends is read away, up to 256 KiB (never a byte more) within 2 s,
     // so that closing with unread bytes does not reset the answer away. `lingering`, when set, runs
