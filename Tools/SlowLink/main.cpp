@@ -67,8 +67,8 @@ int openTun(const std::string &spec)
         const std::string path = "/run/netns/" + *netns;
         const int target = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (home < 0 || target < 0 || setns(target, CLONE_NEWNET) != 0) {
-            std::fprintf(stderr, "SlowLink: cannot enter the namespace %s: %s\n", path.c_str(),
-                std::strerror(errno));
+            std::fprintf(
+                stderr, "SlowLink: cannot enter the namespace %s: %s\n", path.c_str(), std::strerror(errno));
             if (target >= 0)
                 close(target);
             if (home >= 0)
@@ -82,14 +82,16 @@ int openTun(const std::string &spec)
     request.ifr_flags = IFF_TUN | IFF_NO_PI;
     std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
     if (fd < 0 || ioctl(fd, TUNSETIFF, &request) != 0) {
-        std::fprintf(stderr, "SlowLink: cannot open the TUN device %s: %s\n", spec.c_str(), std::strerror(errno));
+        std::fprintf(
+            stderr, "SlowLink: cannot open the TUN device %s: %s\n", spec.c_str(), std::strerror(errno));
         if (fd >= 0)
             close(fd);
         fd = -1;
     }
     if (home >= 0) {
         if (setns(home, CLONE_NEWNET) != 0) {
-            std::fprintf(stderr, "SlowLink: cannot go back to the first namespace: %s\n", std::strerror(errno));
+            std::fprintf(
+                stderr, "SlowLink: cannot go back to the first namespace: %s\n", std::strerror(errno));
             if (fd >= 0)
                 close(fd);
             fd = -1;
@@ -175,8 +177,10 @@ int main(int argc, char **argv)
           "`ip netns add NETNS`) or in this one, and passes every IP packet from one to the other at KBIT\n"
           "kbit/s (1000) in each direction, after a one-way delay drawn evenly from MS to MS (0), never\n"
           "reordering; a packet that would wait more than --queue-ms (1000) for the link is dropped. Prints\n"
-          "\"ready\" once both devices are open (give them addresses and bring them up then), and on the end\n"
-          "the packets passed and dropped each way. Ends after S seconds (600, at most 3600) or on SIGINT or\n"
+          "\"ready\" once both devices are open (give them addresses and bring them up then), and on the "
+          "end\n"
+          "the packets passed and dropped each way. Ends after S seconds (600, at most 3600) or on SIGINT "
+          "or\n"
           "SIGTERM; the devices go with it. Needs root (or CAP_NET_ADMIN and CAP_SYS_ADMIN).\n";
     if (const auto exitCode = zunoCheckToolArguments(
             argc, argv, usage, { "--a=", "--b=", "--rate=", "--delay=", "--queue-ms=", "--seconds=" }))
@@ -231,9 +235,9 @@ int main(int argc, char **argv)
             close(a);
         return 1;
     }
-    std::printf("ready: %s <-> %s at %.0f kbit/s, delay %d-%d ms, queue %d ms, for %d s\n", settings.a.c_str(),
-        settings.b.c_str(), settings.rateKbit, settings.delayMinMs, settings.delayMaxMs, settings.queueMs,
-        settings.seconds);
+    std::printf("ready: %s <-> %s at %.0f kbit/s, delay %d-%d ms, queue %d ms, for %d s\n",
+        settings.a.c_str(), settings.b.c_str(), settings.rateKbit, settings.delayMinMs, settings.delayMaxMs,
+        settings.queueMs, settings.seconds);
     std::fflush(stdout);
 
     std::mt19937 random(12345);
@@ -261,10 +265,10 @@ int main(int argc, char **argv)
         deliver(ab);
         deliver(ba);
     }
-    std::printf("%s -> %s: %ld packets (%lld bytes) passed, %ld dropped\n", settings.a.c_str(), settings.b.c_str(),
-        ab.passed, ab.bytes, ab.dropped);
-    std::printf("%s -> %s: %ld packets (%lld bytes) passed, %ld dropped\n", settings.b.c_str(), settings.a.c_str(),
-        ba.passed, ba.bytes, ba.dropped);
+    std::printf("%s -> %s: %ld packets (%lld bytes) passed, %ld dropped\n", settings.a.c_str(),
+        settings.b.c_str(), ab.passed, ab.bytes, ab.dropped);
+    std::printf("%s -> %s: %ld packets (%lld bytes) passed, %ld dropped\n", settings.b.c_str(),
+        settings.a.c_str(), ba.passed, ba.bytes, ba.dropped);
     close(a);
     close(b);
     return 0;

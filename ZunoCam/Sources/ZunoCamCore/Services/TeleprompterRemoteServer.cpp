@@ -46,7 +46,8 @@ constexpr std::chrono::seconds kSubnetRefresh(1);
 constexpr std::chrono::milliseconds kSendGrace(1000);
 
 // How long after its peer last acknowledged a byte the answer being sent gives way.
-std::chrono::steady_clock::duration sendStallLimit(const TeleprompterTcpTransport::Connection::SendProgress &progress)
+std::chrono::steady_clock::duration sendStallLimit(
+    const TeleprompterTcpTransport::Connection::SendProgress &progress)
 {
     return std::max<std::chrono::steady_clock::duration>(kSendGrace, progress.lossPause);
 }

@@ -116,11 +116,12 @@ public:
     // sending succeeded or not. A connection closed before its answer was all handed to the system
     // (cancel(), the send time-out) is reset, so that the peer never takes a cut answer for a whole one.
     // The send times out only when the peer acknowledges nothing for the send time-out: a slow link
-    // that takes a byte now and then keeps its answer (two minutes at most). With `drainPeer` (a peer still sending when it is answered: a refused
-    // request), or when unread bytes wait on the socket, the close lingers: the sending side is ended
-    // first and what the peer still sends is read away, up to 256 KiB (never a byte more) within 2 s,
-    // so that closing with unread bytes does not reset the answer away. `lingering`, when set, runs
-    // once the whole answer is out and the close starts to linger; cancel() ends the linger at once.
+    // that takes a byte now and then keeps its answer (two minutes at most). With `drainPeer` (a peer
+    // still sending when it is answered: a refused request), or when unread bytes wait on the socket,
+    // the close lingers: the sending side is ended first and what the peer still sends is read away, up
+    // to 256 KiB (never a byte more) within 2 s, so that closing with unread bytes does not reset the
+    // answer away. `lingering`, when set, runs once the whole answer is out and the close starts to
+    // linger; cancel() ends the linger at once.
     void sendAndClose(QByteArray bytes, bool drainPeer, std::function<void()> completion,
         std::function<void()> lingering = {});
     // Bytes a lingering close has read away so far; from any thread.
