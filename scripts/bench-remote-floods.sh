@@ -52,9 +52,9 @@ servers+=("$build/bin/RemoteDemo")
 run() {
     for server in "${servers[@]}"; do
         echo "=== $server (unpinned): $*"
-        "$build/bin/RemoteFlood" --server "$server" --seconds "$seconds" "$@" | tail -3
+        "$build/bin/RemoteFlood" --server "$server" --seconds "$seconds" "$@" | tail -4
         echo "=== $server (pinned to cores 0-1): $*"
-        taskset -c 0,1 "$build/bin/RemoteFlood" --server "$server" --seconds "$seconds" "$@" | tail -3
+        taskset -c 0,1 "$build/bin/RemoteFlood" --server "$server" --seconds "$seconds" "$@" | tail -4
     done
 }
 run --flood silent --senders 128 --addresses 1 --hold-ms 20000

@@ -3,6 +3,7 @@
 #include "SlowClientSwarm.h"
 #include "TeleprompterRemoteProtocol.h"
 #include "ZunoAppLogger.h"
+#include "ZunoTestTime.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -14,10 +15,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <deque>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -143,6 +147,88 @@ struct RunningServer {
     TeleprompterRemoteServer server;
     quint16 port = 0;
 };
+
+// A phone on a LAN reading its answer at its own pace: a LAN's small segments (the system then takes
+// about 50 KB of an answer at once, not the megabytes it takes on loopback) and a small receive buffer,
+// so that its system acknowledges the answer only as it is read.
+class PacedReader {
+public:
+    PacedReader(quint16 port, const char *sourceAddress)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        const int receiveBuffer = 4096;
+        const int segment = 536;
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+        setsockopt(m_fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof(segment));
+        sockaddr_in source {};
+        source.sin_family = AF_INET;
+        inet_pton(AF_INET, sourceAddress, &source.sin_addr);
+        sockaddr_in server {};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = bind(m_fd, reinterpret_cast<sockaddr *>(&source), sizeof(source)) == 0
+            && ::connect(m_fd, reinterpret_cast<sockaddr *>(&server), sizeof(server)) == 0;
+    }
+    ~PacedReader() { ::close(m_fd); }
+    PacedReader(const PacedReader &) = delete;
+    PacedReader &operator=(const PacedReader &) = delete;
+
+    bool isConnected() const { return m_connected; }
+    bool send(const QByteArray &bytes)
+    {
+        return ::send(m_fd, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // Takes up to `most` bytes of what arrived, without waiting; false once the connection ended
+    // (`wasReset` says how).
+    bool readSome(std::size_t most)
+    {
+        char buffer[16384];
+        const ssize_t n = recv(m_fd, buffer, std::min(most, sizeof(buffer)), MSG_DONTWAIT);
+        if (n > 0) {
+            m_bytes.append(buffer, n);
+            return true;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        m_reset = n < 0 && errno == ECONNRESET;
+        return false;
+    }
+    // Reads until the connection ends, or until `timeout` (stretched) passes.
+    void readToEnd(std::chrono::milliseconds timeout)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + zunoTestTime(timeout);
+        while (readSome(16384) && std::chrono::steady_clock::now() < giveUp) {
+            pollfd entry { m_fd, POLLIN, 0 };
+            poll(&entry, 1, 10);
+        }
+    }
+    // Whether the server ended the connection, seen without reading what waits in the receive buffer.
+    bool endedByServer() const
+    {
+        pollfd entry { m_fd, POLLRDHUP, 0 };
+        return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    }
+    const QByteArray &bytes() const { return m_bytes; }
+    bool wasReset() const { return m_reset; }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    bool m_reset = false;
+    QByteArray m_bytes;
+};
+
+// A state of about 300 KB (1,200 scripts): past what the system takes for a PacedReader before it has read
+// much (about 200 KB on loopback), so that the rest leaves the server only as the reader takes bytes.
+TeleprompterRemoteState lanSizedState()
+{
+    QList<TeleprompterRemoteScriptSummary> scripts;
+    for (int i = 0; i < 1200; ++i)
+        scripts.append({ QString::number(i), QString(220, u'x'), 1 });
+    return TeleprompterRemoteState(
+        false, true, 160, 30, 0, std::nullopt, {}, TeleprompterRemoteScripts(scripts));
+}
 
 } // namespace
 
@@ -1285,37 +1371,36 @@ TEST(TeleprompterRemoteServer, RefusedConnectionsThatHoldOnGiveWayFirst)
 }
 
 // A client that sends its request and never reads the answer holds its connection in the answer's
-// send. Past a short grace without the peer taking a byte it gives way, for its own address's next
-// connection and for anyone's at the cap, instead of holding the slot for the whole send timeout
-// (10 s); meanwhile its address holds no more than its share.
+// send. Once its peer has acknowledged nothing for the grace it gives way, for its own address's next
+// connection and for anyone's at the cap, instead of holding the slot for the whole send timeout (10 s);
+// meanwhile its address holds no more than its share. The clients see a LAN's small segments, so that
+// the system takes only a part of the answer at once, as for a phone, not megabytes as on loopback.
 TEST(TeleprompterRemoteServer, ClientsThatNeverReadTheirAnswerGiveWay)
 {
-    // An answer far larger than what the system takes for a peer that reads nothing (about 3 MB on
-    // loopback).
-    QList<TeleprompterRemoteScriptSummary> scripts;
-    for (int i = 0; i < 8000; ++i)
-        scripts.append({ QString::number(i), QString(1000, u'x'), 1 });
-    const TeleprompterRemoteState large(
-        false, true, 160, 30, 0, std::nullopt, {}, TeleprompterRemoteScripts(scripts));
+    const TeleprompterRemoteState state = lanSizedState();
+    const QByteArray body = TeleprompterRemoteProtocol::makeStateResponse(state).body;
     // Eight that never read.
     for (const Crowd &crowd : crowdsPastTheirRoom) {
         SCOPED_TRACE(crowd.name);
-        RunningServer running(crowd.options());
-        running.server.publishState(large);
+        TeleprompterRemoteServer::Options options = crowd.options();
+        options.sendTimeout = 600s; // only giving way frees a slot within the test
+        RunningServer running(options);
+        running.server.publishState(state);
         running.start();
         const int room = crowd.room();
-        std::vector<std::unique_ptr<RawClient>> silent;
+        std::vector<std::unique_ptr<PacedReader>> silent;
         for (int i = 0; i < 8; ++i) {
             const std::string address = "127.0.1." + std::to_string(2 + i % crowd.addresses);
-            auto client = std::make_unique<RawClient>(running.port, address.c_str(), 4096);
+            auto client = std::make_unique<PacedReader>(running.port, address.c_str());
             ASSERT_TRUE(client->isConnected()) << i;
-            client->send(get("/api/state"));
+            ASSERT_TRUE(client->send(get("/api/state"))) << i;
             silent.push_back(std::move(client));
             // Never more than the share or the cap (and the one taken as the cap filled).
             EXPECT_LE(running.server.activeConnectionCount(), room + (crowd.addresses > 1)) << i;
         }
         // A device that reads is answered well within the send timeout, from another address and,
-        // once its own silent ones have given way, from theirs.
+        // once its own silent ones have given way, from theirs. Each try is bounded; the tries go on
+        // until the bound of the whole wait.
         for (const char *address : { "127.0.0.100", "127.0.1.2" }) {
             SCOPED_TRACE(address);
             HttpAnswer answer;
@@ -1326,9 +1411,92 @@ TEST(TeleprompterRemoteServer, ClientsThatNeverReadTheirAnswerGiveWay)
                     answer = parseAnswer(phone.readAll(nullptr, 5s));
                     return answer.status == 200;
                 },
-                5s));
-            EXPECT_EQ(answer.body.size(), TeleprompterRemoteProtocol::makeStateResponse(large).body.size());
+                20s));
+            EXPECT_EQ(answer.body.size(), body.size());
+            EXPECT_TRUE(answer.body == body);
             EXPECT_LE(running.server.activeConnectionCount(), room + 1);
+        }
+    }
+}
+
+// A phone on a slow link takes its answer 16 KB at a time, every 400 ms, and its system acknowledges each
+// piece as it is read, while the server's socket turns writable again only once a third of its send
+// buffer has drained, a turn or more later. At the cap, with newcomers pressing for a slot every 20 ms, an
+// answer whose peer keeps taking bytes arrives whole, even when its send lasts longer than the send
+// time-out; one whose peer never reads gives way, or, with nobody pressing, is ended by the send time-out,
+// and its cut answer ends in a reset, so that it is never taken for a whole one.
+TEST(TeleprompterRemoteServer, AnAnswerReadSlowlyArrivesWholeAndOneNeverReadGivesWayInAReset)
+{
+    const TeleprompterRemoteState state = lanSizedState();
+    const QByteArray body = TeleprompterRemoteProtocol::makeStateResponse(state).body;
+    struct Case {
+        const char *name;
+        bool reads;
+        bool pressed;
+        std::chrono::milliseconds sendTimeout; // 600 s: only giving way ends the send within the test
+    };
+    const Case cases[] = {
+        { "reads 16 KB every 400 ms", true, true, zunoTestTime(2s) },
+        { "never reads", false, true, 600s },
+        { "never reads, nobody presses", false, false, 1s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TeleprompterRemoteServer::Options options = loopback();
+        options.maxConnections = 2;
+        options.headTimeout = 60s;
+        options.readTimeout = 60s;
+        options.sendTimeout = c.sendTimeout;
+        RunningServer running(options);
+        running.server.publishState(state);
+        running.start();
+
+        PacedReader phone(running.port, "127.0.0.100");
+        ASSERT_TRUE(phone.isConnected());
+        ASSERT_TRUE(phone.send(get("/api/state")));
+        // Newcomers: a slow head every 20 ms, each from an address of its own; at the cap each takes the
+        // slot of the one before, or the answer's, should that give way.
+        std::atomic<bool> pressing { true };
+        std::atomic<int> pressed { 0 };
+        std::thread newcomers([&] {
+            std::deque<std::unique_ptr<RawClient>> heads;
+            for (int i = 0; c.pressed && pressing && i < 3000; ++i) {
+                const std::string address = "127.0.1." + std::to_string(2 + i % 200);
+                heads.push_back(std::make_unique<RawClient>(running.port, address.c_str()));
+                heads.back()->send("GET /api/state HTTP/1.1\r\n");
+                if (heads.size() > 4)
+                    heads.pop_front();
+                ++pressed;
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+        if (c.reads) {
+            // Slowly while the server sends: about 6 turns take what keeps the rest of the answer on the
+            // server. Then the rest, from the system's buffers.
+            bool open = true;
+            for (int turn = 0; open && turn < 12; ++turn) {
+                std::this_thread::sleep_for(400ms); // the reader's pace, not a wait for the answer
+                open = phone.readSome(16384);
+            }
+            pressing = false;
+            newcomers.join();
+            phone.readToEnd(10s);
+            EXPECT_FALSE(phone.wasReset());
+            const HttpAnswer answer = parseAnswer(phone.bytes());
+            EXPECT_EQ(answer.status, 200);
+            EXPECT_EQ(answer.body.size(), body.size()) << "cut after " << answer.body.size() << " bytes";
+            EXPECT_TRUE(answer.body == body);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return phone.endedByServer(); }, 10s));
+            pressing = false;
+            newcomers.join();
+            phone.readToEnd(10s);
+            const HttpAnswer answer = parseAnswer(phone.bytes());
+            EXPECT_LT(answer.body.size(), body.size());
+            EXPECT_TRUE(phone.wasReset()) << "a cut answer ended in an orderly close";
+        }
+        if (c.pressed) {
+            EXPECT_GT(pressed.load(), 5);
         }
     }
 }
@@ -1445,38 +1613,56 @@ TEST(TeleprompterRemoteServer, ThePhoneIsAnsweredWhileEverySlotIsASlowHeadInItsB
 }
 
 // Requests that wait in the system's queue while the server's thread is busy are taken one after the
-// other; each was read whole as it was taken, so none is taken for a slow head and closed to make
-// room for the next.
+// other, and each is read and answered as its connection is taken, before the next one is: at the cap,
+// none is taken for a slow head and closed to make room for the next; from one address, none is still
+// unread when the next of that address is held to its share, so none is closed unanswered as past it.
 TEST(TeleprompterRemoteServer, RequestsThatArrivedWholeAreNeverTakenForSlowOnes)
 {
-    TeleprompterRemoteServer::Options options = loopback();
-    options.maxConnections = 2;
-    options.headTimeout = 60s;
-    options.readTimeout = 60s;
-    options.burstGrace = 60s; // every connection still receiving could give way at the cap
-    RunningServer running(options);
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    std::atomic<int> asked { 0 };
-    running.server.setStateProvider([&](TeleprompterRemoteServer::StateCompletion done) {
-        // The first request holds the server's thread while the others queue up.
-        if (asked++ == 0)
-            released.wait_for(10s);
-        done(studioState(false));
-    });
-    running.start();
+    struct Queue {
+        const char *name;
+        int maxConnections;
+        int maxConnectionsPerPeer;
+        std::chrono::milliseconds burstGrace;
+        int addresses;
+    };
+    const Queue queues[] = {
+        // Every connection still receiving could give way at the cap.
+        { "six addresses at a cap of two", 2, 8, 60s, 6 },
+        // No connection still receiving counts as part of a burst: an unread one fills the share.
+        { "one address with a share of one", 64, 1, 0ms, 1 },
+    };
+    for (const Queue &queue : queues) {
+        SCOPED_TRACE(queue.name);
+        TeleprompterRemoteServer::Options options = loopback();
+        options.maxConnections = queue.maxConnections;
+        options.maxConnectionsPerPeer = queue.maxConnectionsPerPeer;
+        options.headTimeout = 60s;
+        options.readTimeout = 60s;
+        options.burstGrace = queue.burstGrace;
+        RunningServer running(options);
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> asked { 0 };
+        running.server.setStateProvider([&](TeleprompterRemoteServer::StateCompletion done) {
+            // The first request holds the server's thread while the others queue up.
+            if (asked++ == 0)
+                released.wait_for(zunoTestTime(10s));
+            done(studioState(false));
+        });
+        running.start();
 
-    RawClient first(running.port);
-    first.send(get("/api/state"));
-    ASSERT_TRUE(waitUntil([&] { return asked.load() == 1; }));
-    std::vector<std::unique_ptr<RawClient>> queued;
-    for (int i = 0; i < 6; ++i) {
-        const std::string address = "127.0.1." + std::to_string(2 + i);
-        queued.push_back(std::make_unique<RawClient>(running.port, address.c_str()));
-        ASSERT_TRUE(queued.back()->send(get("/api/state"))) << i;
+        RawClient first(running.port);
+        first.send(get("/api/state"));
+        ASSERT_TRUE(waitUntil([&] { return asked.load() == 1; }));
+        std::vector<std::unique_ptr<RawClient>> queued;
+        for (int i = 0; i < 6; ++i) {
+            const std::string address = "127.0.1." + std::to_string(2 + i % queue.addresses);
+            queued.push_back(std::make_unique<RawClient>(running.port, address.c_str()));
+            ASSERT_TRUE(queued.back()->send(get("/api/state"))) << i;
+        }
+        release.set_value();
+        EXPECT_EQ(parseAnswer(first.readAll()).status, 200);
+        for (std::size_t i = 0; i < queued.size(); ++i)
+            EXPECT_EQ(parseAnswer(queued[i]->readAll()).status, 200) << i;
     }
-    release.set_value();
-    EXPECT_EQ(parseAnswer(first.readAll()).status, 200);
-    for (std::size_t i = 0; i < queued.size(); ++i)
-        EXPECT_EQ(parseAnswer(queued[i]->readAll()).status, 200) << i;
 }

@@ -38,10 +38,19 @@ constexpr int kCommandLogMessages = 16;
 constexpr std::size_t kLoggedForeignPeers = 256;
 // How often the interfaces' subnets are walked again, at most, for peers outside the fixed ranges.
 constexpr std::chrono::seconds kSubnetRefresh(1);
-// An answer of which the peer has taken nothing for this long is not being read: while others wait,
-// its connection gives way (a client that never reads would otherwise hold its slot for the whole
-// send timeout).
-constexpr std::chrono::milliseconds kSendGrace(250);
+// An answer of which the peer has acknowledged nothing for this long (or for twice its retransmission
+// time-out, when longer: a lost segment is no sign of a peer that stopped reading) is not being read:
+// while others wait, its connection gives way (a client that never reads would otherwise hold its slot
+// for the whole send timeout). A phone that reads, however slowly its link or its page takes the bytes,
+// acknowledges some well within it, and keeps its slot until its answer is whole.
+constexpr std::chrono::milliseconds kSendGrace(1000);
+
+// How long after its peer last acknowledged a byte the answer being sent gives way.
+std::chrono::steady_clock::duration sendStallLimit(
+    const TeleprompterTcpTransport::Connection::SendProgress &progress)
+{
+    return std::max<std::chrono::steady_clock::duration>(kSendGrace, progress.lossPause);
+}
 
 // One connection's request as it arrives.
 struct Incoming {
@@ -159,6 +168,7 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
                   });
               })
     {
+        transport.setSendTimeout(options.sendTimeout);
     }
 
     void logInfo(const QString &message);
@@ -265,7 +275,8 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
         //   0 lingering: it was answered and holds nothing a request needs, so it goes at once,
         //     whatever its age (a refused sender that holds on would otherwise keep a slot for the
         //     whole linger);
-        //   1 answering a peer that has taken none of its answer for kSendGrace: it does not read;
+        //   1 answering a peer that has acknowledged none of its answer for kSendGrace (or twice its
+        //     retransmission time-out): it does not read;
         //   2 reading its head, and 3 reading its body, once past the burst it came with: slow
         //     senders, from one address or from many, must not keep the phone waiting, and a body
         //     follows a head that was read whole;
@@ -288,8 +299,8 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
                     return stage == Stage::readingHead ? 4 : 5;
                 return stage == Stage::readingHead ? 2 : 3;
             case Stage::answering:
-                if (const auto progress = connection->lastSendProgress();
-                    progress && now - *progress >= kSendGrace)
+                if (const auto progress = connection->sendProgress();
+                    progress && now - progress->lastAcknowledged >= sendStallLimit(*progress))
                     return 1;
                 return std::nullopt;
             case Stage::awaitingStudio:
@@ -583,9 +594,9 @@ bool TeleprompterRemoteServer::Core::hasRoom(std::chrono::steady_clock::time_poi
     for (const auto &[id, tracked] : activeConnections) {
         if (tracked.stage != Stage::answering)
             continue;
-        if (const auto progress = tracked.connection->lastSendProgress()) {
+        if (const auto progress = tracked.connection->sendProgress()) {
             const auto due = std::max<std::chrono::steady_clock::duration>(
-                *progress + kSendGrace - now, std::chrono::milliseconds(1));
+                progress->lastAcknowledged + sendStallLimit(*progress) - now, std::chrono::milliseconds(1));
             if (!wakeAfter || due < *wakeAfter)
                 wakeAfter = due;
         }

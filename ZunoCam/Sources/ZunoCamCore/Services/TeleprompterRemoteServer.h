@@ -84,7 +84,8 @@ private:
 // Each device gets its turn: a request's head must arrive within the head timeout and the whole
 // request within the read timeout. Connections make room for a newer one in one order: first those
 // already answered that only linger (a refused sender holding the connection open), then those whose
-// peer has taken none of their answer for a short grace (a client that never reads), then, once no
+// peer has acknowledged none of their answer for a second (a client that never reads; one that reads,
+// however slowly, keeps its slot until its answer is whole or the send times out), then, once no
 // longer part of a burst, those still reading their head, then those reading their body, oldest
 // first within each; at `maxConnections` in all, those within their burst follow, so that the
 // listener keeps accepting and a request is read as soon as it arrives, whatever the others do. A
@@ -117,6 +118,9 @@ public:
         std::chrono::milliseconds readTimeout { 10000 };
         // The state provider and the command handler together must complete within this time.
         std::chrono::milliseconds ownerTimeout { 5000 };
+        // An answer whose peer acknowledges none of it for this long is reset (a slow link that takes
+        // bytes keeps it, two minutes at most).
+        std::chrono::milliseconds sendTimeout { 10000 };
         // A connection younger than this is not yet slow: a burst of quick requests from one device (a
         // page loading, a benchmark) opens several at once, and their requests arrive a moment after
         // the accept.

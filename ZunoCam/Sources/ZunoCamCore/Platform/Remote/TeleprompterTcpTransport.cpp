@@ -12,10 +12,14 @@
 #include <vector>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
@@ -25,8 +29,13 @@ using asio::ip::tcp;
 // How long a closing connection drains what its peer still sends, and how much at most.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kLingerBytes = 256 * 1024;
-// How long sending one answer may take before the connection is dropped.
+// How long an answer being sent may go without its peer acknowledging a byte before its connection is
+// reset, unless set otherwise: a phone on a slow link takes a large state for longer than that, byte by
+// byte, and keeps it. Past the backstop an answer is reset however it goes.
 constexpr auto kSendTimeout = std::chrono::seconds(10);
+constexpr auto kSendBackstop = std::chrono::minutes(2);
+// How often the peer's acknowledgements of an answer still being sent are looked at.
+constexpr auto kAcknowledgementLook = std::chrono::milliseconds(100);
 // Pause before accepting again when the process is out of descriptors or memory.
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
 
@@ -67,6 +76,7 @@ struct TeleprompterTcpTransport::Impl {
     asio::steady_timer sweepTimer { io };
     std::chrono::steady_clock::duration sweepPeriod = std::chrono::seconds(1);
     bool sweeping = false;
+    std::atomic<std::chrono::milliseconds> sendTimeout { kSendTimeout };
 };
 
 struct TeleprompterTcpTransport::Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
@@ -96,6 +106,7 @@ struct TeleprompterTcpTransport::Connection::Impl : std::enable_shared_from_this
         , deadline(this->socket.get_executor())
         , id(id)
         , peer(std::move(peer))
+        , acknowledgementTimer(this->socket.get_executor())
     {
     }
 
@@ -127,8 +138,54 @@ struct TeleprompterTcpTransport::Connection::Impl : std::enable_shared_from_this
         onAnswerDeadline = nullptr;
         transport.unwatchReadDeadline(id);
         clearDeadline();
+        acknowledgementTimer.cancel();
+        if (sending) {
+            // The answer is cut short: a reset, not an orderly end after the bytes already queued, which
+            // the peer would take for the whole answer.
+            const linger abort { 1, 0 };
+            setsockopt(socket.native_handle(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+        }
         std::error_code ignored;
         socket.close(ignored);
+    }
+
+    // Notes when the peer acknowledged more of the answer than at the last look: the bytes handed to
+    // the system less those it still holds, unsent or unacknowledged. A peer on a slow link acknowledges
+    // as its bytes arrive; one that does not read stops once its receive buffer is full.
+    void lookAtAcknowledgements()
+    {
+        int held = 0;
+        if (::ioctl(socket.native_handle(), SIOCOUTQ, &held) == 0 && held >= 0
+            && std::uint64_t(held) <= handedOver) {
+            const std::uint64_t acknowledged = handedOver - std::uint64_t(held);
+            if (acknowledged > acknowledgedBytes) {
+                acknowledgedBytes = acknowledged;
+                lastAcknowledged = std::chrono::steady_clock::now();
+            }
+        }
+        tcp_info info {};
+        socklen_t size = sizeof(info);
+        if (getsockopt(socket.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) == 0
+            && size >= offsetof(tcp_info, tcpi_rto) + sizeof(info.tcpi_rto))
+            lossPause = 2 * std::chrono::microseconds(info.tcpi_rto);
+    }
+
+    void watchAcknowledgements()
+    {
+        acknowledgementTimer.expires_after(kAcknowledgementLook);
+        acknowledgementTimer.async_wait([weak = weak_from_this()](const std::error_code &error) {
+            const auto self = weak.lock();
+            if (error || !self || self->closed || !self->sending)
+                return;
+            self->lookAtAcknowledgements();
+            const auto now = std::chrono::steady_clock::now();
+            if (now - self->lastAcknowledged >= self->transport.sendTimeout.load()
+                || now - self->sendStartedAt >= kSendBackstop) {
+                self->close(); // a reset: the pending write ends, and with it the send
+                return;
+            }
+            self->watchAcknowledgements();
+        });
     }
 
     // Each read asks for no more than what is left of the bound, so the drain stops exactly at it.
@@ -195,15 +252,17 @@ struct TeleprompterTcpTransport::Connection::Impl : std::enable_shared_from_this
         return std::pair { QByteArray(), ReceiveStatus::failed };
     }
 
-    // Writes what is left of an answer, noting each time the peer takes some of it.
+    // Writes what is left of an answer; room made in the send buffer is bytes the peer acknowledged.
     void writeRest(
         std::shared_ptr<QByteArray> rest, qsizetype offset, std::function<void(const std::error_code &)> done)
     {
         socket.async_write_some(asio::buffer(rest->constData() + offset, std::size_t(rest->size() - offset)),
             [self = shared_from_this(), rest, offset, done = std::move(done)](
                 const std::error_code &error, std::size_t count) mutable {
-                if (count > 0)
-                    self->lastSendProgress = std::chrono::steady_clock::now();
+                if (count > 0) {
+                    self->handedOver += count;
+                    self->lookAtAcknowledgements();
+                }
                 const qsizetype next = offset + qsizetype(count);
                 if (error || next >= rest->size()) {
                     self->sending = false;
@@ -229,9 +288,15 @@ struct TeleprompterTcpTransport::Connection::Impl : std::enable_shared_from_this
     std::atomic<std::size_t> drainedBytes { 0 };
     bool timedOut = false;
     bool closed = false;
-    // An answer the system did not take at once is being sent; when the peer last took some of it.
+    // An answer the system did not take at once is being sent: the bytes handed to the system so far,
+    // how many of them the peer acknowledged at the last look, and when that grew.
     bool sending = false;
-    std::chrono::steady_clock::time_point lastSendProgress;
+    asio::steady_timer acknowledgementTimer;
+    std::uint64_t handedOver = 0;
+    std::uint64_t acknowledgedBytes = 0;
+    std::chrono::steady_clock::time_point sendStartedAt;
+    std::chrono::steady_clock::time_point lastAcknowledged;
+    std::chrono::steady_clock::duration lossPause {};
 };
 
 TeleprompterTcpTransport::TeleprompterTcpTransport(const QString &threadName)
@@ -267,6 +332,11 @@ void TeleprompterTcpTransport::shutdown()
     d->io.stop();
     if (d->thread.joinable())
         d->thread.join();
+}
+
+void TeleprompterTcpTransport::setSendTimeout(std::chrono::milliseconds timeout)
+{
+    d->sendTimeout = timeout;
 }
 
 void TeleprompterTcpTransport::post(std::function<void()> task)
@@ -546,12 +616,12 @@ bool TeleprompterTcpTransport::Connection::hasUnreadBytes() const
     return d->socket.available(ignored) > 0;
 }
 
-std::optional<std::chrono::steady_clock::time_point>
-TeleprompterTcpTransport::Connection::lastSendProgress() const
+std::optional<TeleprompterTcpTransport::Connection::SendProgress>
+TeleprompterTcpTransport::Connection::sendProgress() const
 {
     if (!d->sending || d->closed)
         return std::nullopt;
-    return d->lastSendProgress;
+    return SendProgress { d->lastAcknowledged, d->lossPause };
 }
 
 void TeleprompterTcpTransport::Connection::sendAndClose(
@@ -594,9 +664,11 @@ void TeleprompterTcpTransport::Connection::sendAndClose(
         finish(std::move(completion), d->closed ? asio::error::bad_descriptor : error);
         return;
     }
-    d->setDeadline(kSendTimeout);
     d->sending = true;
-    d->lastSendProgress = std::chrono::steady_clock::now();
+    d->handedOver = written;
+    d->sendStartedAt = d->lastAcknowledged = std::chrono::steady_clock::now();
+    d->lookAtAcknowledgements();
+    d->watchAcknowledgements();
     // The answer itself, not a copy of its rest: an answer of a large state is hundreds of KB.
     d->writeRest(std::make_shared<QByteArray>(std::move(bytes)), qsizetype(written),
         [finish, completion = std::move(completion)](

@@ -27,6 +27,10 @@ public:
     TeleprompterTcpTransport(const TeleprompterTcpTransport &) = delete;
     TeleprompterTcpTransport &operator=(const TeleprompterTcpTransport &) = delete;
 
+    // How long an answer being sent may go without its peer acknowledging a byte before its connection
+    // is reset (10 s unless set; two minutes in all at most). Set before the first answer is sent.
+    void setSendTimeout(std::chrono::milliseconds timeout);
+
     // Queues a task on the thread; from any thread.
     void post(std::function<void()> task);
     // Runs a task on the thread once `delay` has passed, unless the transport shut down first.
@@ -96,15 +100,28 @@ public:
     std::optional<std::pair<QByteArray, ReceiveStatus>> receiveArrived(std::size_t maximum);
     // Whether bytes arrived that no read has taken yet.
     bool hasUnreadBytes() const;
-    // While an answer is still being sent (more than the system took at once): when the peer last
-    // took any of it, the start of the send at first. None otherwise.
-    std::optional<std::chrono::steady_clock::time_point> lastSendProgress() const;
+    // How an answer the system did not take at once is going. The peer's acknowledgements are looked
+    // at every 100 ms while it is sent, not when the socket turns writable again (on a slow link that
+    // waits until half the send buffer drained, seconds after the peer last took a byte).
+    struct SendProgress {
+        // When the peer last acknowledged bytes of the answer (the start of the send at first).
+        std::chrono::steady_clock::time_point lastAcknowledged;
+        // Twice the connection's retransmission time-out: how long a lost segment may keep a peer
+        // that reads from acknowledging anything.
+        std::chrono::steady_clock::duration lossPause {};
+    };
+    // While an answer is still being sent (more than the system took at once); none otherwise.
+    std::optional<SendProgress> sendProgress() const;
     // Sends everything and closes, then runs `completion` (later, on the transport's thread) whether
-    // sending succeeded or not. With `drainPeer` (a peer still sending when it is answered: a refused
-    // request), or when unread bytes wait on the socket, the close lingers: the sending side is ended
-    // first and what the peer still sends is read away, up to 256 KiB (never a byte more) within 2 s,
-    // so that closing with unread bytes does not reset the answer away. `lingering`, when set, runs
-    // once the whole answer is out and the close starts to linger; cancel() ends the linger at once.
+    // sending succeeded or not. A connection closed before its answer was all handed to the system
+    // (cancel(), the send time-out) is reset, so that the peer never takes a cut answer for a whole one.
+    // The send times out only when the peer acknowledges nothing for the send time-out: a slow link
+    // that takes a byte now and then keeps its answer (two minutes at most). With `drainPeer` (a peer
+    // still sending when it is answered: a refused request), or when unread bytes wait on the socket,
+    // the close lingers: the sending side is ended first and what the peer still sends is read away, up
+    // to 256 KiB (never a byte more) within 2 s, so that closing with unread bytes does not reset the
+    // answer away. `lingering`, when set, runs once the whole answer is out and the close starts to
+    // linger; cancel() ends the linger at once.
     void sendAndClose(QByteArray bytes, bool drainPeer, std::function<void()> completion,
         std::function<void()> lingering = {});
     // Bytes a lingering close has read away so far; from any thread.

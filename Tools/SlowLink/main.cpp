@@ -1,0 +1,275 @@
+// A slow link between two network namespaces, for measuring the LAN remote as a phone on a slow Wi-Fi
+// sees it: two TUN devices, one in each namespace, and this forwarder between them, which passes every
+// IP packet on at a given rate (kbit/s) after a one-way delay drawn from a range, in order, dropping a
+// packet that would wait longer than the queue's bound for the link (a router's tail drop). The kernel's
+// own traffic shaper is not needed. Runs for a bounded time (--seconds, at most 3600) or until SIGINT or
+// SIGTERM; the devices go with it. Needs the right to open /dev/net/tun and enter the namespaces (root).
+#include "ZunoToolCommandLine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <linux/if.h>
+#include <linux/if_tun.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+struct Settings {
+    std::string a; // DEV or DEV@NETNS
+    std::string b;
+    double rateKbit = 1000;
+    int delayMinMs = 0;
+    int delayMaxMs = 0;
+    int queueMs = 1000;
+    int seconds = 600;
+};
+
+// Opens the TUN device `name` (made when missing; it lasts while the descriptor is open) inside the
+// named network namespace (/run/netns/NETNS, as `ip netns add` makes it), or in this one without one.
+// -1 with a message on failure.
+int openTun(const std::string &spec)
+{
+    const std::size_t at = spec.find('@');
+    const std::string name = spec.substr(0, at);
+    const std::optional<std::string> netns
+        = at == std::string::npos ? std::nullopt : std::optional(spec.substr(at + 1));
+    if (name.empty() || name.size() >= IFNAMSIZ) {
+        std::fprintf(stderr, "SlowLink: bad device name in %s\n", spec.c_str());
+        return -1;
+    }
+    int home = -1;
+    if (netns) {
+        home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        const std::string path = "/run/netns/" + *netns;
+        const int target = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (home < 0 || target < 0 || setns(target, CLONE_NEWNET) != 0) {
+            std::fprintf(
+                stderr, "SlowLink: cannot enter the namespace %s: %s\n", path.c_str(), std::strerror(errno));
+            if (target >= 0)
+                close(target);
+            if (home >= 0)
+                close(home);
+            return -1;
+        }
+        close(target);
+    }
+    int fd = open("/dev/net/tun", O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    ifreq request {};
+    request.ifr_flags = IFF_TUN | IFF_NO_PI;
+    std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
+    if (fd < 0 || ioctl(fd, TUNSETIFF, &request) != 0) {
+        std::fprintf(
+            stderr, "SlowLink: cannot open the TUN device %s: %s\n", spec.c_str(), std::strerror(errno));
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+    if (home >= 0) {
+        if (setns(home, CLONE_NEWNET) != 0) {
+            std::fprintf(
+                stderr, "SlowLink: cannot go back to the first namespace: %s\n", std::strerror(errno));
+            if (fd >= 0)
+                close(fd);
+            fd = -1;
+        }
+        close(home);
+    }
+    return fd;
+}
+
+// One direction of the link: packets wait for the link (at the rate), then travel for the delay.
+struct Direction {
+    struct Packet {
+        std::vector<unsigned char> bytes;
+        Clock::time_point due;
+    };
+    int from = -1;
+    int to = -1;
+    Clock::time_point linkFreeAt;
+    Clock::time_point lastDue;
+    std::deque<Packet> inFlight;
+    long passed = 0;
+    long dropped = 0;
+    long long bytes = 0;
+};
+
+void take(Direction &direction, const Settings &settings, std::mt19937 &random)
+{
+    unsigned char buffer[65536];
+    for (;;) {
+        const ssize_t size = read(direction.from, buffer, sizeof(buffer));
+        if (size <= 0)
+            return;
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point start = std::max(now, direction.linkFreeAt);
+        if (start - now > std::chrono::milliseconds(settings.queueMs)) {
+            ++direction.dropped;
+            continue;
+        }
+        const auto sending = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(double(size) * 8.0 / (settings.rateKbit * 1000.0)));
+        direction.linkFreeAt = start + sending;
+        std::uniform_int_distribution<int> delay(settings.delayMinMs, settings.delayMaxMs);
+        // In order: a packet never overtakes the one before it.
+        const Clock::time_point due
+            = std::max(direction.linkFreeAt + std::chrono::milliseconds(delay(random)), direction.lastDue);
+        direction.lastDue = due;
+        direction.inFlight.push_back({ std::vector<unsigned char>(buffer, buffer + size), due });
+    }
+}
+
+void deliver(Direction &direction)
+{
+    const Clock::time_point now = Clock::now();
+    while (!direction.inFlight.empty() && direction.inFlight.front().due <= now) {
+        const auto &packet = direction.inFlight.front().bytes;
+        if (write(direction.to, packet.data(), packet.size()) == ssize_t(packet.size())) {
+            ++direction.passed;
+            direction.bytes += (long long)packet.size();
+        } else {
+            ++direction.dropped;
+        }
+        direction.inFlight.pop_front();
+    }
+}
+
+std::optional<double> number(const char *text)
+{
+    char *end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0')
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const char *usage
+        = "usage: SlowLink --a DEV[@NETNS] --b DEV[@NETNS] [--rate KBIT] [--delay MS[-MS]] [--queue-ms MS]\n"
+          "                [--seconds S]\n"
+          "Makes two TUN devices, DEV of --a and of --b, each in the named network namespace (as made by\n"
+          "`ip netns add NETNS`) or in this one, and passes every IP packet from one to the other at KBIT\n"
+          "kbit/s (1000) in each direction, after a one-way delay drawn evenly from MS to MS (0), never\n"
+          "reordering; a packet that would wait more than --queue-ms (1000) for the link is dropped. Prints\n"
+          "\"ready\" once both devices are open (give them addresses and bring them up then), and on the "
+          "end\n"
+          "the packets passed and dropped each way. Ends after S seconds (600, at most 3600) or on SIGINT "
+          "or\n"
+          "SIGTERM; the devices go with it. Needs root (or CAP_NET_ADMIN and CAP_SYS_ADMIN).\n";
+    if (const auto exitCode = zunoCheckToolArguments(
+            argc, argv, usage, { "--a=", "--b=", "--rate=", "--delay=", "--queue-ms=", "--seconds=" }))
+        return *exitCode;
+    Settings settings;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view name(argv[i]);
+        const char *value = argv[i + 1];
+        bool ok = true;
+        if (name == "--a") {
+            settings.a = value;
+        } else if (name == "--b") {
+            settings.b = value;
+        } else if (name == "--rate") {
+            const auto rate = number(value);
+            ok = rate && *rate >= 1 && *rate <= 10'000'000;
+            settings.rateKbit = rate.value_or(0);
+        } else if (name == "--delay") {
+            const std::string text(value);
+            const std::size_t dash = text.find('-');
+            const auto low = number(text.substr(0, dash).c_str());
+            const auto high = dash == std::string::npos ? low : number(text.substr(dash + 1).c_str());
+            ok = low && high && *low >= 0 && *high >= *low && *high <= 10000;
+            settings.delayMinMs = int(low.value_or(0));
+            settings.delayMaxMs = int(high.value_or(0));
+        } else if (name == "--queue-ms") {
+            const auto queue = number(value);
+            ok = queue && *queue >= 1 && *queue <= 60000;
+            settings.queueMs = int(queue.value_or(0));
+        } else if (name == "--seconds") {
+            const auto seconds = number(value);
+            ok = seconds && *seconds >= 1 && *seconds <= 3600;
+            settings.seconds = int(seconds.value_or(0));
+        }
+        if (!ok) {
+            std::fprintf(stderr, "SlowLink: bad value %s for %s\n", value, argv[i]);
+            return 2;
+        }
+    }
+    if (settings.a.empty() || settings.b.empty()) {
+        std::fputs("SlowLink: both --a and --b are needed\n", stderr);
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+
+    const int a = openTun(settings.a);
+    const int b = a < 0 ? -1 : openTun(settings.b);
+    if (a < 0 || b < 0) {
+        if (a >= 0)
+            close(a);
+        return 1;
+    }
+    std::printf("ready: %s <-> %s at %.0f kbit/s, delay %d-%d ms, queue %d ms, for %d s\n",
+        settings.a.c_str(), settings.b.c_str(), settings.rateKbit, settings.delayMinMs, settings.delayMaxMs,
+        settings.queueMs, settings.seconds);
+    std::fflush(stdout);
+
+    std::mt19937 random(12345);
+    Direction ab;
+    ab.from = a;
+    ab.to = b;
+    Direction ba;
+    ba.from = b;
+    ba.to = a;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(settings.seconds);
+    while (!stopRequested && Clock::now() < end) {
+        Clock::time_point next = std::min(end, Clock::now() + std::chrono::milliseconds(100));
+        for (const Direction *direction : { &ab, &ba }) {
+            if (!direction->inFlight.empty())
+                next = std::min(next, direction->inFlight.front().due);
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
+        pollfd fds[2] = { { a, POLLIN, 0 }, { b, POLLIN, 0 } };
+        if (poll(fds, 2, int(std::max<long>(0, wait.count()))) > 0) {
+            if (fds[0].revents & POLLIN)
+                take(ab, settings, random);
+            if (fds[1].revents & POLLIN)
+                take(ba, settings, random);
+        }
+        deliver(ab);
+        deliver(ba);
+    }
+    std::printf("%s -> %s: %ld packets (%lld bytes) passed, %ld dropped\n", settings.a.c_str(),
+        settings.b.c_str(), ab.passed, ab.bytes, ab.dropped);
+    std::printf("%s -> %s: %ld packets (%lld bytes) passed, %ld dropped\n", settings.b.c_str(),
+        settings.a.c_str(), ba.passed, ba.bytes, ba.dropped);
+    close(a);
+    close(b);
+    return 0;
+}
