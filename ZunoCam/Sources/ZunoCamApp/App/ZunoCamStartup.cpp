@@ -6,6 +6,7 @@
 #include "NotchTeleprompterPanelController.h"
 #include "PresentationLaserOverlayController.h"
 #include "ZunoAppInfo.h"
+#include "ZunoDefaults.h"
 #include "ZunoFileSizeSignal.h"
 
 #include <QCoreApplication>
@@ -66,12 +67,21 @@ CamStudioServices ZunoCamStartup::services()
 
 int ZunoCamStartup::saveBeforeExit(CamStudioViewModel &viewModel, int exitCode)
 {
+    // The settings' writer works on its own thread meanwhile: its bound counts from here.
+    const ZunoDefaults::Deadline settingsDeadline = std::chrono::steady_clock::now() + kSettingsBound;
     // A save that failed (a full disk since freed) is tried once more.
     const std::optional<QString> unsaved = viewModel.saveBeforeQuit(kSaveBound);
-    if (!unsaved)
+    // A settings change still waiting for a lock another program holds gets the rest of its bound; the
+    // store says on stderr which were given up.
+    const bool settingsKept = ZunoDefaults::standard().flush(settingsDeadline);
+    if (!unsaved && settingsKept)
         return exitCode;
-    std::fprintf(
-        stderr, "%s: quitting with unsaved changes: %s\n", qPrintable(programName()), qPrintable(*unsaved));
+    if (unsaved)
+        std::fprintf(stderr, "%s: quitting with unsaved changes: %s\n", qPrintable(programName()),
+            qPrintable(*unsaved));
+    if (!settingsKept)
+        std::fprintf(stderr, "%s: quitting with settings changes not saved to %s\n",
+            qPrintable(programName()), qPrintable(ZunoDefaults::standard().filePath()));
     return kUnsavedExitCode;
 }
 
