@@ -348,6 +348,29 @@ bool ZunoDefaults::remove(const QString &key)
     return change(key, std::nullopt);
 }
 
+bool ZunoDefaults::setValueWritten(const QString &key, const QVariant &value)
+{
+    return changeWritten(key, value);
+}
+
+bool ZunoDefaults::removeWritten(const QString &key)
+{
+    return changeWritten(key, std::nullopt);
+}
+
+bool ZunoDefaults::changeWritten(const QString &key, const std::optional<QVariant> &value)
+{
+    quint64 number = 0;
+    if (!change(key, value, &number))
+        return false;
+    // The writer gives a change up after its patience at most; a write under way on a stalled disk
+    // is not waited for beyond twice that.
+    if (!waitForPendingWrites(2 * std::chrono::milliseconds(gLockPatience.load())))
+        return false;
+    std::lock_guard guard(m_mutex);
+    return m_lastFailed.value(ZunoIniValue::normalizedKey(key), 0) < number;
+}
+
 bool ZunoDefaults::waitForPendingWrites(std::chrono::milliseconds limit) const
 {
     std::unique_lock guard(m_mutex);
@@ -359,7 +382,7 @@ bool ZunoDefaults::flush(Deadline deadline)
     return settle(deadline, true);
 }
 
-bool ZunoDefaults::change(const QString &key, const std::optional<QVariant> &value)
+bool ZunoDefaults::change(const QString &key, const std::optional<QVariant> &value, quint64 *number)
 {
     // What no file can hold is refused here, in memory: the caller hears it at once.
     const QString normalized = ZunoIniValue::normalizedKey(key);
@@ -383,20 +406,38 @@ bool ZunoDefaults::change(const QString &key, const std::optional<QVariant> &val
     const auto sameKey = [&normalized](const Change &each) { return each.key == normalized; };
     const auto pending = std::find_if(m_pending.rbegin(), m_pending.rend(), sameKey);
     if (pending != m_pending.rend()) {
-        if (pending->value == stored)
+        if (pending->value == stored) {
+            if (number)
+                *number = pending->number;
             return true;
+        }
         m_pending.erase(std::next(pending).base());
     } else if (!m_inFlightGivenUp) {
         const auto inFlight = std::find_if(m_inFlight.rbegin(), m_inFlight.rend(), sameKey);
-        if (inFlight != m_inFlight.rend() && inFlight->value == stored)
+        if (inFlight != m_inFlight.rend() && inFlight->value == stored) {
+            if (number)
+                *number = inFlight->number;
             return true;
+        }
     }
-    m_pending.push_back({ normalized, stored });
+    m_pending.push_back({ normalized, stored, ++m_changes });
+    if (number)
+        *number = m_changes;
     overlay(m_values, normalized, stored);
     if (!m_writer.joinable())
         m_writer = std::thread([this] { runWriter(); });
     m_work.notify_one();
     return true;
+}
+
+// Under m_mutex: `changes` failed or were given up.
+void ZunoDefaults::noteFailed(const std::vector<Change> &changes, QStringList &keys)
+{
+    for (const Change &each : changes) {
+        addKey(keys, each.key);
+        quint64 &last = m_lastFailed[each.key];
+        last = std::max(last, each.number);
+    }
 }
 
 // Under m_mutex.
@@ -435,10 +476,8 @@ void ZunoDefaults::runWriter()
         if (outcome.kind == Outcome::Kind::failed) {
             // Every change still waiting would meet the same file and lock: it fails with these, so
             // none is told "not saved" and then saved after all.
-            for (const Change &each : m_inFlight)
-                addKey(failed, each.key);
-            for (const Change &each : m_pending)
-                addKey(failed, each.key);
+            noteFailed(m_inFlight, failed);
+            noteFailed(m_pending, failed);
             m_pending.clear();
         }
         if (onDisk)
@@ -596,11 +635,9 @@ bool ZunoDefaults::settle(Deadline deadline, bool post)
     const bool writing = m_phase == Phase::writing;
     if (waitingForLock) {
         m_inFlightGivenUp = true;
-        for (const Change &each : m_inFlight)
-            addKey(keys, each.key);
+        noteFailed(m_inFlight, keys);
     }
-    for (const Change &each : m_pending)
-        addKey(keys, each.key);
+    noteFailed(m_pending, keys);
     m_pending.clear();
     refreshShown();
     const std::shared_ptr<LockWaiter> waiter = m_lockWaiter;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -65,6 +66,12 @@ public:
     // later is posted then, and the change is no longer shown.
     [[nodiscard]] bool setValue(const QString &key, const QVariant &value);
     [[nodiscard]] bool remove(const QString &key);
+    // For a store whose answer must mean "on disk" (a one-time claim, a bookmark a caller relies on):
+    // the change as above, then waits for the writer; true once the file holds it, false when its write
+    // failed (told as above) or was not done within the writer's patience. Its caller waits: not for
+    // the window's thread.
+    [[nodiscard]] bool setValueWritten(const QString &key, const QVariant &value);
+    [[nodiscard]] bool removeWritten(const QString &key);
     // True once no change is pending or being written; false when `limit` passed first. Gives nothing up.
     bool waitForPendingWrites(std::chrono::milliseconds limit) const;
     // For a quit: waits until every change is written or has failed, at most until `deadline`. The
@@ -87,17 +94,20 @@ private:
     struct Change {
         QString key; // normalized
         std::optional<QVariant> value; // as the file gives it back
+        quint64 number = 0; // in the order the changes were made
     };
     struct Outcome;
     struct LockWaiter;
     enum class Phase { idle, waitingForLock, writing, telling };
 
-    bool change(const QString &key, const std::optional<QVariant> &value);
+    bool change(const QString &key, const std::optional<QVariant> &value, quint64 *number = nullptr);
+    bool changeWritten(const QString &key, const std::optional<QVariant> &value);
     void runWriter();
     Outcome takeLockAndWrite();
     Outcome apply(const std::vector<Change> &changes) const;
     bool settle(Deadline deadline, bool post);
     void refreshShown();
+    void noteFailed(const std::vector<Change> &changes, QStringList &keys);
     void report(const QStringList &keys, const Outcome &outcome, bool post) const;
 
     QString m_filePath;
@@ -108,6 +118,8 @@ private:
     QVariantMap m_values; // m_disk with the changes in flight and pending: what readers see
     std::vector<Change> m_inFlight; // taken by the writer
     std::vector<Change> m_pending; // not yet taken, oldest first
+    quint64 m_changes = 0; // the number of the newest change
+    QHash<QString, quint64> m_lastFailed; // each key's newest change that failed or was given up
     Phase m_phase = Phase::idle;
     bool m_inFlightGivenUp = false; // a flush gave up the changes in flight while the writer waited
     bool m_stopping = false;
