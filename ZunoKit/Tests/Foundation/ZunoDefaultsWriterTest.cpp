@@ -287,6 +287,8 @@ TEST(ZunoDefaultsQuit, ALockFreedWithinTheBoundKeepsTheChange)
     ASSERT_TRUE(defaults.setValue(QStringLiteral("language"), QStringLiteral("tr")));
     bool kept = false;
     std::thread quit([&] { kept = defaults.flush(std::chrono::steady_clock::now() + zunoTestTime(20s)); });
+    // The other program keeps the lock a second into the quit.
+    std::this_thread::sleep_for(1s);
     holder.letGo();
     quit.join();
     EXPECT_TRUE(kept);
