@@ -46,6 +46,13 @@ namespace {
 const QString kKey = QStringLiteral("com.quarnwell.preferredLanguage");
 const QByteArray kHandEdited = "; chosen by hand\nk/=1\nlist=a, \"b\\0c\"\n";
 
+// Waits for the store's pending writes where the store has them.
+void finishWrites(auto &defaults)
+{
+    if constexpr (requires { defaults.waitForPendingWrites(std::chrono::milliseconds(1)); })
+        static_cast<void>(defaults.waitForPendingWrites(std::chrono::seconds(30)));
+}
+
 // The child: writes forever; "ready" on standard output after the first write.
 int runWriter(const QString &path)
 {
@@ -57,17 +64,12 @@ int runWriter(const QString &path)
             defaults.setValue(kKey, generation % 2 ? QStringLiteral("tr") : QStringLiteral("de")));
         static_cast<void>(defaults.setValue(QStringLiteral("filler"), filler + QString::number(generation)));
         if (generation == 0) {
+            // Once the first change is on disk, so a kill finds a language written.
+            finishWrites(defaults);
             std::fputs("ready\n", stdout);
             std::fflush(stdout);
         }
     }
-}
-
-// Waits for the store's pending writes where the store has them.
-void finishWrites(auto &defaults)
-{
-    if constexpr (requires { defaults.waitForPendingWrites(std::chrono::milliseconds(1)); })
-        static_cast<void>(defaults.waitForPendingWrites(std::chrono::seconds(30)));
 }
 
 // A writing program: "ready" once its store is open, then, told "go" on its standard input, `count`
@@ -294,8 +296,8 @@ void timeTheStore(const QString &folder, int writes, const char *label)
         static_cast<void>(defaults.setValue(QStringLiteral("key%1").arg(index % 20), index));
     });
     const double read = microsecondsPer(writes, [&path](int) { ZunoDefaults(path).value(kKey); });
-    std::printf(
-        "%-9s write %8.1f us, read (a store opened) %8.1f us, over %d each\n", label, write, read, writes);
+    std::printf("%-9s a change costs its caller %8.1f us, a read (a store opened) %8.1f us, over %d each\n",
+        label, write, read, writes);
 }
 
 } // namespace
