@@ -661,7 +661,8 @@ bool ZunoDefaults::settle(Deadline deadline, bool post)
         qWarning().noquote() << QStringLiteral(
             "Settings: %1 was still being written when the program quit; its newest changes may not be kept")
                                     .arg(m_filePath);
-    return false;
+    // A failure being told as the deadline came was told already: nothing more was given up.
+    return keys.isEmpty() && !writing;
 }
 
 void ZunoDefaults::report(const QStringList &keys, const Outcome &outcome, bool post) const
