@@ -173,6 +173,7 @@ int runLanguageChild(QCoreApplication &app)
     });
 
     double longestGap = 0;
+    double longestGapBefore = 0;
     double choiceMs = 0;
     double writtenMs = -1;
     auto lastTick = std::chrono::steady_clock::now();
@@ -181,7 +182,9 @@ int runLanguageChild(QCoreApplication &app)
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, millisecondsSince(lastTick));
+        // Before the choice: what the machine's load alone costs the loop.
+        double &longest = chosen ? longestGap : longestGapBefore;
+        longest = std::max(longest, millisecondsSince(lastTick));
         lastTick = std::chrono::steady_clock::now();
         if (chosen && writtenMs < 0 && store.waitForPendingWrites(std::chrono::milliseconds(0))) {
             writtenMs = millisecondsSince(*chosen);
@@ -189,7 +192,7 @@ int runLanguageChild(QCoreApplication &app)
         }
     });
     tick.start();
-    QTimer::singleShot(100, &app, [&] {
+    QTimer::singleShot(1000, &app, [&] {
         const auto start = std::chrono::steady_clock::now();
         bool followingSystem = false;
         ZunoLanguageChoice::chooseLanguage(ZunoLanguage::tr, followingSystem,
@@ -202,8 +205,9 @@ int runLanguageChild(QCoreApplication &app)
     reading.store(false);
     reader.join();
     const std::vector<unsigned> after = diskCalls();
-    std::printf("language %.3f %.3f %.3f %.1f %u %u %u %u\n", choiceMs, longestGap, longestRead.load(),
-        writtenMs, after[0] - before[0], after[1] - before[1], after[2] - before[2], after[3] - before[3]);
+    std::printf("language %.3f %.3f %.3f %.1f %u %u %u %u %.3f\n", choiceMs, longestGap, longestRead.load(),
+        writtenMs, after[0] - before[0], after[1] - before[1], after[2] - before[2], after[3] - before[3],
+        longestGapBefore);
 
     // Not held: the count is the figure here.
     qputenv("ZUNO_SLOW_FSYNC_MS", "0");
@@ -242,7 +246,7 @@ int languageChange(int delayMs)
     QList<QByteArray> values;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.value(0) == "language" && fields.size() == 9)
+        if (fields.value(0) == "language" && fields.size() == 10)
             language = fields;
         else if (fields.value(0) == "values" && fields.size() == 3)
             values = fields;
@@ -257,6 +261,9 @@ int languageChange(int delayMs)
     std::printf("  main thread's longest wait     %10.3f ms (the choice's calls %.3f ms, longest gap between "
                 "1 ms ticks %.3f ms)\n",
         std::max(choice, gap), choice, gap);
+    std::printf(
+        "  (the loop's longest gap in the second before the choice, the machine's load alone: %.3f ms)\n",
+        language[9].toDouble());
     std::printf("  longest read on another thread %10.3f ms\n", language[3].toDouble());
     std::printf("  settings on disk after         %10.1f ms\n", language[4].toDouble());
     std::printf("  fsync calls: %s on the main thread, %s on others; renames: %s on the main thread, %s on "
