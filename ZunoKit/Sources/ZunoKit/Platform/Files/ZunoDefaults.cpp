@@ -131,6 +131,11 @@ private:
             if (wanted) {
                 taken = std::move(lock);
                 changed.notify_all();
+            } else {
+                // Nobody waits any more: let go at once, outside the mutex.
+                guard.unlock();
+                lock = {};
+                guard.lock();
             }
         }
     }
