@@ -2,12 +2,24 @@
 // the settings store, kills it with SIGKILL after a random delay, and checks what the kill left: the
 // file must read as settings with the language one of those written and the hand-edited lines byte for
 // byte, nothing may be left under the runtime folder, and opening the store (as every start does) must
-// leave nothing beside the file. Then has this process and another write the same settings at once
-// (writes lost, the longest a write held its caller), and times reads and writes of the store, unpinned
-// and pinned to one processor. Exits 1 on any damaged file or surviving leftover.
+// leave nothing beside the file. Then has two processes write the same settings at once (changes lost),
+// and times reads and writes of the store, unpinned and pinned to one processor. Exits 1 on any damaged
+// file or surviving leftover.
+//
+// --processes K --rounds R: only the contention, K processes each making --writes changes of their own
+// at once and quitting right after, R rounds; the changes lost in each.
+// --language-change: only a language chosen as the studio's settings tab chooses it, with every fsync
+// under the configuration folder held --fsync-delay-ms (a preloaded library, as a slow network home
+// holds it): the main thread's longest wait (the choice's own calls, and the longest gap between the 1 ms
+// ticks of its event loop), the longest a reader on another thread waited, the file's fsyncs and
+// renames by thread; then 20 values set from the main thread, and the fsync and rename calls made on it.
 //
 //   ZunoSettingsKillLoop [--kills N] [--min-ms A] [--max-ms B] [--writes N]
+//   ZunoSettingsKillLoop --processes K [--rounds R] [--writes N]
+//   ZunoSettingsKillLoop --language-change [--fsync-delay-ms MS]
 #include "ZunoDefaults.h"
+#include "ZunoLanguage.h"
+#include "ZunoLanguageChoice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,18 +27,31 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <dlfcn.h>
+#include <memory>
+#include <optional>
 #include <random>
 #include <sched.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
 const QString kKey = QStringLiteral("com.quarnwell.preferredLanguage");
 const QByteArray kHandEdited = "; chosen by hand\nk/=1\nlist=a, \"b\\0c\"\n";
+
+// Waits for the store's pending writes where the store has them.
+void finishWrites(auto &defaults)
+{
+    if constexpr (requires { defaults.waitForPendingWrites(std::chrono::milliseconds(1)); })
+        static_cast<void>(defaults.waitForPendingWrites(std::chrono::seconds(30)));
+}
 
 // The child: writes forever; "ready" on standard output after the first write.
 int runWriter(const QString &path)
@@ -39,62 +64,214 @@ int runWriter(const QString &path)
             defaults.setValue(kKey, generation % 2 ? QStringLiteral("tr") : QStringLiteral("de")));
         static_cast<void>(defaults.setValue(QStringLiteral("filler"), filler + QString::number(generation)));
         if (generation == 0) {
+            // Once the first change is on disk, so a kill finds a language written.
+            finishWrites(defaults);
             std::fputs("ready\n", stdout);
             std::fflush(stdout);
         }
     }
 }
 
-// Waits for the store's pending writes where the store has them.
-void finishWrites(auto &defaults)
-{
-    if constexpr (requires { defaults.waitForPendingWrites(std::chrono::milliseconds(1)); })
-        static_cast<void>(defaults.waitForPendingWrites(std::chrono::seconds(30)));
-}
-
-// The other program: `count` writes of its own keys as fast as it can.
-int runContender(const QString &path, int count)
+// A writing program: "ready" once its store is open, then, told "go" on its standard input, `count`
+// changes of its own keys as fast as it can, and it quits.
+int runContender(const QString &path, int count, int tag)
 {
     ZunoDefaults defaults(path);
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
+    char go[8] = {};
+    if (!std::fgets(go, sizeof go, stdin))
+        return 2;
     for (int index = 0; index < count; ++index)
-        static_cast<void>(defaults.setValue(QStringLiteral("theirs/%1").arg(index), index));
-    finishWrites(defaults);
+        static_cast<void>(defaults.setValue(QStringLiteral("p%1/%2").arg(tag).arg(index), index));
     return 0;
 }
 
-// This program and another write the same settings at once: how many writes were lost, and the longest
-// a write held its caller.
-void contend(const QString &folder, int count)
+// `processes` programs write the same settings at once, each `count` changes: how many each lost.
+std::vector<int> contend(const QString &folder, int processes, int count)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("contended.conf"));
     QFile::remove(path);
-    QProcess other;
-    other.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--contender"), path, QStringLiteral("--writes"), QString::number(count) });
-    if (!other.waitForStarted(10'000) || !other.waitForReadyRead(30'000))
-        return;
-    ZunoDefaults defaults(path);
-    double longest = 0;
-    int refused = 0;
-    for (int index = 0; index < count; ++index) {
-        const auto start = std::chrono::steady_clock::now();
-        refused += defaults.setValue(QStringLiteral("ours/%1").arg(index), index) ? 0 : 1;
-        longest = std::max(longest,
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int tag = 0; tag < processes; ++tag) {
+        auto writer = std::make_unique<QProcess>();
+        writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer->start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--contender"), path, QStringLiteral("--writes"), QString::number(count),
+                QStringLiteral("--tag"), QString::number(tag) });
+        if (!writer->waitForStarted(10'000) || !writer->waitForReadyRead(30'000))
+            return {};
+        writers.push_back(std::move(writer));
     }
-    finishWrites(defaults);
-    other.waitForFinished(60'000);
+    for (const auto &writer : writers) {
+        writer->write("go\n");
+        writer->waitForBytesWritten(10'000);
+    }
+    for (const auto &writer : writers)
+        writer->waitForFinished(120'000);
     const ZunoDefaults after(path);
-    int lost = 0;
-    for (int index = 0; index < count; ++index) {
-        lost += after.contains(QStringLiteral("ours/%1").arg(index)) ? 0 : 1;
-        lost += after.contains(QStringLiteral("theirs/%1").arg(index)) ? 0 : 1;
+    std::vector<int> lost;
+    for (int tag = 0; tag < processes; ++tag) {
+        int missing = 0;
+        for (int index = 0; index < count; ++index)
+            missing += after.contains(QStringLiteral("p%1/%2").arg(tag).arg(index)) ? 0 : 1;
+        lost.push_back(missing);
     }
+    return lost;
+}
+
+QString lostText(const std::vector<int> &lost)
+{
+    QStringList each;
+    int total = 0;
+    for (const int missing : lost) {
+        each << QString::number(missing);
+        total += missing;
+    }
+    return QStringLiteral("%1 lost (%2)").arg(total).arg(each.join(QStringLiteral(", ")));
+}
+
+// fsync on the main thread, elsewhere; rename on the main thread, elsewhere: as the preloaded library
+// counted them under the configuration folder, or nothing without it.
+std::vector<unsigned> diskCalls()
+{
+    using Counts = void (*)(unsigned *);
+    const auto counts = reinterpret_cast<Counts>(dlsym(RTLD_DEFAULT, "zunoSlowFsyncCounts"));
+    std::vector<unsigned> values(4, 0);
+    if (counts)
+        counts(values.data());
+    return values;
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A language chosen as the settings tab chooses it (the picker stores and announces it, then hands it to
+// the tab, which does the same), on the main thread of a running event loop, a reader of the settings on
+// another thread meanwhile; prints one line of figures for the parent, then one for 20 values set from
+// the main thread.
+int runLanguageChild(QCoreApplication &app)
+{
+    ZunoDefaults &store = ZunoDefaults::standard();
+    ZunoLanguages::setCurrent(ZunoLanguage::en);
+    finishWrites(store);
+    const std::vector<unsigned> before = diskCalls();
+
+    std::atomic<bool> reading { true };
+    std::atomic<double> longestRead { 0 };
+    std::thread reader([&] {
+        while (reading.load()) {
+            const auto start = std::chrono::steady_clock::now();
+            static_cast<void>(ZunoLanguages::current());
+            const double took = millisecondsSince(start);
+            if (took > longestRead.load())
+                longestRead.store(took);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+
+    double longestGap = 0;
+    double longestGapBefore = 0;
+    double choiceMs = 0;
+    double writtenMs = -1;
+    auto lastTick = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> chosen;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        // Before the choice: what the machine's load alone costs the loop.
+        double &longest = chosen ? longestGap : longestGapBefore;
+        longest = std::max(longest, millisecondsSince(lastTick));
+        lastTick = std::chrono::steady_clock::now();
+        if (chosen && writtenMs < 0 && store.waitForPendingWrites(std::chrono::milliseconds(0))) {
+            writtenMs = millisecondsSince(*chosen);
+            QTimer::singleShot(100, &app, &QCoreApplication::quit);
+        }
+    });
+    tick.start();
+    QTimer::singleShot(1000, &app, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        bool followingSystem = false;
+        ZunoLanguageChoice::chooseLanguage(ZunoLanguage::tr, followingSystem,
+            [](ZunoLanguage language) { ZunoLanguages::setCurrent(language); });
+        choiceMs = millisecondsSince(start);
+        chosen = start;
+    });
+    QTimer::singleShot(120'000, &app, &QCoreApplication::quit);
+    app.exec();
+    reading.store(false);
+    reader.join();
+    const std::vector<unsigned> after = diskCalls();
+    std::printf("language %.3f %.3f %.3f %.1f %u %u %u %u %.3f\n", choiceMs, longestGap, longestRead.load(),
+        writtenMs, after[0] - before[0], after[1] - before[1], after[2] - before[2], after[3] - before[3],
+        longestGapBefore);
+
+    // Not held: the count is the figure here.
+    qputenv("ZUNO_SLOW_FSYNC_MS", "0");
+    const std::vector<unsigned> beforeValues = diskCalls();
+    for (int index = 0; index < 20; ++index)
+        static_cast<void>(store.setValue(QStringLiteral("value%1").arg(index), index));
+    finishWrites(store);
+    const std::vector<unsigned> afterValues = diskCalls();
+    std::printf("values %u %u\n", afterValues[0] - beforeValues[0] + afterValues[2] - beforeValues[2],
+        afterValues[1] - beforeValues[1] + afterValues[3] - beforeValues[3]);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs runLanguageChild in a child with the fsync-holding library preloaded; prints its figures.
+int languageChange(int delayMs)
+{
+    QTemporaryDir temporary;
+    const QString config = temporary.filePath(QStringLiteral("config"));
+    QDir().mkpath(config);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", QCoreApplication::applicationDirPath() + "/ZunoSlowFsync.so");
+    environment.insert("ZUNO_SLOW_FSYNC_FOLDER", config);
+    environment.insert("ZUNO_SLOW_FSYNC_MS", QString::number(delayMs));
+    environment.insert("XDG_CONFIG_HOME", config);
+    environment.insert("LANGUAGE", "en");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--language-child") });
+    if (!child.waitForFinished(300'000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "the language change's run failed\n");
+        return 1;
+    }
+    QList<QByteArray> language;
+    QList<QByteArray> values;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.value(0) == "language" && fields.size() == 10)
+            language = fields;
+        else if (fields.value(0) == "values" && fields.size() == 3)
+            values = fields;
+    }
+    if (language.isEmpty() || values.isEmpty()) {
+        std::fprintf(stderr, "the language change's run gave no figures\n");
+        return 1;
+    }
+    const double choice = language[1].toDouble();
+    const double gap = language[2].toDouble();
+    std::printf("language change, every fsync under the configuration folder held %d ms:\n", delayMs);
+    std::printf("  main thread's longest wait     %10.3f ms (the choice's calls %.3f ms, longest gap between "
+                "1 ms ticks %.3f ms)\n",
+        std::max(choice, gap), choice, gap);
     std::printf(
-        "two writers, %d writes each: %d lost (%d refused here), longest a write held its caller %.1f ms\n",
-        count, lost, refused, longest);
+        "  (the loop's longest gap in the second before the choice, the machine's load alone: %.3f ms)\n",
+        language[9].toDouble());
+    std::printf("  longest read on another thread %10.3f ms\n", language[3].toDouble());
+    std::printf("  settings on disk after         %10.1f ms\n", language[4].toDouble());
+    std::printf("  fsync calls: %s on the main thread, %s on others; renames: %s on the main thread, %s on "
+                "others\n",
+        language[5].constData(), language[6].constData(), language[7].constData(), language[8].constData());
+    std::printf("20 values set from the main thread: %s fsync and rename calls on it, %s on others\n",
+        values[1].constData(), values[2].constData());
+    return 0;
 }
 
 QStringList leftovers(const QString &folder, const QString &name)
@@ -126,8 +303,8 @@ void timeTheStore(const QString &folder, int writes, const char *label)
         static_cast<void>(defaults.setValue(QStringLiteral("key%1").arg(index % 20), index));
     });
     const double read = microsecondsPer(writes, [&path](int) { ZunoDefaults(path).value(kKey); });
-    std::printf(
-        "%-9s write %8.1f us, read (a store opened) %8.1f us, over %d each\n", label, write, read, writes);
+    std::printf("%-9s a change costs its caller %8.1f us, a read (a store opened) %8.1f us, over %d each\n",
+        label, write, read, writes);
 }
 
 } // namespace
@@ -139,7 +316,9 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
         "Kills a process in the middle of writing the settings, again and again, and checks that the file "
         "reads back whole with its hand-edited lines, that the runtime folder stays empty and that nothing "
-        "outlives the next start; then times the store's reads and writes."));
+        "outlives the next start; then has processes write the same settings at once (changes lost) and "
+        "times the store's reads and writes. With --language-change, the main thread's longest wait while "
+        "a language is chosen with the settings' fsync held."));
     parser.addHelpOption();
     parser.addOption({ QStringLiteral("kills"), QStringLiteral("How many kills."), QStringLiteral("N"),
         QStringLiteral("100") });
@@ -151,15 +330,55 @@ int main(int argc, char **argv)
         QStringLiteral("N"), QStringLiteral("200") });
     parser.addOption({ QStringLiteral("writer"), QStringLiteral("Run as the writer process (internal)."),
         QStringLiteral("FILE") });
+    parser.addOption({ QStringLiteral("processes"),
+        QStringLiteral("Only the contention: K processes writing the same settings at once."),
+        QStringLiteral("K") });
+    parser.addOption({ QStringLiteral("rounds"), QStringLiteral("Rounds of the contention."),
+        QStringLiteral("R"), QStringLiteral("1") });
+    parser.addOption({ QStringLiteral("language-change"),
+        QStringLiteral(
+            "Only the main thread's waits while a language is chosen, the settings' fsync held.") });
+    parser.addOption({ QStringLiteral("fsync-delay-ms"),
+        QStringLiteral("How long each fsync under the configuration folder is held."), QStringLiteral("MS"),
+        QStringLiteral("3000") });
     parser.addOption({ QStringLiteral("contender"),
-        QStringLiteral("Run as the other writer of the same settings (internal)."), QStringLiteral("FILE") });
+        QStringLiteral("Run as another writer of the same settings (internal)."), QStringLiteral("FILE") });
+    parser.addOption({ QStringLiteral("tag"), QStringLiteral("The contender's number (internal)."),
+        QStringLiteral("K"), QStringLiteral("0") });
+    parser.addOption({ QStringLiteral("language-child"),
+        QStringLiteral("Run as the language change's measured process (internal).") });
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("writer")))
         return runWriter(parser.value(QStringLiteral("writer")));
     if (parser.isSet(QStringLiteral("contender")))
         return runContender(parser.value(QStringLiteral("contender")),
-            std::max(1, parser.value(QStringLiteral("writes")).toInt()));
+            std::max(1, parser.value(QStringLiteral("writes")).toInt()),
+            parser.value(QStringLiteral("tag")).toInt());
+    if (parser.isSet(QStringLiteral("language-child")))
+        return runLanguageChild(app);
+    if (parser.isSet(QStringLiteral("language-change")))
+        return languageChange(std::max(0, parser.value(QStringLiteral("fsync-delay-ms")).toInt()));
+    if (parser.isSet(QStringLiteral("processes"))) {
+        const int processes = std::max(1, parser.value(QStringLiteral("processes")).toInt());
+        const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
+        const int writes = std::max(1, parser.value(QStringLiteral("writes")).toInt());
+        QTemporaryDir temporary;
+        int total = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const std::vector<int> lost = contend(temporary.path(), processes, writes);
+            if (lost.empty()) {
+                std::fprintf(stderr, "round %d: a writer did not start\n", round + 1);
+                return 2;
+            }
+            for (const int missing : lost)
+                total += missing;
+            std::printf("round %d: %d processes, %d changes each: %s\n", round + 1, processes, writes,
+                qPrintable(lostText(lost)));
+        }
+        std::printf("all rounds: %d of %d changes lost\n", total, rounds * processes * writes);
+        return 0;
+    }
 
     const int kills = std::max(1, parser.value(QStringLiteral("kills")).toInt());
     const int minMs = std::max(0, parser.value(QStringLiteral("min-ms")).toInt());
@@ -226,7 +445,8 @@ int main(int argc, char **argv)
     std::printf("left after the next start:           %d\n", survivingAfterOpen);
 
     const int writes = std::max(1, parser.value(QStringLiteral("writes")).toInt());
-    contend(folder, writes);
+    std::printf("two processes writing %d changes each at once: %s\n", writes,
+        qPrintable(lostText(contend(folder, 2, writes))));
     timeTheStore(folder, writes, "unpinned");
     cpu_set_t one;
     CPU_ZERO(&one);

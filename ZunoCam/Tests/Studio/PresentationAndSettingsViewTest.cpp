@@ -7,16 +7,20 @@
 #include "PresentationToolsView.h"
 #include "StudioSliderControl.h"
 #include "TeleprompterStudioView.h"
+#include "ZunoAtomicFile.h"
 #include "ZunoButton.h"
 #include "ZunoDefaults.h"
 #include "ZunoGlassSwitch.h"
 #include "ZunoGlassTokens.h"
 #include "ZunoLanguagePicker.h"
 #include "ZunoScopedEnvironment.h"
+#include "ZunoTestTime.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
+
+#include <atomic>
 
 namespace {
 
@@ -146,5 +150,30 @@ TEST_F(StudioTest, ChoosingALanguageRelabelsTheStudioAtOnceAndStoresIt)
     EXPECT_EQ(settings.languagePicker()->language(), ZunoLanguage::de);
     flush();
     EXPECT_EQ(fakes.store->saves(), saves) << "the language is not part of the studio document";
+    ZunoLanguages::setCurrent(ZunoLanguage::en);
+}
+
+// One choice in the picker is one write of the settings file, though the picker and the view each store
+// and announce it.
+TEST_F(StudioTest, ALanguageChoiceWritesTheSettingsOnce)
+{
+    ZunoLanguages::setCurrent(ZunoLanguage::en);
+    start();
+    CamSettingsView settings(*vm);
+    ASSERT_TRUE(ZunoDefaults::standard().waitForPendingWrites(zunoTestTime(std::chrono::seconds(10))));
+    const QString file = ZunoDefaults::standardFilePath();
+    std::atomic<int> writes { 0 };
+    ZunoAtomicFile::setSyncObserverForTesting(
+        [&writes, file](ZunoAtomicFile::SyncStep step, const QString &path) {
+            if (step == ZunoAtomicFile::SyncStep::file && path.startsWith(file))
+                ++writes;
+        });
+    settings.languagePicker()->choose(ZunoLanguage::tr);
+    const bool written
+        = ZunoDefaults::standard().waitForPendingWrites(zunoTestTime(std::chrono::seconds(10)));
+    ZunoAtomicFile::setSyncObserverForTesting({});
+    ASSERT_TRUE(written);
+    EXPECT_EQ(writes.load(), 1);
+    EXPECT_EQ(ZunoDefaults(file).string(ZunoLanguages::kDefaultsKey), QStringLiteral("tr"));
     ZunoLanguages::setCurrent(ZunoLanguage::en);
 }

@@ -7,6 +7,7 @@
 #include "ZunoPaths.h"
 #include "ZunoSerialQueue.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,8 @@
 
 #include <atomic>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 TEST(ZunoPaths, FollowXdgAndHome)
 {
@@ -49,6 +52,7 @@ TEST(ZunoDefaults, StoresPerApplicationAndReadsBack)
     EXPECT_TRUE(defaults.setValue(
         "com.quarnwell.bookmarks", QVariantMap { { "a", 1 }, { "b", QStringLiteral("x") } }));
     EXPECT_TRUE(defaults.setValue("number", 5));
+    ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
 
     ZunoDefaults other(defaults.filePath());
     EXPECT_EQ(other.string("com.quarnwell.preferredLanguage"), "tr");
@@ -57,6 +61,7 @@ TEST(ZunoDefaults, StoresPerApplicationAndReadsBack)
     EXPECT_TRUE(other.string("missing").isEmpty());
 
     EXPECT_TRUE(defaults.remove("number"));
+    ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
     EXPECT_FALSE(ZunoDefaults(defaults.filePath()).contains("number"));
 }
 
@@ -68,9 +73,13 @@ TEST(ZunoDefaults, AnUnwritableFileIsAFailureAndKeepsNothing)
     ASSERT_TRUE(QDir().mkdir(path));
     ZunoDefaults defaults(path);
     {
+        // Taken in memory; the writer finds the file cannot be written, says so and shows it no more.
         ZunoMessageCapture capture;
-        EXPECT_FALSE(defaults.setValue("language", QStringLiteral("tr")));
-        EXPECT_FALSE(defaults.remove("language"));
+        EXPECT_TRUE(defaults.setValue("language", QStringLiteral("tr")));
+        ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
+        EXPECT_FALSE(defaults.contains("language"));
+        EXPECT_TRUE(defaults.remove("language"));
+        ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
         const QStringList warnings = capture.messages(QtWarningMsg);
         ASSERT_EQ(warnings.size(), 2);
         EXPECT_TRUE(warnings[0].contains(path)) << warnings[0].toStdString();
@@ -83,6 +92,7 @@ TEST(ZunoDefaults, AnUnwritableFileIsAFailureAndKeepsNothing)
     // Once the file can be written, so can the store: a failure does not stick.
     ASSERT_TRUE(QDir().rmdir(path));
     EXPECT_TRUE(defaults.setValue("language", QStringLiteral("de")));
+    ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
     EXPECT_EQ(ZunoDefaults(path).string("language"), "de");
 }
 
@@ -107,6 +117,7 @@ TEST(ZunoDefaults, AWriteKeepsALinkedFileLinkedAndClearsACrashedWrite)
     ZunoDefaults defaults(path);
     EXPECT_EQ(defaults.string(QStringLiteral("old")), "1");
     EXPECT_TRUE(defaults.setValue(QStringLiteral("new"), QStringLiteral("2")));
+    ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     EXPECT_EQ(ZunoDefaults(real).string(QStringLiteral("new")), "2");
     EXPECT_EQ(ZunoDefaults(real).string(QStringLiteral("old")), "1");

@@ -2,6 +2,7 @@
 #include "ZunoIniBytes.h"
 #include "ZunoNotificationCenter.h"
 #include "ZunoScopedEnvironment.h"
+#include "ZunoSettingsTestParts.h"
 #include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
 #include "ZunoWaitForChild.h"
@@ -51,58 +52,6 @@ QString settingsPath(const ZunoTestHome &home)
     return home.filePath(QStringLiteral(".config/Quarnwell/ZunoCam.conf"));
 }
 
-// Another process holding the settings lock until told to let go (or until it is killed).
-class LockHolder {
-public:
-    explicit LockHolder(const QString &lockPath)
-    {
-        int held[2];
-        int release[2];
-        if (::pipe(held) != 0 || ::pipe(release) != 0)
-            return;
-        const QByteArray name = QFile::encodeName(lockPath);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(held[0]);
-            ::close(release[1]);
-            const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
-                ::_exit(2);
-            const char ready = 1;
-            if (::write(held[1], &ready, 1) != 1)
-                ::_exit(3);
-            char go = 0;
-            static_cast<void>(::read(release[0], &go, 1));
-            ::_exit(0);
-        }
-        ::close(held[1]);
-        ::close(release[0]);
-        m_release = release[1];
-        char ready = 0;
-        m_held = m_pid > 0 && ::read(held[0], &ready, 1) == 1;
-        ::close(held[0]);
-    }
-    ~LockHolder() { letGo(); }
-
-    bool held() const { return m_held; }
-    void letGo()
-    {
-        if (m_release >= 0) {
-            ::close(m_release); // the child's read ends
-            m_release = -1;
-        }
-        if (m_pid > 0) {
-            zunoWaitForChild(m_pid, 10s);
-            m_pid = -1;
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_release = -1;
-    bool m_held = false;
-};
-
 // Runs `write` on a worker; true when it ended within `limit`. When it did not, `unblock` runs and the
 // worker is waited for, so the test fails instead of hanging.
 bool endsWithin(
@@ -122,28 +71,6 @@ bool endsWithin(
     worker.join();
     return ended;
 }
-
-struct FailureRecorder {
-    FailureRecorder()
-    {
-        token = ZunoNotificationCenter::shared().addObserver(
-            QString::fromLatin1(ZunoDefaults::kWriteDidFailNotification), nullptr,
-            [this](const QString &, const QVariant &payload) {
-                std::lock_guard lock(mutex);
-                failures.append(payload.toMap());
-            });
-    }
-    ~FailureRecorder() { ZunoNotificationCenter::shared().removeObserver(token); }
-    QList<QVariantMap> all() const
-    {
-        std::lock_guard lock(mutex);
-        return failures;
-    }
-
-    ZunoNotificationCenter::Token token = 0;
-    mutable std::mutex mutex;
-    QList<QVariantMap> failures;
-};
 
 } // namespace
 
@@ -171,6 +98,7 @@ TEST_P(ZunoSettingsRuntimeFolder, TheStoredLanguageReadsAndAWriteSucceeds)
     ZunoDefaults defaults(path);
     EXPECT_EQ(defaults.string(kLanguageKey), "tr") << "the stored Turkish read as nothing";
     EXPECT_TRUE(defaults.setValue(QStringLiteral("other"), QStringLiteral("1")));
+    ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
     EXPECT_EQ(readAll(path), "[General]\ncom.quarnwell.preferredLanguage=tr\nother=1\n");
 }
 
@@ -218,6 +146,7 @@ TEST_P(ZunoSettingsHandEdit, AWriteChangesOnlyItsLine)
 
     ZunoDefaults defaults(path);
     ASSERT_TRUE(defaults.setValue(kLanguageKey, QStringLiteral("tr")));
+    ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
     QByteArray expected = before;
     expected.replace("preferredLanguage=en", "preferredLanguage=tr");
     EXPECT_EQ(readAll(path).toStdString(), expected.toStdString());
@@ -288,6 +217,7 @@ TEST_P(ZunoSettingsRemove, RemovesItForTheNextStart)
     ASSERT_TRUE(defaults.contains(key)) << "the file's line was not read as " << GetParam().key;
     ASSERT_TRUE(defaults.remove(key));
     EXPECT_FALSE(defaults.contains(key));
+    ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
     EXPECT_FALSE(ZunoDefaults(path).contains(key)) << "reported removed, kept in the file:\n"
                                                    << readAll(path).toStdString();
     EXPECT_EQ(ZunoDefaults(path).string(QStringLiteral("keep")), "1");
@@ -368,6 +298,71 @@ INSTANTIATE_TEST_SUITE_P(Every, ZunoSettingsValueCoding,
         ValueRow { "Invalid", QVariant() }),
     [](const ::testing::TestParamInfo<ValueRow> &info) { return std::string(info.param.name); });
 
+// Any string reads back as it was written, through the file's bytes and through the store (the rows are
+// made with QStringView: QString::fromUtf16 would take a leading U+FEFF for a byte order mark): a byte
+// order mark first in a run of the value (first, or after an escape), a lone surrogate, escapes that
+// look like the format's own.
+struct AwkwardStringRow {
+    const char *name;
+    QString value;
+
+    friend void PrintTo(const AwkwardStringRow &row, std::ostream *out) { *out << row.name; }
+};
+
+class ZunoSettingsAwkwardString : public ::testing::TestWithParam<AwkwardStringRow> { };
+
+TEST_P(ZunoSettingsAwkwardString, ReadsBackAsWritten)
+{
+    const QString key = QStringLiteral("group/the key");
+    const QString value = GetParam().value;
+    const auto units = [](const QString &text) {
+        QStringList codes;
+        for (const QChar ch : text)
+            codes << QString::number(ch.unicode(), 16);
+        return codes.join(u' ').toStdString();
+    };
+    // Alone, and in a list (one of strings that hold a NUL reads back as a list of values, as in QSettings).
+    for (const QStringList &written : { QStringList { value }, QStringList { value, QStringLiteral("x") } }) {
+        const QVariant asWritten = written.size() == 1 ? QVariant(value) : QVariant(written);
+        const auto edited = ZunoIniBytes::edit(QByteArray(), key, asWritten);
+        ASSERT_TRUE(edited.has_value());
+        const QVariant back = ZunoIniBytes::read(edited->bytes).value(key);
+        EXPECT_EQ(back.toStringList(), written)
+            << units(back.toStringList().value(0)) << " from " << edited->bytes.toStdString();
+    }
+
+    ZunoTestHome home;
+    const QString path = settingsPath(home);
+    {
+        ZunoDefaults defaults(path);
+        ASSERT_TRUE(defaults.setValue(key, value));
+        EXPECT_EQ(units(defaults.string(key)), units(value)) << "as shown";
+        ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
+    }
+    EXPECT_EQ(units(ZunoDefaults(path).string(key)), units(value)) << "as the next start reads it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, ZunoSettingsAwkwardString,
+    ::testing::Values(AwkwardStringRow { "NulThenMark", QStringView(u"\0\uFEFF", 2).toString() },
+        AwkwardStringRow { "LeadingMark", QStringView(u"\uFEFFtext").toString() },
+        AwkwardStringRow { "OnlyMarks", QStringView(u"\uFEFF\uFEFF").toString() },
+        AwkwardStringRow { "MarkAfterAnEscape", QStringView(u"a\n\uFEFFb").toString() },
+        AwkwardStringRow { "MarkAfterAQuote", QStringView(u"\"\uFEFF, x").toString() },
+        AwkwardStringRow { "LoneHighSurrogate", QString(QChar(0xD800)) + QStringLiteral("1a") },
+        AwkwardStringRow { "LoneLowSurrogate", QStringLiteral("x") + QChar(0xDC00) },
+        AwkwardStringRow { "SurrogatesReversed", QString(QChar(0xDC00)) + QChar(0xD800) },
+        AwkwardStringRow { "NulThenHexDigits",
+            QStringView(u"\0"
+                        "a1",
+                3)
+                .toString() },
+        AwkwardStringRow { "Noncharacters", QStringView(u"\uFFFE\uFFFF\uFDD0").toString() },
+        AwkwardStringRow { "FormatWords", QStringLiteral("@String(x)") },
+        AwkwardStringRow { "InvalidWord", QStringLiteral("@Invalid()") },
+        AwkwardStringRow { "Escapes", QStringLiteral("\\x41\\0\\\"") },
+        AwkwardStringRow { "OnlySpaces", QStringLiteral("   ") }, AwkwardStringRow { "Empty", QString() }),
+    [](const ::testing::TestParamInfo<AwkwardStringRow> &info) { return std::string(info.param.name); });
+
 // Another program holding the lock for a moment: the write returns at once, is shown at once and
 // reaches the file once the lock is free. Taking the lock blocking, or giving up after a wait, fails here.
 TEST(ZunoSettingsLock, AWriteDoesNotWaitForAnotherProcessNorGetLostToIt)
@@ -376,9 +371,9 @@ TEST(ZunoSettingsLock, AWriteDoesNotWaitForAnotherProcessNorGetLostToIt)
     const QString path = settingsPath(home);
     writeAll(path, "[General]\ncom.quarnwell.preferredLanguage=en\n");
     ZunoDefaults defaults(path);
-    LockHolder holder(path + QStringLiteral(".lock"));
+    SettingsLockHolder holder(path + QStringLiteral(".lock"));
     ASSERT_TRUE(holder.held());
-    const FailureRecorder failures;
+    const SettingsFailureRecorder failures;
 
     bool written = false;
     EXPECT_TRUE(endsWithin([&] { written = defaults.setValue(kLanguageKey, QStringLiteral("tr")); }, 500ms,
@@ -403,10 +398,10 @@ TEST(ZunoSettingsLock, ALockHeldForGoodFailsTheChangeInWords)
     const QString path = settingsPath(home);
     writeAll(path, "[General]\ncom.quarnwell.preferredLanguage=en\n");
     ZunoDefaults::setLockPatienceForTesting(300ms);
-    const FailureRecorder failures;
+    const SettingsFailureRecorder failures;
     {
         ZunoDefaults defaults(path);
-        LockHolder holder(path + QStringLiteral(".lock"));
+        SettingsLockHolder holder(path + QStringLiteral(".lock"));
         ASSERT_TRUE(holder.held());
         EXPECT_TRUE(defaults.setValue(kLanguageKey, QStringLiteral("tr")));
         const bool gaveUp = defaults.waitForPendingWrites(zunoTestTime(10s));
@@ -472,6 +467,7 @@ TEST(ZunoSettingsKilledWrite, LeavesTheOldFileWholeAndNothingPastTheNextStart)
             ::_exit(4);
         ZunoDefaults defaults(path);
         static_cast<void>(defaults.setValue(QStringLiteral("big"), QString(64 * 1024, u'x')));
+        static_cast<void>(defaults.waitForPendingWrites(std::chrono::seconds(20)));
         ::_exit(0);
     }
     const std::optional<int> status = zunoWaitForChild(child, 20s);

@@ -14,6 +14,7 @@
 #include "ZunoLocalizationStore.h"
 #include "ZunoMessageCapture.h"
 #include "ZunoNonRegularFile.h"
+#include "ZunoNotificationCenter.h"
 #include "ZunoPaths.h"
 #include "ZunoReleaseLogReader.h"
 #include "ZunoTestHome.h"
@@ -173,12 +174,20 @@ TEST(ZunoSettingsLockFile, ANonRegularLockFileFailsTheWriteWithoutWaiting)
         const QString lockPath = path + QStringLiteral(".lock");
         zunoPlaceNonRegularFile(kind, lockPath, 0);
         const ZunoMessageCapture capture;
-        // Shared with the writer, which a hung lock would leave behind.
-        auto written = std::make_shared<std::atomic<bool>>(true);
+        // Shared with the writer, which a hung lock would leave behind. The change is taken in memory;
+        // its write fails, posted with the refused lock named.
+        auto refused = std::make_shared<std::atomic<int>>(0);
+        const ZunoNotificationCenter::Token token = ZunoNotificationCenter::shared().addObserver(
+            QString::fromLatin1(ZunoDefaults::kWriteDidFailNotification), nullptr,
+            [refused, lockPath](const QString &, const QVariant &payload) {
+                if (payload.toMap().value(QStringLiteral("refused")).toString() == lockPath)
+                    refused->fetch_add(1);
+            });
         ASSERT_TRUE(zunoEndsWithin(
-            [path, written] { written->store(ZunoDefaults(path).setValue(QStringLiteral("language"), 1)); },
-            lockPath, 10s));
-        EXPECT_FALSE(written->load());
+            [path] { EXPECT_TRUE(ZunoDefaults(path).setValue(QStringLiteral("language"), 1)); }, lockPath,
+            10s));
+        ZunoNotificationCenter::shared().removeObserver(token);
+        EXPECT_EQ(refused->load(), 1) << "the failed write was not told";
         const QStringList warnings = capture.messages(QtWarningMsg);
         EXPECT_FALSE(warnings.filter(lockPath).isEmpty())
             << "no line names " << lockPath.toStdString() << ":\n"
@@ -186,7 +195,7 @@ TEST(ZunoSettingsLockFile, ANonRegularLockFileFailsTheWriteWithoutWaiting)
         EXPECT_FALSE(ZunoDefaults(path).contains(QStringLiteral("language")));
 
         ASSERT_TRUE(QFile::remove(lockPath) || QDir(lockPath).removeRecursively());
-        EXPECT_TRUE(ZunoDefaults(path).setValue(QStringLiteral("language"), 2));
+        EXPECT_TRUE(ZunoDefaults(path).setValue(QStringLiteral("language"), 2)); // written as it goes
         EXPECT_EQ(ZunoDefaults(path).value(QStringLiteral("language")).toInt(), 2);
     }
 }

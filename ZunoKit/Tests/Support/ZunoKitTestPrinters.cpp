@@ -3,14 +3,22 @@
 #include "ZunoAIClientError.h"
 #include "ZunoAppVersion.h"
 #include "ZunoCreditsError.h"
+#include "ZunoDefaults.h"
 #include "ZunoFeedbackError.h"
 #include "ZunoHotkeyDescriptor.h"
 #include "ZunoLogEntry.h"
 #include "ZunoSemVer.h"
+#include "ZunoTestHome.h"
 
 #include <ostream>
 
 namespace {
+
+// The settings a test changed are written on the store's own thread: into its home, before that goes.
+const bool kSettingsWrittenBeforeHomesGo = [] {
+    ZunoTestHome::setBeforeRemoval([] { ZunoDefaults::waitForStandardStores(std::chrono::seconds(20)); });
+    return true;
+}();
 
 // Text as JSON writes a string: quoted, with its escapes.
 std::ostream &quoted(std::ostream &out, const QString &text)

@@ -3,9 +3,10 @@
 #include <QDir>
 
 namespace {
+void (*gBeforeRemoval)() = nullptr;
 const char *const kVariables[]
     = { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" };
-}
+} // namespace
 
 ZunoTestHome::ZunoTestHome()
 {
@@ -19,8 +20,15 @@ ZunoTestHome::ZunoTestHome()
     qputenv("XDG_STATE_HOME", QFile::encodeName(root + QStringLiteral("/.local/state")));
 }
 
+void ZunoTestHome::setBeforeRemoval(void (*run)())
+{
+    gBeforeRemoval = run;
+}
+
 ZunoTestHome::~ZunoTestHome()
 {
+    if (gBeforeRemoval)
+        gBeforeRemoval();
     for (const auto &[name, saved] : m_saved) {
         if (saved.first)
             qputenv(name.constData(), saved.second);

@@ -16,6 +16,9 @@ public:
     ZunoTestHome &operator=(const ZunoTestHome &) = delete;
 
     QString path() const { return m_dir.path(); }
+    // Runs before every home goes, so what writes into it on threads of its own (the settings' writers)
+    // is done first. Set once, by the framework's test support.
+    static void setBeforeRemoval(void (*run)());
     QString filePath(const QString &relative) const { return m_dir.filePath(relative); }
 
 private:

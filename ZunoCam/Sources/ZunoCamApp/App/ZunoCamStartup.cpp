@@ -6,6 +6,7 @@
 #include "NotchTeleprompterPanelController.h"
 #include "PresentationLaserOverlayController.h"
 #include "ZunoAppInfo.h"
+#include "ZunoDefaults.h"
 #include "ZunoFileSizeSignal.h"
 
 #include <QCoreApplication>
@@ -75,12 +76,24 @@ CamStudioServices ZunoCamStartup::services()
 
 int ZunoCamStartup::saveBeforeExit(CamStudioViewModel &viewModel, int exitCode)
 {
+    // The settings' writer works on its own thread meanwhile: its bound counts from here, and ends soon
+    // enough before a forced end of the quit that what it gave up is still told.
+    constexpr std::chrono::milliseconds kTellingTime { 250 };
+    const ZunoDefaults::Deadline settingsDeadline = std::chrono::steady_clock::now()
+        + std::max(std::chrono::milliseconds(0), quitBudget(kSettingsBound + kTellingTime) - kTellingTime);
     // A save that failed (a full disk since freed) is tried once more.
     const std::optional<QString> unsaved = viewModel.saveBeforeQuit(quitBudget(kSaveBound));
-    if (!unsaved)
+    // A settings change still waiting for a lock another program holds gets the rest of its bound; the
+    // store says on stderr which were given up.
+    const bool settingsKept = ZunoDefaults::standard().flush(settingsDeadline);
+    if (!unsaved && settingsKept)
         return exitCode;
-    std::fprintf(
-        stderr, "%s: quitting with unsaved changes: %s\n", qPrintable(programName()), qPrintable(*unsaved));
+    if (unsaved)
+        std::fprintf(stderr, "%s: quitting with unsaved changes: %s\n", qPrintable(programName()),
+            qPrintable(*unsaved));
+    if (!settingsKept)
+        std::fprintf(stderr, "%s: quitting with settings changes not saved to %s\n",
+            qPrintable(programName()), qPrintable(ZunoDefaults::standard().filePath()));
     return kUnsavedExitCode;
 }
 

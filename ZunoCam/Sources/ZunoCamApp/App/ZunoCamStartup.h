@@ -16,7 +16,8 @@ class CamStudioViewModel;
 // (and they start giving back the room killed recordings still hold, on a worker).
 // An instance made over the view model turns SIGTERM, SIGINT and SIGHUP into the guarded quit (a
 // recording is finished first, within the guard's bound), and finish() ends the run after the event
-// loop: the document is saved within kSaveBound, what stays unsaved is said on stderr and in the log,
+// loop: the document is saved within kSaveBound and the settings within kSettingsBound, what stays
+// unsaved is said on stderr (and the document's in the log),
 // and a quit whose bound ran out leaves through _Exit, which skips every destructor (the recorder's
 // would wait for the stop that ran out of time). Every quit, a signal's or the window's, is over within
 // kSignalQuitBound of its start, teardown included: its waits take their budget from one deadline
@@ -25,6 +26,9 @@ class CamStudioViewModel;
 class ZunoCamStartup {
 public:
     static constexpr std::chrono::seconds kSaveBound { 2 };
+    // The settings' changes still pending at the quit (another program holding their lock) are waited
+    // for this long, beside the document's save and within kSignalQuitBound; then given up and said.
+    static constexpr std::chrono::seconds kSettingsBound { 8 };
     // A termination signal ends the process within this bound whatever its main thread is doing; a
     // second one ends it at once.
     static constexpr std::chrono::seconds kSignalQuitBound { 10 };

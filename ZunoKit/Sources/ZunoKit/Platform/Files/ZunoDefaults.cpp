@@ -4,6 +4,7 @@
 #include "ZunoAtomicFile.h"
 #include "ZunoFileGate.h"
 #include "ZunoIniBytes.h"
+#include "ZunoIniValue.h"
 #include "ZunoNotificationCenter.h"
 #include "ZunoPaths.h"
 
@@ -23,12 +24,130 @@
 using namespace std::chrono_literals;
 
 struct ZunoDefaults::Outcome {
-    enum class Kind { written, busy, failed };
+    // givenUp: a flush gave the changes up while the writer waited for the lock, and told it.
+    enum class Kind { written, failed, givenUp };
     Kind kind = Kind::failed;
     QVariantMap values; // when written
     QString reason; // when failed
     int error = 0; // its errno, when there is one
     QString refused; // the file the gate refused as not a regular one, if that was it
+};
+
+// Takes the settings lock for the writer on a thread of its own, blocked in the kernel's queue of
+// waiters, so the writer itself can give up at its patience or a quit's deadline. A lock taken once
+// nobody wants it any more is let go at once. Shared with its thread: a thread still blocked when the
+// store goes is left to end by itself once the other holder lets go (or with the process).
+struct ZunoDefaults::LockWaiter {
+    explicit LockWaiter(QString lockPath)
+        : path(std::move(lockPath))
+    {
+    }
+
+    // The writer wants the lock; starts the thread the first time.
+    static void want(const std::shared_ptr<LockWaiter> &self)
+    {
+        std::lock_guard guard(self->mutex);
+        self->wanted = true;
+        if (!self->thread.joinable())
+            self->thread = std::thread([self] { self->run(); });
+        self->changed.notify_all();
+    }
+
+    unsigned pokeCount()
+    {
+        std::lock_guard guard(mutex);
+        return pokes;
+    }
+
+    // True with the lock in `out` once it is taken; false at `until`, or once poked after `seen`.
+    bool waitUntil(Deadline until, unsigned seen, ZunoFileGate::Lock &out)
+    {
+        std::unique_lock guard(mutex);
+        changed.wait_until(guard, until, [&] { return taken.has_value() || pokes != seen; });
+        return handOver(out);
+    }
+
+    // The writer wants it no more; true with the lock in `out` when it was taken meanwhile.
+    bool cancel(ZunoFileGate::Lock &out)
+    {
+        std::lock_guard guard(mutex);
+        wanted = false;
+        return handOver(out);
+    }
+
+    // Wakes the writer's wait, so it looks again at what it waits for.
+    void poke()
+    {
+        std::lock_guard guard(mutex);
+        ++pokes;
+        changed.notify_all();
+    }
+
+    void shutdown()
+    {
+        bool stuck = false;
+        {
+            std::lock_guard guard(mutex);
+            stopping = true;
+            stuck = blocked;
+            changed.notify_all();
+        }
+        if (!thread.joinable())
+            return;
+        if (stuck)
+            thread.detach();
+        else
+            thread.join();
+    }
+
+    const QString path;
+
+private:
+    // Under the mutex.
+    bool handOver(ZunoFileGate::Lock &out)
+    {
+        if (!taken)
+            return false;
+        out = std::move(*taken);
+        taken.reset();
+        wanted = false;
+        return true;
+    }
+
+    void run()
+    {
+        std::unique_lock guard(mutex);
+        for (;;) {
+            changed.wait(guard, [this] { return stopping || (wanted && !taken); });
+            if (stopping)
+                return;
+            blocked = true;
+            guard.unlock();
+            ZunoFileGate::Lock lock = ZunoFileGate::lockWhenFree(path);
+            guard.lock();
+            blocked = false;
+            if (stopping)
+                return;
+            if (wanted) {
+                taken = std::move(lock);
+                changed.notify_all();
+            } else {
+                // Nobody waits any more: let go at once, outside the mutex.
+                guard.unlock();
+                lock = {};
+                guard.lock();
+            }
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool wanted = false;
+    bool stopping = false;
+    bool blocked = false; // in the kernel's queue for the lock
+    std::optional<ZunoFileGate::Lock> taken; // for the writer, until it takes it
+    unsigned pokes = 0;
+    std::thread thread;
 };
 
 namespace {
@@ -37,9 +156,6 @@ namespace {
 constexpr qint64 kMaxSettingsBytes = 8 * 1024 * 1024;
 // A write holds the lock for a few milliseconds; one held this long is stuck, not busy.
 std::atomic<std::chrono::milliseconds::rep> gLockPatience { 15000 };
-// At the end of the process a held lock is waited on no longer than this.
-constexpr auto kExitPatience = 2000ms;
-constexpr auto kRetryMax = 50ms;
 
 // The settings the file holds: none when it is missing, nothing when it was refused (the gate logs it,
 // naming the file).
@@ -85,6 +201,12 @@ void overlay(QVariantMap &values, const QString &key, const std::optional<QVaria
         values.remove(key);
 }
 
+void addKey(QStringList &keys, const QString &key)
+{
+    if (!keys.contains(key))
+        keys.append(key);
+}
+
 // Earlier builds parsed the settings through a private copy in "zuno-settings-XXXXXX" under the runtime
 // (or temporary) folder, which a process killed midway left behind. Ours only (a folder, not a link,
 // of this user), and only a minute old: a running earlier build may be using a fresh one.
@@ -125,19 +247,29 @@ ZunoDefaults::ZunoDefaults(const QString &filePath)
     : m_filePath(filePath)
 {
     // A refused file leaves the store empty: every value is its default.
-    m_values = load(filePath).value_or(QVariantMap());
+    m_disk = load(filePath).value_or(QVariantMap());
+    m_values = m_disk;
     removeCrashedWrites(filePath);
 }
 
 ZunoDefaults::~ZunoDefaults()
 {
+    Deadline deadline = std::chrono::steady_clock::now() + kExitBound;
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_quitDeadline)
+            deadline = std::min(deadline, *m_quitDeadline);
+    }
+    settle(deadline, false);
     {
         std::lock_guard guard(m_mutex);
         m_stopping = true;
     }
-    m_changed.notify_all();
+    m_work.notify_all();
     if (m_writer.joinable())
         m_writer.join();
+    if (m_lockWaiter)
+        m_lockWaiter->shutdown();
 }
 
 QString ZunoDefaults::standardFilePath()
@@ -146,18 +278,52 @@ QString ZunoDefaults::standardFilePath()
         + QString::fromUtf8(ZunoAppInfo::displayName) + QStringLiteral(".conf");
 }
 
+namespace {
+
+struct StandardStores {
+    std::mutex mutex;
+    std::map<QString, std::unique_ptr<ZunoDefaults>> stores;
+};
+
+StandardStores &standardStores()
+{
+    static StandardStores instance;
+    return instance;
+}
+
+} // namespace
+
 ZunoDefaults &ZunoDefaults::standard()
 {
-    static std::mutex mutex;
-    static std::map<QString, std::unique_ptr<ZunoDefaults>> stores;
+    StandardStores &standard = standardStores();
     const QString path = standardFilePath();
-    std::lock_guard lock(mutex);
-    auto &slot = stores[path];
+    std::lock_guard lock(standard.mutex);
+    auto &slot = standard.stores[path];
     if (!slot) {
         removeEarlierPrivateCopies();
         slot = std::make_unique<ZunoDefaults>(path);
     }
     return *slot;
+}
+
+bool ZunoDefaults::waitForStandardStores(std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    // Not waited on under the stores' lock: an observer of a failure may ask for a store meanwhile.
+    std::vector<const ZunoDefaults *> stores;
+    {
+        StandardStores &standard = standardStores();
+        std::lock_guard lock(standard.mutex);
+        for (const auto &[path, store] : standard.stores)
+            stores.push_back(store.get());
+    }
+    bool settled = true;
+    for (const ZunoDefaults *store : stores) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        settled = store->waitForPendingWrites(std::max(left, std::chrono::milliseconds(0))) && settled;
+    }
+    return settled;
 }
 
 void ZunoDefaults::setLockPatienceForTesting(std::chrono::milliseconds patience)
@@ -179,111 +345,164 @@ bool ZunoDefaults::contains(const QString &key) const
 
 bool ZunoDefaults::setValue(const QString &key, const QVariant &value)
 {
-    return write(key, value);
+    return change(key, value);
 }
 
 bool ZunoDefaults::remove(const QString &key)
 {
-    return write(key, std::nullopt);
+    return change(key, std::nullopt);
+}
+
+bool ZunoDefaults::setValueWritten(const QString &key, const QVariant &value)
+{
+    return changeWritten(key, value);
+}
+
+bool ZunoDefaults::removeWritten(const QString &key)
+{
+    return changeWritten(key, std::nullopt);
+}
+
+bool ZunoDefaults::changeWritten(const QString &key, const std::optional<QVariant> &value)
+{
+    quint64 number = 0;
+    if (!change(key, value, &number))
+        return false;
+    // The writer gives a change up after its patience at most; a write under way on a stalled disk
+    // is not waited for beyond twice that.
+    if (!waitForPendingWrites(2 * std::chrono::milliseconds(gLockPatience.load())))
+        return false;
+    std::lock_guard guard(m_mutex);
+    return m_lastFailed.value(ZunoIniValue::normalizedKey(key), 0) < number;
 }
 
 bool ZunoDefaults::waitForPendingWrites(std::chrono::milliseconds limit) const
 {
     std::unique_lock guard(m_mutex);
-    return m_changed.wait_for(guard, limit, [this] { return m_pending.empty(); });
+    return m_settled.wait_for(guard, limit, [this] { return m_pending.empty() && m_phase == Phase::idle; });
 }
 
-bool ZunoDefaults::write(const QString &key, const std::optional<QVariant> &value)
+bool ZunoDefaults::flush(Deadline deadline)
 {
-    std::unique_lock guard(m_mutex);
-    // Behind a pending change: in order, after it.
-    if (!m_pending.empty()) {
-        enqueue({ key, value });
-        return true;
+    return settle(deadline, true);
+}
+
+bool ZunoDefaults::change(const QString &key, const std::optional<QVariant> &value, quint64 *number)
+{
+    // What no file can hold is refused here, in memory: the caller hears it at once.
+    const QString normalized = ZunoIniValue::normalizedKey(key);
+    std::optional<QVariant> stored;
+    Outcome refusal;
+    if (normalized.isEmpty()) {
+        refusal.reason = QStringLiteral("a settings key cannot be empty");
+    } else if (value) {
+        stored = ZunoIniValue::decoded(ZunoIniValue::encoded(*value));
+        if (!stored)
+            refusal.reason = QStringLiteral("a value of type %1 cannot be kept in settings")
+                                 .arg(QString::fromLatin1(value->typeName()));
     }
-    const Outcome outcome = apply({ { key, value } });
-    switch (outcome.kind) {
-    case Outcome::Kind::written:
-        m_values = outcome.values;
-        return true;
-    case Outcome::Kind::busy:
-        enqueue({ key, value });
-        return true;
-    case Outcome::Kind::failed:
-        break;
+    if (!refusal.reason.isEmpty()) {
+        report({ key }, refusal, true);
+        return false;
     }
-    guard.unlock();
-    report(key, outcome);
-    return false;
+
+    std::lock_guard guard(m_mutex);
+    // The newest change of the key still to be written writes this value already: nothing to add.
+    const auto sameKey = [&normalized](const Change &each) { return each.key == normalized; };
+    const auto pending = std::find_if(m_pending.rbegin(), m_pending.rend(), sameKey);
+    if (pending != m_pending.rend()) {
+        if (pending->value == stored) {
+            if (number)
+                *number = pending->number;
+            return true;
+        }
+        m_pending.erase(std::next(pending).base());
+    } else if (!m_inFlightGivenUp) {
+        const auto inFlight = std::find_if(m_inFlight.rbegin(), m_inFlight.rend(), sameKey);
+        if (inFlight != m_inFlight.rend() && inFlight->value == stored) {
+            if (number)
+                *number = inFlight->number;
+            return true;
+        }
+    }
+    m_pending.push_back({ normalized, stored, ++m_changes });
+    if (number)
+        *number = m_changes;
+    overlay(m_values, normalized, stored);
+    if (!m_writer.joinable())
+        m_writer = std::thread([this] { runWriter(); });
+    m_work.notify_one();
+    return true;
+}
+
+// Under m_mutex: `changes` failed or were given up.
+void ZunoDefaults::noteFailed(const std::vector<Change> &changes, QStringList &keys)
+{
+    for (const Change &each : changes) {
+        addKey(keys, each.key);
+        quint64 &last = m_lastFailed[each.key];
+        last = std::max(last, each.number);
+    }
 }
 
 // Under m_mutex.
-void ZunoDefaults::enqueue(Change change)
+void ZunoDefaults::refreshShown()
 {
-    overlay(m_values, change.key, change.value);
-    m_pending.push_back(std::move(change));
-    if (!m_writer.joinable())
-        m_writer = std::thread([this] { runWriter(); });
-    m_changed.notify_all();
+    m_values = m_disk;
+    if (!m_inFlightGivenUp) {
+        for (const Change &each : m_inFlight)
+            overlay(m_values, each.key, each.value);
+    }
+    for (const Change &each : m_pending)
+        overlay(m_values, each.key, each.value);
 }
 
 void ZunoDefaults::runWriter()
 {
     std::unique_lock guard(m_mutex);
     for (;;) {
-        m_changed.wait(guard, [this] { return m_stopping || !m_pending.empty(); });
+        m_work.wait(guard, [this] { return m_stopping || !m_pending.empty(); });
         if (m_pending.empty())
             return;
-        const std::vector<Change> batch = m_pending;
+        m_inFlight = std::exchange(m_pending, {});
+        m_inFlightGivenUp = false;
+        m_phase = Phase::waitingForLock;
         guard.unlock();
 
-        const auto started = std::chrono::steady_clock::now();
-        auto delay = 1ms;
-        Outcome outcome;
-        for (;;) {
-            outcome = apply(batch);
-            if (outcome.kind != Outcome::Kind::busy)
-                break;
-            const auto patience = m_stopping
-                ? std::min(kExitPatience, std::chrono::milliseconds(gLockPatience.load()))
-                : std::chrono::milliseconds(gLockPatience.load());
-            if (std::chrono::steady_clock::now() - started >= patience) {
-                outcome.kind = Outcome::Kind::failed;
-                outcome.reason
-                    = QStringLiteral("its lock file %1 was held by another program for more than %2 ms")
-                          .arg(lockPathOf(m_filePath))
-                          .arg(patience.count());
-                outcome.error = EWOULDBLOCK;
-                break;
-            }
-            std::this_thread::sleep_for(delay);
-            delay = std::min(delay * 2, std::chrono::milliseconds(kRetryMax));
-        }
-        const std::optional<QVariantMap> onDisk
-            = outcome.kind == Outcome::Kind::written ? std::optional(outcome.values) : load(m_filePath);
+        const Outcome outcome = takeLockAndWrite();
+        std::optional<QVariantMap> onDisk;
+        if (outcome.kind == Outcome::Kind::written)
+            onDisk = outcome.values;
+        else if (outcome.kind == Outcome::Kind::failed)
+            onDisk = load(m_filePath).value_or(QVariantMap()); // a refused file reads as empty
 
         guard.lock();
-        m_pending.erase(m_pending.begin(), m_pending.begin() + qsizetype(batch.size()));
-        // A refused file reads as empty, as at the start.
-        m_values = onDisk.value_or(QVariantMap());
-        for (const Change &change : m_pending)
-            overlay(m_values, change.key, change.value);
-        m_changed.notify_all();
-        if (outcome.kind != Outcome::Kind::written) {
+        QStringList failed;
+        if (outcome.kind == Outcome::Kind::failed) {
+            // Every change still waiting would meet the same file and lock: it fails with these, so
+            // none is told "not saved" and then saved after all.
+            noteFailed(m_inFlight, failed);
+            noteFailed(m_pending, failed);
+            m_pending.clear();
+        }
+        if (onDisk)
+            m_disk = *onDisk;
+        m_inFlight.clear();
+        m_inFlightGivenUp = false;
+        refreshShown();
+        if (!failed.isEmpty()) {
+            // Told before the store counts as settled, so a flush returns after the failure is known.
+            m_phase = Phase::telling;
             guard.unlock();
-            QStringList keys;
-            for (const Change &change : batch) {
-                if (!keys.contains(change.key)) {
-                    keys.append(change.key);
-                    report(change.key, outcome);
-                }
-            }
+            report(failed, outcome, true);
             guard.lock();
         }
+        m_phase = Phase::idle;
+        m_settled.notify_all();
     }
 }
 
-ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) const
+ZunoDefaults::Outcome ZunoDefaults::takeLockAndWrite()
 {
     Outcome outcome;
     const auto fail = [&outcome](const QString &why, int error = 0) {
@@ -300,22 +519,86 @@ ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) co
                 .arg(error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("unknown error")),
             error);
     }
-    // Writers of this file in other processes read, change and replace it under the same lock. Tried,
-    // never waited on: a busy lock is the writer thread's to wait for.
+    // Writers of this file in other processes read, change and replace it under the same lock.
     const QString lockPath = lockPathOf(m_filePath);
-    const ZunoFileGate::Lock lock = ZunoFileGate::lock(lockPath, 0ms);
+    ZunoFileGate::Lock lock = ZunoFileGate::lock(lockPath, 0ms);
     if (lock.busy()) {
-        outcome.kind = Outcome::Kind::busy;
-        return outcome;
+        std::shared_ptr<LockWaiter> waiter;
+        {
+            std::lock_guard guard(m_mutex);
+            if (!m_lockWaiter)
+                m_lockWaiter = std::make_shared<LockWaiter>(lockPath);
+            waiter = m_lockWaiter;
+        }
+        LockWaiter::want(waiter);
+        const std::chrono::milliseconds patience(gLockPatience.load());
+        const Deadline until = std::chrono::steady_clock::now() + patience;
+        bool taken = false;
+        for (;;) {
+            const unsigned seen = waiter->pokeCount();
+            {
+                std::lock_guard guard(m_mutex);
+                if (m_inFlightGivenUp)
+                    break;
+            }
+            if (waiter->waitUntil(until, seen, lock)) {
+                taken = true;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= until)
+                break;
+        }
+        // Taken just as the wait ended: written after all, never told otherwise.
+        if (!taken && !waiter->cancel(lock)) {
+            std::lock_guard guard(m_mutex);
+            if (m_inFlightGivenUp) {
+                outcome.kind = Outcome::Kind::givenUp;
+                return outcome;
+            }
+            return fail(QStringLiteral("its lock file %1 was held by another program for more than %2 ms")
+                            .arg(lockPath)
+                            .arg(patience.count()),
+                EWOULDBLOCK);
+        }
     }
     if (!lock) {
         outcome.refused = lock.error() == 0 ? lockPath : QString();
         return fail(QStringLiteral("its lock file %1: %2").arg(lockPath, lock.reason()), lock.error());
     }
+    std::vector<Change> changes;
+    {
+        // From here on the changes are written: a flush can no longer give them up.
+        std::lock_guard guard(m_mutex);
+        if (m_inFlightGivenUp) {
+            outcome.kind = Outcome::Kind::givenUp;
+            return outcome;
+        }
+        m_phase = Phase::writing;
+        // The changes that came meanwhile go in the same write.
+        for (Change &each : m_pending) {
+            std::erase_if(m_inFlight, [&each](const Change &earlier) { return earlier.key == each.key; });
+            m_inFlight.push_back(std::move(each));
+        }
+        m_pending.clear();
+        changes = m_inFlight;
+    }
+    return apply(changes);
+}
+
+// Under the settings lock.
+ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) const
+{
+    Outcome outcome;
+    const auto fail = [&outcome](const QString &why, int error = 0) {
+        outcome.kind = Outcome::Kind::failed;
+        outcome.reason = why;
+        outcome.error = error;
+        return outcome;
+    };
     // Under the lock no other writer is midway: a temporary file beside ours is a crashed write's.
     const QString target = writtenPath(m_filePath);
     ZunoAtomicFile::removeStaleTemporaries(target);
-    // Read again under the lock: another process may have written since.
+    // Read again under the lock: another process may have written since, and its keys stay.
     const ZunoFileRead file = ZunoFileGate::read(m_filePath, kMaxSettingsBytes);
     if (file.refused()) {
         if (file.outcome == ZunoFileRead::Outcome::notRegular)
@@ -323,6 +606,7 @@ ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) co
         return fail(QStringLiteral("it is not a regular settings file (%1)").arg(file.reason));
     }
     QByteArray bytes = file.bytes;
+    outcome.values = ZunoIniBytes::read(bytes);
     for (const Change &change : changes) {
         QString failure;
         std::optional<ZunoIniBytes::Edited> edited
@@ -332,23 +616,73 @@ ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) co
         bytes = std::move(edited->bytes);
         outcome.values = std::move(edited->values);
     }
+    outcome.kind = Outcome::Kind::written;
+    // The file holds these already (the same choice made twice): nothing to write.
+    if (bytes == file.bytes)
+        return outcome;
     if (bytes.size() > kMaxSettingsBytes)
         return fail(QStringLiteral("the file would be larger than %1 bytes").arg(kMaxSettingsBytes), EFBIG);
     QString failure;
     if (!ZunoAtomicFile::write(target, bytes, &failure))
         return fail(failure, errno);
-    outcome.kind = Outcome::Kind::written;
     return outcome;
 }
 
-void ZunoDefaults::report(const QString &key, const Outcome &outcome) const
+bool ZunoDefaults::settle(Deadline deadline, bool post)
 {
-    qWarning().noquote() << QStringLiteral("Settings: cannot write \"%1\" to %2: %3; the change is not kept")
-                                .arg(key, m_filePath, outcome.reason);
-    ZunoNotificationCenter::shared().post(QString::fromLatin1(kWriteDidFailNotification),
-        QVariantMap { { QStringLiteral("key"), key }, { QStringLiteral("file"), m_filePath },
-            { QStringLiteral("reason"), outcome.reason }, { QStringLiteral("error"), outcome.error },
-            { QStringLiteral("refused"), outcome.refused } });
+    std::unique_lock guard(m_mutex);
+    m_quitDeadline = m_quitDeadline ? std::min(*m_quitDeadline, deadline) : deadline;
+    if (m_settled.wait_until(guard, deadline, [this] { return m_pending.empty() && m_phase == Phase::idle; }))
+        return true;
+    // What has not reached the disk yet is given up: the writer never writes it.
+    QStringList keys;
+    const bool waitingForLock = m_phase == Phase::waitingForLock;
+    const bool writing = m_phase == Phase::writing;
+    if (waitingForLock) {
+        m_inFlightGivenUp = true;
+        noteFailed(m_inFlight, keys);
+    }
+    noteFailed(m_pending, keys);
+    m_pending.clear();
+    refreshShown();
+    const std::shared_ptr<LockWaiter> waiter = m_lockWaiter;
+    guard.unlock();
+    if (waiter)
+        waiter->poke();
+
+    Outcome outcome;
+    if (waitingForLock) {
+        outcome.reason
+            = QStringLiteral("its lock file %1 was still held by another program when the program quit")
+                  .arg(lockPathOf(m_filePath));
+        outcome.error = EWOULDBLOCK;
+    } else {
+        outcome.reason = QStringLiteral("the file was still being written when the program quit");
+        outcome.error = ETIMEDOUT;
+    }
+    if (!keys.isEmpty())
+        report(keys, outcome, post);
+    if (writing)
+        qWarning().noquote() << QStringLiteral(
+            "Settings: %1 was still being written when the program quit; its newest changes may not be kept")
+                                    .arg(m_filePath);
+    // A failure being told as the deadline came was told already: nothing more was given up.
+    return keys.isEmpty() && !writing;
+}
+
+void ZunoDefaults::report(const QStringList &keys, const Outcome &outcome, bool post) const
+{
+    for (const QString &key : keys) {
+        qWarning().noquote() << QStringLiteral(
+            "Settings: cannot write \"%1\" to %2: %3; the change is not kept")
+                                    .arg(key, m_filePath, outcome.reason);
+        if (!post)
+            continue;
+        ZunoNotificationCenter::shared().post(QString::fromLatin1(kWriteDidFailNotification),
+            QVariantMap { { QStringLiteral("key"), key }, { QStringLiteral("file"), m_filePath },
+                { QStringLiteral("reason"), outcome.reason }, { QStringLiteral("error"), outcome.error },
+                { QStringLiteral("refused"), outcome.refused } });
+    }
 }
 
 QString ZunoDefaults::string(const QString &key) const

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,22 +23,31 @@
 // place, every value reads as its default and writes fail; a lock file that is not a regular one
 // fails the write in words.
 //
-// The lock is only ever tried, never waited on, by the caller: while another process holds it, the
-// change is kept pending (and shown by `value`) and the store's own writer thread writes it once the
-// lock is free, so no caller (the window's thread) waits for another process and no change is lost to
-// a lock held for a moment. A change that cannot be kept is logged, posted as
-// `kWriteDidFailNotification` and not shown, so the store never shows a value that the next start would
-// not find.
+// A change costs its caller no disk work: `setValue` and `remove` change the values in memory, which
+// every reader of the store sees at once, and hand the change to the store's own writer thread. The
+// writer waits its turn on the lock in the kernel's queue (another process that writes all the time
+// cannot starve it), re-reads the file under it, applies its own changed keys only, so another
+// process's keys stay, and replaces the file once for every change that came meanwhile; a change that
+// leaves the file as it was writes nothing. A change is given up only when the file cannot be written,
+// when the lock stays held past the writer's patience (15 s), or at a quit's deadline (`flush`): then
+// it is never written later, no longer shown, logged (stderr) and posted as
+// `kWriteDidFailNotification` for the window, together with every change still waiting behind it.
 class ZunoDefaults {
 public:
+    using Deadline = std::chrono::steady_clock::time_point;
+
     // Posted through ZunoNotificationCenter on the thread that found the failure. The payload is a
     // QVariantMap: "key", "file", "reason" (English words naming the cause for the log), "error" (its
-    // errno, or 0) and "refused" (the settings file or its lock when the gate refused it as not a regular
-    // file, else empty).
+    // errno, or 0; EWOULDBLOCK when another program kept the lock) and "refused" (the settings file or
+    // its lock when the gate refused it as not a regular file, else empty).
     static constexpr char kWriteDidFailNotification[] = "com.quarnwell.settingsWriteDidFail";
+    // How long the destructor waits for pending changes when no quit gave a deadline earlier.
+    static constexpr std::chrono::seconds kExitBound { 10 };
 
     explicit ZunoDefaults(const QString &filePath);
-    // Writes what is pending, waiting a little for a lock another process holds.
+    // Writes what is pending, by the deadline of an earlier `flush`, or within kExitBound; what is
+    // still waiting for the lock then is given up and said on stderr (not posted: nobody is left to
+    // show it).
     ~ZunoDefaults();
     ZunoDefaults(const ZunoDefaults &) = delete;
     ZunoDefaults &operator=(const ZunoDefaults &) = delete;
@@ -46,15 +56,29 @@ public:
     // test that moves XDG_CONFIG_HOME gets a fresh store.
     static ZunoDefaults &standard();
     static QString standardFilePath();
+    // Waits for what every store `standard()` made still writes; false when `limit` passed first.
+    static bool waitForStandardStores(std::chrono::milliseconds limit);
 
     QVariant value(const QString &key) const;
     bool contains(const QString &key) const;
-    // True when written, or pending behind another process's lock; false (logged and posted) when the
-    // file could not be written: the store then keeps what it held.
+    // True when the change is kept in memory (and shown) for the writer; false, logged and posted, when
+    // no settings file can hold it (an empty key, a type the format cannot keep). A write that fails
+    // later is posted then, and the change is no longer shown.
     [[nodiscard]] bool setValue(const QString &key, const QVariant &value);
     [[nodiscard]] bool remove(const QString &key);
-    // True once no change is pending; false when `limit` passed first.
+    // For a store whose answer must mean "on disk" (a one-time claim, a bookmark a caller relies on):
+    // the change as above, then waits for the writer; true once the file holds it, false when its write
+    // failed (told as above) or was not done within the writer's patience. Its caller waits: not for
+    // the window's thread.
+    [[nodiscard]] bool setValueWritten(const QString &key, const QVariant &value);
+    [[nodiscard]] bool removeWritten(const QString &key);
+    // True once no change is pending or being written; false when `limit` passed first. Gives nothing up.
     bool waitForPendingWrites(std::chrono::milliseconds limit) const;
+    // For a quit: waits until every change is written or has failed, at most until `deadline`. The
+    // changes still waiting for the lock then are given up (see above) and never written, and later
+    // waits of this store (its destructor's) end by `deadline` too. False when a change was given up,
+    // or was still being written (a slow disk) when the deadline came.
+    bool flush(Deadline deadline);
 
     // A string, or empty when absent or not a string.
     QString string(const QString &key) const;
@@ -63,27 +87,43 @@ public:
 
     QString filePath() const { return m_filePath; }
 
-    // How long the writer tries a lock another process holds before it gives the change up (15 s).
+    // How long the writer waits for a lock another process holds before it gives the changes up (15 s).
     static void setLockPatienceForTesting(std::chrono::milliseconds patience);
 
 private:
     struct Change {
-        QString key;
-        std::optional<QVariant> value;
+        QString key; // normalized
+        std::optional<QVariant> value; // as the file gives it back
+        quint64 number = 0; // in the order the changes were made
     };
     struct Outcome;
+    struct LockWaiter;
+    enum class Phase { idle, waitingForLock, writing, telling };
 
-    bool write(const QString &key, const std::optional<QVariant> &value);
-    Outcome apply(const std::vector<Change> &changes) const;
-    void enqueue(Change change);
+    bool change(const QString &key, const std::optional<QVariant> &value, quint64 *number = nullptr);
+    bool changeWritten(const QString &key, const std::optional<QVariant> &value);
     void runWriter();
-    void report(const QString &key, const Outcome &outcome) const;
+    Outcome takeLockAndWrite();
+    Outcome apply(const std::vector<Change> &changes) const;
+    bool settle(Deadline deadline, bool post);
+    void refreshShown();
+    void noteFailed(const std::vector<Change> &changes, QStringList &keys);
+    void report(const QStringList &keys, const Outcome &outcome, bool post) const;
 
     QString m_filePath;
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    QVariantMap m_values; // the file's settings when last read or written, with the pending changes
-    std::vector<Change> m_pending; // oldest first, the ones being written included
-    std::atomic<bool> m_stopping { false };
+    mutable std::condition_variable m_work; // the writer waits for changes
+    mutable std::condition_variable m_settled; // flushes wait for the writer
+    QVariantMap m_disk; // the file's settings when last read or written
+    QVariantMap m_values; // m_disk with the changes in flight and pending: what readers see
+    std::vector<Change> m_inFlight; // taken by the writer
+    std::vector<Change> m_pending; // not yet taken, oldest first
+    quint64 m_changes = 0; // the number of the newest change
+    QHash<QString, quint64> m_lastFailed; // each key's newest change that failed or was given up
+    Phase m_phase = Phase::idle;
+    bool m_inFlightGivenUp = false; // a flush gave up the changes in flight while the writer waited
+    bool m_stopping = false;
+    std::optional<Deadline> m_quitDeadline;
     std::thread m_writer;
+    std::shared_ptr<LockWaiter> m_lockWaiter;
 };

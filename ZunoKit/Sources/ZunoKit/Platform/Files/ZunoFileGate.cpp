@@ -232,34 +232,47 @@ Lock &Lock::operator=(Lock &&other) noexcept
     return *this;
 }
 
-Lock lock(const QString &path, std::chrono::milliseconds wait)
+namespace {
+
+// The lock file opened the gate's way, or -1 with `error` and `reason` saying why.
+int openLockFile(const QString &path, int &error, QString &reason)
 {
-    Lock held;
     const QByteArray name = QFile::encodeName(path);
     const int fd
         = ::open(name.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
-        const int error = errno;
-        held.m_error = error == ELOOP || error == EISDIR ? 0 : error;
-        held.m_reason = error == ELOOP ? kindRefusal(S_IFLNK)
-            : error == EISDIR          ? kindRefusal(S_IFDIR)
-                                       : errnoText(error);
-        return held;
+        const int failure = errno;
+        error = failure == ELOOP || failure == EISDIR ? 0 : failure;
+        reason = failure == ELOOP ? kindRefusal(S_IFLNK)
+            : failure == EISDIR   ? kindRefusal(S_IFDIR)
+                                  : errnoText(failure);
+        return -1;
     }
     Descriptor descriptor(fd);
     struct stat info { };
     if (::fstat(fd, &info) != 0) {
-        held.m_error = errno;
-        held.m_reason = errnoText(held.m_error);
-        return held;
+        error = errno;
+        reason = errnoText(error);
+        return -1;
     }
     if (const QString kind = kindRefusal(info.st_mode); !kind.isEmpty()) {
-        held.m_reason = kind;
-        return held;
+        reason = kind;
+        return -1;
     }
+    return descriptor.release();
+}
+
+} // namespace
+
+Lock lock(const QString &path, std::chrono::milliseconds wait)
+{
+    Lock held;
+    Descriptor descriptor(openLockFile(path, held.m_error, held.m_reason));
+    if (descriptor.get() < 0)
+        return held;
     // flock has no timed wait: another holder is looked at again every few milliseconds.
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(descriptor.get(), LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EINTR)
             continue;
@@ -274,6 +287,24 @@ Lock lock(const QString &path, std::chrono::milliseconds wait)
             return held;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    held.m_fd = descriptor.release();
+    return held;
+}
+
+Lock lockWhenFree(const QString &path)
+{
+    Lock held;
+    Descriptor descriptor(openLockFile(path, held.m_error, held.m_reason));
+    if (descriptor.get() < 0)
+        return held;
+    while (::flock(descriptor.get(), LOCK_EX) != 0) {
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        held.m_error = error;
+        held.m_reason = errnoText(error);
+        return held;
     }
     held.m_fd = descriptor.release();
     return held;

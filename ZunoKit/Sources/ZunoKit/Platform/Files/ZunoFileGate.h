@@ -44,6 +44,7 @@ public:
 
 private:
     friend Lock lock(const QString &path, std::chrono::milliseconds wait);
+    friend Lock lockWhenFree(const QString &path);
     int m_fd = -1;
     bool m_busy = false;
     int m_error = 0;
@@ -53,6 +54,11 @@ private:
 // Takes the lock on `path`, waiting at most `wait` for another holder (another process or thread); a
 // zero wait tries once.
 Lock lock(const QString &path, std::chrono::milliseconds wait);
+// Takes the lock on `path`, blocked until every holder let go: the kernel queues the waiters, so a
+// holder that takes it again at once does not starve this one, as looking again now and then would.
+// Only on a thread of its own whose owner can let it wait: it returns only once the lock is taken, or
+// refused as `lock` refuses it.
+Lock lockWhenFree(const QString &path);
 
 // A seam for tests: called between the gate's first look at a file and its open (`looked`, `fd` -1),
 // and once the open file passed every check, before a byte is read (`opened`, with its descriptor), so

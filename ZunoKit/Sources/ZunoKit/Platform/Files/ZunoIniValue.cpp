@@ -7,7 +7,6 @@
 #include <QRect>
 #include <QSize>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QStringList>
 
 namespace {
@@ -33,6 +32,15 @@ int hexValue(char ch)
     if (ch >= 'A' && ch <= 'F')
         return ch - 'A' + 10;
     return -1;
+}
+
+// UTF-8 to text, every U+FEFF kept: QString::fromUtf8 drops one that starts its input, and a run of a
+// value may start with one the value holds (first, or after an escape such as "\0").
+QString fromUtf8KeepingMarks(QByteArrayView bytes)
+{
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
 }
 
 // A value as the one string QSettings makes of it before escaping.
@@ -94,8 +102,8 @@ void appendEscapedString(const QString &text, QByteArray &out)
     const bool utf8 = !(
         text.startsWith(QLatin1StringView("@ByteArray(")) || text.startsWith(QLatin1StringView("@Variant(")));
     const qsizetype start = out.size();
-    QStringEncoder toUtf8(QStringEncoder::Utf8);
-    for (const QChar qch : text) {
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const QChar qch = text.at(index);
         const char16_t ch = qch.unicode();
         if (ch == u';' || ch == u',' || ch == u'=')
             needsQuotes = true;
@@ -136,11 +144,16 @@ void appendEscapedString(const QString &text, QByteArray &out)
             out += char(ch);
             break;
         default:
-            if (ch <= 0x1F || (ch >= 0x7F && !utf8)) {
+            if (utf8 && qch.isHighSurrogate() && index + 1 < text.size()
+                && text.at(index + 1).isLowSurrogate()) {
+                out += QStringView(text).sliced(index, 2).toUtf8();
+                ++index;
+            } else if (ch <= 0x1F || (ch >= 0x7F && !utf8) || qch.isSurrogate()) {
+                // A lone surrogate has no UTF-8: escaped, it comes back as it was.
                 out += "\\x" + QByteArray::number(ch, 16);
                 escapeNextIfDigit = true;
             } else if (utf8) {
-                out += toUtf8(QStringView(&qch, 1));
+                out += QStringView(&qch, 1).toUtf8();
             } else {
                 out += char(ch);
             }
@@ -321,7 +334,7 @@ bool unescapedStringList(QByteArrayView bytes, QString &single, QStringList &lis
                 break;
             ++j;
         }
-        single += QString::fromUtf8(bytes.sliced(i, j - i));
+        single += fromUtf8KeepingMarks(bytes.sliced(i, j - i));
         i = j;
     }
     if (!quoted)
@@ -364,7 +377,7 @@ QByteArray escapedKey(const QString &key)
 
 QString unescapedKey(QByteArrayView bytes)
 {
-    const QString text = QString::fromUtf8(bytes);
+    const QString text = fromUtf8KeepingMarks(bytes);
     QString out;
     qsizetype i = 0;
     const qsizetype size = text.size();

@@ -44,7 +44,7 @@ QVariantMap ZunoPermissionPromptLedger::load() const
 
 bool ZunoPermissionPromptLedger::store(const QVariantMap &prompts)
 {
-    return m_defaults.setValue(m_storageKey, prompts);
+    return m_defaults.setValueWritten(m_storageKey, prompts);
 }
 
 bool ZunoPermissionPromptLedger::hasPrompted(const QString &key) const
@@ -83,5 +83,5 @@ bool ZunoPermissionPromptLedger::reset(const QString &key)
 bool ZunoPermissionPromptLedger::resetAll()
 {
     std::lock_guard lock(m_mutex);
-    return m_defaults.remove(m_storageKey);
+    return m_defaults.removeWritten(m_storageKey);
 }

@@ -68,7 +68,7 @@ void ZunoSecurityBookmarkStore::writeBookmark(const QString &url)
     std::lock_guard lock(m_mutex);
     QVariantMap dictionary = readDictionary();
     dictionary.insert(key, data);
-    if (!m_defaults.setValue(m_storageKey, dictionary))
+    if (!m_defaults.setValueWritten(m_storageKey, dictionary))
         throw std::system_error(std::make_error_code(std::errc::io_error),
             "cannot store the bookmark of " + key.toStdString() + " in "
                 + m_defaults.filePath().toStdString());

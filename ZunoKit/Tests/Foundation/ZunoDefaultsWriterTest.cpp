@@ -1,0 +1,369 @@
+// The settings store's writer: a change costs its caller no disk work, waits its turn behind other
+// processes, and is lost only when the lock stays held past a bound, and then said, never written later.
+#include "ZunoAtomicFile.h"
+#include "ZunoDefaults.h"
+#include "ZunoFileGate.h"
+#include "ZunoMessageCapture.h"
+#include "ZunoSettingsTestParts.h"
+#include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
+#include "ZunoWaitForChild.h"
+#include "ZunoWaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QString settingsPath(const ZunoTestHome &home)
+{
+    return home.filePath(QStringLiteral(".config/Quarnwell/ZunoCam.conf"));
+}
+
+// Records the thread of every flush to disk of a file or folder under `folder` while it lives (the
+// rename of a write comes between its two flushes, on the same thread).
+class SyncThreads {
+public:
+    explicit SyncThreads(const QString &folder)
+    {
+        ZunoAtomicFile::setSyncObserverForTesting(
+            [this, folder](ZunoAtomicFile::SyncStep step, const QString &path) {
+                if (!path.startsWith(folder))
+                    return;
+                std::lock_guard lock(m_mutex);
+                m_threads.push_back(std::this_thread::get_id());
+                m_fileSyncs += step == ZunoAtomicFile::SyncStep::file ? 1 : 0;
+            });
+    }
+    ~SyncThreads() { ZunoAtomicFile::setSyncObserverForTesting({}); }
+
+    int count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_threads.size());
+    }
+    int on(std::thread::id thread) const
+    {
+        std::lock_guard lock(m_mutex);
+        return int(std::count(m_threads.begin(), m_threads.end(), thread));
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::thread::id> m_threads;
+    int m_fileSyncs = 0;
+};
+
+// Holds the store's read of its file under the lock (a write midway, on a stalled disk) until opened.
+class StalledWrite {
+public:
+    explicit StalledWrite(const QString &path)
+    {
+        ZunoFileGate::setStepHookForTesting([this, path](const QString &read, ZunoFileGate::Step step, int) {
+            if (read != path || step != ZunoFileGate::Step::opened)
+                return;
+            std::unique_lock lock(m_mutex);
+            m_reached = true;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, zunoTestTime(20s), [this] { return m_open; });
+        });
+    }
+    ~StalledWrite()
+    {
+        open();
+        ZunoFileGate::setStepHookForTesting({});
+    }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool reached(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, zunoTestTime(limit), [this] { return m_reached; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_reached = false;
+    bool m_open = false;
+};
+
+// Runs `work` on a worker; true when it ended within `limit`. When it did not, `unblock` runs and the
+// worker is waited for, so the test fails instead of hanging.
+bool endsWithin(
+    const std::function<void()> &work, std::chrono::milliseconds limit, const std::function<void()> &unblock)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([work, done] {
+        work();
+        done->store(true);
+    });
+    const auto end = std::chrono::steady_clock::now() + zunoTestTime(limit);
+    while (!done->load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(2ms);
+    const bool ended = done->load();
+    if (!ended)
+        unblock();
+    worker.join();
+    return ended;
+}
+
+} // namespace
+
+// A change is kept in memory and shown at once, and written by the store's own thread: its caller
+// (the window's thread) neither flushes nor renames anything, and while a write is held midway on a
+// stalled disk every read and the next change are answered at once. A store that writes on its
+// caller's thread stalls the caller here and flushes there.
+TEST(ZunoDefaultsWriter, AChangeCostsItsCallerNoDiskWork)
+{
+    ZunoTestHome home;
+    const QString path = settingsPath(home);
+    writeAll(path, "[General]\ncom.quarnwell.preferredLanguage=en\n");
+    const SyncThreads syncs(QFileInfo(path).absolutePath());
+    {
+        ZunoDefaults defaults(path);
+        StalledWrite stalled(path);
+        std::thread::id caller;
+        EXPECT_TRUE(endsWithin(
+            [&] {
+                caller = std::this_thread::get_id();
+                EXPECT_TRUE(defaults.setValue(
+                    QStringLiteral("com.quarnwell.preferredLanguage"), QStringLiteral("tr")));
+                EXPECT_EQ(defaults.string(QStringLiteral("com.quarnwell.preferredLanguage")), "tr");
+            },
+            1s, [&] { stalled.open(); }))
+            << "the change waited for its write";
+        ASSERT_TRUE(stalled.reached(10s)) << "the change was never written";
+        EXPECT_TRUE(endsWithin(
+            [&] {
+                EXPECT_EQ(defaults.string(QStringLiteral("com.quarnwell.preferredLanguage")), "tr");
+                for (int i = 0; i < 20; ++i)
+                    EXPECT_TRUE(defaults.setValue(QStringLiteral("k%1").arg(i), i));
+                EXPECT_EQ(defaults.value(QStringLiteral("k19")).toInt(), 19);
+            },
+            1s, [&] { stalled.open(); }))
+            << "a read or a change waited for the write under way";
+        stalled.open();
+        ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
+        EXPECT_EQ(syncs.on(caller), 0) << "the caller flushed or renamed the settings itself";
+        // The thread that made the changes is gone; this one made none.
+        EXPECT_EQ(syncs.on(std::this_thread::get_id()), 0);
+    }
+    EXPECT_GT(syncs.count(), 0) << "nothing was written";
+    const ZunoDefaults after(path);
+    EXPECT_EQ(after.string(QStringLiteral("com.quarnwell.preferredLanguage")), "tr");
+    EXPECT_EQ(after.value(QStringLiteral("k19")).toString(), "19");
+}
+
+// Several programs writing the same settings at once, each quitting right after its last change:
+// none is lost. With the lock held by yet another program while they queue (for 3 s, well within a
+// quit's bound), they wait their turn instead of giving their changes up; started together on a free
+// lock, none starves behind another that writes all the time.
+struct ProcessesRow {
+    const char *name;
+    int processes;
+    bool heldWhileTheyQueue;
+
+    friend void PrintTo(const ProcessesRow &row, std::ostream *out) { *out << row.name; }
+};
+
+class ZunoDefaultsProcesses : public ::testing::TestWithParam<ProcessesRow> { };
+
+TEST_P(ZunoDefaultsProcesses, NoChangeOfAnyIsLost)
+{
+    const ProcessesRow &row = GetParam();
+    ZunoTestHome home;
+    const QString path = settingsPath(home);
+    writeAll(path, "[General]\nkeep=1\n");
+    constexpr int kWrites = 200;
+    std::optional<SettingsLockHolder> holder;
+    if (row.heldWhileTheyQueue) {
+        holder.emplace(path + QStringLiteral(".lock"));
+        ASSERT_TRUE(holder->held());
+    }
+    int go[2];
+    int queued[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(queued), 0);
+    std::vector<pid_t> children;
+    for (int process = 0; process < row.processes; ++process) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(go[1]);
+            ::close(queued[0]);
+            char start = 0;
+            if (::read(go[0], &start, 1) != 1)
+                ::_exit(3);
+            bool ok = true;
+            {
+                ZunoDefaults defaults(path);
+                for (int i = 0; i < kWrites; ++i)
+                    ok = defaults.setValue(QStringLiteral("p%1/%2").arg(process).arg(i), i) && ok;
+                const char done = 1;
+                ok = ::write(queued[1], &done, 1) == 1 && ok;
+            } // the quit: what is pending is written by its bound
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(go[0]);
+    ::close(queued[1]);
+    const QByteArray starts(row.processes, 'g');
+    ASSERT_EQ(::write(go[1], starts.constData(), size_t(starts.size())), starts.size());
+    ::close(go[1]);
+    int done = 0;
+    const auto end = std::chrono::steady_clock::now() + zunoTestTime(60s);
+    while (done < row.processes && std::chrono::steady_clock::now() < end) {
+        pollfd ready { queued[0], POLLIN, 0 };
+        char byte = 0;
+        if (::poll(&ready, 1, 100) > 0 && ::read(queued[0], &byte, 1) == 1)
+            ++done;
+    }
+    ::close(queued[0]);
+    EXPECT_EQ(done, row.processes) << "not every process made its changes";
+    if (holder) {
+        // Another program keeps the lock a while longer, every writer quitting meanwhile.
+        std::this_thread::sleep_for(3s);
+        holder->letGo();
+    }
+    for (const pid_t child : children) {
+        const std::optional<int> status = zunoWaitForChild(child, 60s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+    }
+    const ZunoDefaults after(path);
+    int lost = 0;
+    for (int process = 0; process < row.processes; ++process) {
+        for (int i = 0; i < kWrites; ++i)
+            lost += after.contains(QStringLiteral("p%1/%2").arg(process).arg(i)) ? 0 : 1;
+    }
+    EXPECT_EQ(lost, 0) << "of " << row.processes * kWrites;
+    EXPECT_EQ(after.string(QStringLiteral("keep")), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, ZunoDefaultsProcesses,
+    ::testing::Values(ProcessesRow { "TwoBehindAHeldLock", 2, true },
+        ProcessesRow { "ThreeBehindAHeldLock", 3, true }, ProcessesRow { "ThreeOnAFreeLock", 3, false }),
+    [](const ::testing::TestParamInfo<ProcessesRow> &info) { return std::string(info.param.name); });
+
+// A quit gives the changes waiting for another program's lock its own bound: a lock let go within it
+// keeps them; one held past it gives them up, says so (stderr, and a post for a window still open),
+// shows them no more, and they are not written once the lock is free after all.
+TEST(ZunoDefaultsQuit, ALockFreedWithinTheBoundKeepsTheChange)
+{
+    ZunoTestHome home;
+    const QString path = settingsPath(home);
+    writeAll(path, "[General]\n");
+    ZunoDefaults defaults(path);
+    SettingsLockHolder holder(path + QStringLiteral(".lock"));
+    ASSERT_TRUE(holder.held());
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("language"), QStringLiteral("tr")));
+    bool kept = false;
+    std::thread quit([&] { kept = defaults.flush(std::chrono::steady_clock::now() + zunoTestTime(20s)); });
+    // The other program keeps the lock a second into the quit.
+    std::this_thread::sleep_for(1s);
+    holder.letGo();
+    quit.join();
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(ZunoDefaults(path).string(QStringLiteral("language")), "tr");
+}
+
+TEST(ZunoDefaultsQuit, ALockHeldPastTheBoundIsToldAndNeverWrittenLater)
+{
+    ZunoTestHome home;
+    const QString path = settingsPath(home);
+    writeAll(path, "[General]\nlanguage=en\n");
+    const SettingsFailureRecorder failures;
+    ZunoDefaults defaults(path);
+    SettingsLockHolder holder(path + QStringLiteral(".lock"));
+    ASSERT_TRUE(holder.held());
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("language"), QStringLiteral("tr")));
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("size"), 3));
+    {
+        ZunoMessageCapture capture;
+        EXPECT_FALSE(defaults.flush(std::chrono::steady_clock::now() + zunoTestTime(300ms)));
+        const QStringList warnings = capture.messages(QtWarningMsg);
+        ASSERT_EQ(warnings.size(), 2) << warnings.join(u'\n').toStdString();
+        EXPECT_TRUE(warnings[0].contains(QStringLiteral("\"language\""))) << warnings[0].toStdString();
+        EXPECT_TRUE(warnings[0].contains(QStringLiteral("held by another program")))
+            << warnings[0].toStdString();
+    }
+    const QList<QVariantMap> told = failures.all();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0].value(QStringLiteral("error")).toInt(), EWOULDBLOCK);
+    EXPECT_EQ(defaults.string(QStringLiteral("language")), "en") << "a change given up is still shown";
+    EXPECT_FALSE(defaults.contains(QStringLiteral("size")));
+
+    // The lock is free after all: a later change is written, the ones given up are not.
+    holder.letGo();
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("later"), 1));
+    ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
+    const ZunoDefaults after(path);
+    EXPECT_EQ(after.string(QStringLiteral("later")), "1");
+    EXPECT_EQ(after.string(QStringLiteral("language")), "en") << "told not saved, then saved";
+    EXPECT_FALSE(after.contains(QStringLiteral("size"))) << "told not saved, then saved";
+}
+
+// A lock held past the writer's patience gives up every change waiting on it, told once per key: a
+// second choice made while the first waited is not saved once the lock is free, after the window said
+// the choice was not saved.
+TEST(ZunoDefaultsWriter, AChangeGivenUpIsNotSavedByTheOneQueuedBehindIt)
+{
+    ZunoTestHome home;
+    const QString path = settingsPath(home);
+    writeAll(path, "[General]\nlanguage=en\n");
+    const SettingsFailureRecorder failures;
+    ZunoDefaults::setLockPatienceForTesting(300ms);
+    struct Restore {
+        ~Restore() { ZunoDefaults::setLockPatienceForTesting(15s); }
+    } restore;
+    ZunoDefaults defaults(path);
+    SettingsLockHolder holder(path + QStringLiteral(".lock"));
+    ASSERT_TRUE(holder.held());
+    // The second choice comes as the writer finds the first one's wait over (it reads the file again).
+    std::atomic<bool> second { false };
+    struct ClearHook {
+        ~ClearHook() { ZunoFileGate::setStepHookForTesting({}); }
+    } clearHook;
+    ZunoFileGate::setStepHookForTesting([&](const QString &read, ZunoFileGate::Step, int) {
+        if (read == path && !second.exchange(true)) {
+            EXPECT_TRUE(defaults.setValue(QStringLiteral("language"), QStringLiteral("de")));
+        }
+    });
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("language"), QStringLiteral("tr")));
+    ASSERT_TRUE(waitUntil([&] { return !failures.all().isEmpty(); }, 10000ms, "the choice told not saved"));
+    // Free at last, as the window says the choice was not saved.
+    holder.letGo();
+    ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
+    ASSERT_TRUE(second.load());
+    EXPECT_EQ(ZunoDefaults(path).string(QStringLiteral("language")), "en") << "told not saved, then saved";
+    EXPECT_EQ(defaults.string(QStringLiteral("language")), "en");
+    EXPECT_EQ(failures.all().size(), 1) << "one choice, told once";
+}
