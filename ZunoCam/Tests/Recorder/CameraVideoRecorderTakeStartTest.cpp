@@ -100,7 +100,7 @@ TEST_F(CameraVideoRecorderTakeStartTest, FramesTakenWhileTheFileIsMadeAreInIt)
         EXPECT_TRUE(heldAllAlong) << "the frames waited for the file's creation";
         EXPECT_EQ(takenWhileHeld, row.whileHeld) << "frames were refused while the file was made";
         EXPECT_NE(creation.thread(), std::this_thread::get_id()) << "the file was made on the video queue";
-        const int takenAfter = offerFrames(recorder, frames, takenWhileHeld, takenWhileHeld + row.after);
+        const int takenAfter = offerFrames(recorder, frames, row.whileHeld, row.whileHeld + row.after);
         EXPECT_EQ(takenAfter, row.after);
         if (!stopping) {
             stopping = recorder.stopRecording();
@@ -111,9 +111,11 @@ TEST_F(CameraVideoRecorderTakeStartTest, FramesTakenWhileTheFileIsMadeAreInIt)
         const CameraRecordingResult result = stopping->result();
         EXPECT_EQ(result.url, url);
         EXPECT_EQ(result.ending, CameraRecordingResult::Ending::requested);
-        EXPECT_EQ(result.frameCount, takenWhileHeld + takenAfter);
-        EXPECT_NEAR(result.durationSeconds, (takenWhileHeld + takenAfter) * kFrame, 1e-6);
-        expectFramesFromTheFirst(url, takenWhileHeld + takenAfter);
+        // Every frame offered, from the first: those of the file's creation too.
+        const int offered = row.whileHeld + row.after;
+        EXPECT_EQ(result.frameCount, offered);
+        EXPECT_NEAR(result.durationSeconds, offered * kFrame, 1e-6);
+        expectFramesFromTheFirst(url, offered);
     }
 }
 
