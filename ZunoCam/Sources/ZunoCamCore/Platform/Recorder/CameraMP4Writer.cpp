@@ -735,12 +735,20 @@ CameraMP4Writer::CameraMP4Writer(const QString &path, const Settings &settings)
 
 void CameraMP4Writer::createFile(const QString &path)
 {
+    std::optional<SetupError> failedBefore;
     {
         std::lock_guard lock(d->mutex);
-        if (d->setupError)
-            throw *d->setupError;
         if (d->command == Impl::Command::cancel || d->fileState != Impl::FileState::pending)
             return;
+        // The encoder could not be set up: no file is made for it, and a finish waits for none.
+        if (d->setupError) {
+            d->fileState = Impl::FileState::failed;
+            failedBefore = d->setupError;
+        }
+    }
+    if (failedBefore) {
+        d->wake.notify_all();
+        throw *failedBefore;
     }
     d->path = path;
     std::optional<SetupError> failure;
