@@ -133,6 +133,8 @@ struct CameraVideoRecorder::ActiveSession {
     std::int64_t lastSlot = -1;
     std::int64_t framesOnTakenSlots = 0; // dropped: no free slot near their time
     std::int64_t frameCount = 0; // frames handed to the writer
+    // A frame is being copied into the writer (a stop finishes the file with it).
+    bool frameInHand = false;
     // The progress reported: what is in the file, not what was handed to the encoder.
     std::int64_t reportedFrames = 0;
     std::int64_t lastReportedSecond = -1;
@@ -405,6 +407,7 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
                 slot = later ? session.slotFor(time, first) : std::nullopt;
                 if (later && !slot)
                     ++session.framesOnTakenSlots;
+                session.frameInHand = ready && slot;
             }
         }
         if (unusableSize) {
@@ -418,7 +421,7 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
         }
         if (!plan)
             break;
-        if (!startWriter(*plan))
+        if (!startWriter(*plan, handOff))
             return false;
         // The writer is in place: this frame is its first.
     }
@@ -439,6 +442,7 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
         std::lock_guard lock(m_lock);
         if (m_state == LifecycleState::recording && m_activeSession && m_activeSession->serial == serial) {
             ActiveSession &session = *m_activeSession;
+            session.frameInHand = false;
             if (written) {
                 if (!session.firstPTS)
                     session.firstPTS = first;
@@ -465,7 +469,7 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
     return written;
 }
 
-bool CameraVideoRecorder::startWriter(const WriterPlan &plan)
+bool CameraVideoRecorder::startWriter(const WriterPlan &plan, std::unique_lock<std::mutex> &handOff)
 {
     // On the video queue, but nothing here waits: the encoder sets itself up on its own thread and
     // holds its video in memory until the queue has made the file (makeFile).
@@ -516,6 +520,7 @@ bool CameraVideoRecorder::startWriter(const WriterPlan &plan)
         // Stopped or cancelled meanwhile, and reported without a frame: its encoder ends on the queue.
         m_queue->async([writer = std::move(writer)]() mutable { writer.reset(); });
     }
+    handOff.unlock(); // no frame to hand over: the log and the callback wait for nothing
     if (ended) {
         m_logger->log(ZunoLogLevel::error, kCategory,
             QStringLiteral("MP4 writer configuration failed: ")
@@ -593,7 +598,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
             return failedFuture(CameraRecorderError::notRecording());
         }
         session = std::move(m_activeSession);
-        if (!session->writer || session->frameCount < 1) {
+        if (!session->writer || (session->frameCount < 1 && !session->frameInHand)) {
             // Nothing to finish: idle at once, the file (if any) goes on the queue.
             setStateLocked(LifecycleState::idle);
         } else {
@@ -602,7 +607,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
         callback = m_onStatusChange;
     }
 
-    if (!session->writer || session->frameCount < 1) {
+    if (!session->writer || (session->frameCount < 1 && !session->frameInHand)) {
         // Frames did arrive while the file was being set up: say so, not that none came.
         const bool settingUp = session->settingUp || (session->writer && session->frameCount < 1);
         if (callback)
@@ -715,6 +720,14 @@ CameraRecordingResult CameraVideoRecorder::finishFile(ActiveSession &session) co
         return CameraRecordingResult { url, duration, frames, ending };
     }
 
+    if (status == CameraMP4Writer::Status::completed && frames == 0 && limit == CameraMP4Writer::Limit::none) {
+        // The one frame in hand at the stop was refused after all.
+        const bool removed = writer.removeFile();
+        log(ZunoLogLevel::warn,
+            QStringLiteral("MP4 recording stopped before any video frames were captured.")
+                + (removed ? QStringLiteral(" The file is removed: ") + name : QString()));
+        throw CameraRecorderError::noFramesCaptured();
+    }
     int systemError = writer.systemError();
     // Not one frame had room.
     if (status == CameraMP4Writer::Status::completed)

@@ -196,8 +196,8 @@ private:
     // On the video queue, for the first usable frame: makes the writer of `plan` without the lock (no
     // disk work, no wait for the encoder) and installs it when its recording still runs, then has the
     // queue make its file. False when the frame cannot go to it (the recording ended meanwhile, or no
-    // writer could be made: the recording ends by itself).
-    bool startWriter(const WriterPlan &plan);
+    // writer could be made: the recording ends by itself); `handOff` (append's) is then released.
+    bool startWriter(const WriterPlan &plan, std::unique_lock<std::mutex> &handOff);
     // On the queue: creates the file of recording `serial`'s writer, in the folder prepareFolder made.
     // A file that cannot be made ends the recording (when it still runs); a finishing one reports it.
     void makeFile(std::uint64_t serial, const std::shared_ptr<CameraMP4Writer> &writer);
