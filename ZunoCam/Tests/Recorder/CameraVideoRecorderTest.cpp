@@ -390,6 +390,8 @@ TEST_F(CameraVideoRecorderTest, TwoRecordingsGivenOneNameEachKeepTheirOwnFile)
     SyntheticFrames frames(320, 240);
     SyntheticFrames otherFrames(320, 240);
     ASSERT_TRUE(appendEventually(m_recorder, frames.frame(0, 10.0)));
+    // The first one's queue makes its file while the frame waits in memory.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(planned); }, 20'000, "the first one's file"));
     // The other's first frame creates its file while the first one's is open; on a worker, as a
     // second studio's would, so that a file shared with the first could wait for it.
     QFuture<bool> otherStarted
@@ -402,8 +404,10 @@ TEST_F(CameraVideoRecorderTest, TwoRecordingsGivenOneNameEachKeepTheirOwnFile)
     ASSERT_TRUE(zunoAwait(otherStarted, 20'000, "the other's first frame"));
     ASSERT_TRUE(otherStarted.result());
     const QString next = QDir(folder()).filePath("ZunoCam-20250314-093005-2.mp4");
-    // The other's progress names the file it writes from its first frame on.
-    EXPECT_EQ(other.currentSnapshot().outputURL.value_or("").toStdString(), next.toStdString());
+    // The other's progress names the file it writes once its queue made it.
+    EXPECT_TRUE(waitUntil(
+        [&] { return other.currentSnapshot().outputURL == next; }, 20'000, "the other's progress to name its file"))
+        << other.currentSnapshot().outputURL.value_or("").toStdString();
     for (int i = 1; i < 35; ++i)
         ASSERT_TRUE(appendEventually(other, otherFrames.frame(i, 10 + i / 30.0)));
     QFuture<CameraRecordingResult> secondStop = other.stopRecording();
@@ -650,7 +654,8 @@ TEST_F(CameraVideoRecorderTest, WriterThatCannotStartIsReportedAtTheNextStop)
     ASSERT_TRUE(startsLogged(1));
     ASSERT_TRUE(QDir(recordings).removeRecursively());
 
-    EXPECT_TRUE(m_recorder.append(frames.frame(0, 1.0))) << "the first frame is taken while its file is made";
+    // The first frame makes the writer (and is taken, unless the queue found the folder gone already).
+    m_recorder.append(frames.frame(0, 1.0));
     ASSERT_TRUE(endedByItself(m_snapshots));
     EXPECT_FALSE(m_recorder.isRecording());
     EXPECT_FALSE(QFileInfo::exists(url));
@@ -666,8 +671,8 @@ TEST_F(CameraVideoRecorderTest, WriterThatCannotStartIsReportedAtTheNextStop)
     m_recorder.startRecording(recordings, kStart);
     ASSERT_TRUE(startsLogged(2));
     ASSERT_TRUE(QDir(recordings).removeRecursively());
-    EXPECT_TRUE(m_recorder.append(frames.frame(0, 1.0)));
-    ASSERT_TRUE(waitUntil([&] { return !m_recorder.isRecording(); }, 20'000, "the second set-up to fail"));
+    m_recorder.append(frames.frame(0, 1.0));
+    ASSERT_TRUE(endedByItself(m_snapshots)) << "the second set-up to fail";
     m_recorder.startRecording(recordings, kStart);
     EXPECT_EQ(stopError(m_recorder).errorCase(), CameraRecorderError::Case::noFramesCaptured);
 }
@@ -1031,7 +1036,8 @@ TEST_F(CameraVideoRecorderTest, NoRoomToCreateTheFileIsTheDiskFullWhateverTheErr
         SyntheticFrames frames(320, 240);
         const qsizetype linesBefore = recorderLines().size();
         recorder.startRecording(folder(), kStart);
-        EXPECT_TRUE(recorder.append(frames.frame(0, 1.0))) << "taken while its file is made";
+        // Taken while its file is made, unless the queue's failure came first.
+        recorder.append(frames.frame(0, 1.0));
         ASSERT_TRUE(endedByItself(snapshots));
         const CameraRecorderError error = stopError(recorder);
         EXPECT_EQ(error.errorCase(), CameraRecorderError::Case::writerFailed);

@@ -142,7 +142,9 @@ struct CameraVideoRecorder::ActiveSession {
     CameraRecordingSnapshot snapshot() const
     {
         const CameraMP4Writer::InFile inFile = writer ? writer->inFile() : CameraMP4Writer::InFile {};
-        return CameraRecordingSnapshot { true, inFile.seconds, inFile.frames, outputURL };
+        // The file made, from when it is made: before any of its frames is counted.
+        const QString made = writer ? writer->path() : QString();
+        return CameraRecordingSnapshot { true, inFile.seconds, inFile.frames, made.isEmpty() ? outputURL : made };
     }
 
     // The slot for a frame at `time` in a file whose first frame is at `first`; none when the frame
@@ -393,10 +395,16 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
             } else if (session.writer->status() == CameraMP4Writer::Status::failed
                 || session.writer->limitReached() != CameraMP4Writer::Limit::none) {
                 // Writing failed (a removed drive, a disk filled by someone else, a file that could not
-                // be made) or the room ran out: the recording ends now, not at stop.
-                endByItselfLocked({});
-                report = CameraRecordingSnapshot::idle();
-                callback = m_onStatusChange;
+                // be made) or the room ran out: the recording ends now, not at stop. A writer that was
+                // never set up has nothing to finish: the idle snapshot follows its failure's line, as
+                // when the queue finds it (makeFile).
+                if (session.writer->setupError()) {
+                    endByItselfLocked(m_onStatusChange);
+                } else {
+                    endByItselfLocked({});
+                    report = CameraRecordingSnapshot::idle();
+                    callback = m_onStatusChange;
+                }
             } else {
                 writer = session.writer;
                 serial = session.serial;

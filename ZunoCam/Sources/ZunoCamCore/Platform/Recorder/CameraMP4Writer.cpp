@@ -144,6 +144,7 @@ struct CameraMP4Writer::Impl {
     int systemError = 0;
     std::optional<SetupError> setupError;
     FileState fileState = FileState::pending;
+    QString madePath; // `path` once the file is made
     // The encoder was set up, or failed to be; the file's header went to it.
     bool opened = false;
     bool started = false;
@@ -773,6 +774,8 @@ void CameraMP4Writer::createFile(const QString &path)
         std::lock_guard lock(d->mutex);
         if (failure)
             d->failSetupLocked(*failure);
+        else
+            d->madePath = d->path;
         d->fileState = failure ? Impl::FileState::failed : Impl::FileState::ready;
     }
     d->wake.notify_all();
@@ -815,7 +818,8 @@ bool CameraMP4Writer::removeFile()
 
 QString CameraMP4Writer::path() const
 {
-    return d->path;
+    std::lock_guard lock(d->mutex);
+    return d->madePath;
 }
 
 CameraMP4Writer::Settings CameraMP4Writer::settings() const

@@ -120,7 +120,7 @@ public:
     CameraMP4Writer(const CameraMP4Writer &) = delete;
     CameraMP4Writer &operator=(const CameraMP4Writer &) = delete;
 
-    // The file it created once createFile returned: the path given, or the free name it took instead.
+    // The file it created, once made: the path given, or the free name it took instead; empty before.
     QString path() const;
     Settings settings() const;
     Status status() const;
