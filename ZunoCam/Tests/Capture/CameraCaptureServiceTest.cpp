@@ -7,6 +7,7 @@
 #include "ZunoAwait.h"
 #include "ZunoTestTime.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -400,10 +401,10 @@ TEST_F(CameraCaptureServiceTest, RecordsProcessedFramesIntoAnMP4ThroughTheStudio
     startOn(QStringLiteral("cam-a"), cameraA());
     pushAndWait(cameraA(), halves(), 5.0); // not recording yet
     const QString path = recorder->startRecording(movies.path(), QDateTime::currentDateTimeUtc());
-    // The recorder's queue sets the file up meanwhile (those frames go to the preview only): frames
-    // come until a whole fragment of them is in the file. Bounded.
+    // Frames come until a whole fragment of them is in the file, within a scaled deadline.
     int pushed = 0;
-    while (pushed < 900 && recorder->currentSnapshot().frameCount == 0 && recorder->isRecording())
+    const QDeadlineTimer deadline(zunoTestTime(std::chrono::milliseconds(60'000)));
+    while (!deadline.hasExpired() && recorder->currentSnapshot().frameCount == 0 && recorder->isRecording())
         pushAndWait(cameraA(), halves(), 6.0 + pushed++ / 30.0);
     ASSERT_GT(recorder->currentSnapshot().frameCount, 0) << "no frame reached the file in " << pushed;
     QFuture<CameraRecordingResult> stopping = recorder->stopRecording();

@@ -364,7 +364,8 @@ TEST_F(CameraVideoRecorderTest, CancelDeletesTheFile)
     SyntheticFrames frames(320, 240);
     const QString url = m_recorder.startRecording(folder(), kStart);
     ASSERT_TRUE(appendEventually(m_recorder, frames.frame(0, 3.0)));
-    EXPECT_TRUE(QFileInfo::exists(url));
+    // The recorder's queue makes the file while the frame waits in memory.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(url); }, 20'000, "the file"));
     m_recorder.cancelRecording();
     EXPECT_FALSE(m_recorder.isRecording());
     EXPECT_EQ(m_recorder.currentSnapshot(), CameraRecordingSnapshot::idle());
@@ -389,6 +390,8 @@ TEST_F(CameraVideoRecorderTest, TwoRecordingsGivenOneNameEachKeepTheirOwnFile)
     SyntheticFrames frames(320, 240);
     SyntheticFrames otherFrames(320, 240);
     ASSERT_TRUE(appendEventually(m_recorder, frames.frame(0, 10.0)));
+    // The first one's queue makes its file while the frame waits in memory.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(planned); }, 20'000, "the first one's file"));
     // The other's first frame creates its file while the first one's is open; on a worker, as a
     // second studio's would, so that a file shared with the first could wait for it.
     QFuture<bool> otherStarted
@@ -401,8 +404,10 @@ TEST_F(CameraVideoRecorderTest, TwoRecordingsGivenOneNameEachKeepTheirOwnFile)
     ASSERT_TRUE(zunoAwait(otherStarted, 20'000, "the other's first frame"));
     ASSERT_TRUE(otherStarted.result());
     const QString next = QDir(folder()).filePath("ZunoCam-20250314-093005-2.mp4");
-    // The other's progress names the file it writes from its first frame on.
-    EXPECT_EQ(other.currentSnapshot().outputURL.value_or("").toStdString(), next.toStdString());
+    // The other's progress names the file it writes once its queue made it.
+    EXPECT_TRUE(waitUntil(
+        [&] { return other.currentSnapshot().outputURL == next; }, 20'000, "the other's progress to name its file"))
+        << other.currentSnapshot().outputURL.value_or("").toStdString();
     for (int i = 1; i < 35; ++i)
         ASSERT_TRUE(appendEventually(other, otherFrames.frame(i, 10 + i / 30.0)));
     QFuture<CameraRecordingResult> secondStop = other.stopRecording();
@@ -649,7 +654,8 @@ TEST_F(CameraVideoRecorderTest, WriterThatCannotStartIsReportedAtTheNextStop)
     ASSERT_TRUE(startsLogged(1));
     ASSERT_TRUE(QDir(recordings).removeRecursively());
 
-    EXPECT_FALSE(m_recorder.append(frames.frame(0, 1.0))) << "the first frame sets the file up";
+    // The first frame makes the writer (and is taken, unless the queue found the folder gone already).
+    m_recorder.append(frames.frame(0, 1.0));
     ASSERT_TRUE(endedByItself(m_snapshots));
     EXPECT_FALSE(m_recorder.isRecording());
     EXPECT_FALSE(QFileInfo::exists(url));
@@ -665,8 +671,8 @@ TEST_F(CameraVideoRecorderTest, WriterThatCannotStartIsReportedAtTheNextStop)
     m_recorder.startRecording(recordings, kStart);
     ASSERT_TRUE(startsLogged(2));
     ASSERT_TRUE(QDir(recordings).removeRecursively());
-    EXPECT_FALSE(m_recorder.append(frames.frame(0, 1.0)));
-    ASSERT_TRUE(waitUntil([&] { return !m_recorder.isRecording(); }, 20'000, "the second set-up to fail"));
+    m_recorder.append(frames.frame(0, 1.0));
+    ASSERT_TRUE(endedByItself(m_snapshots)) << "the second set-up to fail";
     m_recorder.startRecording(recordings, kStart);
     EXPECT_EQ(stopError(m_recorder).errorCase(), CameraRecorderError::Case::noFramesCaptured);
 }
@@ -926,46 +932,11 @@ TEST_F(CameraVideoRecorderTest, ShownDurationNeverGoesBackAtStop)
     EXPECT_NEAR(result.durationSeconds, 4 / 30.0, 1e-9);
 }
 
-namespace {
-
-// A file creation the test holds, as a slow or network disk would: it waits until released, or at
-// most `most` (a recorder that waits for it under a lock would otherwise hang the test), and tells
-// which ended it. `error`, when set, fails the creation with that errno instead.
-class HeldCreation {
-public:
-    explicit HeldCreation(std::chrono::milliseconds most, int error = 0)
-        : m_hold(most, RecorderTestHold::Arming::always)
-        , m_error(error)
-    {
-    }
-    CameraVideoRecorder::FileCreator creator()
-    {
-        return [this](const QByteArray &fileName, int *error) -> std::unique_ptr<CameraRecordingFile> {
-            m_hold.enter();
-            if (m_error) {
-                *error = m_error;
-                return nullptr;
-            }
-            return CameraRecordingFile::create(fileName, error);
-        };
-    }
-    bool entered() { return m_hold.entered(); }
-    void release() { m_hold.release(); }
-    // The creation was let go by the test, not by running out of time.
-    bool releasedByTheTest() { return m_hold.heldByTheTest(); }
-
-private:
-    RecorderTestHold m_hold;
-    const int m_error;
-};
-
-} // namespace
-
-// The first frame has the recorder's queue create the file; while a slow disk holds that creation, the
-// video queue goes on (its frames are dropped, the preview keeps moving) and the owner's thread (the
-// studio's main thread and its 0.25 s progress clock) is answered at once: the progress, whether it
-// records, a stop or a cancel. A recording ended meanwhile keeps no file, and a stop says that its
-// file was still being made.
+// The first frame makes the encoder, and has the recorder's queue create the file; while a slow disk
+// holds that creation, the video queue goes on (its frames are taken and wait in memory, the preview
+// keeps moving) and the owner's thread (the studio's main thread and its 0.25 s progress clock) is
+// answered at once: the progress, whether it records, a stop or a cancel. A stop meanwhile keeps the
+// frames taken once the file is made; a cancel keeps no file.
 TEST_F(CameraVideoRecorderTest, TheOwnersCallsAreAnsweredWhileTheFileIsBeingCreated)
 {
     enum class During { nothing, stop, cancel };
@@ -986,11 +957,11 @@ TEST_F(CameraVideoRecorderTest, TheOwnersCallsAreAnsweredWhileTheFileIsBeingCrea
         // As the video queue: frames keep coming while the file is made, and none waits for it.
         std::atomic<bool> offering = true;
         std::atomic<int> offered = 0;
-        std::atomic<int> takenWhileHeld = 0;
+        std::atomic<int> taken = 0;
         QFuture<void> videoQueue = QtConcurrent::run([&] {
             for (int i = 0; offering && i < 100'000; ++i) {
-                if (recorder.append(frames.frame(i, 1.0 + i / 30.0)) && !creation.releasedByTheTest())
-                    ++takenWhileHeld;
+                if (recorder.append(frames.frame(i, 1.0 + i / 30.0)))
+                    ++taken;
                 ++offered;
                 QThread::usleep(500);
             }
@@ -1003,42 +974,50 @@ TEST_F(CameraVideoRecorderTest, TheOwnersCallsAreAnsweredWhileTheFileIsBeingCrea
         // On this thread, while the creation is held.
         const CameraRecordingSnapshot live = recorder.currentSnapshot();
         const bool recording = recorder.isRecording();
-        std::optional<CameraRecorderError> stopped;
+        std::optional<QFuture<CameraRecordingResult>> stopping;
         if (row.during == During::stop)
-            stopped = stopError(recorder);
+            stopping = recorder.stopRecording();
         if (row.during == During::cancel)
             recorder.cancelRecording();
+        const bool answered = creation.releasedByTheTest();
+        const bool stopWaitsForTheFile = stopping && !stopping->isFinished();
+        offering = row.during == During::nothing;
+        const int takenWhileHeld = taken;
         creation.release();
         EXPECT_TRUE(videoQueueMoves) << "the video queue waited for the file's creation";
-        EXPECT_TRUE(creation.releasedByTheTest()) << "the owner's calls waited for the file's creation";
-        EXPECT_EQ(takenWhileHeld, 0) << "a frame was taken before the file was ready";
+        EXPECT_TRUE(answered) << "the owner's calls waited for the file's creation";
+        EXPECT_GT(takenWhileHeld, 0) << "no frame was taken while the file was made";
         EXPECT_EQ(live, (CameraRecordingSnapshot { true, 0, 0, url }));
         EXPECT_TRUE(recording);
         if (row.during == During::nothing) {
-            const bool taken = waitUntil(
+            const bool inFile = waitUntil(
                 [&] { return recorder.currentSnapshot().frameCount > 0 || !recorder.isRecording(); }, 20'000,
                 "frames in the file");
             offering = false;
             ASSERT_TRUE(zunoAwait(videoQueue, 20'000, "the video queue to end"));
-            ASSERT_TRUE(taken);
-            QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
-            ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
-            EXPECT_GE(stopping.result().frameCount, 1);
+            ASSERT_TRUE(inFile);
+            QFuture<CameraRecordingResult> stopped = recorder.stopRecording();
+            ASSERT_TRUE(zunoAwait(stopped, 20'000, "the recording to stop"));
+            EXPECT_EQ(stopped.result().frameCount, taken) << "every frame taken is in the file";
             EXPECT_TRUE(QFileInfo::exists(url));
             continue;
         }
-        offering = false;
         ASSERT_TRUE(zunoAwait(videoQueue, 20'000, "the video queue to end"));
-        if (row.during == During::stop) {
-            ASSERT_TRUE(stopped);
-            EXPECT_EQ(stopped->errorCase(), CameraRecorderError::Case::noFramesCaptured);
-            EXPECT_TRUE(stopped->stoppedWhileSettingUp()) << "frames came; the file was still being made";
-        }
         EXPECT_FALSE(recorder.isRecording());
-        EXPECT_TRUE(
-            waitUntil([&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
-                20'000, "the file created after its recording ended to be removed"))
-            << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        if (row.during == During::stop) {
+            EXPECT_TRUE(stopWaitsForTheFile) << "the stop finished a file that was not made";
+            ASSERT_TRUE(zunoAwait(*stopping, 20'000, "the stop"));
+            const CameraRecordingResult result = stopping->result();
+            EXPECT_EQ(result.url, url);
+            // Every frame taken before the stop (one in hand at the stop too), all while the file was made.
+            EXPECT_EQ(result.frameCount, taken) << "the frames taken before the stop are kept";
+            EXPECT_EQ(probeRecording(url, 0, 0).packets, taken);
+        } else {
+            EXPECT_TRUE(
+                waitUntil([&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
+                    20'000, "the file created after its recording was cancelled to be removed"))
+                << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        }
         EXPECT_EQ(snapshots.snapshots().back(), CameraRecordingSnapshot::idle());
         EXPECT_EQ(stopError(recorder).errorCase(), CameraRecorderError::Case::notRecording);
     }
@@ -1057,7 +1036,8 @@ TEST_F(CameraVideoRecorderTest, NoRoomToCreateTheFileIsTheDiskFullWhateverTheErr
         SyntheticFrames frames(320, 240);
         const qsizetype linesBefore = recorderLines().size();
         recorder.startRecording(folder(), kStart);
-        EXPECT_FALSE(recorder.append(frames.frame(0, 1.0)));
+        // Taken while its file is made, unless the queue's failure came first.
+        recorder.append(frames.frame(0, 1.0));
         ASSERT_TRUE(endedByItself(snapshots));
         const CameraRecorderError error = stopError(recorder);
         EXPECT_EQ(error.errorCase(), CameraRecorderError::Case::writerFailed);

@@ -194,6 +194,80 @@ CameraRecorderFrame SyntheticFrames::frame(int index, double timestampSeconds)
     return CameraRecorderFrame { m_pixels.data(), m_width, m_height, m_bytesPerRow, timestampSeconds };
 }
 
+MarkedFrames::MarkedFrames()
+    : m_pixels(std::size_t(kWidth) * kHeight * 4, 0x80)
+{
+    for (std::size_t i = 3; i < m_pixels.size(); i += 4)
+        m_pixels[i] = 255;
+}
+
+CameraRecorderFrame MarkedFrames::frame(int index, double timestampSeconds)
+{
+    constexpr int kBlock = 32;
+    // Below the mark, noise that changes with every frame: each costs the encoder what a camera's does.
+    std::uint32_t state = 2654435761u * std::uint32_t(index + 1);
+    for (std::size_t at = std::size_t(kBlock) * kWidth * 4; at < m_pixels.size(); at += 4) {
+        state = state * 1664525u + 1013904223u;
+        m_pixels[at] = m_pixels[at + 1] = m_pixels[at + 2] = std::uint8_t(64 + (state >> 25));
+    }
+    for (int bit = 0; bit < kWidth / kBlock; ++bit) {
+        const std::uint8_t level = (index >> bit) & 1 ? 255 : 0;
+        for (int y = 0; y < kBlock; ++y) {
+            std::uint8_t *p = m_pixels.data() + (std::size_t(y) * kWidth + std::size_t(bit) * kBlock) * 4;
+            for (int x = 0; x < kBlock; ++x, p += 4)
+                p[0] = p[1] = p[2] = level;
+        }
+    }
+    return CameraRecorderFrame { m_pixels.data(), kWidth, kHeight, std::ptrdiff_t(kWidth) * 4, timestampSeconds };
+}
+
+std::vector<int> decodedFrameMarks(const QString &path)
+{
+    std::vector<int> marks;
+    AVFormatContext *format = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
+        return marks;
+    const AVCodec *decoder = nullptr;
+    const int index = avformat_find_stream_info(format, nullptr) < 0
+        ? -1
+        : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    AVCodecContext *codec = index >= 0 && decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    if (codec
+        && (avcodec_parameters_to_context(codec, format->streams[index]->codecpar) < 0
+            || avcodec_open2(codec, decoder, nullptr) < 0))
+        avcodec_free_context(&codec);
+    if (codec) {
+        AVPacket *packet = av_packet_alloc();
+        AVFrame *frame = av_frame_alloc();
+        const auto receive = [&] {
+            while (avcodec_receive_frame(codec, frame) == 0) {
+                int mark = 0;
+                for (int bit = 0; bit < MarkedFrames::kWidth / 32 && 32 * bit + 16 < frame->width; ++bit) {
+                    if (frame->data[0][16 * frame->linesize[0] + 32 * bit + 16] > 128)
+                        mark |= 1 << bit;
+                }
+                marks.push_back(mark);
+                av_frame_unref(frame);
+            }
+        };
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index) {
+                avcodec_send_packet(codec, packet);
+                receive();
+            }
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(codec, nullptr);
+        receive();
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+    }
+    avformat_close_input(&format);
+    return marks;
+}
+
 std::shared_ptr<ZunoAppLogger> makeTestLogger(const QString &directory)
 {
     return std::make_shared<ZunoAppLogger>(QStringLiteral("ZunoCamRecorderTests"), directory);
@@ -254,4 +328,32 @@ bool RecorderTestHold::heldByTheTest()
 {
     std::lock_guard lock(m_mutex);
     return m_entered && !m_ranOut;
+}
+
+HeldCreation::HeldCreation(std::chrono::milliseconds most, int error)
+    : m_hold(most, RecorderTestHold::Arming::always)
+    , m_error(error)
+{
+}
+
+CameraVideoRecorder::FileCreator HeldCreation::creator()
+{
+    return [this](const QByteArray &fileName, int *error) -> std::unique_ptr<CameraRecordingFile> {
+        {
+            std::lock_guard lock(m_mutex);
+            m_thread = std::this_thread::get_id();
+        }
+        m_hold.enter();
+        if (m_error) {
+            *error = m_error;
+            return nullptr;
+        }
+        return CameraRecordingFile::create(fileName, error);
+    };
+}
+
+std::thread::id HeldCreation::thread()
+{
+    std::lock_guard lock(m_mutex);
+    return m_thread;
 }

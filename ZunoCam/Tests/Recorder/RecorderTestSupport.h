@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CameraRecorderFrame.h"
+#include "CameraVideoRecorder.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // What a test reads back from an MP4 file through libavformat and libavcodec.
@@ -59,6 +61,23 @@ private:
     std::vector<std::uint8_t> m_pixels;
 };
 
+// Pictures that carry their index: the top band holds it in binary (bit i a 32 x 32 block at x = 32 i,
+// white for 1), the rest grey noise that changes with each frame, so a decoded file tells which frames
+// it holds and in what order.
+class MarkedFrames {
+public:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 240;
+    MarkedFrames();
+    CameraRecorderFrame frame(int index, double timestampSeconds);
+
+private:
+    std::vector<std::uint8_t> m_pixels;
+};
+// The indices MarkedFrames painted into each decoded picture of the file, in output order; empty when
+// the file cannot be opened.
+std::vector<int> decodedFrameMarks(const QString &path);
+
 class ZunoAppLogger;
 
 // A logger of its own for one test, writing below `directory`.
@@ -89,4 +108,26 @@ private:
     bool m_entered = false;
     bool m_released = false;
     bool m_ranOut = false;
+};
+
+// A file creation the test holds, as a slow or network disk would: it waits until released, or at
+// most `most` (a recorder that waits for it under a lock would otherwise hang the test), and tells
+// which ended it, and on which thread it ran. `error`, when set, fails the creation with that errno
+// instead.
+class HeldCreation {
+public:
+    explicit HeldCreation(std::chrono::milliseconds most, int error = 0);
+    CameraVideoRecorder::FileCreator creator();
+    bool entered() { return m_hold.entered(); }
+    void release() { m_hold.release(); }
+    // The creation was let go by the test, not by running out of time.
+    bool releasedByTheTest() { return m_hold.heldByTheTest(); }
+    // The thread the creation ran on; a default id before it ran.
+    std::thread::id thread();
+
+private:
+    RecorderTestHold m_hold;
+    const int m_error;
+    std::mutex m_mutex;
+    std::thread::id m_thread;
 };

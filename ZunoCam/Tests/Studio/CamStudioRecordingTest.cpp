@@ -404,6 +404,11 @@ TEST_F(StudioRecordingTest, RecordingEndedForWantOfRoomSaysWhyAndNamesTheFile)
                            "ZunoCam-20260101-120000.mp4"),
             QStringLiteral("Dosya boyut sınırına ulaştığı için kayıt durduruldu. Video kaydedildi: "
                            "ZunoCam-20260101-120000.mp4") },
+        { "stopped, the file made too late", saved(Ending::fileNotReady),
+            QStringLiteral("The recording was stopped because the recordings folder took too long to make its "
+                           "file. Saved MP4: ZunoCam-20260101-120000.mp4"),
+            QStringLiteral("Kayıt klasörü dosyayı çok geç oluşturduğu için kayıt durduruldu. Video kaydedildi: "
+                           "ZunoCam-20260101-120000.mp4") },
         { "failed, kept without its index", CameraRecorderError::writerFailed(written, ENOSPC, file, false),
             QStringLiteral("The recording failed: the disk is full. What was recorded until then is kept in "
                            "ZunoCam-20260101-120000.mp4, but the file may not play."),

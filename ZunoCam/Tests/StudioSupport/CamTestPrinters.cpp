@@ -41,6 +41,8 @@ const char *endingName(CameraRecordingResult::Ending ending)
         return "diskNearlyFull";
     case CameraRecordingResult::Ending::fileSizeLimit:
         return "fileSizeLimit";
+    case CameraRecordingResult::Ending::fileNotReady:
+        return "fileNotReady";
     }
     return "unknown";
 }

@@ -95,6 +95,11 @@ QString recordingSaved(const CameraRecordingResult &result, ZunoLanguage languag
             QStringLiteral("The recording was stopped because the file reached its size limit. %1"),
             QStringLiteral("Dosya boyut sınırına ulaştığı için kayıt durduruldu. %1"), language)
             .arg(saved);
+    case CameraRecordingResult::Ending::fileNotReady:
+        return zunoText(QStringLiteral("The recording was stopped because the recordings folder took too long "
+                                       "to make its file. %1"),
+            QStringLiteral("Kayıt klasörü dosyayı çok geç oluşturduğu için kayıt durduruldu. %1"), language)
+            .arg(saved);
     }
     return saved;
 }

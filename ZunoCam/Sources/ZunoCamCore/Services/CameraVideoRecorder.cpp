@@ -33,6 +33,9 @@ constexpr int kMostNamesLookedAt = kLastSuffix + 10;
 // A frame whose time falls on a frame slot already taken moves to the next free one, unless that
 // puts it this many slots or more ahead of its own time: then it is dropped.
 constexpr double kMostSlotsAhead = 1.5;
+// Seconds of video, at the recording's average bit rate, held in memory while its file is being made
+// (20 MB at 720p): a folder slower than that ends the recording there.
+constexpr std::int64_t kHeldSeconds = 20;
 
 QFuture<CameraRecordingResult> failedFuture(const CameraRecorderError &error)
 {
@@ -81,6 +84,31 @@ struct PendingLog {
     QString message;
 };
 
+// How a writer that could not be set up (its file not made, its encoder or its file's header refused)
+// is reported: the error for the stop and the one line of the log. `removed`: the file it had made
+// and removed, empty when none.
+std::pair<CameraRecorderError, PendingLog> setUpFailure(
+    const CameraMP4Writer::SetupError &failure, const QString &removed)
+{
+    QString reason = failure.message();
+    if (failure.stage() == CameraMP4Writer::SetupStage::input)
+        reason = QStringLiteral("MP4 writer rejected H.264 video input (%1).").arg(reason);
+    else if (failure.stage() == CameraMP4Writer::SetupStage::start && reason.isEmpty())
+        reason = QStringLiteral("Unable to start writing.");
+    if (const std::optional<QString> words = noRoomWords(failure.systemError())) {
+        // The same account as when the room kept before the first frame ran out.
+        return { CameraRecorderError::writerFailed(*words, failure.systemError()),
+            PendingLog { ZunoLogLevel::error,
+                nothingRecordedLine(QStringLiteral("MP4 recording failed: ") + *words, removed) } };
+    }
+    const CameraRecorderError error = CameraRecorderError::writerSetupFailed(reason);
+    // A file that cannot be opened keeps the platform's own text.
+    const QString description
+        = failure.stage() == CameraMP4Writer::SetupStage::file ? reason : error.localizedDescription();
+    return { error,
+        PendingLog { ZunoLogLevel::error, QStringLiteral("MP4 writer configuration failed: ") + description } };
+}
+
 } // namespace
 
 struct CameraVideoRecorder::ActiveSession {
@@ -90,13 +118,14 @@ struct CameraVideoRecorder::ActiveSession {
     // created the file; then the file it created (the next free name when another took the picked
     // one meanwhile). Only a created file is ever removed.
     QString outputURL;
-    // Shared with a frame's hand-off in progress, which never outlives the session's end (see
-    // m_handOffLock).
+    // Made by the first usable frame, which it takes; it holds the encoded video in memory until the
+    // queue has made its file. Shared with a frame's hand-off in progress, which never outlives the
+    // session's end (see m_handOffLock), and with the queue's creation of its file.
     std::shared_ptr<CameraMP4Writer> writer;
-    // A usable frame asked the queue to set the writer up; frames are dropped until it is ready.
+    // The first usable frame is making the writer (on the video queue, for a moment).
     bool settingUp = false;
     std::optional<QSize> videoSize;
-    // Time of the first frame in the file: the first taken after the writer was ready.
+    // Time of the first frame in the file: the first usable one.
     std::optional<double> firstPTS;
     std::optional<double> lastPTS;
     // Frames sit on slots of 1/kExpectedFrameRate s from the first one, one frame per slot, so the
@@ -104,6 +133,8 @@ struct CameraVideoRecorder::ActiveSession {
     std::int64_t lastSlot = -1;
     std::int64_t framesOnTakenSlots = 0; // dropped: no free slot near their time
     std::int64_t frameCount = 0; // frames handed to the writer
+    // A frame is being copied into the writer (a stop finishes the file with it).
+    bool frameInHand = false;
     // The progress reported: what is in the file, not what was handed to the encoder.
     std::int64_t reportedFrames = 0;
     std::int64_t lastReportedSecond = -1;
@@ -111,7 +142,9 @@ struct CameraVideoRecorder::ActiveSession {
     CameraRecordingSnapshot snapshot() const
     {
         const CameraMP4Writer::InFile inFile = writer ? writer->inFile() : CameraMP4Writer::InFile {};
-        return CameraRecordingSnapshot { true, inFile.seconds, inFile.frames, outputURL };
+        // The file made, from when it is made: before any of its frames is counted.
+        const QString made = writer ? writer->path() : QString();
+        return CameraRecordingSnapshot { true, inFile.seconds, inFile.frames, made.isEmpty() ? outputURL : made };
     }
 
     // The slot for a frame at `time` in a file whose first frame is at `first`; none when the frame
@@ -132,7 +165,7 @@ struct CameraVideoRecorder::ActiveSession {
 
 CameraVideoRecorder::CameraVideoRecorder(
     std::shared_ptr<ZunoAppLogger> logger, FreeSpaceReader freeSpace, FileCreator createFile)
-    : CameraVideoRecorder(std::move(logger), Seams { std::move(freeSpace), std::move(createFile), {}, {} })
+    : CameraVideoRecorder(std::move(logger), Seams { std::move(freeSpace), std::move(createFile), {}, {}, 0 })
 {
 }
 
@@ -153,7 +186,12 @@ CameraVideoRecorder::~CameraVideoRecorder()
         session = std::move(m_activeSession);
         setStateLocked(LifecycleState::idle);
     }
-    // Queued set-ups now find their recording gone and remove what they made; queued discards run.
+    {
+        // A frame being handed over has queued what it started (its writer's file) before the queue
+        // stops.
+        std::lock_guard handOff(m_handOffLock);
+    }
+    // Queued work runs: folders, the files of writers (a finish waits for its file), discards.
     m_queue->stop();
     try {
         finishing.waitForFinished();
@@ -188,13 +226,18 @@ void CameraVideoRecorder::discardFile(ActiveSession &session)
 
 void CameraVideoRecorder::discardLater(std::shared_ptr<ActiveSession> session, QString line)
 {
+    // After the queue made the writer's file, if it was to: a line ending in a space is followed by the
+    // name of the file.
     m_queue->async([this, session = std::move(session), line = std::move(line)] {
         {
             // A hand-off to its writer ends first; none starts after, the session left the state.
             std::lock_guard handOff(m_handOffLock);
         }
+        const QString made = session->writer ? session->writer->path() : QString();
         discardFile(*session);
-        m_logger->log(ZunoLogLevel::warn, kCategory, line);
+        m_logger->log(ZunoLogLevel::warn, kCategory,
+            line.endsWith(QLatin1Char(' ')) ? line + fileName(made.isEmpty() ? session->outputURL : made)
+                                           : line);
     });
 }
 
@@ -273,8 +316,12 @@ void CameraVideoRecorder::prepareFolder(std::uint64_t serial, const QString &fol
         failure = std::current_exception();
     }
 
+    // The file of this recording's writer is made after this, on this queue.
+    m_prepared = Prepared { serial, url, failure };
+
     bool ended = false;
     StatusCallback callback;
+    std::unique_ptr<ActiveSession> dropped;
     {
         std::lock_guard lock(m_lock);
         const bool current
@@ -286,14 +333,21 @@ void CameraVideoRecorder::prepareFolder(std::uint64_t serial, const QString &fol
             promise.start();
             promise.setException(failure);
             promise.finish();
+            dropped = std::move(m_activeSession);
             setStateLocked(LifecycleState::idle);
-            m_activeSession.reset();
             ended = true;
             callback = m_onStatusChange;
         } else if (current) {
             m_activeSession->outputURL = url;
             publishLocked(m_activeSession->snapshot());
         }
+    }
+    if (dropped && dropped->writer) {
+        // Frames it took have nowhere to go: its encoder stops once no hand-off uses it.
+        {
+            std::lock_guard handOff(m_handOffLock);
+        }
+        dropped->writer->cancel();
     }
     if (!failure) {
         m_logger->log(
@@ -313,8 +367,6 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
     // Under the state's mutex only pointers and numbers move: the frame is copied after it, into the
     // writer's own buffer, while this lock keeps a finish or a discard of that writer waiting.
     std::unique_lock handOff(m_handOffLock);
-    std::optional<WriterPlan> plan;
-    bool unusableSize = false;
     std::shared_ptr<CameraMP4Writer> writer;
     std::uint64_t serial = 0;
     double first = time;
@@ -322,55 +374,67 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
     bool ready = false;
     std::optional<CameraRecordingSnapshot> report;
     StatusCallback callback;
-    {
-        std::lock_guard lock(m_lock);
-        if (m_seams.duringHandOff)
-            m_seams.duringHandOff();
-        if (m_state != LifecycleState::recording || !m_activeSession || m_activeSession->settingUp)
-            return false;
-        ActiveSession &session = *m_activeSession;
-        if (!session.writer) {
-            // The first usable frame has the queue set the file and the encoder up; this one and those
-            // that come meanwhile go on to the preview only.
-            const std::optional<QSize> size = evenDimensions(QSizeF(frame.width, frame.height));
-            unusableSize = !size;
-            if (size) {
-                session.settingUp = true;
-                plan = WriterPlan { session.serial, *size };
+    for (;;) {
+        std::optional<WriterPlan> plan;
+        bool unusableSize = false;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_seams.duringHandOff)
+                m_seams.duringHandOff();
+            if (m_state != LifecycleState::recording || !m_activeSession || m_activeSession->settingUp)
+                return false;
+            ActiveSession &session = *m_activeSession;
+            if (!session.writer) {
+                // The first usable frame makes the writer, which takes it: the file starts with it.
+                const std::optional<QSize> size = evenDimensions(QSizeF(frame.width, frame.height));
+                unusableSize = !size;
+                if (size) {
+                    session.settingUp = true;
+                    plan = WriterPlan { session.serial, *size };
+                }
+            } else if (session.writer->status() == CameraMP4Writer::Status::failed
+                || session.writer->limitReached() != CameraMP4Writer::Limit::none) {
+                // Writing failed (a removed drive, a disk filled by someone else, a file that could not
+                // be made) or the room ran out: the recording ends now, not at stop. A writer that was
+                // never set up has nothing to finish: the idle snapshot follows its failure's line, as
+                // when the queue finds it (makeFile).
+                if (session.writer->setupError()) {
+                    endByItselfLocked(m_onStatusChange);
+                } else {
+                    endByItselfLocked({});
+                    report = CameraRecordingSnapshot::idle();
+                    callback = m_onStatusChange;
+                }
+            } else {
+                writer = session.writer;
+                serial = session.serial;
+                ready = writer->status() == CameraMP4Writer::Status::writing
+                    && writer->isReadyForMoreMediaData();
+                first = session.firstPTS.value_or(time);
+                const bool later = !session.lastPTS || time > *session.lastPTS;
+                slot = later ? session.slotFor(time, first) : std::nullopt;
+                if (later && !slot)
+                    ++session.framesOnTakenSlots;
+                session.frameInHand = ready && slot;
             }
-        } else if (session.writer->status() == CameraMP4Writer::Status::failed
-            || session.writer->limitReached() != CameraMP4Writer::Limit::none) {
-            // Writing failed (a removed drive, a disk filled by someone else) or the room ran out: the
-            // recording ends now, not at stop.
-            endByItselfLocked();
-            report = CameraRecordingSnapshot::idle();
-            callback = m_onStatusChange;
-        } else {
-            writer = session.writer;
-            serial = session.serial;
-            ready = writer->status() == CameraMP4Writer::Status::writing && writer->isReadyForMoreMediaData();
-            first = session.firstPTS.value_or(time);
-            const bool later = !session.lastPTS || time > *session.lastPTS;
-            slot = later ? session.slotFor(time, first) : std::nullopt;
-            if (later && !slot)
-                ++session.framesOnTakenSlots;
         }
-    }
-    if (!writer)
-        handOff.unlock(); // no frame to hand over: nothing below waits for this one
-    if (plan) {
-        m_queue->async([this, plan = *plan] { setUpWriter(plan); });
-        return false;
-    }
-    if (unusableSize) {
-        // The recording waits for a frame it can use.
-        m_logger->log(ZunoLogLevel::error, kCategory,
-            QStringLiteral("Invalid frame dimensions for MP4 recording: (%1, %2)")
-                .arg(frame.width)
-                .arg(frame.height));
-        return false;
+        if (unusableSize) {
+            handOff.unlock();
+            // The recording waits for a frame it can use.
+            m_logger->log(ZunoLogLevel::error, kCategory,
+                QStringLiteral("Invalid frame dimensions for MP4 recording: (%1, %2)")
+                    .arg(frame.width)
+                    .arg(frame.height));
+            return false;
+        }
+        if (!plan)
+            break;
+        if (!startWriter(*plan, handOff))
+            return false;
+        // The writer is in place: this frame is its first.
     }
     if (!writer) {
+        handOff.unlock(); // no frame to hand over: nothing below waits for this one
         if (report && callback)
             callback(*report);
         return false;
@@ -386,6 +450,7 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
         std::lock_guard lock(m_lock);
         if (m_state == LifecycleState::recording && m_activeSession && m_activeSession->serial == serial) {
             ActiveSession &session = *m_activeSession;
+            session.frameInHand = false;
             if (written) {
                 if (!session.firstPTS)
                     session.firstPTS = first;
@@ -412,92 +477,118 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
     return written;
 }
 
-void CameraVideoRecorder::setUpWriter(const WriterPlan &plan)
+bool CameraVideoRecorder::startWriter(const WriterPlan &plan, std::unique_lock<std::mutex> &handOff)
 {
-    QString outputURL;
-    {
-        std::lock_guard lock(m_lock);
-        if (m_state != LifecycleState::recording || !m_activeSession
-            || m_activeSession->serial != plan.serial)
-            return; // stopped or cancelled meanwhile: nothing is made
-        outputURL = m_activeSession->outputURL;
-    }
-
-    // Creating the file, syncing its folder, writing its start and opening the encoder may wait on a
-    // slow disk: no lock is held meanwhile, and the video queue goes on. The file's timeline starts
-    // at the first frame taken once it is ready.
+    // On the video queue, but nothing here waits: the encoder sets itself up on its own thread and
+    // holds its video in memory until the queue has made the file (makeFile).
     std::shared_ptr<CameraMP4Writer> writer;
-    std::optional<CameraMP4Writer::SetupError> failure;
+    QString failure;
     try {
-        const CameraMP4Writer::Settings settings { plan.size.width(), plan.size.height(),
-            recommendedBitrate(plan.size.width(), plan.size.height()), kExpectedFrameRate,
-            std::numeric_limits<double>::quiet_NaN(), m_seams.freeSpace,
-            &CameraVideoRecorder::nextRecordingURL, m_seams.createFile };
-        writer = std::make_shared<CameraMP4Writer>(outputURL, settings);
+        const std::int64_t bitRate = recommendedBitrate(plan.size.width(), plan.size.height());
+        const CameraMP4Writer::Settings settings { plan.size.width(), plan.size.height(), bitRate,
+            kExpectedFrameRate, std::numeric_limits<double>::quiet_NaN(), m_seams.freeSpace,
+            &CameraVideoRecorder::nextRecordingURL, m_seams.createFile,
+            m_seams.heldVideoBytes > 0 ? m_seams.heldVideoBytes : bitRate / 8 * kHeldSeconds };
+        writer = std::make_shared<CameraMP4Writer>(settings);
     } catch (const CameraMP4Writer::SetupError &error) {
-        failure = error;
+        failure = error.message();
+    } catch (const std::exception &error) {
+        // No memory for its buffers, or no thread for it.
+        failure = QString::fromLocal8Bit(error.what());
     }
 
-    std::optional<PendingLog> line;
-    std::optional<CameraRecordingSnapshot> report;
+    bool installed = false;
+    bool ended = false;
     StatusCallback callback;
     {
         std::lock_guard lock(m_lock);
         const bool current = m_state == LifecycleState::recording && m_activeSession
             && m_activeSession->serial == plan.serial;
-        if (current && writer) {
-            ActiveSession &session = *m_activeSession;
-            session.settingUp = false;
-            if (writer->path() != session.outputURL) {
-                line = PendingLog { ZunoLogLevel::info,
-                    QStringLiteral("MP4 recording file %1 was made by another meanwhile; recording to %2")
-                        .arg(fileName(session.outputURL), fileName(writer->path())) };
-                session.outputURL = writer->path();
-            }
-            session.writer = std::move(writer);
-            session.videoSize = plan.size;
-            publishLocked(session.snapshot());
-        } else if (current) {
-            QString reason = failure->message();
-            if (failure->stage() == CameraMP4Writer::SetupStage::input)
-                reason = QStringLiteral("MP4 writer rejected H.264 video input (%1).").arg(reason);
-            else if (failure->stage() == CameraMP4Writer::SetupStage::start && reason.isEmpty())
-                reason = QStringLiteral("Unable to start writing.");
-            CameraRecorderError setupError = CameraRecorderError::writerSetupFailed(reason);
-            if (const std::optional<QString> words = noRoomWords(failure->systemError())) {
-                // The same account as when the room kept before the first frame ran out.
-                setupError = CameraRecorderError::writerFailed(*words, failure->systemError());
-                line = PendingLog { ZunoLogLevel::error,
-                    nothingRecordedLine(
-                        QStringLiteral("MP4 recording failed: ") + *words, failure->removedFile()) };
+        if (current) {
+            m_activeSession->settingUp = false;
+            if (writer) {
+                m_activeSession->writer = writer;
+                m_activeSession->videoSize = plan.size;
+                installed = true;
             } else {
-                // A file that cannot be opened keeps the platform's own text.
-                const QString description = failure->stage() == CameraMP4Writer::SetupStage::file
-                    ? reason
-                    : setupError.localizedDescription();
-                line = PendingLog { ZunoLogLevel::error,
-                    QStringLiteral("MP4 writer configuration failed: ") + description };
+                // The recording is over, but not silently: the next stop reports the failure.
+                m_endedByItself = failedFuture(CameraRecorderError::writerSetupFailed(failure));
+                setStateLocked(LifecycleState::idle);
+                m_activeSession.reset();
+                ended = true;
+                callback = m_onStatusChange;
             }
-            // The recording is over, but not silently: the next stop reports the failure. The writer
-            // removed the file it had made.
-            m_endedByItself = failedFuture(setupError);
-            setStateLocked(LifecycleState::idle);
-            m_activeSession.reset();
-            report = CameraRecordingSnapshot::idle();
-            callback = m_onStatusChange;
         }
     }
-    if (writer) {
-        // Its recording was stopped or cancelled meanwhile, and reported without a frame: the file
-        // this writer created goes with it.
-        writer->cancel();
-        writer->removeFile();
-        writer.reset();
+    if (installed) {
+        m_queue->async([this, serial = plan.serial, writer] { makeFile(serial, writer); });
+        return true;
     }
-    if (line)
-        m_logger->log(line->level, kCategory, line->message);
-    if (report && callback)
-        callback(*report);
+    if (writer) {
+        // Stopped or cancelled meanwhile, and reported without a frame: its encoder ends on the queue.
+        m_queue->async([writer = std::move(writer)]() mutable { writer.reset(); });
+    }
+    handOff.unlock(); // no frame to hand over: the log and the callback wait for nothing
+    if (ended) {
+        m_logger->log(ZunoLogLevel::error, kCategory,
+            QStringLiteral("MP4 writer configuration failed: ")
+                + CameraRecorderError::writerSetupFailed(failure).localizedDescription());
+        if (callback)
+            callback(CameraRecordingSnapshot::idle());
+    }
+    return false;
+}
+
+void CameraVideoRecorder::makeFile(std::uint64_t serial, const std::shared_ptr<CameraMP4Writer> &writer)
+{
+    // Creating the file, syncing its folder and writing its start may wait on a slow disk: no lock is
+    // held meanwhile, the video queue goes on and the encoder keeps its video in memory. A stop that
+    // came meanwhile finishes the file once it is made.
+    std::optional<CameraMP4Writer::SetupError> failure;
+    QString picked;
+    if (m_prepared.serial != serial || m_prepared.failure) {
+        // The folder could not be made (the recording ended by itself, unless it was stopped first).
+        QString why = QStringLiteral("the recordings folder could not be made");
+        int systemError = 0;
+        try {
+            if (m_prepared.serial == serial)
+                std::rethrow_exception(m_prepared.failure);
+        } catch (const std::filesystem::filesystem_error &error) {
+            why = QString::fromLocal8Bit(error.what());
+            systemError = error.code().category() == std::generic_category()
+                    || error.code().category() == std::system_category()
+                ? error.code().value()
+                : 0;
+        } catch (...) {
+        }
+        writer->fileNotMade(why, systemError);
+    } else {
+        picked = m_prepared.url;
+        try {
+            writer->createFile(picked);
+        } catch (const CameraMP4Writer::SetupError &error) {
+            failure = error;
+        }
+    }
+
+    std::optional<PendingLog> line;
+    {
+        std::lock_guard lock(m_lock);
+        const bool current = m_state == LifecycleState::recording && m_activeSession
+            && m_activeSession->serial == serial && m_activeSession->writer == writer;
+        if (current && failure) {
+            // The recording is over: finished on a worker, which reports the failure, then the idle
+            // snapshot.
+            endByItselfLocked(m_onStatusChange);
+        } else if (current && !picked.isEmpty() && !writer->path().isEmpty()) {
+            m_activeSession->outputURL = writer->path();
+            publishLocked(m_activeSession->snapshot());
+        }
+    }
+    if (!failure && !picked.isEmpty() && !writer->path().isEmpty() && writer->path() != picked)
+        m_logger->log(ZunoLogLevel::info, kCategory,
+            QStringLiteral("MP4 recording file %1 was made by another meanwhile; recording to %2")
+                .arg(fileName(picked), fileName(writer->path())));
 }
 
 QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
@@ -515,7 +606,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
             return failedFuture(CameraRecorderError::notRecording());
         }
         session = std::move(m_activeSession);
-        if (!session->writer || session->frameCount < 1) {
+        if (!session->writer || (session->frameCount < 1 && !session->frameInHand)) {
             // Nothing to finish: idle at once, the file (if any) goes on the queue.
             setStateLocked(LifecycleState::idle);
         } else {
@@ -524,7 +615,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
         callback = m_onStatusChange;
     }
 
-    if (!session->writer || session->frameCount < 1) {
+    if (!session->writer || (session->frameCount < 1 && !session->frameInHand)) {
         // Frames did arrive while the file was being set up: say so, not that none came.
         const bool settingUp = session->settingUp || (session->writer && session->frameCount < 1);
         if (callback)
@@ -547,12 +638,12 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
     return future;
 }
 
-void CameraVideoRecorder::endByItselfLocked()
+void CameraVideoRecorder::endByItselfLocked(StatusCallback callback)
 {
     std::shared_ptr<ActiveSession> session = std::move(m_activeSession);
     setStateLocked(LifecycleState::finishing);
-    // The idle snapshot was reported when it ended.
-    m_finishing = QtConcurrent::run([this, session] { return finishAndSettle(session, {}); });
+    m_finishing = QtConcurrent::run(
+        [this, session, callback = std::move(callback)] { return finishAndSettle(session, callback); });
     m_endedByItself = m_finishing;
 }
 
@@ -586,14 +677,26 @@ CameraRecordingResult CameraVideoRecorder::finishFile(ActiveSession &session) co
 {
     CameraMP4Writer &writer = *session.writer;
     const bool failedWhileRecording = writer.status() == CameraMP4Writer::Status::failed;
-    // After a failure the index is still attempted, so that what was recorded stays playable.
+    // After a failure the index is still attempted, so that what was recorded stays playable. Waits
+    // for the file when the queue is still making it.
     const CameraMP4Writer::Status status = writer.finish();
     const CameraMP4Writer::Limit limit = writer.limitReached();
     const std::int64_t frames = writer.framesWritten();
     const double duration = writer.writtenSeconds();
-    const QString name = fileName(session.outputURL);
+    const QString url = writer.path().isEmpty() ? session.outputURL : writer.path();
+    const QString name = fileName(url);
     const auto log
         = [this](ZunoLogLevel level, const QString &message) { m_logger->log(level, kCategory, message); };
+
+    if (const std::optional<CameraMP4Writer::SetupError> setUp = writer.setupError()) {
+        // Its file, its encoder or its file's header could not be made: nothing reached a file.
+        QString removed = setUp->removedFile();
+        if (writer.removeFile())
+            removed = writer.path();
+        const auto [error, line] = setUpFailure(*setUp, removed);
+        log(line.level, line.message);
+        throw error;
+    }
 
     if (session.framesOnTakenSlots > 0)
         log(ZunoLogLevel::info,
@@ -607,6 +710,10 @@ CameraRecordingResult CameraVideoRecorder::finishFile(ActiveSession &session) co
     else if (frames > 0 && limit == CameraMP4Writer::Limit::fileSize)
         log(ZunoLogLevel::warn,
             QStringLiteral("MP4 recording stopped early: the file is near the largest size allowed"));
+    else if (frames > 0 && limit == CameraMP4Writer::Limit::fileNotReady)
+        log(ZunoLogLevel::warn,
+            QStringLiteral("MP4 recording stopped early: its file was still being made when the video "
+                           "kept in memory for it was full"));
 
     if (status == CameraMP4Writer::Status::completed && frames > 0) {
         log(ZunoLogLevel::info,
@@ -616,10 +723,19 @@ CameraRecordingResult CameraVideoRecorder::finishFile(ActiveSession &session) co
         using Ending = CameraRecordingResult::Ending;
         const Ending ending = limit == CameraMP4Writer::Limit::diskSpace ? Ending::diskNearlyFull
             : limit == CameraMP4Writer::Limit::fileSize                  ? Ending::fileSizeLimit
+            : limit == CameraMP4Writer::Limit::fileNotReady              ? Ending::fileNotReady
                                                                          : Ending::requested;
-        return CameraRecordingResult { session.outputURL, duration, frames, ending };
+        return CameraRecordingResult { url, duration, frames, ending };
     }
 
+    if (status == CameraMP4Writer::Status::completed && frames == 0 && limit == CameraMP4Writer::Limit::none) {
+        // The one frame in hand at the stop was refused after all.
+        const bool removed = writer.removeFile();
+        log(ZunoLogLevel::warn,
+            QStringLiteral("MP4 recording stopped before any video frames were captured.")
+                + (removed ? QStringLiteral(" The file is removed: ") + name : QString()));
+        throw CameraRecorderError::noFramesCaptured();
+    }
     int systemError = writer.systemError();
     // Not one frame had room.
     if (status == CameraMP4Writer::Status::completed)
@@ -634,8 +750,7 @@ CameraRecordingResult CameraVideoRecorder::finishFile(ActiveSession &session) co
         : QStringLiteral("MP4 recording failed to finalize: ");
     if (frames == 0) {
         // Not one frame reached the file: there is nothing to keep.
-        writer.removeFile();
-        log(ZunoLogLevel::error, nothingRecordedLine(failed + message, session.outputURL));
+        log(ZunoLogLevel::error, nothingRecordedLine(failed + message, writer.removeFile() ? url : QString()));
         throw CameraRecorderError::writerFailed(message, systemError);
     }
     log(ZunoLogLevel::error, failed + message);
@@ -645,7 +760,7 @@ CameraRecordingResult CameraVideoRecorder::finishFile(ActiveSession &session) co
                        .arg(name, formatDuration(duration))
                        .arg(frames)
                  : QStringLiteral("MP4 recording kept without its index, it may not play: ") + name);
-    throw CameraRecorderError::writerFailed(message, systemError, session.outputURL, playable);
+    throw CameraRecorderError::writerFailed(message, systemError, url, playable);
 }
 
 void CameraVideoRecorder::cancelRecording()
@@ -664,7 +779,7 @@ void CameraVideoRecorder::cancelRecording()
         return;
     if (callback)
         callback(CameraRecordingSnapshot::idle());
-    discardLater(session, QStringLiteral("MP4 recording cancelled: ") + fileName(session->outputURL));
+    discardLater(session, QStringLiteral("MP4 recording cancelled: "));
 }
 
 CameraRecordingSnapshot CameraVideoRecorder::currentSnapshot() const

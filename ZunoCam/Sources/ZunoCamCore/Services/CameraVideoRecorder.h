@@ -15,17 +15,20 @@
 #include <QTimeZone>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+class CameraMP4Writer;
 class ZunoAppLogger;
 class ZunoSerialQueue;
 
 // Records the processed camera frames into H.264 MP4 files (no audio), one recording at a time:
-// idle -> recording -> finishing -> idle. The file's encoder is made on the first frame, so its size
-// follows the frames. Logs with the category "recorder".
+// idle -> recording -> finishing -> idle. The file's encoder is made by the first frame, which it takes,
+// so its size follows the frames and the file starts with that frame. Logs with the category
+// "recorder".
 //
 // What was recorded is never deleted: a recording stops by itself while its file can still be
 // finished when the disk is nearly full or the file nears the largest size allowed, and a file whose
@@ -37,13 +40,14 @@ class ZunoSerialQueue;
 // wait, and is never held while a callback runs or the logger writes, so the owner's thread never waits
 // on the disk or the encoder through it. `currentSnapshot` and `isRecording` read what that mutex last
 // published, under a lock of their own held only to copy it. The recorder's own serial queue makes the
-// folder, picks the name, creates the file (and syncs its folder) and opens the encoder, and removes a
-// file that holds no frame; the log lines of starts, stops and cancels are written there too.
-// `append` runs on the capture service's video queue and never waits for the disk or the encoder: while
-// the file is being set up it drops the frames (the preview goes on), and once the writer is ready it
-// copies a frame into one of the writer's buffers outside the state's mutex (a busy encoder drops the
-// frame). `startRecording`, `stopRecording`, `cancelRecording`, `currentSnapshot` and `isRecording` run on
-// the caller's thread and return at once; a stop finishes the file on a worker thread.
+// folder, picks the name, creates the file (and syncs its folder), and removes a file that holds no
+// frame; the log lines of starts, stops and cancels are written there too. `append` runs on the
+// capture service's video queue and never waits for the disk or the encoder: it copies a frame into one
+// of the writer's buffers outside the state's mutex (a busy encoder drops the frame), from the first
+// frame on; while the queue makes the file, the encoder's output waits in memory (20 s at the
+// recording's bit rate at most: past that the recording ends by itself, keeping what was held).
+// `startRecording`, `stopRecording`, `cancelRecording`, `currentSnapshot` and `isRecording` run on the
+// caller's thread and return at once; a stop finishes the file on a worker thread, once it is made.
 class CameraVideoRecorder {
 public:
     using StatusCallback = std::function<void(const CameraRecordingSnapshot &)>;
@@ -64,6 +68,9 @@ public:
         // Runs on the video queue while a frame's hand-off holds the state's mutex, as a thread preempted
         // there would.
         std::function<void()> duringHandOff;
+        // Encoded video held in memory while a recording's file is being made; 0: the recorder's own
+        // bound, 20 s at the recording's bit rate.
+        std::int64_t heldVideoBytes = 0;
     };
 
     // `logger` receives the recorder's lines (category "recorder"); the studio passes the one of "ZunoCam".
@@ -96,30 +103,33 @@ public:
     // recordings in that folder still hold (see giveBackRoomOfEarlierRecordings); when the folder
     // cannot be made the recording ends by itself and the next stop throws the
     // std::filesystem::filesystem_error. No file exists until the first frame, which has the queue
-    // create it exclusively: when another (a second studio sharing the folder) made a file of that name
-    // meanwhile, the recording takes the next free name (nextRecordingURL), never the other's file. The
-    // file's folder is synced once after the create, so its name survives a power cut before its first
-    // fragment is counted. The snapshots from the first frame on, the log and the result name the file
-    // created.
+    // create it exclusively (the encoder meanwhile holds its video in memory): when another (a second
+    // studio sharing the folder) made a file of that name meanwhile, the recording takes the next free
+    // name (nextRecordingURL), never the other's file. The file's folder is synced once after the
+    // create, so its name survives a power cut before its first fragment is counted. The snapshots
+    // once it is made, the log and the result name the file created.
     QString startRecording(const std::optional<QString> &directory, const QDateTime &date);
 
-    // Writes one frame; true only when it was taken. Frames while not recording, without a usable
-    // time, not after the last one, while the file and its encoder are being set up, or while the
-    // encoder is busy are dropped, so the file starts with a frame taken after its set-up. Each frame takes a
-    // slot of 1/30 s from the first frame, the one nearest its time or else the next free one; a frame that
+    // Writes one frame; true only when it was taken. The first usable frame of a recording makes its
+    // encoder and is the first frame of the file, however long the file's creation takes. Frames while
+    // not recording, without a usable time, not after the last one, or while the encoder is busy are
+    // dropped. Each frame takes a slot of 1/30 s from the first frame, the one nearest its time or else the next free one; a frame that
     // would sit 1.5 slots or more ahead of its time is dropped and counted (logged at stop). So the
     // file's times rise strictly, also at the frame rate players assume. When the encoder has stopped
-    // taking frames because the room ran out, or writing failed, the recording ends here: the idle
-    // snapshot, the file finished as far as it can be and kept; later frames are dropped silently.
+    // taking frames because the room ran out, the file was still not made when the video held for it
+    // filled its bound, or writing failed, the recording ends here: the idle snapshot, the file
+    // finished as far as it can be and kept; later frames are dropped silently.
     bool append(const CameraRecorderFrame &frame);
 
     // Ends the recording. The future fails with CameraRecorderError: notRecording unless recording;
-    // noFramesCaptured (file removed on the recorder's queue) when append took no frame, telling
-    // whether the file was still being set up; writerSetupFailed when the encoder
+    // noFramesCaptured when append took no frame, telling whether the first frame was still making
+    // the encoder; writerSetupFailed when the file or the encoder
     // could not be set up for this recording; writerFailed when writing failed during the recording
     // or the file could not be finished, with the errno behind it, the kept file and whether it got
     // its index. Otherwise it yields the file, its media duration (first to last frame plus one
-    // frame), the frame count in the file and whether the recorder stopped early for want of room.
+    // frame), the frame count in the file and whether the recorder stopped early (for want of room,
+    // or of a file). A stop while the file is still being made yields once it is made and holds the
+    // frames taken.
     // A recording that ended by itself is reported by the one stop that follows it. Chain with
     // `.then(context, ...)` to continue on the main thread.
     QFuture<CameraRecordingResult> stopRecording();
@@ -183,10 +193,16 @@ private:
     // On the queue: makes the folder and picks the name of recording `serial`, then logs its start; a
     // folder that cannot be made ends the recording.
     void prepareFolder(std::uint64_t serial, const QString &folder, const QDateTime &date);
-    // On the queue: makes the writer of `plan` without the lock, then installs it when its recording
-    // still runs; else removes the file it made. A set-up failure ends the recording.
-    void setUpWriter(const WriterPlan &plan);
-    // On the queue: removes the file of a recording stopped or cancelled without a frame, then logs `line`.
+    // On the video queue, for the first usable frame: makes the writer of `plan` without the lock (no
+    // disk work, no wait for the encoder) and installs it when its recording still runs, then has the
+    // queue make its file. False when the frame cannot go to it (the recording ended meanwhile, or no
+    // writer could be made: the recording ends by itself); `handOff` (append's) is then released.
+    bool startWriter(const WriterPlan &plan, std::unique_lock<std::mutex> &handOff);
+    // On the queue: creates the file of recording `serial`'s writer, in the folder prepareFolder made.
+    // A file that cannot be made ends the recording (when it still runs); a finishing one reports it.
+    void makeFile(std::uint64_t serial, const std::shared_ptr<CameraMP4Writer> &writer);
+    // On the queue: removes the file of a recording stopped or cancelled without a frame, then logs
+    // `line` (one that ends in a space, with the name of its file).
     void discardLater(std::shared_ptr<ActiveSession> session, QString line);
 
     // Stops the session's writer and removes the file it created; nothing when it created none.
@@ -198,9 +214,9 @@ private:
     // however it went.
     CameraRecordingResult finishAndSettle(
         const std::shared_ptr<ActiveSession> &session, const StatusCallback &callback);
-    // Under the lock: the running recording ends by itself and its file is finished on a worker; the
-    // next stop returns how it went.
-    void endByItselfLocked();
+    // Under the lock: the running recording ends by itself and its file is finished on a worker, which
+    // then gives `callback` the idle snapshot; the next stop returns how it went.
+    void endByItselfLocked(StatusCallback callback);
 
     mutable std::mutex m_lock;
     // Held by `append` from its first look at the state to the end of its frame's hand-off (the copy
@@ -224,6 +240,14 @@ private:
     QFuture<CameraRecordingResult> m_finishing;
     // The sweeps startRecording starts: none touches a file after the recorder is gone.
     ZunoTaskGroup m_sweeps;
-    // The recorder's own queue: folders, names, file creation, encoder set-up, discards.
+    // What prepareFolder made of the latest recording: its name, or why its folder failed. The queue's
+    // own: read by makeFile, which runs after it.
+    struct Prepared {
+        std::uint64_t serial = 0;
+        QString url;
+        std::exception_ptr failure;
+    };
+    Prepared m_prepared;
+    // The recorder's own queue: folders, names, file creation, discards.
     std::unique_ptr<ZunoSerialQueue> m_queue;
 };

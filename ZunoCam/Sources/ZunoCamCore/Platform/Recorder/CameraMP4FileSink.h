@@ -31,7 +31,8 @@ struct AVIOContext;
 // Room: `hold` allocates the bytes the file still needs beyond its end, so a program that fills the
 // disk meanwhile cannot take the room kept for finishing it.
 //
-// Used from the writer's thread only (the syncer is the sink's own).
+// Opened on the thread that creates the file, then used from the writer's thread only, which takes it
+// over once it is open (the syncer is the sink's own).
 class CameraMP4FileSink {
 public:
     enum class Room { held, full, unknown };

@@ -99,6 +99,8 @@ CameraMP4Writer::SetupError::SetupError(SetupStage stage, const QString &message
 
 struct CameraMP4Writer::Impl {
     enum class Command { run, finish, cancel };
+    // The file, as createFile or fileNotMade left it.
+    enum class FileState { pending, ready, failed };
 
     struct Buffer {
         // BGRA, width * 4 per row; left uninitialised, every frame overwrites all of it.
@@ -140,6 +142,13 @@ struct CameraMP4Writer::Impl {
     Limit limit = Limit::none;
     QString error;
     int systemError = 0;
+    std::optional<SetupError> setupError;
+    FileState fileState = FileState::pending;
+    QString madePath; // `path` once the file is made
+    // The encoder was set up, or failed to be; the file's header went to it.
+    bool opened = false;
+    bool started = false;
+    std::condition_variable settled;
     bool indexWritten = false;
     bool playable = false;
     std::int64_t framesWritten = 0;
@@ -152,6 +161,10 @@ struct CameraMP4Writer::Impl {
     // Encoder thread only.
     std::deque<Timing> timings;
     std::deque<AVPacket *> pending;
+    std::int64_t pendingBytes = 0;
+    // The file's state was taken over from createFile or fileNotMade; its header went to it.
+    bool fileTaken = false;
+    bool headerWritten = false;
     // Bytes of the packets given to the muxer.
     std::int64_t givenBytes = 0;
     // The file's whole-fragment samples counted into framesInFile, and their durations' sum.
@@ -166,8 +179,9 @@ struct CameraMP4Writer::Impl {
 
     ~Impl() { release(); }
 
-    void open();
+    void openEncoder();
     void createFile();
+    bool takeFile();
     void release();
     void run();
     bool encode(int buffer);
@@ -176,12 +190,15 @@ struct CameraMP4Writer::Impl {
     Limit limitBefore(std::int64_t packetBytes);
     void endEarly(Limit reached);
     void fail(const QString &message, int averror = 0);
+    void failSetupLocked(const SetupError &failure);
+    bool holdWithoutFile();
     void publishInFile();
     void stop(Command how);
 };
 
 // A file of its own: created exclusively, under the next name offered while one is taken, so that
-// another program's file (another studio's recording in a shared folder) is never opened.
+// another program's file (another studio's recording in a shared folder) is never opened. On the
+// thread of CameraMP4Writer::createFile; the encoder thread takes the sink over once it is ready.
 void CameraMP4Writer::Impl::createFile()
 {
     int error = 0;
@@ -210,23 +227,12 @@ void CameraMP4Writer::Impl::createFile()
         throw SetupError(SetupStage::file, averrorText(AVERROR(opened)), opened);
 }
 
-void CameraMP4Writer::Impl::open()
+// On the encoder thread, as the writer starts: no disk work, so frames are encoded from the first on.
+void CameraMP4Writer::Impl::openEncoder()
 {
-    if (!settings.freeSpace)
-        settings.freeSpace = CameraStorageRoom::freeBytes;
-
     int ret = avformat_alloc_output_context2(&format, nullptr, "mp4", nullptr);
     if (ret < 0 || !format)
-        throw SetupError(SetupStage::file, averrorText(ret < 0 ? ret : AVERROR(ENOMEM)));
-    createFile();
-    // Held before the first byte is written, so that another program filling the disk from then on
-    // still leaves room for a first fragment that plays. Without that room the first packet ends the
-    // recording (limitBefore).
-    const auto firstRoom = std::uint64_t(firstFragmentRoom(settings));
-    if (const std::optional<std::uint64_t> free = settings.freeSpace(path); !free || *free >= firstRoom)
-        sink.hold(firstRoom, firstRoom);
-    format->pb = sink.io();
-    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        throw SetupError(SetupStage::input, averrorText(ret < 0 ? ret : AVERROR(ENOMEM)));
 
     const AVCodec *encoder = avcodec_find_encoder_by_name("libx264");
     if (!encoder)
@@ -286,30 +292,50 @@ void CameraMP4Writer::Impl::open()
     ret = av_frame_get_buffer(picture, 0);
     if (ret < 0)
         throw SetupError(SetupStage::input, averrorText(ret));
+}
 
+// On the encoder thread, once createFile made the file: the muxer's header goes to it, then the video
+// held meanwhile. False when the file is not there or its header could not be written (the writer
+// has failed).
+bool CameraMP4Writer::Impl::takeFile()
+{
+    {
+        std::lock_guard lock(mutex);
+        if (fileState != FileState::ready)
+            return false;
+    }
+    format->pb = sink.io();
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary *options = nullptr;
     av_dict_set(&options, "movflags", kFragmentFlags, 0);
     av_dict_set(&options, "frag_duration", kFragmentMicroseconds, 0);
-    ret = avformat_write_header(format, &options);
+    int ret = avformat_write_header(format, &options);
     const bool optionsTaken = av_dict_count(options) == 0;
     av_dict_free(&options);
-    if (ret < 0)
-        throw SetupError(SetupStage::start, averrorText(ret), systemErrorOf(ret));
-    if (!optionsTaken)
-        throw SetupError(SetupStage::start, QStringLiteral("the MP4 muxer does not write fragments"));
     // The header is on disk before the first frame: a file cut at any moment starts right.
-    avio_flush(format->pb);
-    if (sink.error())
-        throw SetupError(SetupStage::start, averrorText(AVERROR(sink.error())), sink.error());
-    largestFile = CameraStorageRoom::largestFileSize(path);
-
-    const std::size_t bytes = std::size_t(settings.width) * std::size_t(settings.height) * 4;
-    buffers.resize(kPoolSize);
-    for (int i = 0; i < kPoolSize; ++i) {
-        buffers[i].pixels.reset(new std::uint8_t[bytes]);
-        freeBuffers.push_back(i);
+    if (ret >= 0 && optionsTaken) {
+        avio_flush(format->pb);
+        if (sink.error())
+            ret = AVERROR(sink.error());
     }
-    thread = std::thread([this] { run(); });
+    if (ret < 0 || !optionsTaken) {
+        const SetupError failure = ret < 0
+            ? SetupError(SetupStage::start, averrorText(ret), systemErrorOf(ret))
+            : SetupError(SetupStage::start, QStringLiteral("the MP4 muxer does not write fragments"));
+        {
+            std::lock_guard lock(mutex);
+            failSetupLocked(failure);
+        }
+        settled.notify_all();
+        return false;
+    }
+    headerWritten = true;
+    {
+        std::lock_guard lock(mutex);
+        started = true;
+    }
+    settled.notify_all();
+    return writeReadyPackets(false);
 }
 
 void CameraMP4Writer::Impl::release()
@@ -317,6 +343,7 @@ void CameraMP4Writer::Impl::release()
     for (AVPacket *p : pending)
         av_packet_free(&p);
     pending.clear();
+    pendingBytes = 0;
     // The sink owns the muxer's output stream and closes the file.
     if (format)
         format->pb = nullptr;
@@ -343,6 +370,31 @@ void CameraMP4Writer::Impl::fail(const QString &message, int averror)
     queued.clear();
 }
 
+void CameraMP4Writer::Impl::failSetupLocked(const SetupError &failure)
+{
+    if (status == Status::writing) {
+        status = Status::failed;
+        error = failure.message();
+        systemError = failure.systemError();
+        setupError = failure;
+    }
+    for (int buffer : queued)
+        freeBuffers.push_back(buffer);
+    queued.clear();
+}
+
+// While the file is not made, the encoded video waits in memory; past the bound no frame more is
+// taken, and what is held stays for the file.
+bool CameraMP4Writer::Impl::holdWithoutFile()
+{
+    if (settings.heldBytes > 0 && pendingBytes >= settings.heldBytes) {
+        std::lock_guard lock(mutex);
+        if (status == Status::writing && limit == Limit::none)
+            limit = Limit::fileNotReady;
+    }
+    return true;
+}
+
 // The file is ended here, while its index still fits: nothing more is taken, and the frames not yet
 // written (queued, inside the encoder, waiting for their duration) are dropped.
 void CameraMP4Writer::Impl::endEarly(Limit reached)
@@ -350,6 +402,7 @@ void CameraMP4Writer::Impl::endEarly(Limit reached)
     for (AVPacket *p : pending)
         av_packet_free(&p);
     pending.clear();
+    pendingBytes = 0;
     std::lock_guard lock(mutex);
     if (status == Status::writing && limit == Limit::none)
         limit = reached;
@@ -397,28 +450,54 @@ CameraMP4Writer::Limit CameraMP4Writer::Impl::limitBefore(std::int64_t packetByt
 
 void CameraMP4Writer::Impl::run()
 {
-    bool healthy = true;
+    std::optional<SetupError> openFailure;
+    try {
+        openEncoder();
+    } catch (const SetupError &failure) {
+        openFailure = failure;
+    }
+    bool healthy = !openFailure;
+    {
+        std::lock_guard lock(mutex);
+        if (openFailure)
+            failSetupLocked(*openFailure);
+        opened = true;
+    }
+    settled.notify_all();
+
     for (;;) {
         int buffer = -1;
+        bool fileCame = false;
         {
             std::unique_lock lock(mutex);
-            wake.wait(lock, [this] { return !queued.empty() || command != Command::run; });
+            wake.wait(lock, [this] {
+                return !queued.empty() || command != Command::run
+                    || (!fileTaken && fileState != FileState::pending);
+            });
             if (command == Command::cancel)
                 return;
-            if (queued.empty())
+            if (!fileTaken && fileState != FileState::pending) {
+                fileTaken = true;
+                fileCame = true;
+            } else if (!queued.empty()) {
+                buffer = queued.front();
+                queued.pop_front();
+            } else {
                 break; // finishing, and everything queued is encoded
-            buffer = queued.front();
-            queued.pop_front();
+            }
         }
-        if (healthy)
+        if (fileCame) {
+            if (healthy)
+                healthy = takeFile();
+        } else if (healthy) {
             healthy = encode(buffer);
-        else {
+        } else {
             std::lock_guard lock(mutex);
             freeBuffers.push_back(buffer);
         }
     }
 
-    // Finish: drain the encoder, write what is left, then the index.
+    // Finish: drain the encoder, wait for the file, write what is left, then the index.
     if (healthy) {
         const int ret = avcodec_send_frame(codec, nullptr);
         if (ret < 0 && ret != AVERROR_EOF) {
@@ -427,7 +506,22 @@ void CameraMP4Writer::Impl::run()
         }
     }
     if (healthy)
-        healthy = drain() && writeReadyPackets(true);
+        healthy = drain();
+    bool fileReady = false;
+    {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return fileState != FileState::pending || command == Command::cancel; });
+        if (command == Command::cancel)
+            return;
+        fileReady = fileState == FileState::ready;
+    }
+    if (!fileTaken) {
+        fileTaken = true;
+        if (healthy)
+            healthy = takeFile();
+    }
+    if (healthy)
+        healthy = writeReadyPackets(true);
     // The last fragment goes to the file; the muxer writes nothing else at the end.
     if (healthy) {
         const int trailer = av_write_trailer(format);
@@ -437,24 +531,27 @@ void CameraMP4Writer::Impl::run()
                     + averrorText(sink.error() ? AVERROR(sink.error()) : trailer),
                 sink.error() ? AVERROR(sink.error()) : trailer);
     }
-    // The muxer's fragments start at time zero; the index puts the first frame at its own time.
-    const int indexError = sink.finish(std::uint64_t(firstPts.value_or(0)));
-    if (indexError)
-        fail(QStringLiteral("Could not write the MP4 index: ") + averrorText(AVERROR(indexError)),
-            AVERROR(indexError));
-    format->pb = nullptr;
-    const int closed = sink.close();
-    if (closed)
-        fail(
-            QStringLiteral("Could not close the MP4 file: ") + averrorText(AVERROR(closed)), AVERROR(closed));
+    int closed = 0;
+    if (fileReady) {
+        // The muxer's fragments start at time zero; the index puts the first frame at its own time.
+        const int indexError = sink.finish(std::uint64_t(firstPts.value_or(0)));
+        if (indexError)
+            fail(QStringLiteral("Could not write the MP4 index: ") + averrorText(AVERROR(indexError)),
+                AVERROR(indexError));
+        format->pb = nullptr;
+        closed = sink.close();
+        if (closed)
+            fail(QStringLiteral("Could not close the MP4 file: ") + averrorText(AVERROR(closed)),
+                AVERROR(closed));
+    }
 
     // What the file holds: every frame of its whole fragments.
     std::int64_t end = firstPts.value_or(0);
     for (const CameraMP4Sample &sample : sink.fragments().samples())
         end += sample.duration;
     std::lock_guard lock(mutex);
-    indexWritten = sink.indexed() && closed == 0;
-    playable = !sink.fragments().samples().empty() && closed == 0;
+    indexWritten = fileReady && sink.indexed() && closed == 0;
+    playable = fileReady && !sink.fragments().samples().empty() && closed == 0;
     framesWritten = std::int64_t(sink.fragments().samples().size());
     writtenEnd = framesWritten > 0 ? end : 0;
     framesInFile = framesWritten;
@@ -510,6 +607,7 @@ bool CameraMP4Writer::Impl::drain()
             return false;
         }
         av_packet_move_ref(held, packet);
+        pendingBytes += held->size;
         pending.push_back(held);
     }
 }
@@ -518,6 +616,8 @@ bool CameraMP4Writer::Impl::drain()
 // so a packet waits until that frame has been handed to the encoder (or, at the end, gets one frame).
 bool CameraMP4Writer::Impl::writeReadyPackets(bool final)
 {
+    if (!headerWritten)
+        return holdWithoutFile();
     while (!pending.empty()) {
         AVPacket *p = pending.front();
         std::int64_t duration = nominalDuration;
@@ -536,6 +636,7 @@ bool CameraMP4Writer::Impl::writeReadyPackets(bool final)
             return false;
         }
         pending.pop_front();
+        pendingBytes -= p->size;
         p->duration = duration;
         p->stream_index = stream->index;
         const std::int64_t end = p->pts + duration;
@@ -595,22 +696,103 @@ void CameraMP4Writer::Impl::stop(Command how)
         thread.join();
 }
 
-CameraMP4Writer::CameraMP4Writer(const QString &path, const Settings &settings)
+CameraMP4Writer::CameraMP4Writer(const Settings &settings)
     : d(std::make_unique<Impl>())
 {
-    d->path = path;
     d->settings = settings;
     if (settings.width < 2 || settings.height < 2 || settings.width % 2 || settings.height % 2)
         throw SetupError(SetupStage::input, QStringLiteral("the frame size must be even and at least 2 x 2"));
+    if (!d->settings.freeSpace)
+        d->settings.freeSpace = CameraStorageRoom::freeBytes;
+    const std::size_t bytes = std::size_t(settings.width) * std::size_t(settings.height) * 4;
+    d->buffers.resize(kPoolSize);
+    for (int i = 0; i < kPoolSize; ++i) {
+        d->buffers[i].pixels.reset(new std::uint8_t[bytes]);
+        d->freeBuffers.push_back(i);
+    }
+    Impl *impl = d.get();
+    d->thread = std::thread([impl] { impl->run(); });
+}
+
+CameraMP4Writer::CameraMP4Writer(const QString &path, const Settings &settings)
+    : CameraMP4Writer(settings)
+{
+    createFile(path);
+    std::optional<SetupError> failure;
+    {
+        // Set up as a whole: the encoder open, the file's header in it.
+        std::unique_lock lock(d->mutex);
+        d->settled.wait(lock, [this] { return d->started || d->status != Status::writing; });
+        failure = d->setupError;
+    }
+    if (failure) {
+        // Nothing was recorded into it: the file goes with the writer that made it (and only that one).
+        cancel();
+        if (removeFile())
+            failure->m_removedFile = d->path;
+        throw *failure;
+    }
+}
+
+void CameraMP4Writer::createFile(const QString &path)
+{
+    std::optional<SetupError> failedBefore;
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->command == Impl::Command::cancel || d->fileState != Impl::FileState::pending)
+            return;
+        // The encoder could not be set up: no file is made for it, and a finish waits for none.
+        if (d->setupError) {
+            d->fileState = Impl::FileState::failed;
+            failedBefore = d->setupError;
+        }
+    }
+    if (failedBefore) {
+        d->wake.notify_all();
+        throw *failedBefore;
+    }
+    d->path = path;
+    std::optional<SetupError> failure;
     try {
-        d->open();
+        d->createFile();
+        // Held before the first packet is written, so that another program filling the disk from then
+        // on still leaves room for a first fragment that plays. Without that room the first packet
+        // ends the recording (limitBefore).
+        const auto firstRoom = std::uint64_t(firstFragmentRoom(d->settings));
+        if (const std::optional<std::uint64_t> free = d->settings.freeSpace(d->path);
+            !free || *free >= firstRoom)
+            d->sink.hold(firstRoom, firstRoom);
+        d->largestFile = CameraStorageRoom::largestFileSize(d->path);
     } catch (SetupError &error) {
         // Nothing was recorded into it: the file goes with the writer that made it (and only that one).
-        d->release();
+        d->sink.close();
         if (removeFile())
             error.m_removedFile = d->path;
-        throw;
+        failure = error;
     }
+    {
+        std::lock_guard lock(d->mutex);
+        if (failure)
+            d->failSetupLocked(*failure);
+        else
+            d->madePath = d->path;
+        d->fileState = failure ? Impl::FileState::failed : Impl::FileState::ready;
+    }
+    d->wake.notify_all();
+    if (failure)
+        throw *failure;
+}
+
+void CameraMP4Writer::fileNotMade(const QString &message, int systemError)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->fileState != Impl::FileState::pending)
+            return;
+        d->failSetupLocked(SetupError(SetupStage::file, message, systemError));
+        d->fileState = Impl::FileState::failed;
+    }
+    d->wake.notify_all();
 }
 
 CameraMP4Writer::~CameraMP4Writer()
@@ -636,7 +818,8 @@ bool CameraMP4Writer::removeFile()
 
 QString CameraMP4Writer::path() const
 {
-    return d->path;
+    std::lock_guard lock(d->mutex);
+    return d->madePath;
 }
 
 CameraMP4Writer::Settings CameraMP4Writer::settings() const
@@ -654,6 +837,12 @@ QString CameraMP4Writer::errorMessage() const
 {
     std::lock_guard lock(d->mutex);
     return d->error;
+}
+
+std::optional<CameraMP4Writer::SetupError> CameraMP4Writer::setupError() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->setupError;
 }
 
 int CameraMP4Writer::systemError() const

@@ -16,6 +16,12 @@
 // writer's own thread converts it to YUV 4:2:0 (BT.709, limited range), encodes and muxes it. When
 // every buffer is taken the frame is refused (dropped), so the caller is never blocked by the encoder.
 //
+// The encoder does not wait for the disk: a writer takes frames from its construction on, and what
+// the encoder makes of them is held in memory until `createFile` has made the file (a slow or network
+// disk may take seconds), then written to it in order, so the file starts with the first frame taken.
+// Past `Settings::heldBytes` of encoded video without a file, the writer stops taking frames (limit
+// `fileNotReady`) and keeps what it holds for the file.
+//
 // Presentation times come from the capture clock (variable frame rate) and must strictly increase;
 // each packet lasts until the next frame, the last one for one frame at the expected rate.
 //
@@ -34,8 +40,10 @@
 // `finish`: a full disk or a size limit ends the file early but playable. When the index cannot be
 // written after all, the file stays fragmented and plays.
 //
-// Threading: `append`, `status` and `isReadyForMoreMediaData` may be called from any thread;
-// `finish` and `cancel` block until the writer's thread has ended, so call them off the video queue.
+// Threading: `append`, `status` and `isReadyForMoreMediaData` may be called from any thread and never
+// wait for the disk or the encoder; `createFile` does the disk work of the file's creation on the
+// caller's thread; `finish` (which waits for the file) and `cancel` block until the writer's thread
+// has ended, so call them off the video queue.
 class CameraMP4Writer {
 public:
     // The numbers appear in the recorder's "status=" text.
@@ -59,13 +67,17 @@ public:
         // fail the creation through it.
         std::function<std::unique_ptr<CameraRecordingFile>(const QByteArray &fileName, int *error)> createFile
             = {};
+        // Encoded video held in memory while the file is not made yet; 0: no bound.
+        std::int64_t heldBytes = 0;
     };
 
-    // Why the writer stopped taking frames while the file could still be finished.
-    enum class Limit { none, diskSpace, fileSize };
+    // Why the writer stopped taking frames while the file could still be finished: the disk nearly
+    // full, the largest file size allowed, or the file still not made when `heldBytes` of video
+    // waited for it.
+    enum class Limit { none, diskSpace, fileSize, fileNotReady };
 
     // Where set-up failed: the file could not be created, the encoder refused the video settings, or
-    // the file header could not be written.
+    // the file's header could not be written.
     enum class SetupStage { file, input, start };
 
     class SetupError : public std::runtime_error {
@@ -88,21 +100,35 @@ public:
     // Frame buffers between the video queue and the encoder thread.
     static constexpr int kPoolSize = 4;
 
-    // Creates the file at `path` (or the first free name of `settings.nextName` after it), opens the
-    // encoder, writes the header and starts the encoder thread. Throws SetupError; a file it created
-    // is then removed, and no other file is touched.
+    // Starts the encoder on the writer's thread without touching the disk; frames are taken at once.
+    // Throws SetupError (input) for a size it cannot encode. The encoder's own set-up failing later
+    // is a failure of the writer (status failed, `setupError`).
+    explicit CameraMP4Writer(const Settings &settings);
+    // Creates the file at `path` (or the first free name of `settings.nextName` after it) and writes
+    // its start; the video held meanwhile then goes to it. Blocks on the disk: call it off the video
+    // queue, once. Throws SetupError (file), and the writer fails with it: a file it created is then
+    // removed, and no other file is touched. A writer already failed throws its own set-up error; a
+    // cancelled one creates nothing.
+    void createFile(const QString &path);
+    // Instead of createFile: the file cannot be made (`message`, the errno behind it); the writer
+    // fails with it, so a finish waiting for the file ends.
+    void fileNotMade(const QString &message, int systemError);
+    // Both at once, waiting for the encoder: throws SetupError for either (tools and tests).
     CameraMP4Writer(const QString &path, const Settings &settings);
     // Cancels a writer that was neither finished nor cancelled, and joins its thread.
     ~CameraMP4Writer();
     CameraMP4Writer(const CameraMP4Writer &) = delete;
     CameraMP4Writer &operator=(const CameraMP4Writer &) = delete;
 
-    // The file it created: the path given, or the free name it took instead.
+    // The file it created, once made: the path given, or the free name it took instead; empty before.
     QString path() const;
     Settings settings() const;
     Status status() const;
     // The first failure's text; empty unless the status is failed.
     QString errorMessage() const;
+    // The failure of the file's creation, of the encoder's set-up or of the file's header, when that
+    // is how the writer failed.
+    std::optional<SetupError> setupError() const;
     // The errno behind the first failure (ENOSPC for a full disk, EFBIG past a file-size limit); 0
     // when it was not a system error.
     int systemError() const;
@@ -122,8 +148,8 @@ public:
     // no free buffer, no pixels, a time that is not finite, before the start or not after the last one.
     bool append(const CameraRecorderFrame &frame);
 
-    // Encodes what is queued, drains the encoder, writes the index and closes the file; blocks until
-    // done. Returns completed, or failed with `errorMessage()`. After a failure the index is still
+    // Encodes what is queued, drains the encoder, waits for the file (createFile or fileNotMade),
+    // writes what was held and the index and closes the file; blocks until done. Returns completed, or failed with `errorMessage()`. After a failure the index is still
     // attempted so that what was written stays playable where possible.
     Status finish();
     // Drops what is queued, stops the encoder and closes the file unfinished; blocks until done.

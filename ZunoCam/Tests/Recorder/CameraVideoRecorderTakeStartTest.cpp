@@ -1,0 +1,165 @@
+// A take starts with the first frame after the start, however long its file takes to be made: the
+// encoder does not wait for the disk, its video waits in memory (within a bound) until the recorder's
+// queue has created the file. Each frame carries its index in its picture, so the file read back
+// tells which frames it holds.
+#include "CameraVideoRecorder.h"
+#include "RecorderTestSupport.h"
+#include "ZunoAppLogger.h"
+#include "ZunoAwait.h"
+#include "ZunoTestTime.h"
+#include "ZunoWaitUntil.h"
+
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <thread>
+
+namespace {
+
+const QDateTime kStart(QDate(2025, 3, 14), QTime(9, 30, 5), Qt::UTC);
+constexpr double kFrame = 1 / 30.0;
+
+// Offers frames `from` to `to` (exclusive), 1/30 s apart from time 10, each until it is taken, as the
+// video queue of a camera would while the encoder has room; stops at the first frame not taken within
+// a scaled 5 s (or once the recording ended). The number taken.
+int offerFrames(CameraVideoRecorder &recorder, MarkedFrames &frames, int from, int to)
+{
+    int taken = 0;
+    for (int i = from; i < to; ++i) {
+        const QDeadlineTimer deadline(zunoTestTime(std::chrono::milliseconds(5000)));
+        bool accepted = false;
+        while (!(accepted = recorder.append(frames.frame(i, 10 + i * kFrame))) && recorder.isRecording()
+            && !deadline.hasExpired())
+            QThread::usleep(200);
+        if (!accepted)
+            break;
+        ++taken;
+    }
+    return taken;
+}
+
+// The file holds frames 0 to `count` - 1, in order, each lasting one frame interval (never two).
+void expectFramesFromTheFirst(const QString &path, int count)
+{
+    std::vector<int> expected(static_cast<std::size_t>(count));
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(decodedFrameMarks(path), expected) << "the frames in the file, by the index painted in each";
+    const RecorderProbe probe = probeRecording(path, 0, 0);
+    ASSERT_EQ(probe.packetDurations.size(), std::size_t(count));
+    for (std::size_t i = 0; i < probe.packetDurations.size(); ++i)
+        EXPECT_LT(probe.packetDurations[i], 2 * kFrame) << "frame " << i << " lasts " << probe.packetDurations[i];
+    EXPECT_NEAR(probe.durationSeconds, count * kFrame, 1e-3);
+}
+
+class CameraVideoRecorderTakeStartTest : public ::testing::Test {
+protected:
+    CameraVideoRecorderTakeStartTest()
+        : m_logs(makeTestLogger(m_logDir.path()))
+    {
+    }
+    QStringList recorderLines() { return loggedLines(*m_logs, QStringLiteral("recorder")); }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_logDir;
+    std::shared_ptr<ZunoAppLogger> m_logs;
+};
+
+} // namespace
+
+// The file's creation is held (a slow or network disk, for as long as the test holds it): the frames
+// offered meanwhile are all taken, on the caller's thread without waiting, and are all in the file,
+// from the first one on, with their own times. A short take stopped while the file is still being
+// made keeps its frames once the file exists.
+TEST_F(CameraVideoRecorderTakeStartTest, FramesTakenWhileTheFileIsMadeAreInIt)
+{
+    const struct {
+        const char *name;
+        int whileHeld; // frames offered while the creation is held
+        int after; // frames offered once it is let go; none: stopped while it is held
+    } rows[] { { "a take that goes on", 45, 15 }, { "a 0.3 s take stopped while its file is made", 9, 0 } };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        HeldCreation creation(zunoTestTime(std::chrono::milliseconds(60'000)));
+        CameraVideoRecorder recorder(m_logs, {}, creation.creator());
+        MarkedFrames frames;
+        QTemporaryDir dir;
+        const QString url = recorder.startRecording(dir.path(), kStart);
+        const int takenWhileHeld = offerFrames(recorder, frames, 0, row.whileHeld);
+        const bool creationEntered = waitUntil([&] { return creation.entered(); }, 20'000, "the file's creation");
+        std::optional<QFuture<CameraRecordingResult>> stopping;
+        if (row.after == 0)
+            stopping = recorder.stopRecording();
+        const bool stopWaitedForTheFile = stopping && !stopping->isFinished();
+        const bool heldAllAlong = creation.releasedByTheTest();
+        creation.release();
+        EXPECT_TRUE(creationEntered);
+        EXPECT_TRUE(heldAllAlong) << "the frames waited for the file's creation";
+        EXPECT_EQ(takenWhileHeld, row.whileHeld) << "frames were refused while the file was made";
+        EXPECT_NE(creation.thread(), std::this_thread::get_id()) << "the file was made on the video queue";
+        const int takenAfter = offerFrames(recorder, frames, row.whileHeld, row.whileHeld + row.after);
+        EXPECT_EQ(takenAfter, row.after);
+        if (!stopping) {
+            stopping = recorder.stopRecording();
+        } else {
+            EXPECT_TRUE(stopWaitedForTheFile) << "a stop finished a file that was not made yet";
+        }
+        ASSERT_TRUE(zunoAwait(*stopping, 20'000, "the recording to stop"));
+        const CameraRecordingResult result = stopping->result();
+        EXPECT_EQ(result.url, url);
+        EXPECT_EQ(result.ending, CameraRecordingResult::Ending::requested);
+        // Every frame offered, from the first: those of the file's creation too.
+        const int offered = row.whileHeld + row.after;
+        EXPECT_EQ(result.frameCount, offered);
+        EXPECT_NEAR(result.durationSeconds, offered * kFrame, 1e-6);
+        expectFramesFromTheFirst(url, offered);
+    }
+}
+
+// Past the memory kept for a file that is not made yet, the recording ends by itself (the idle
+// snapshot, as for a full disk) and keeps what it holds: once the file exists, it holds every frame
+// taken, from the first, and the stop says why it ended early.
+TEST_F(CameraVideoRecorderTakeStartTest, PastTheMemoryBoundTheTakeEndsAndKeepsWhatItHeld)
+{
+    HeldCreation creation(zunoTestTime(std::chrono::milliseconds(60'000)));
+    CameraVideoRecorder::Seams seams;
+    seams.createFile = creation.creator();
+    // A few frames of the pictures below, as 20 s of 720p video are at the studio's bit rate.
+    seams.heldVideoBytes = 96 * 1024;
+    CameraVideoRecorder recorder(m_logs, seams);
+    std::mutex reportsLock;
+    std::vector<CameraRecordingSnapshot> reports;
+    recorder.setOnStatusChange([&](const CameraRecordingSnapshot &snapshot) {
+        std::lock_guard lock(reportsLock);
+        reports.push_back(snapshot);
+    });
+    MarkedFrames frames;
+    const QString url = recorder.startRecording(m_dir.path(), kStart);
+    constexpr int kMost = 900;
+    const int taken = offerFrames(recorder, frames, 0, kMost);
+    const bool endedWhileHeld = !recorder.isRecording() && creation.releasedByTheTest();
+    creation.release();
+    EXPECT_TRUE(endedWhileHeld) << "the take did not end while its file was still being made";
+    EXPECT_GT(taken, 0);
+    EXPECT_LT(taken, kMost) << "the video held in memory had no bound";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard lock(reportsLock);
+            return !reports.empty() && reports.back() == CameraRecordingSnapshot::idle();
+        },
+        20'000, "the idle snapshot"));
+
+    QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+    const CameraRecordingResult result = stopping.result();
+    EXPECT_EQ(result.ending, CameraRecordingResult::Ending::fileNotReady);
+    EXPECT_EQ(result.url, url);
+    EXPECT_EQ(result.frameCount, taken);
+    expectFramesFromTheFirst(url, taken);
+    EXPECT_TRUE(recorderLines().contains("warn|MP4 recording stopped early: its file was still being made "
+                                         "when the video kept in memory for it was full"))
+        << recorderLines().join('\n').toStdString();
+}
