@@ -300,6 +300,34 @@ TEST_F(CameraVideoRecorderTest, StartReportsAndRefusesASecondStart)
     EXPECT_EQ(recorderLines(), QStringList { "info|MP4 recording started: " + QFileInfo(url).fileName() });
 }
 
+// The start's own report comes before any its queue makes: a folder that fails at once must not leave
+// the owner on "recording" (the start's report arriving after the queue's idle one).
+TEST_F(CameraVideoRecorderTest, TheStartsReportComesBeforeTheQueuesFailure)
+{
+    std::atomic<bool> prepared { false };
+    CameraVideoRecorder::Seams seams;
+    seams.preparePath = [&prepared](const QString &folder, const QDateTime &) -> QString {
+        prepared = true;
+        throw std::filesystem::filesystem_error("Could not create the recordings folder",
+            std::filesystem::path(QFile::encodeName(folder).toStdString()),
+            std::make_error_code(std::errc::not_a_directory));
+    };
+    CameraVideoRecorder recorder(m_logs, seams);
+    SnapshotLog snapshots;
+    const CameraVideoRecorder::StatusCallback record = snapshots.callback();
+    recorder.setOnStatusChange([&](const CameraRecordingSnapshot &snapshot) {
+        // Give the queue every chance to fail first, as a preempted caller would.
+        if (snapshot.isRecording)
+            waitUntil([&] { return prepared.load() && !snapshots.snapshots().empty(); }, 500, "the queue");
+        record(snapshot);
+    });
+    recorder.startRecording(m_dir.filePath("sub"), kStart);
+    ASSERT_TRUE(endedByItself(snapshots));
+    const std::vector<CameraRecordingSnapshot> reports = snapshots.snapshots();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(reports.front().isRecording);
+}
+
 // The folder is made on the recorder's queue: one that cannot be made ends the recording by itself
 // (the idle snapshot), and the next stop throws why.
 TEST_F(CameraVideoRecorderTest, StartFailsWhenTheFolderCannotBeMade)
@@ -405,8 +433,8 @@ TEST_F(CameraVideoRecorderTest, TwoRecordingsGivenOneNameEachKeepTheirOwnFile)
     ASSERT_TRUE(otherStarted.result());
     const QString next = QDir(folder()).filePath("ZunoCam-20250314-093005-2.mp4");
     // The other's progress names the file it writes once its queue made it.
-    EXPECT_TRUE(waitUntil(
-        [&] { return other.currentSnapshot().outputURL == next; }, 20'000, "the other's progress to name its file"))
+    EXPECT_TRUE(waitUntil([&] { return other.currentSnapshot().outputURL == next; }, 20'000,
+        "the other's progress to name its file"))
         << other.currentSnapshot().outputURL.value_or("").toStdString();
     for (int i = 1; i < 35; ++i)
         ASSERT_TRUE(appendEventually(other, otherFrames.frame(i, 10 + i / 30.0)));

@@ -106,7 +106,8 @@ std::pair<CameraRecorderError, PendingLog> setUpFailure(
     const QString description
         = failure.stage() == CameraMP4Writer::SetupStage::file ? reason : error.localizedDescription();
     return { error,
-        PendingLog { ZunoLogLevel::error, QStringLiteral("MP4 writer configuration failed: ") + description } };
+        PendingLog {
+            ZunoLogLevel::error, QStringLiteral("MP4 writer configuration failed: ") + description } };
 }
 
 } // namespace
@@ -144,7 +145,8 @@ struct CameraVideoRecorder::ActiveSession {
         const CameraMP4Writer::InFile inFile = writer ? writer->inFile() : CameraMP4Writer::InFile {};
         // The file made, from when it is made: before any of its frames is counted.
         const QString made = writer ? writer->path() : QString();
-        return CameraRecordingSnapshot { true, inFile.seconds, inFile.frames, made.isEmpty() ? outputURL : made };
+        return CameraRecordingSnapshot { true, inFile.seconds, inFile.frames,
+            made.isEmpty() ? outputURL : made };
     }
 
     // The slot for a frame at `time` in a file whose first frame is at `first`; none when the frame
@@ -237,7 +239,7 @@ void CameraVideoRecorder::discardLater(std::shared_ptr<ActiveSession> session, Q
         discardFile(*session);
         m_logger->log(ZunoLogLevel::warn, kCategory,
             line.endsWith(QLatin1Char(' ')) ? line + fileName(made.isEmpty() ? session->outputURL : made)
-                                           : line);
+                                            : line);
     });
 }
 
@@ -300,9 +302,10 @@ QString CameraVideoRecorder::startRecording(const std::optional<QString> &direct
         m_endedByItself.reset();
         callback = m_onStatusChange;
     }
-    m_queue->async([this, serial, folder, date] { prepareFolder(serial, folder, date); });
+    // Told before the queue may report the folder's failure, so the owner never ends on "recording".
     if (callback)
         callback(CameraRecordingSnapshot { true, 0, 0, planned });
+    m_queue->async([this, serial, folder, date] { prepareFolder(serial, folder, date); });
     return planned;
 }
 
@@ -728,7 +731,8 @@ CameraRecordingResult CameraVideoRecorder::finishFile(ActiveSession &session) co
         return CameraRecordingResult { url, duration, frames, ending };
     }
 
-    if (status == CameraMP4Writer::Status::completed && frames == 0 && limit == CameraMP4Writer::Limit::none) {
+    if (status == CameraMP4Writer::Status::completed && frames == 0
+        && limit == CameraMP4Writer::Limit::none) {
         // The one frame in hand at the stop was refused after all.
         const bool removed = writer.removeFile();
         log(ZunoLogLevel::warn,
@@ -750,7 +754,8 @@ CameraRecordingResult CameraVideoRecorder::finishFile(ActiveSession &session) co
         : QStringLiteral("MP4 recording failed to finalize: ");
     if (frames == 0) {
         // Not one frame reached the file: there is nothing to keep.
-        log(ZunoLogLevel::error, nothingRecordedLine(failed + message, writer.removeFile() ? url : QString()));
+        log(ZunoLogLevel::error,
+            nothingRecordedLine(failed + message, writer.removeFile() ? url : QString()));
         throw CameraRecorderError::writerFailed(message, systemError);
     }
     log(ZunoLogLevel::error, failed + message);
