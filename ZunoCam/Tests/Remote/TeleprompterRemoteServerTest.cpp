@@ -699,7 +699,7 @@ TEST(TeleprompterRemoteServer, SlowConnectionsFromManyAddressesCannotHoldThePhon
     // default cap (64) is full, and no address is long over its share of 8. With slots freed only by
     // the 3 s head timeout the phone would wait behind about 540 of them in the backlog, 25 s and
     // more. Giving way, the oldest slow ones leave at 64 per burst window (100 ms), so the backlog
-    // drains in about a second; 3 s leaves room for a loaded machine.
+    // drains in about a second; 3 s (stretched by the time scale) leaves room for a loaded machine.
     RunningServer running;
     running.server.publishState(studioState(false));
     std::atomic<int> applied { 0 };
@@ -725,7 +725,7 @@ TEST(TeleprompterRemoteServer, SlowConnectionsFromManyAddressesCannotHoldThePhon
                   << " after " << waited.count() << " ms, " << swarm.reopenings()
                   << " slow reopened so far\n";
         EXPECT_EQ(answer.status, 200);
-        ASSERT_LT(waited, 3s);
+        ASSERT_LT(waited, zunoTestTime(3s)); // still far below the 25 s of a phone that waits its turn
     }
     EXPECT_EQ(applied.load(), 1);
 }
