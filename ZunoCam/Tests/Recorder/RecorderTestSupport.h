@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -84,6 +87,20 @@ class ZunoAppLogger;
 std::shared_ptr<ZunoAppLogger> makeTestLogger(const QString &directory);
 // The logger's lines of one category, oldest first, as "level|message".
 QStringList loggedLines(ZunoAppLogger &logger, const QString &category);
+
+// A recorder test with a folder for its files and a logger of its own, whose "recorder" lines it reads.
+class RecorderLoggedTest : public ::testing::Test {
+protected:
+    RecorderLoggedTest()
+        : m_logs(makeTestLogger(m_logDir.path()))
+    {
+    }
+    QStringList recorderLines() { return loggedLines(*m_logs, QStringLiteral("recorder")); }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_logDir;
+    std::shared_ptr<ZunoAppLogger> m_logs;
+};
 
 // A moment the test holds, as a slow disk or a preempted thread would: whoever enters waits until the
 // test releases it, or at most `most` (a caller that waits for it would otherwise hang the test), and
