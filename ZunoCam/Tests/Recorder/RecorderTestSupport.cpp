@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -258,6 +260,17 @@ std::vector<int> decodedFrameMarks(const QString &path)
         },
         failures);
     return marks;
+}
+
+bool makeHolding(const QString &path, const QByteArray &content)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool made = ::write(fd, content.constData(), std::size_t(content.size())) == content.size()
+        && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, content.size(), kHeldByTest) == 0;
+    ::close(fd);
+    return made;
 }
 
 std::shared_ptr<ZunoAppLogger> makeTestLogger(const QString &directory)

@@ -3,6 +3,7 @@
 #include "CameraRecorderFrame.h"
 #include "CameraVideoRecorder.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -80,6 +81,13 @@ private:
 // The indices MarkedFrames painted into each decoded picture of the file, in output order; empty when
 // the file cannot be opened.
 std::vector<int> decodedFrameMarks(const QString &path);
+
+// The room a test's file holds beyond its end (see makeHolding).
+constexpr std::int64_t kHeldByTest = 1024 * 1024;
+
+// Writes `content` to a new file at `path` and holds a megabyte beyond its end, as a killed
+// recording (or another program that allocates ahead) does.
+bool makeHolding(const QString &path, const QByteArray &content);
 
 class ZunoAppLogger;
 
