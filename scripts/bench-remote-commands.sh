@@ -50,13 +50,10 @@ for program in StudioDemo RemoteFlood; do
     fi
 done
 
-if [ -z "${in_namespace:-}" ]; then
-    args=(--build "$build" --seconds "$seconds" --senders "$senders")
-    [ -n "$before" ] && args+=(--before "$before")
-    exec unshare --net --map-root-user "$0" --in-namespace "${args[@]}"
-fi
-
-ip link set lo up mtu 1500
+. scripts/bench-remote-namespace.sh
+args=(--build "$build" --seconds "$seconds" --senders "$senders")
+[ -n "$before" ] && args+=(--before "$before")
+bench_enter_namespace "${args[@]}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 document="$work/zunocam-store.json"
@@ -68,8 +65,5 @@ servers+=("$build/bin/StudioDemo")
 for server in "${servers[@]}"; do
     flood=("$build/bin/RemoteFlood" --server "$server" --studio-document "$document" --flood commands
         --senders "$senders" --addresses "$senders" --seconds "$seconds")
-    echo "=== $server (unpinned)"
-    QT_QPA_PLATFORM=offscreen "${flood[@]}" | tail -4
-    echo "=== $server (pinned to cores 0-1)"
-    QT_QPA_PLATFORM=offscreen taskset -c 0,1 "${flood[@]}" | tail -4
+    QT_QPA_PLATFORM=offscreen bench_both_pinnings "$server" "" "${flood[@]}"
 done

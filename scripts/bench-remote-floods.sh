@@ -38,23 +38,17 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-if [ -z "${in_namespace:-}" ]; then
-    args=(--build "$build" --seconds "$seconds")
-    [ -n "$before" ] && args+=(--before "$before")
-    exec unshare --net --map-root-user "$0" --in-namespace "${args[@]}"
-fi
-
-ip link set lo up mtu 1500
+. scripts/bench-remote-namespace.sh
+args=(--build "$build" --seconds "$seconds")
+[ -n "$before" ] && args+=(--before "$before")
+bench_enter_namespace "${args[@]}"
 servers=()
 [ -n "$before" ] && servers+=("$before")
 servers+=("$build/bin/RemoteDemo")
-# Each flood unpinned, as users run it, and pinned to two cores (server and senders alike).
+# Each flood against each server, unpinned and pinned.
 run() {
     for server in "${servers[@]}"; do
-        echo "=== $server (unpinned): $*"
-        "$build/bin/RemoteFlood" --server "$server" --seconds "$seconds" "$@" | tail -4
-        echo "=== $server (pinned to cores 0-1): $*"
-        taskset -c 0,1 "$build/bin/RemoteFlood" --server "$server" --seconds "$seconds" "$@" | tail -4
+        bench_both_pinnings "$server" ": $*" "$build/bin/RemoteFlood" --server "$server" --seconds "$seconds" "$@"
     done
 }
 run --flood silent --senders 128 --addresses 1 --hold-ms 20000

@@ -1,29 +1,14 @@
 // Runs the redactor's fuzz target without libFuzzer: over files or folders (a corpus, crash files), and
 // over inputs drawn from a seeded generator, so a plain build can run the same checks.
+#include "ZunoFuzzReplay.h"
 #include "ZunoSecretRedactorFuzzTarget.h"
-#include "ZunoToolCommandLine.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
-
-namespace {
-
-bool runFile(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return zunoSecretRedactorFuzzOne(
-        reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size(), false);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -49,18 +34,10 @@ int main(int argc, char **argv)
             (word == "--runs" ? runs : seed) = number;
             continue;
         }
-        const std::filesystem::path path(word);
-        if (std::filesystem::is_directory(path)) {
-            for (const auto &entry : std::filesystem::recursive_directory_iterator(path)) {
-                if (entry.is_regular_file()) {
-                    kept += runFile(entry.path()) ? 0 : 1;
-                    ++count;
-                }
-            }
-        } else {
-            kept += runFile(path) ? 0 : 1;
+        zunoForEachFuzzInput(word, [&](const std::uint8_t *data, std::size_t size) {
+            kept += zunoSecretRedactorFuzzOne(data, size, false) ? 0 : 1;
             ++count;
-        }
+        });
     }
     std::mt19937 random(static_cast<std::uint32_t>(seed));
     std::vector<std::uint8_t> input;

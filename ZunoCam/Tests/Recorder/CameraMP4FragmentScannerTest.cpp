@@ -31,7 +31,6 @@ namespace {
 
 using Reader = CameraMP4BoxReader;
 
-constexpr std::int64_t kHeldByTest = 1024 * 1024;
 // What the reading of one small file may take beyond what the process had: the scanner, the proof's
 // buffers and the sweep's own, with room to spare. A file that makes them allocate by a count it
 // claims runs out of it at once.
@@ -279,19 +278,6 @@ QByteArray handMade(const Layout &layout)
     for (qsizetype i = 0; i < payload.size(); ++i)
         payload[i] = char(i * 7);
     return file + bytesOf(mediaData.data()) + payload;
-}
-
-// Writes `content` to a new file at `path` and holds a megabyte beyond its end, as a killed
-// recording does.
-bool makeHolding(const QString &path, const QByteArray &content)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool made = ::write(fd, content.constData(), std::size_t(content.size())) == content.size()
-        && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, content.size(), kHeldByTest) == 0;
-    ::close(fd);
-    return made;
 }
 
 std::int64_t heldBeyondEnd(const QString &path)

@@ -27,8 +27,6 @@ namespace {
 
 using Reader = CameraMP4BoxReader;
 
-constexpr std::int64_t kHeldByTest = 1024 * 1024;
-
 QByteArray bytesOf(const std::vector<std::uint8_t> &bytes)
 {
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
@@ -188,19 +186,6 @@ void expectUntouched(const Seen &after, const Seen &before, const std::string &w
     EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec) << what << ": modification time";
     EXPECT_EQ(after.changed.tv_sec, before.changed.tv_sec) << what << ": written to (change time)";
     EXPECT_EQ(after.changed.tv_nsec, before.changed.tv_nsec) << what << ": written to (change time)";
-}
-
-// Writes `content` to a new file at `path` and holds a megabyte beyond its end, as a killed
-// recording (or another program that allocates ahead) does.
-bool makeHolding(const QString &path, const QByteArray &content)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool made = ::write(fd, content.constData(), std::size_t(content.size())) == content.size()
-        && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, content.size(), kHeldByTest) == 0;
-    ::close(fd);
-    return made;
 }
 
 struct SweepCase {

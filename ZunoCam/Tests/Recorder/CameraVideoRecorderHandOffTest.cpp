@@ -135,18 +135,7 @@ bool appendEventually(CameraVideoRecorder &recorder, const CameraRecorderFrame &
     return false;
 }
 
-class CameraVideoRecorderHandOffTest : public ::testing::Test {
-protected:
-    CameraVideoRecorderHandOffTest()
-        : m_logs(makeTestLogger(m_logDir.path()))
-    {
-    }
-    QStringList recorderLines() { return loggedLines(*m_logs, QStringLiteral("recorder")); }
-
-    QTemporaryDir m_dir;
-    QTemporaryDir m_logDir;
-    std::shared_ptr<ZunoAppLogger> m_logs;
-};
+class CameraVideoRecorderHandOffTest : public RecorderLoggedTest { };
 
 } // namespace
 

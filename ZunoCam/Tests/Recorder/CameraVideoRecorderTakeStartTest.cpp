@@ -55,18 +55,7 @@ void expectFramesFromTheFirst(const QString &path, int count)
     EXPECT_NEAR(probe.durationSeconds, count * kFrame, 1e-3);
 }
 
-class CameraVideoRecorderTakeStartTest : public ::testing::Test {
-protected:
-    CameraVideoRecorderTakeStartTest()
-        : m_logs(makeTestLogger(m_logDir.path()))
-    {
-    }
-    QStringList recorderLines() { return loggedLines(*m_logs, QStringLiteral("recorder")); }
-
-    QTemporaryDir m_dir;
-    QTemporaryDir m_logDir;
-    std::shared_ptr<ZunoAppLogger> m_logs;
-};
+class CameraVideoRecorderTakeStartTest : public RecorderLoggedTest { };
 
 } // namespace
 

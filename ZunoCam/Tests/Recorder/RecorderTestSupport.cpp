@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -73,14 +77,17 @@ RecorderProbe probeRecording(const QString &path, int probeX, int probeY)
     return probe;
 }
 
-std::vector<double> decodedPictureTimes(const QString &path, int *errors)
+namespace {
+
+// Decodes every picture of the file's best video stream, handing each to `each` with the stream's time
+// base; `failures` counts the packets the decoder refused. False when the file cannot be opened.
+bool decodeEveryPicture(
+    const QString &path, const std::function<void(const AVFrame &, double)> &each, int &failures)
 {
-    std::vector<double> times;
-    int failures = 0;
     AVFormatContext *format = nullptr;
     const QByteArray name = QFile::encodeName(path);
     if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
-        return times;
+        return false;
     const AVCodec *decoder = nullptr;
     const int index = avformat_find_stream_info(format, nullptr) < 0
         ? -1
@@ -96,7 +103,7 @@ std::vector<double> decodedPictureTimes(const QString &path, int *errors)
         AVFrame *frame = av_frame_alloc();
         const auto receive = [&] {
             while (avcodec_receive_frame(codec, frame) == 0) {
-                times.push_back(double(frame->best_effort_timestamp) * timeBase);
+                each(*frame, timeBase);
                 av_frame_unref(frame);
             }
         };
@@ -115,7 +122,22 @@ std::vector<double> decodedPictureTimes(const QString &path, int *errors)
         avcodec_free_context(&codec);
     }
     avformat_close_input(&format);
-    if (errors)
+    return true;
+}
+
+} // namespace
+
+std::vector<double> decodedPictureTimes(const QString &path, int *errors)
+{
+    std::vector<double> times;
+    int failures = 0;
+    const bool opened = decodeEveryPicture(
+        path,
+        [&times](const AVFrame &frame, double timeBase) {
+            times.push_back(double(frame.best_effort_timestamp) * timeBase);
+        },
+        failures);
+    if (opened && errors)
         *errors = failures;
     return times;
 }
@@ -218,54 +240,37 @@ CameraRecorderFrame MarkedFrames::frame(int index, double timestampSeconds)
                 p[0] = p[1] = p[2] = level;
         }
     }
-    return CameraRecorderFrame { m_pixels.data(), kWidth, kHeight, std::ptrdiff_t(kWidth) * 4, timestampSeconds };
+    return CameraRecorderFrame { m_pixels.data(), kWidth, kHeight, std::ptrdiff_t(kWidth) * 4,
+        timestampSeconds };
 }
 
 std::vector<int> decodedFrameMarks(const QString &path)
 {
     std::vector<int> marks;
-    AVFormatContext *format = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
-        return marks;
-    const AVCodec *decoder = nullptr;
-    const int index = avformat_find_stream_info(format, nullptr) < 0
-        ? -1
-        : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    AVCodecContext *codec = index >= 0 && decoder ? avcodec_alloc_context3(decoder) : nullptr;
-    if (codec
-        && (avcodec_parameters_to_context(codec, format->streams[index]->codecpar) < 0
-            || avcodec_open2(codec, decoder, nullptr) < 0))
-        avcodec_free_context(&codec);
-    if (codec) {
-        AVPacket *packet = av_packet_alloc();
-        AVFrame *frame = av_frame_alloc();
-        const auto receive = [&] {
-            while (avcodec_receive_frame(codec, frame) == 0) {
-                int mark = 0;
-                for (int bit = 0; bit < MarkedFrames::kWidth / 32 && 32 * bit + 16 < frame->width; ++bit) {
-                    if (frame->data[0][16 * frame->linesize[0] + 32 * bit + 16] > 128)
-                        mark |= 1 << bit;
-                }
-                marks.push_back(mark);
-                av_frame_unref(frame);
+    int failures = 0;
+    decodeEveryPicture(
+        path,
+        [&marks](const AVFrame &frame, double) {
+            int mark = 0;
+            for (int bit = 0; bit < MarkedFrames::kWidth / 32 && 32 * bit + 16 < frame.width; ++bit) {
+                if (frame.data[0][16 * frame.linesize[0] + 32 * bit + 16] > 128)
+                    mark |= 1 << bit;
             }
-        };
-        while (av_read_frame(format, packet) >= 0) {
-            if (packet->stream_index == index) {
-                avcodec_send_packet(codec, packet);
-                receive();
-            }
-            av_packet_unref(packet);
-        }
-        avcodec_send_packet(codec, nullptr);
-        receive();
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-    }
-    avformat_close_input(&format);
+            marks.push_back(mark);
+        },
+        failures);
     return marks;
+}
+
+bool makeHolding(const QString &path, const QByteArray &content)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool made = ::write(fd, content.constData(), std::size_t(content.size())) == content.size()
+        && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, content.size(), kHeldByTest) == 0;
+    ::close(fd);
+    return made;
 }
 
 std::shared_ptr<ZunoAppLogger> makeTestLogger(const QString &directory)

@@ -3,8 +3,12 @@
 #include "CameraRecorderFrame.h"
 #include "CameraVideoRecorder.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -78,12 +82,33 @@ private:
 // the file cannot be opened.
 std::vector<int> decodedFrameMarks(const QString &path);
 
+// The room a test's file holds beyond its end (see makeHolding).
+constexpr std::int64_t kHeldByTest = 1024 * 1024;
+
+// Writes `content` to a new file at `path` and holds a megabyte beyond its end, as a killed
+// recording (or another program that allocates ahead) does.
+bool makeHolding(const QString &path, const QByteArray &content);
+
 class ZunoAppLogger;
 
 // A logger of its own for one test, writing below `directory`.
 std::shared_ptr<ZunoAppLogger> makeTestLogger(const QString &directory);
 // The logger's lines of one category, oldest first, as "level|message".
 QStringList loggedLines(ZunoAppLogger &logger, const QString &category);
+
+// A recorder test with a folder for its files and a logger of its own, whose "recorder" lines it reads.
+class RecorderLoggedTest : public ::testing::Test {
+protected:
+    RecorderLoggedTest()
+        : m_logs(makeTestLogger(m_logDir.path()))
+    {
+    }
+    QStringList recorderLines() { return loggedLines(*m_logs, QStringLiteral("recorder")); }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_logDir;
+    std::shared_ptr<ZunoAppLogger> m_logs;
+};
 
 // A moment the test holds, as a slow disk or a preempted thread would: whoever enters waits until the
 // test releases it, or at most `most` (a caller that waits for it would otherwise hang the test), and

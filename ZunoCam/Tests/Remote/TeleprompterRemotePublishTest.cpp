@@ -24,18 +24,29 @@ TeleprompterRemoteState stateWithScripts(int scripts, double progress)
         QStringLiteral("Script 0"), TeleprompterRemoteScripts(list));
 }
 
+TeleprompterRemoteServer::Options loopbackOnly()
+{
+    TeleprompterRemoteServer::Options options;
+    options.loopbackOnly = true;
+    return options;
+}
+
+// Sets `started` once the server has started.
+void noteStarted(TeleprompterRemoteServer &server, std::atomic<bool> &started)
+{
+    server.setOnEvent([&started](const TeleprompterRemoteServerEvent &event) {
+        if (event.kind == TeleprompterRemoteServerEvent::Kind::started)
+            started = true;
+    });
+}
+
 } // namespace
 
 TEST(TeleprompterRemotePublish, APublishEncodesNothingAndEachSnapshotIsEncodedOnceWhenAsked)
 {
-    TeleprompterRemoteServer::Options options;
-    options.loopbackOnly = true;
-    TeleprompterRemoteServer server(nullptr, options);
+    TeleprompterRemoteServer server(nullptr, loopbackOnly());
     std::atomic<bool> started { false };
-    server.setOnEvent([&](const TeleprompterRemoteServerEvent &event) {
-        if (event.kind == TeleprompterRemoteServerEvent::Kind::started)
-            started = true;
-    });
+    noteStarted(server, started);
     const quint16 port = freeLoopbackPort();
     server.start(port);
     ASSERT_TRUE(waitUntil([&] { return started.load(); }));
@@ -68,14 +79,9 @@ TEST(TeleprompterRemotePublish, APublishEncodesNothingAndEachSnapshotIsEncodedOn
 // as it is share one acknowledgement.
 TEST(TeleprompterRemotePublish, AcknowledgementsAndPollsEncodeAnUnchangedListOnce)
 {
-    TeleprompterRemoteServer::Options options;
-    options.loopbackOnly = true;
-    TeleprompterRemoteServer server(nullptr, options);
+    TeleprompterRemoteServer server(nullptr, loopbackOnly());
     std::atomic<bool> started { false };
-    server.setOnEvent([&](const TeleprompterRemoteServerEvent &event) {
-        if (event.kind == TeleprompterRemoteServerEvent::Kind::started)
-            started = true;
-    });
+    noteStarted(server, started);
     constexpr int kScripts = 2000;
     const TeleprompterRemoteState published = stateWithScripts(kScripts, 0.5);
     const auto paced = [&published](qint64 wpm) {

@@ -29,19 +29,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QString settingsPath(const ZunoTestHome &home)
-{
-    return home.filePath(QStringLiteral(".config/Quarnwell/ZunoCam.conf"));
-}
-
 // Records the thread of every flush to disk of a file or folder under `folder` while it lives (the
 // rename of a write comes between its two flushes, on the same thread).
 class SyncThreads {
@@ -113,26 +100,6 @@ private:
     bool m_reached = false;
     bool m_open = false;
 };
-
-// Runs `work` on a worker; true when it ended within `limit`. When it did not, `unblock` runs and the
-// worker is waited for, so the test fails instead of hanging.
-bool endsWithin(
-    const std::function<void()> &work, std::chrono::milliseconds limit, const std::function<void()> &unblock)
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([work, done] {
-        work();
-        done->store(true);
-    });
-    const auto end = std::chrono::steady_clock::now() + zunoTestTime(limit);
-    while (!done->load() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(2ms);
-    const bool ended = done->load();
-    if (!ended)
-        unblock();
-    worker.join();
-    return ended;
-}
 
 } // namespace
 

@@ -39,39 +39,6 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QString settingsPath(const ZunoTestHome &home)
-{
-    return home.filePath(QStringLiteral(".config/Quarnwell/ZunoCam.conf"));
-}
-
-// Runs `write` on a worker; true when it ended within `limit`. When it did not, `unblock` runs and the
-// worker is waited for, so the test fails instead of hanging.
-bool endsWithin(
-    const std::function<void()> &write, std::chrono::milliseconds limit, const std::function<void()> &unblock)
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([write, done] {
-        write();
-        done->store(true);
-    });
-    const auto end = std::chrono::steady_clock::now() + zunoTestTime(limit);
-    while (!done->load() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(2ms);
-    const bool ended = done->load();
-    if (!ended)
-        unblock();
-    worker.join();
-    return ended;
-}
-
 } // namespace
 
 // Reading the settings needs nothing but the file: the stored Turkish reads as Turkish however the

@@ -1,20 +1,64 @@
 #pragma once
 
-// What the settings tests share: another process holding the settings lock, and the failures the store
-// posts.
+// What the settings tests share: the settings file of a test home, another process holding the settings
+// lock, the failures the store posts, and a bound on a write that may block.
 #include "ZunoDefaults.h"
 #include "ZunoNotificationCenter.h"
+#include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 #include "ZunoWaitForChild.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QVariantMap>
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
+
+// Writes `bytes` as the file at `path`, its folder made first; the test fails when it cannot.
+inline void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+inline QString settingsPath(const ZunoTestHome &home)
+{
+    return home.filePath(QStringLiteral(".config/Quarnwell/ZunoCam.conf"));
+}
+
+// Runs `work` on a worker; true when it ended within `limit`. When it did not, `unblock` runs and the
+// worker is waited for, so the test fails instead of hanging.
+inline bool endsWithin(
+    const std::function<void()> &work, std::chrono::milliseconds limit, const std::function<void()> &unblock)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([work, done] {
+        work();
+        done->store(true);
+    });
+    const auto end = std::chrono::steady_clock::now() + zunoTestTime(limit);
+    while (!done->load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const bool ended = done->load();
+    if (!ended)
+        unblock();
+    worker.join();
+    return ended;
+}
 
 // Another process holding the settings lock until told to let go (or until it is killed).
 class SettingsLockHolder {

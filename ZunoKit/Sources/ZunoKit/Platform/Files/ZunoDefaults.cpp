@@ -31,6 +31,15 @@ struct ZunoDefaults::Outcome {
     QString reason; // when failed
     int error = 0; // its errno, when there is one
     QString refused; // the file the gate refused as not a regular one, if that was it
+
+    // Marks it failed for `why` (with its errno, if there is one) and gives it back to be returned.
+    Outcome failed(const QString &why, int errorNumber = 0)
+    {
+        kind = Kind::failed;
+        reason = why;
+        error = errorNumber;
+        return *this;
+    }
 };
 
 // Takes the settings lock for the writer on a thread of its own, blocked in the kernel's queue of
@@ -505,16 +514,10 @@ void ZunoDefaults::runWriter()
 ZunoDefaults::Outcome ZunoDefaults::takeLockAndWrite()
 {
     Outcome outcome;
-    const auto fail = [&outcome](const QString &why, int error = 0) {
-        outcome.kind = Outcome::Kind::failed;
-        outcome.reason = why;
-        outcome.error = error;
-        return outcome;
-    };
     errno = 0;
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
         const int error = errno;
-        return fail(
+        return outcome.failed(
             QStringLiteral("its folder cannot be made: %1")
                 .arg(error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("unknown error")),
             error);
@@ -555,15 +558,17 @@ ZunoDefaults::Outcome ZunoDefaults::takeLockAndWrite()
                 outcome.kind = Outcome::Kind::givenUp;
                 return outcome;
             }
-            return fail(QStringLiteral("its lock file %1 was held by another program for more than %2 ms")
-                            .arg(lockPath)
-                            .arg(patience.count()),
+            return outcome.failed(
+                QStringLiteral("its lock file %1 was held by another program for more than %2 ms")
+                    .arg(lockPath)
+                    .arg(patience.count()),
                 EWOULDBLOCK);
         }
     }
     if (!lock) {
         outcome.refused = lock.error() == 0 ? lockPath : QString();
-        return fail(QStringLiteral("its lock file %1: %2").arg(lockPath, lock.reason()), lock.error());
+        return outcome.failed(
+            QStringLiteral("its lock file %1: %2").arg(lockPath, lock.reason()), lock.error());
     }
     std::vector<Change> changes;
     {
@@ -589,12 +594,6 @@ ZunoDefaults::Outcome ZunoDefaults::takeLockAndWrite()
 ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) const
 {
     Outcome outcome;
-    const auto fail = [&outcome](const QString &why, int error = 0) {
-        outcome.kind = Outcome::Kind::failed;
-        outcome.reason = why;
-        outcome.error = error;
-        return outcome;
-    };
     // Under the lock no other writer is midway: a temporary file beside ours is a crashed write's.
     const QString target = writtenPath(m_filePath);
     ZunoAtomicFile::removeStaleTemporaries(target);
@@ -603,7 +602,7 @@ ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) co
     if (file.refused()) {
         if (file.outcome == ZunoFileRead::Outcome::notRegular)
             outcome.refused = m_filePath;
-        return fail(QStringLiteral("it is not a regular settings file (%1)").arg(file.reason));
+        return outcome.failed(QStringLiteral("it is not a regular settings file (%1)").arg(file.reason));
     }
     QByteArray bytes = file.bytes;
     outcome.values = ZunoIniBytes::read(bytes);
@@ -612,7 +611,7 @@ ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) co
         std::optional<ZunoIniBytes::Edited> edited
             = ZunoIniBytes::edit(bytes, change.key, change.value, &failure);
         if (!edited)
-            return fail(failure);
+            return outcome.failed(failure);
         bytes = std::move(edited->bytes);
         outcome.values = std::move(edited->values);
     }
@@ -621,10 +620,11 @@ ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) co
     if (bytes == file.bytes)
         return outcome;
     if (bytes.size() > kMaxSettingsBytes)
-        return fail(QStringLiteral("the file would be larger than %1 bytes").arg(kMaxSettingsBytes), EFBIG);
+        return outcome.failed(
+            QStringLiteral("the file would be larger than %1 bytes").arg(kMaxSettingsBytes), EFBIG);
     QString failure;
     if (!ZunoAtomicFile::write(target, bytes, &failure))
-        return fail(failure, errno);
+        return outcome.failed(failure, errno);
     return outcome;
 }
 
