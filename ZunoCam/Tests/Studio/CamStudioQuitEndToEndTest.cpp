@@ -160,9 +160,15 @@ TEST(StudioQuitEndToEndTest, AQuitHeldByAStalledDiskIsOverWithinItsBound)
     environment.insert(QStringLiteral("LD_PRELOAD"),
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZunoHoldRecordingCreate.so")));
     environment.insert(QStringLiteral("ZUNO_HOLD_RECORDING_CREATE_MS"), QStringLiteral("60000"));
-    // A sanitized build's runtime would refuse a preload that comes before it.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    // A sanitized build's runtime would refuse a preload that comes before it, and with a log file of
+    // its own it crashes at start through the preload: its reports go to stderr here, which this test
+    // shows when it fails.
+    QStringList sanitizerOptions
+        = environment.value(QStringLiteral("ASAN_OPTIONS")).split(u':', Qt::SkipEmptyParts);
+    sanitizerOptions.removeIf(
+        [](const QString &option) { return option.startsWith(QStringLiteral("log_path=")); });
+    sanitizerOptions.append(QStringLiteral("verify_asan_link_order=0"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions.join(u':'));
     environment.insert(QString::fromLatin1(ZunoCamStartup::kQuitBoundVariable), QString::number(boundMs));
     demo.setProcessEnvironment(environment);
     demo.start(studioDemo(),
