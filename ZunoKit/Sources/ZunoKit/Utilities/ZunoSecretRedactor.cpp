@@ -26,18 +26,18 @@ constexpr std::array kSchemes { u"bearer", u"basic", u"token", u"digest" };
 // Values that say nothing about a secret, so are never looked for elsewhere.
 constexpr std::array kPlainValues { u"null", u"true", u"false", u"[REDACTED]", u"[REDACTED_KEY]" };
 
-// One reading of the original text: as written, or with one more level of escaping decoded. Every
-// character stands for a span of the original text (the whole escape it was decoded from).
+// One reading of the source text: as written, or with one more level of escaping decoded. Every
+// character stands for a span of the source text (the whole escape it was decoded from).
 struct Layer {
     QString text;
-    std::vector<qsizetype> from; // empty: the original itself
+    std::vector<qsizetype> from; // empty: the source text itself
     std::vector<qsizetype> to;
 
     qsizetype begin(qsizetype i) const { return from.empty() ? i : from[size_t(i)]; }
     qsizetype end(qsizetype i) const { return to.empty() ? i + 1 : to[size_t(i)]; }
 };
 
-// A span of the original text and what replaces it.
+// A span of the source text and what replaces it.
 struct Span {
     qsizetype begin;
     qsizetype end;
@@ -174,7 +174,7 @@ bool decodeInto(const Layer &layer, Layer &out)
     return changed;
 }
 
-// Calls `visit` with the original text and each decoded layer of it, in order.
+// Calls `visit` with the source text and each decoded layer of it, in order.
 void forEachLayer(const QString &text, const std::function<void(const Layer &)> &visit)
 {
     Layer current;
@@ -312,13 +312,13 @@ bool isSecretNameFollowedBySeparator(const QString &s, qsizetype start, qsizetyp
         && separatorAfter(s, end, quoteAt, separatorEnd) >= 0;
 }
 
-// Finds every secret of one layer: the spans that hide it (in the original text) and its texts.
+// Finds every secret of one layer: the spans that hide it (in the source text) and its texts.
 class LayerScan {
 public:
-    LayerScan(const Layer &layer, const QString &original, std::vector<Span> &spans, QStringList &found)
+    LayerScan(const Layer &layer, const QString &source, std::vector<Span> &spans, QStringList &found)
         : m_layer(layer)
         , m_s(layer.text)
-        , m_original(original)
+        , m_source(source)
         , m_spans(spans)
         , m_found(found)
     {
@@ -339,7 +339,7 @@ private:
             m_spans.push_back({ m_layer.begin(begin), m_layer.end(end - 1), replacement });
         } else {
             // An empty value gets the mark too, as a value the JSON reader replaced would.
-            const qsizetype at = begin < m_s.size() ? m_layer.begin(begin) : m_original.size();
+            const qsizetype at = begin < m_s.size() ? m_layer.begin(begin) : m_source.size();
             m_spans.push_back({ at, at, replacement });
         }
     }
@@ -359,10 +359,10 @@ private:
         }
     }
 
-    // How the character at `at` of this layer is written in the original text.
+    // How the character at `at` of this layer is written in the source text.
     QString spelling(qsizetype at) const
     {
-        return m_original.sliced(m_layer.begin(at), m_layer.end(at) - m_layer.begin(at));
+        return m_source.sliced(m_layer.begin(at), m_layer.end(at) - m_layer.begin(at));
     }
 
     // A string's text, and its first word: a string cut short, or closed by a stray quote far on, runs
@@ -556,7 +556,7 @@ private:
 
     const Layer &m_layer;
     const QString &m_s;
-    const QString &m_original;
+    const QString &m_source;
     std::vector<Span> &m_spans;
     QStringList &m_found;
 };
