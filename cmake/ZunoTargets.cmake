@@ -17,16 +17,13 @@ endfunction()
 
 # One GoogleTest executable per test area:
 #   zuno_add_test_area(NAME ZunoKitFoundationTests LABEL foundation LINKS ZunoKitCore [DATA dir])
-# Sources are the folder's .cpp files. Tests find their data through ZUNO_TEST_DATA.
+# Sources are the folder's .cpp files. Tests find their data through zunoTestData() (ZunoSourcePaths.h).
 function(zuno_add_test_area)
     cmake_parse_arguments(T "" "NAME;LABEL" "LINKS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(${T_NAME} ${sources})
     target_link_libraries(${T_NAME} PRIVATE ${T_LINKS} GTest::gtest GTest::gmock ZunoTestSupport ZunoKitTestPrinters)
     zuno_autogen_tracks_sources(${T_NAME})
-    target_compile_definitions(${T_NAME} PRIVATE
-        ZUNO_TEST_DATA="${CMAKE_SOURCE_DIR}/TestData"
-        ZUNO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     gtest_discover_tests(${T_NAME}
         TEST_FILTER ${ZUNO_TEST_FILTER}
         PROPERTIES LABELS ${T_LABEL}

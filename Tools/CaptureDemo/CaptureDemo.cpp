@@ -18,6 +18,7 @@
 #include "CameraVideoRecorder.h"
 #include "ZunoAppLogger.h"
 #include "ZunoBenchmarkRuns.h"
+#include "ZunoSourcePaths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ namespace {
 // framing has something to follow; H.264 at 1280x720 and 30 fps.
 bool makeClip(const QString &path, int seconds)
 {
-    const QString portrait = QStringLiteral(ZUNO_TEST_DATA "/imaging/astronaut.png");
+    const QString portrait = zunoTestData(QStringLiteral("/imaging/astronaut.png"));
     const QString graph = QStringLiteral(
         "color=c=0x20262e:s=1280x720:r=30:d=%1[stage];"
         "[0:v]scale=840:840,setsar=1[person];"

@@ -5,6 +5,7 @@
 #include "CameraColorFilterEngine.h"
 #include "PortraitSegmentationEngine.h"
 #include "ZunoBenchmarkRuns.h"
+#include "ZunoSourcePaths.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -25,7 +26,7 @@ CameraPixelBuffer portraitFrame()
 {
     QImage frame(kWidth, kHeight, QImage::Format_ARGB32);
     frame.fill(QColor(40, 48, 60));
-    const QImage photo(QStringLiteral(ZUNO_TEST_DATA "/imaging/astronaut.png"));
+    const QImage photo(zunoTestData(QStringLiteral("/imaging/astronaut.png")));
     QPainter p(&frame);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRect((kWidth - kHeight) / 2, 0, kHeight, kHeight), photo);

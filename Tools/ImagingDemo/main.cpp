@@ -5,6 +5,7 @@
 #include "PortraitSegmentationEngine.h"
 #include "SelfiePersonSegmenter.h"
 #include "ZunoToolCommandLine.h"
+#include "ZunoSourcePaths.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -34,7 +35,7 @@ int main(int argc, char **argv)
     {
         QPainter p(&frame);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRect(200, 0, 720, 720), QImage(QStringLiteral(ZUNO_TEST_DATA "/imaging/astronaut.png")));
+        p.drawImage(QRect(200, 0, 720, 720), QImage(zunoTestData(QStringLiteral("/imaging/astronaut.png"))));
     }
     const CameraPixelBuffer input = CameraPixelBuffer::fromQImage(frame);
     std::vector<std::pair<QString, QImage>> results;

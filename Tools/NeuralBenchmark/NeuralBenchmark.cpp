@@ -2,6 +2,7 @@
 #include "NeuralModel.h"
 #include "SelfieSegmentationModel.h"
 #include "ZunoBenchmarkRuns.h"
+#include "ZunoSourcePaths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -99,7 +100,7 @@ int main(int argc, char **argv)
     }
 
     // A 1280x720 camera-like frame: the portrait scaled to the frame's height, centred.
-    const QImage portrait(QStringLiteral(ZUNO_TEST_DATA "/neural/astronaut.png"));
+    const QImage portrait(zunoTestData(QStringLiteral("/neural/astronaut.png")));
     QImage frame(1280, 720, QImage::Format_RGB32);
     frame.fill(Qt::darkGray);
     {

@@ -3,6 +3,7 @@
 #include "SelfiePersonSegmenter.h"
 #include "ZunoAppLogger.h"
 #include "ZunoToolCommandLine.h"
+#include "ZunoSourcePaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +38,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
         return 1;
     }
-    const QImage portrait = QImage(QStringLiteral(ZUNO_TEST_DATA "/neural/astronaut.png"))
+    const QImage portrait = QImage(zunoTestData(QStringLiteral("/neural/astronaut.png")))
                                 .convertToFormat(QImage::Format_RGB32);
 
     QImage letterboxed(1280, 720, QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 #include "CaptureTestSupport.h"
 
 #include "ZunoTestTime.h"
+#include "ZunoSourcePaths.h"
 
 #include <QProcess>
 
@@ -24,7 +25,7 @@ bool runFFmpeg(const QStringList &arguments, QString *error)
 
 QString portraitFixturePath()
 {
-    return QStringLiteral(ZUNO_TEST_DATA "/imaging/astronaut.png");
+    return zunoTestData(QStringLiteral("/imaging/astronaut.png"));
 }
 
 int maxChannelDifference(const CameraPixelBuffer &a, const CameraPixelBuffer &b)

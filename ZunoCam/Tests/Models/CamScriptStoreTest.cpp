@@ -2,6 +2,7 @@
 #include "CamModelsJson.h"
 #include "ZunoBoundedJson.h"
 #include "ZunoTestHome.h"
+#include "ZunoSourcePaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,7 +173,7 @@ TEST_F(CamScriptStoreTest, FileHasTheStoredFormatExactly)
 {
     ASSERT_TRUE(m_store.save(sampleDocument()));
     const QByteArray written = readBytes(m_store.fileURL());
-    const QByteArray expected = readBytes(QStringLiteral(ZUNO_TEST_DATA "/Models/zunocam-store-format.json"));
+    const QByteArray expected = readBytes(zunoTestData(QStringLiteral("/Models/zunocam-store-format.json")));
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(written.toStdString(), expected.toStdString());
 

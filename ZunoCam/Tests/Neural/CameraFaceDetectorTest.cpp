@@ -1,6 +1,7 @@
 #include "CameraFaceDetector.h"
 
 #include "NeuralPortraitFrames.h"
+#include "ZunoSourcePaths.h"
 
 #include <QLineF>
 
@@ -71,7 +72,7 @@ struct DistantPerson {
 
 DistantPerson distantPerson(int left)
 {
-    const QImage portrait = QImage(QStringLiteral(ZUNO_TEST_DATA "/neural/astronaut.png"))
+    const QImage portrait = QImage(zunoTestData(QStringLiteral("/neural/astronaut.png")))
                                 .convertToFormat(QImage::Format_RGB32);
     QImage frame(1280, 720, QImage::Format_RGB32);
     frame.fill(QColor(96, 104, 112));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZunoSourcePaths.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
@@ -14,7 +16,7 @@ struct NeuralPortraitFrame {
 
 inline std::vector<NeuralPortraitFrame> neuralPortraitFrames()
 {
-    const QImage portrait = QImage(QStringLiteral(ZUNO_TEST_DATA "/neural/astronaut.png"))
+    const QImage portrait = QImage(zunoTestData(QStringLiteral("/neural/astronaut.png")))
                                 .convertToFormat(QImage::Format_RGB32);
     // In the 512x512 photograph: the face around (225, 120), the suit below the left shoulder around (160,
     // 300).

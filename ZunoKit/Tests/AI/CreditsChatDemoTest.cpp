@@ -3,6 +3,7 @@
 #include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
+#include "ZunoSourcePaths.h"
 
 #include <QDir>
 #include <QProcess>
@@ -33,7 +34,7 @@ public:
             QStringLiteral("LC_ALL"), language == QLatin1String("tr") ? "tr_TR.UTF-8" : "C.UTF-8");
         environment.remove(QStringLiteral("QUARNWELL_ACCOUNT_DIR"));
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(CREDITS_CHAT_DEMO), arguments);
+        m_process.start(zunoBuiltProgram(QStringLiteral("CreditsChatDemo")), arguments);
     }
     ~DemoRun()
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZunoSourcePaths.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -9,7 +11,7 @@
 // Fixtures of the AI catalog tests, from the repository's TestData/ai.
 inline QByteArray readAITestData(const QString &name)
 {
-    QFile file(QStringLiteral(ZUNO_TEST_DATA "/ai/") + name);
+    QFile file(zunoTestData(QStringLiteral("/ai/")) + name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();

@@ -1,6 +1,7 @@
 // Every symbol name the studio and the framework show resolves to an installed SVG of the icon set,
 // and icons render in any colour and size.
 #include "ZunoSymbolRegistry.h"
+#include "ZunoSourcePaths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -150,7 +151,7 @@ TEST(ZunoSymbolRegistry, EveryUsedNameResolvesToAnInstalledIcon)
         EXPECT_TRUE(QSvgRenderer(path).isValid());
         // The installed file is the icon set's own.
         QFile installed(path);
-        QFile source(QStringLiteral(ZUNO_SOURCE_DIR "/node_modules/@tabler/icons/icons/%1.svg")
+        QFile source(zunoSourcePath(QStringLiteral("/node_modules/@tabler/icons/icons/%1.svg"))
                          .arg(ZunoSymbolRegistry::iconFile(symbol)));
         ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));

@@ -1,4 +1,5 @@
 #include "ZunoLZFSEDecoder.h"
+#include "ZunoSourcePaths.h"
 
 #include <QFile>
 #include <QString>
@@ -16,7 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes readTestFile(const QString &name)
 {
-    QFile file(QStringLiteral(ZUNO_TEST_DATA "/lzfse/") + name);
+    QFile file(zunoTestData(QStringLiteral("/lzfse/")) + name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray data = file.readAll();

@@ -4,6 +4,7 @@
 #include "ZunoLocalizationPack.h"
 #include "ZunoMessageCapture.h"
 #include "ZunoTestHome.h"
+#include "ZunoSourcePaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +34,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 QByteArray testData(const QString &name)
 {
-    QFile file(QStringLiteral(ZUNO_TEST_DATA "/lzfse/") + name);
+    QFile file(zunoTestData(QStringLiteral("/lzfse/")) + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -141,7 +142,7 @@ TEST(ZunoLocalizationStore, EarlierFoldersWin)
     EXPECT_TRUE(folders.contains(f.shared));
     // The development folder is the source tree's, by its absolute path, for a program of the build
     // tree (as this test is); an installed program, in another folder, never reads the tree.
-    const QString development = ZUNO_SOURCE_DIR "/ZunoKit/Sources/ZunoKit/Resources/Localizations";
+    const QString development = zunoSourcePath(QStringLiteral("/ZunoKit/Sources/ZunoKit/Resources/Localizations"));
     EXPECT_EQ(folders.constLast(), development);
     EXPECT_EQ(
         ZunoLocalizationStore::developmentDirectory(QCoreApplication::applicationDirPath()), development);

@@ -2,6 +2,7 @@
 #include "ZunoAppVersion.h"
 #include "ZunoBundle.h"
 #include "ZunoLoggerFakes.h"
+#include "ZunoSourcePaths.h"
 
 #include <QTemporaryDir>
 
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(, ZunoReleaseLogRecordLocalization,
 TEST(ZunoReleaseLogReader, ReadsTheApplicationsShippedReleaseLog)
 {
     ZunoBundle bundle;
-    bundle.resourceDirectory = QStringLiteral(ZUNO_SOURCE_DIR "/ZunoCam/Resources/share");
+    bundle.resourceDirectory = zunoSourcePath(QStringLiteral("/ZunoCam/Resources/share"));
     const auto records = ZunoReleaseLogReader::loadBundled(QStringLiteral("ZunoCam"), bundle);
     ASSERT_FALSE(records.isEmpty());
     const ZunoReleaseLogRecord &first = records.last();

@@ -1,4 +1,5 @@
 #include "ZunoVisionTestImages.h"
+#include "ZunoSourcePaths.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -10,7 +11,7 @@ namespace ZunoVisionTestImages {
 
 QImage astronaut()
 {
-    return QImage(QStringLiteral(ZUNO_TEST_DATA "/vision/astronaut.png"));
+    return QImage(zunoTestData(QStringLiteral("/vision/astronaut.png")));
 }
 
 QImage textLine(const QString &text, const QString &family, int pixelSize, bool transparent, QRect *textRect)

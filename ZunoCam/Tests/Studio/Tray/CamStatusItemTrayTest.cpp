@@ -106,7 +106,7 @@ protected:
     // Starts the stand-in watcher; false when it could not serve.
     bool startWatcher()
     {
-        watcher.start(QStringLiteral(FAKE_WATCHER), {});
+        watcher.start(zunoBuiltProgram(QStringLiteral("FakeStatusNotifierWatcher")), {});
         if (!watcher.waitForStarted(zunoTestMs(kWait)))
             return false;
         while (!watcher.canReadLine()) {
@@ -203,3 +203,4 @@ TEST_F(CamStatusItemTrayTest, WithoutAWatcherThereIsNoItemAndClosingTheWindowQui
 }
 
 #include "CamStatusItemTrayTest.moc"
+#include "ZunoSourcePaths.h"
