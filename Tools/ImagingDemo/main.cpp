@@ -4,8 +4,8 @@
 #include "CameraColorFilterEngine.h"
 #include "PortraitSegmentationEngine.h"
 #include "SelfiePersonSegmenter.h"
-#include "ZunoToolCommandLine.h"
 #include "ZunoSourcePaths.h"
+#include "ZunoToolCommandLine.h"
 
 #include <QDir>
 #include <QGuiApplication>

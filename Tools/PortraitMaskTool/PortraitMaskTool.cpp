@@ -2,8 +2,8 @@
 #include "PortraitSegmentationEngine.h"
 #include "SelfiePersonSegmenter.h"
 #include "ZunoAppLogger.h"
-#include "ZunoToolCommandLine.h"
 #include "ZunoSourcePaths.h"
+#include "ZunoToolCommandLine.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "CaptureTestSupport.h"
 
-#include "ZunoTestTime.h"
 #include "ZunoSourcePaths.h"
+#include "ZunoTestTime.h"
 
 #include <QProcess>
 

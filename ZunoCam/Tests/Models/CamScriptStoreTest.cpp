@@ -1,8 +1,8 @@
 #include "CamScriptStore.h"
 #include "CamModelsJson.h"
 #include "ZunoBoundedJson.h"
-#include "ZunoTestHome.h"
 #include "ZunoSourcePaths.h"
+#include "ZunoTestHome.h"
 
 #include <QDir>
 #include <QFile>

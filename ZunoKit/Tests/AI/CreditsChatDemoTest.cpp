@@ -1,9 +1,9 @@
 #include "ZunoFakeGateway.h"
 #include "ZunoJsonRefusalCases.h"
+#include "ZunoSourcePaths.h"
 #include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
-#include "ZunoSourcePaths.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,5 +1,6 @@
 #pragma once
 
+
 #include "ZunoSourcePaths.h"
 
 #include <QByteArray>

@@ -3,8 +3,8 @@
 #include "ZunoLZFSEBomb.h"
 #include "ZunoLocalizationPack.h"
 #include "ZunoMessageCapture.h"
-#include "ZunoTestHome.h"
 #include "ZunoSourcePaths.h"
+#include "ZunoTestHome.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,6 +6,7 @@
 #include "StudioTestFixture.h"
 #include "ZunoCamApp.h"
 #include "ZunoCamStudioWindow.h"
+#include "ZunoSourcePaths.h"
 #include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
 
@@ -203,4 +204,3 @@ TEST_F(CamStatusItemTrayTest, WithoutAWatcherThereIsNoItemAndClosingTheWindowQui
 }
 
 #include "CamStatusItemTrayTest.moc"
-#include "ZunoSourcePaths.h"
