@@ -1,6 +1,7 @@
 #include "ZunoKeychainStore.h"
 #include "ZunoTestTime.h"
 
+#include "ZunoAIKeyRing.h"
 #include "ZunoKeychainError.h"
 #include "ZunoProcessRunner.h"
 #include "ZunoSecretService.h"
@@ -256,6 +257,10 @@ TEST_F(ZunoKeychainStoreTest, ExistsAnswersForALockedItemWithoutPrompting)
     // wait here for a user who never comes).
     EXPECT_TRUE(ZunoKeychainStore::exists(m_service, m_account));
     EXPECT_FALSE(ZunoKeychainStore::exists(m_service, m_otherAccount));
+
+    // Nor is it removed without an unlock: the removal says the item stays instead of reporting it gone.
+    EXPECT_THROW(ZunoKeychainStore::remove(m_service, m_account), ZunoKeychainError);
+    EXPECT_EQ(countItems(m_service, m_account), std::make_pair(0, 1));
 }
 
 TEST_F(ZunoKeychainStoreTest, SaveOutranksCopiesInOtherCollections)
@@ -292,7 +297,9 @@ TEST_F(ZunoKeychainStoreTest, SaveOutranksCopiesInOtherCollections)
     }
 }
 
-TEST(ZunoKeychainStore, UnreachableKeychainFailsOnlyTheSave)
+// Without a keychain nothing is saved and nothing is reported removed: whether an item is there cannot
+// be known, so neither the store's removal nor the AI key ring's says it is gone.
+TEST(ZunoKeychainStore, UnreachableKeychainFailsTheSaveAndTheRemoval)
 {
     // The session bus is chosen once per process, so the check runs in a child of this test program
     // whose bus address leads nowhere.
@@ -307,11 +314,12 @@ TEST(ZunoKeychainStore, UnreachableKeychainFailsOnlyTheSave)
         }
         EXPECT_EQ(ZunoKeychainStore::load(service, QStringLiteral("a")), std::nullopt);
         EXPECT_FALSE(ZunoKeychainStore::exists(service, QStringLiteral("a")));
-        EXPECT_NO_THROW(ZunoKeychainStore::remove(service, QStringLiteral("a")));
+        EXPECT_THROW(ZunoKeychainStore::remove(service, QStringLiteral("a")), ZunoKeychainError);
+        EXPECT_FALSE(ZunoAIKeyRing::remove(QStringLiteral("https://api.example.com")));
         return;
     }
     const ZunoProcessResult child = ZunoProcessRunner::run(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_filter=ZunoKeychainStore.UnreachableKeychainFailsOnlyTheSave") },
+        { QStringLiteral("--gtest_filter=ZunoKeychainStore.UnreachableKeychainFailsTheSaveAndTheRemoval") },
         std::nullopt,
         std::map<QString, QString> {
             { QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zuno-bus") },

@@ -4,6 +4,8 @@
 #include "ZunoKeychainStore.h"
 #include "ZunoWebURL.h"
 
+#include <QtDebug>
+
 namespace ZunoAIKeyRing {
 
 namespace {
@@ -54,7 +56,8 @@ bool save(const QString &origin, const QString &key)
         return false;
     try {
         ZunoKeychainStore::save(key, service(), origin);
-    } catch (const ZunoKeychainError &) {
+    } catch (const ZunoKeychainError &error) {
+        qWarning("The API key for %s was not saved in the keyring: %s", qPrintable(origin), error.what());
         return false;
     }
     return true;
@@ -64,8 +67,14 @@ bool remove(const QString &origin)
 {
     if (origin.isEmpty())
         return false;
-    ZunoKeychainStore::remove(service(), origin);
-    return !ZunoKeychainStore::exists(service(), origin);
+    try {
+        ZunoKeychainStore::remove(service(), origin);
+    } catch (const ZunoKeychainError &error) {
+        // The card says the key stays; the log says why.
+        qWarning("The API key for %s was not removed from the keyring: %s", qPrintable(origin), error.what());
+        return false;
+    }
+    return true;
 }
 
 std::optional<QString> keyFor(const ZunoAIConfig &config)

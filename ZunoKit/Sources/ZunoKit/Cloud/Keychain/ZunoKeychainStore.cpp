@@ -31,7 +31,11 @@ bool exists(const QString &service, const QString &account)
 
 void remove(const QString &service, const QString &account)
 {
-    ZunoSecretService::clear(service, account);
+    if (const auto failure = ZunoSecretService::clear(service, account))
+        throw ZunoKeychainError(failure->domain, failure->code, failure->message);
+    if (ZunoSecretService::contains(service, account))
+        throw ZunoKeychainError(QStringLiteral("secret-error"), 0,
+            QStringLiteral("A locked copy of the item is still in the keyring; unlock it to remove it."));
 }
 
 } // namespace ZunoKeychainStore

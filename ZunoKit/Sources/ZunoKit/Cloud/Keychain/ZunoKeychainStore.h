@@ -17,7 +17,9 @@ void save(const QString &secret, const QString &service, const QString &account)
 std::optional<QString> load(const QString &service, const QString &account);
 // Whether the pair has an item, also one that would need the user to unlock it; never prompts.
 bool exists(const QString &service, const QString &account);
-// Removes the pair's item if there is one; reports nothing.
+// Removes the pair's item if there is one. Throws ZunoKeychainError when the keychain refuses (locked,
+// unavailable) or an item of the pair is still there afterwards (a locked copy): a secret is never
+// reported gone while the keychain still holds it.
 void remove(const QString &service, const QString &account);
 
 } // namespace ZunoKeychainStore

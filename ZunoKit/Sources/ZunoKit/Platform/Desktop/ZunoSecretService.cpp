@@ -203,14 +203,18 @@ bool contains(const QString &service, const QString &account)
         && ((paths->unlocked && paths->unlocked.get()[0]) || (paths->locked && paths->locked.get()[0]));
 }
 
-void clear(const QString &service, const QString &account)
+std::optional<Failure> clear(const QString &service, const QString &account)
 {
     const QByteArray s = service.toUtf8();
     const QByteArray a = account.toUtf8();
     GError *raw = nullptr;
+    // False without an error only when there was nothing to delete.
     secret_password_clear_sync(
         schema(), nullptr, &raw, "service", s.constData(), "account", a.constData(), nullptr);
     ErrorPtr error(raw);
+    if (error)
+        return failureOf(error.get(), "The item was not removed.");
+    return std::nullopt;
 }
 
 } // namespace ZunoSecretService

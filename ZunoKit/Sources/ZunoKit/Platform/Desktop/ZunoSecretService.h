@@ -28,7 +28,8 @@ std::optional<Failure> store(
 std::optional<QByteArray> lookup(const QString &service, const QString &account);
 // Whether an item of the pair exists, locked or not; never unlocks and never prompts.
 bool contains(const QString &service, const QString &account);
-// Deletes the pair's items; failures are ignored.
-void clear(const QString &service, const QString &account);
+// Deletes the pair's unlocked items (a locked one stays: removing it would need a prompt). The service's
+// refusal, when it could not (unavailable, an item that would not go).
+std::optional<Failure> clear(const QString &service, const QString &account);
 
 } // namespace ZunoSecretService
