@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -363,6 +364,27 @@ TEST_F(ZunoOneClickSignInTest, CallbacksThatEndTheSignIn)
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(
         *outcome.error, ZunoCreditsError::serverError(400, QStringLiteral(R"({"error":"invalid_grant"})")));
+    EXPECT_FALSE(manager.savedToken());
+}
+
+// A good code whose token this computer cannot keep: the browser's page says the sign-in was not saved
+// and why, not that the code was bad, and the sign-in fails saying the same.
+TEST_F(ZunoOneClickSignInTest, ACodeWhoseTokenCannotBeSavedSaysSoInTheBrowser)
+{
+    // The account folder is a link to nowhere: no token file can be written there.
+    ASSERT_TRUE(QFile::link(home.filePath("nowhere"), home.filePath("account")));
+    RunningSignIn signIn(manager, 60);
+    ASSERT_NE(signIn.port, 0);
+    const QByteArray page
+        = signIn.callback("code=" + QByteArray(ZunoFakeGateway::kConnectCode) + "&" + signIn.stateItem());
+    const Outcome outcome = signIn.finish();
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), ZunoCreditsError::Kind::tokenNotSaved);
+    EXPECT_TRUE(page.startsWith("HTTP/1.1 400 Bad Request\r\n")) << page.constData();
+    EXPECT_TRUE(page.contains("Sign-in not saved on this computer")) << page.constData();
+    EXPECT_TRUE(page.contains(outcome.error->description(ZunoLanguage::en).toHtmlEscaped().toUtf8()))
+        << page.constData();
+    EXPECT_FALSE(page.contains("expired or invalid")) << page.constData();
     EXPECT_FALSE(manager.savedToken());
 }
 

@@ -92,17 +92,31 @@ QString ZunoCreditsAccountManager::startOneClickSignIn(const QString &portalBase
     resources.clientFD = hit.clientFD;
 
     const ZunoLanguage language = ZunoLanguages::current();
+    const auto refuse = [&resources](const QString &title, const QString &message) {
+        ZunoLoopbackHTTP::writeRawResponse(resources.clientFD,
+            ZunoLoopbackHTTP::resultResponse(400, QStringLiteral("#ff647c"), title, message));
+    };
+    const auto refuseCode = [&] {
+        refuse(zunoText(QStringLiteral("Connection code expired or invalid"),
+                   QStringLiteral("Bağlantı kodu geçersiz veya süresi doldu"), language),
+            zunoText(QStringLiteral("Please return to your Quarnwell app and click Connect again."),
+                QStringLiteral("Lütfen Quarnwell uygulamanıza dönüp yeniden Bağlan düğmesine tıklayın."),
+                language));
+    };
     QString token;
     try {
         token = redeemConnectCode(hit.code, verifier, stop);
+    } catch (const ZunoCreditsError &error) {
+        // The code was good, but this computer could not keep the sign-in: the page says that, and why.
+        if (error.kind() == ZunoCreditsError::Kind::tokenNotSaved)
+            refuse(zunoText(QStringLiteral("Sign-in not saved on this computer"),
+                       QStringLiteral("Oturum bu bilgisayara kaydedilemedi"), language),
+                error.description(language));
+        else
+            refuseCode();
+        throw;
     } catch (...) {
-        ZunoLoopbackHTTP::writeRawResponse(resources.clientFD,
-            ZunoLoopbackHTTP::resultResponse(400, QStringLiteral("#ff647c"),
-                zunoText(QStringLiteral("Connection code expired or invalid"),
-                    QStringLiteral("Bağlantı kodu geçersiz veya süresi doldu"), language),
-                zunoText(QStringLiteral("Please return to your Quarnwell app and click Connect again."),
-                    QStringLiteral("Lütfen Quarnwell uygulamanıza dönüp yeniden Bağlan düğmesine tıklayın."),
-                    language)));
+        refuseCode();
         throw;
     }
     ZunoLoopbackHTTP::writeRawResponse(resources.clientFD,
