@@ -5,8 +5,9 @@
 // stand-in's browser route, the browser's callback is played).
 //
 // Lines for scripts: "device code: …", "poll: …", "signed in: yes|no", "account: …", "AI providers: N",
-// "chat> " with the pieces, "pieces: N", "balance after chat: … credits". Exit 0 on success, 1 with the
-// error's text (on stdout and stderr; a body's secrets never show), a refused providers list included.
+// "chat> " with the pieces, "pieces: N", "balance after chat: … credits", and with --sign-out "signed in:
+// no" again. Exit 0 on success, 1 with the error's text (on stdout and stderr; a body's secrets never
+// show), a refused providers list and a sign-out that left the token on disk included.
 
 #include "ZunoAIClient.h"
 #include "ZunoCreditsAccountStore.h"
@@ -395,8 +396,12 @@ int main(int argc, char **argv)
 
     if (parser.isSet(signOutOption)) {
         const QFuture<void> signedOut = store.signOut();
-        waitUntil([&] { return signedOut.isFinished(); }, std::chrono::seconds(30));
+        const bool finished = waitUntil([&] { return signedOut.isFinished(); }, std::chrono::seconds(30));
+        QCoreApplication::processEvents();
         say(QStringLiteral("signed in: ") + (store.isSignedIn() ? "yes" : "no"));
+        // A token left on disk keeps the account signed in: the walk failed, in the store's words.
+        if (!finished || store.isSignedIn())
+            return fail(store.lastError().value_or(QStringLiteral("the sign-out did not finish")));
     }
     ZunoDesktopServices::replaceShared(nullptr);
     return 0;

@@ -13,9 +13,11 @@
 #include "ZunoCreditsAuthBlock.h"
 #include "ZunoGlassTokens.h"
 #include "ZunoPrimaryButtonStyle.h"
+#include "ZunoReadOnlyFolder.h"
 #include "ZunoSymbolButton.h"
 #include "ZunoSymbolRegistry.h"
 #include "ZunoTabularLabel.h"
+#include "ZunoWaitUntil.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -142,6 +144,25 @@ TEST_F(ZunoCreditsWalletPopoverTest, TheStoresErrorShowsInTheBannerInBothSection
     refreshNow();
     EXPECT_TRUE(p->showsAccount());
     EXPECT_FALSE(p->errorBanner()->isVisible());
+}
+
+// A sign-out that could not take the token off the disk leaves the account signed in: the popover goes
+// on showing it, never the connect section of a signed-out account, and the banner says why.
+TEST_F(ZunoCreditsWalletPopoverTest, AFailedSignOutKeepsTheAccountAndSaysWhy)
+{
+    signIn();
+    auto p = popover();
+    ASSERT_TRUE(p->showsAccount());
+    const ZunoReadOnlyFolder frozen(home.filePath("account"));
+    ASSERT_TRUE(frozen.holds()) << frozen.failure().toStdString();
+    p->signOutButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return store->lastError().has_value(); }, kWaitMs, "the sign-out's failure"));
+    EXPECT_TRUE(store->isSignedIn());
+    EXPECT_TRUE(p->showsAccount());
+    EXPECT_TRUE(p->errorBanner()->isVisible());
+    EXPECT_EQ(p->errorText()->text(), *store->lastError());
+    EXPECT_TRUE(p->errorText()->text().startsWith(QStringLiteral("You are still signed in:")))
+        << p->errorText()->text().toStdString();
 }
 
 TEST_F(ZunoCreditsWalletPopoverTest, PortalButtonsOpenThePagesOfTheLanguage)

@@ -1,11 +1,15 @@
 #include "ZunoCreditsAccountManager.h"
 #include "ZunoAccountTokenFile.h"
+#include "ZunoCreditsError.h"
 #include "ZunoDefaults.h"
+#include "ZunoFileGate.h"
 #include "ZunoMessageCapture.h"
 #include "ZunoPaths.h"
+#include "ZunoReadOnlyFolder.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
+#include "ZunoWaitUntil.h"
 #include "ZunoWithoutFileOverride.h"
 
 #include <QCoreApplication>
@@ -18,8 +22,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -29,6 +35,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using Json = nlohmann::json;
 const QString kDefaultKey = QStringLiteral("account-token https://api.quarnwell.com");
 
@@ -362,7 +369,7 @@ TEST_F(ZunoCreditsAccountManagerTest, AFileThatIsReadIsSavedBackWithinTheCap)
         EXPECT_EQ(ZunoAccountTokenFile::value(file, kDefaultKey),
             row.readable ? std::optional<QString>(QStringLiteral("tok")) : std::nullopt);
         const ZunoMessageCapture capture;
-        EXPECT_EQ(ZunoAccountTokenFile::setValue(file, row.key, row.value), row.saved);
+        EXPECT_EQ(bool(ZunoAccountTokenFile::setValue(file, row.key, row.value)), row.saved);
         const QStringList warnings = capture.messages(QtWarningMsg).filter(file);
         if (row.why) {
             EXPECT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
@@ -553,4 +560,165 @@ TEST_F(ZunoCreditsAccountManagerTest, SaveReportsAFileThatCannotBeWritten)
     const ZunoCreditsAccountManager manager(folder("acc"));
     EXPECT_FALSE(manager.saveToken(QStringLiteral("t")));
     EXPECT_FALSE(manager.savedToken());
+}
+
+// A sign-out's clearing meets a folder that takes no change (immutable, or on a read-only mount): the
+// token stays in that file, which is named with why; the other file is cleared all the same, and the
+// token is still the saved one.
+TEST_F(ZunoCreditsAccountManagerTest, ClearingThatCannotWriteAFileSaysWhichAndWhy)
+{
+    for (const bool legacyFrozen : { false, true }) {
+        SCOPED_TRACE(legacyFrozen ? "the legacy folder frozen" : "the primary folder frozen");
+        QDir(folder("p")).removeRecursively();
+        QDir(folder("l")).removeRecursively();
+        const ZunoCreditsAccountManager manager(folder("p"), folder("l"));
+        ASSERT_TRUE(manager.saveToken(QStringLiteral("tok")));
+        const QString frozenFile = legacyFrozen ? *manager.legacyAccountFile() : manager.primaryAccountFile();
+        const QString clearedFile
+            = legacyFrozen ? manager.primaryAccountFile() : *manager.legacyAccountFile();
+        const ZunoReadOnlyFolder frozen(QFileInfo(frozenFile).absolutePath());
+        ASSERT_TRUE(frozen.holds()) << frozen.failure().toStdString();
+
+        std::optional<ZunoCreditsError> failure;
+        try {
+            manager.clearLocalToken();
+        } catch (const ZunoCreditsError &error) {
+            failure = error;
+        }
+        ASSERT_TRUE(failure) << "the clearing reported no failure";
+        EXPECT_EQ(failure->kind(), ZunoCreditsError::Kind::tokenNotRemoved);
+        EXPECT_EQ(failure->message(), frozenFile);
+        EXPECT_TRUE(failure->reason().startsWith(
+            QStringLiteral("could not be written: creating a temporary file failed: ")))
+            << failure->reason().toStdString();
+        EXPECT_EQ(ZunoAccountTokenFile::value(frozenFile, kDefaultKey), QStringLiteral("tok"));
+        EXPECT_FALSE(ZunoAccountTokenFile::value(clearedFile, kDefaultKey));
+        EXPECT_EQ(manager.savedToken(), QStringLiteral("tok"));
+    }
+}
+
+// A change is never written without the lock of its folder: when another program keeps the lock past
+// the patience, when the caller stops waiting, or when the lock file is not a file, saving and removing
+// fail in words naming the lock file, and the account file stays as it was.
+TEST_F(ZunoCreditsAccountManagerTest, AChangeIsNeverWrittenWithoutTheLock)
+{
+    const QString dir = folder("acc");
+    const QString file = dir + "/account.json";
+    const QString lockPath = dir + "/.account.lock";
+    const QByteArray contents = "{\"" + kDefaultKey.toUtf8() + "\": \"old\", \"other\": \"x\"}";
+    struct PatienceForThisTest {
+        PatienceForThisTest() { ZunoAccountTokenFile::setLockPatienceForTesting(300ms); }
+        ~PatienceForThisTest() { ZunoAccountTokenFile::setLockPatienceForTesting(15s); }
+    } patience;
+    std::stop_source stopped;
+    stopped.request_stop();
+    const struct {
+        const char *name;
+        bool held; // else the lock file is a folder
+        std::stop_token stop;
+        QString why;
+    } rows[] = {
+        { "held past the patience", true, {},
+            QStringLiteral("was held by another program for more than 300 ms") },
+        { "held when the caller stops", true, stopped.get_token(),
+            QStringLiteral("was still held by another program when the wait for it was stopped") },
+        { "a folder in its place", false, {},
+            QStringLiteral("cannot be taken: a folder, not a regular file") },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(dir).removeRecursively();
+        writeFile(file, contents);
+        ZunoFileGate::Lock holder;
+        if (row.held) {
+            holder = ZunoFileGate::lock(lockPath, 0ms);
+            ASSERT_TRUE(holder) << holder.reason().toStdString();
+        } else {
+            ASSERT_TRUE(QDir().mkpath(lockPath));
+        }
+        const QString expected
+            = QStringLiteral("was not written: its lock file ") + lockPath + QLatin1Char(' ') + row.why;
+        EXPECT_EQ(ZunoAccountTokenFile::setValue(file, kDefaultKey, QStringLiteral("new"), row.stop).failure,
+            expected);
+        EXPECT_EQ(ZunoAccountTokenFile::removeValue(file, kDefaultKey, row.stop).failure, expected);
+        EXPECT_EQ(readAll(file), contents);
+    }
+}
+
+// Run as a child process by the test below: changes its own entry of the shared file, saying when it
+// starts and what came of it.
+TEST(ZunoCreditsAccountManagerChildRole, Writer)
+{
+    const QString file = qEnvironmentVariable("ZUNO_CREDITS_WRITER_FILE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "runs only as a child of WritersWaitTheirTurnBehindAHeldLock";
+    ZunoAccountTokenFile::setLockPatienceForTesting(zunoTestTime(15s));
+    std::printf("writing\n");
+    std::fflush(stdout);
+    const QString key = qEnvironmentVariable("ZUNO_CREDITS_WRITER_KEY");
+    const ZunoAccountTokenFile::Change saved = ZunoAccountTokenFile::setValue(file, key, key + "-value");
+    EXPECT_TRUE(saved) << saved.failure.toStdString();
+    std::printf(saved ? "saved\n" : "not saved\n");
+}
+
+// Two programs change their entries of one account file while a third keeps its lock for 7 s (a stopped
+// sibling, a stalled disk): each waits its turn, none says "saved" while the lock is held, and both
+// entries are there in the end.
+TEST(ZunoCreditsAccountManagerConcurrency, WritersWaitTheirTurnBehindAHeldLock)
+{
+    ZunoTestHome home;
+    const QString dir = home.filePath(QStringLiteral("shared"));
+    const QString file = dir + "/account.json";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ZunoFileGate::Lock held = ZunoFileGate::lock(dir + "/.account.lock", 0ms);
+    ASSERT_TRUE(held) << held.reason().toStdString();
+
+    const QStringList keys { QStringLiteral("first"), QStringLiteral("second") };
+    std::vector<std::unique_ptr<QProcess>> writers;
+    std::vector<QByteArray> output(keys.size());
+    for (const QString &key : keys) {
+        auto writer = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ZUNO_CREDITS_WRITER_FILE", file);
+        environment.insert("ZUNO_CREDITS_WRITER_KEY", key);
+        writer->setProcessEnvironment(environment);
+        writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer->start(QCoreApplication::applicationFilePath(),
+            { "--gtest_filter=ZunoCreditsAccountManagerChildRole.Writer" });
+        writers.push_back(std::move(writer));
+    }
+    const auto read = [&] {
+        for (std::size_t index = 0; index < writers.size(); ++index)
+            output[index] += writers[index]->readAllStandardOutput();
+    };
+    const auto said = [&](const char *line) {
+        read();
+        return std::all_of(output.begin(), output.end(),
+            [line](const QByteArray &each) { return each.contains(QByteArray(line) + '\n'); });
+    };
+    ASSERT_TRUE(waitUntil([&] { return said("writing"); }, 60s, "both writers to start writing"));
+
+    // Held past the 5 s after which a writer once went ahead without the lock.
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            return std::any_of(writers.begin(), writers.end(),
+                [](const auto &writer) { return writer->state() == QProcess::NotRunning; });
+        },
+        7s, "a writer to end while the lock is held"));
+    read();
+    EXPECT_FALSE(output[0].contains("saved") || output[1].contains("saved"))
+        << output[0].constData() << output[1].constData();
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    held = {};
+    for (std::size_t index = 0; index < writers.size(); ++index) {
+        ASSERT_TRUE(writers[index]->waitForFinished(zunoTestMs(60'000)));
+        read();
+        EXPECT_EQ(writers[index]->exitCode(), 0) << output[index].constData();
+        EXPECT_TRUE(output[index].contains("\nsaved\n")) << output[index].constData();
+    }
+    Json expected;
+    for (const QString &key : keys)
+        expected[key.toStdString()] = (key + "-value").toStdString();
+    EXPECT_EQ(readJson(file), expected);
 }

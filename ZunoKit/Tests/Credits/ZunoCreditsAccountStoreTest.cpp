@@ -6,6 +6,7 @@
 #include "ZunoFeedbackService.h"
 #include "ZunoJsonRefusalCases.h"
 #include "ZunoMessageCapture.h"
+#include "ZunoReadOnlyFolder.h"
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
@@ -736,11 +737,14 @@ TEST_F(ZunoCreditsAccountStoreTest, ASignInThatCannotBeSavedSaysWhere)
     ASSERT_TRUE(QFile::link(home.filePath("nowhere"), home.filePath("account")));
     const QString path = manager->primaryAccountFile();
 
+    const QString why
+        = QStringLiteral("was not written: ") + home.filePath("account") + QStringLiteral(" is not a folder");
     EXPECT_FALSE(await(store->saveManualToken(kToken)));
     EXPECT_FALSE(store->isSignedIn());
-    EXPECT_EQ(store->lastError(), QStringLiteral("Could not save the sign-in in ") + path);
-    EXPECT_EQ(ZunoCreditsError::tokenNotSaved(path).description(ZunoLanguage::tr),
-        QStringLiteral("Oturum açma bilgisi ") + path + QStringLiteral(" konumuna kaydedilemedi"));
+    EXPECT_EQ(store->lastError(),
+        QStringLiteral("Could not save the sign-in in ") + path + QStringLiteral(": the file ") + why);
+    EXPECT_EQ(ZunoCreditsError::tokenNotSaved(path, why).description(ZunoLanguage::tr),
+        QStringLiteral("Oturum açma bilgisi ") + path + QStringLiteral(" konumuna kaydedilemedi: ") + why);
 
     // An approved device poll and a redeemed browser code say the same instead of reporting success.
     const std::function<void()> calls[] = {
@@ -754,6 +758,34 @@ TEST_F(ZunoCreditsAccountStoreTest, ASignInThatCannotBeSavedSaysWhere)
         } catch (const ZunoCreditsError &error) {
             failure = error;
         }
-        EXPECT_EQ(failure, ZunoCreditsError::tokenNotSaved(path));
+        EXPECT_EQ(failure, ZunoCreditsError::tokenNotSaved(path, why));
     }
+}
+
+// A sign-out on a computer whose account folder takes no change (immutable, a read-only mount): the
+// token stays on disk, so the account stays signed in as shown and says why, and the gateway is not told
+// to forget a token this computer still holds. Once the folder takes changes again, the sign-out works.
+TEST_F(ZunoCreditsAccountStoreTest, ASignOutThatCannotRemoveTheTokenStaysSignedInAndSaysWhy)
+{
+    signIn();
+    const QString path = manager->primaryAccountFile();
+    {
+        const ZunoReadOnlyFolder frozen(home.filePath("account"));
+        ASSERT_TRUE(frozen.holds()) << frozen.failure().toStdString();
+        await(store->signOut());
+        EXPECT_TRUE(store->isSignedIn());
+        EXPECT_TRUE(store->profile());
+        ASSERT_TRUE(store->lastError());
+        EXPECT_TRUE(store->lastError()->startsWith(
+            QStringLiteral("You are still signed in: the sign-in could not be removed from ") + path
+            + QStringLiteral(": the file could not be written: creating a temporary file failed: ")))
+            << store->lastError()->toStdString();
+        EXPECT_EQ(manager->savedToken(), kToken);
+        EXPECT_EQ(requestsTo(gateway, "/v1/logout"), 0);
+    }
+    await(store->signOut());
+    EXPECT_FALSE(store->isSignedIn());
+    EXPECT_FALSE(store->lastError());
+    EXPECT_FALSE(manager->savedToken());
+    EXPECT_EQ(requestsTo(gateway, "/v1/logout"), 1);
 }

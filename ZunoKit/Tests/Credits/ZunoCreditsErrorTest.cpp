@@ -23,6 +23,14 @@ TEST(ZunoCreditsError, MessagesInEnglishAndTurkish)
         { ZunoCreditsError::tokenNotSaved(QStringLiteral("/home/u/account.json")),
             "Could not save the sign-in in /home/u/account.json",
             "Oturum açma bilgisi /home/u/account.json konumuna kaydedilemedi" },
+        { ZunoCreditsError::tokenNotSaved(QStringLiteral("/a.json"), QStringLiteral("was not written: why")),
+            "Could not save the sign-in in /a.json: the file was not written: why",
+            "Oturum açma bilgisi /a.json konumuna kaydedilemedi: was not written: why" },
+        { ZunoCreditsError::tokenNotRemoved(
+              QStringLiteral("/a.json"), QStringLiteral("could not be written")),
+            "You are still signed in: the sign-in could not be removed from /a.json: the file could not be "
+            "written",
+            "Oturumunuz hâlâ açık: oturum açma bilgisi /a.json konumundan silinemedi: could not be written" },
         { ZunoCreditsError::signInFailed(QStringLiteral("Code refused")), "Code refused", "Code refused" },
         { ZunoCreditsError::invalidGatewayURL(), "Invalid Quarnwell API gateway URL.",
             "Geçersiz Quarnwell API geçit adresi." },
@@ -63,6 +71,8 @@ TEST(ZunoCreditsError, EqualOnlyWhenEveryFieldIs)
         { "kind", ZunoCreditsError::signInFailed(QStringLiteral("/a")),
             ZunoCreditsError::tokenNotSaved(QStringLiteral("/a")) },
         { "kind without a value", ZunoCreditsError::notSignedIn(), ZunoCreditsError::unauthorized() },
+        { "reason", ZunoCreditsError::tokenNotRemoved(QStringLiteral("/a"), QStringLiteral("x")),
+            ZunoCreditsError::tokenNotRemoved(QStringLiteral("/a"), QStringLiteral("y")) },
         { "availableMicros", ZunoCreditsError::insufficientCredits(42),
             ZunoCreditsError::insufficientCredits(43) },
         { "availableMicros, one unknown", ZunoCreditsError::insufficientCredits(0),

@@ -3,6 +3,7 @@
 #include "ZunoAtomicFile.h"
 #include "ZunoBoundedJson.h"
 #include "ZunoFileGate.h"
+#include "ZunoPatientLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,14 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -27,7 +26,8 @@ using Json = nlohmann::json;
 
 constexpr char kLockFileName[] = ".account.lock";
 constexpr char kRescueStem[] = "account";
-constexpr auto kLockWait = std::chrono::seconds(5);
+// A change holds the lock for milliseconds; one held this long is stuck, not busy.
+std::atomic<std::chrono::milliseconds::rep> gLockPatience { 15000 };
 // A few tokens; a larger file is not one of ours.
 constexpr qint64 kMaxTokenFileBytes = 1024 * 1024;
 
@@ -67,69 +67,27 @@ Contents load(const QString &path)
     return { State::object, std::move(reading.value), {} };
 }
 
-// The folder with mode 0700: created so (never wider for a moment), or narrowed when it exists.
-bool ensurePrivateFolder(const QString &directory)
+// The folder with mode 0700: created so (never wider for a moment), or narrowed when it exists. Why
+// not, when it is not there.
+QString ensurePrivateFolder(const QString &directory)
 {
     const QByteArray name = QFile::encodeName(directory);
     if (!QFileInfo(directory).isDir()) {
         QDir().mkpath(QFileInfo(directory).absolutePath());
-        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-            qWarning("Account folder %s could not be created: %s", name.constData(), std::strerror(errno));
-            return false;
-        }
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+            return QStringLiteral("was not written: its folder could not be created: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)));
     }
+    // A folder that keeps its mode (not ours to change, or immutable) still takes the file.
     ::chmod(name.constData(), 0700);
-    return QFileInfo(directory).isDir();
+    return QFileInfo(directory).isDir()
+        ? QString()
+        : QStringLiteral("was not written: %1 is not a folder").arg(directory);
 }
 
-// Serialises writers of the files in one folder, across processes (flock) and threads (mutex). A lock
-// that stays taken for longer than `kLockWait` is given up on: a stopped process must not block a
-// sign-in for ever.
-class FolderLock {
-public:
-    explicit FolderLock(const QString &directory)
-        : m_guard(mutex())
-    {
-        const QByteArray path = QFile::encodeName(QDir(directory).filePath(QLatin1String(kLockFileName)));
-        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            qWarning("Account lock %s could not be opened: %s", path.constData(), std::strerror(errno));
-            return;
-        }
-        ::fchmod(m_fd, 0600);
-        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return;
-            if (std::chrono::steady_clock::now() >= deadline) {
-                qWarning("Account lock %s is still held after 5 s; writing without it", path.constData());
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-
-private:
-    static std::mutex &mutex()
-    {
-        static std::mutex shared;
-        return shared;
-    }
-
-    std::unique_lock<std::mutex> m_guard;
-    int m_fd = -1;
-};
-
 // Pretty-printed, or compact when only that fits the reader's cap; what the reader would refuse is
-// never written, so the file on disk stays the last one it can read.
-bool persist(const QString &path, const Json &object)
+// never written, so the file on disk stays the last one it can read. Why not, when not written.
+QString persist(const QString &path, const Json &object)
 {
     std::string text;
     try {
@@ -137,29 +95,24 @@ bool persist(const QString &path, const Json &object)
         if (qint64(text.size()) > kMaxTokenFileBytes)
             text = object.dump();
     } catch (const Json::exception &error) {
-        qWarning("Account file %s could not be encoded: %s", qPrintable(path), error.what());
-        return false;
+        return QStringLiteral("could not be encoded: %1").arg(QString::fromUtf8(error.what()));
     }
     if (const ZunoBoundedJson::Reading bounds = ZunoBoundedJson::checkBounds(
             QByteArrayView(text.data(), qsizetype(text.size())), kMaxTokenFileBytes);
-        !bounds) {
-        qWarning("Account file %s was not written: the JSON %s, so it could not be read back",
-            qPrintable(path), bounds.reason().c_str());
-        return false;
-    }
+        !bounds)
+        return QStringLiteral("was not written: the JSON %1, so it could not be read back")
+            .arg(QString::fromStdString(bounds.reason()));
     QString failure;
     ZunoAtomicFile::Options options;
     options.mode = 0600;
-    if (!ZunoAtomicFile::write(path, QByteArray::fromStdString(text), &failure, options)) {
-        qWarning("Account file %s could not be written: %s", qPrintable(path), qPrintable(failure));
-        return false;
-    }
-    return true;
+    if (!ZunoAtomicFile::write(path, QByteArray::fromStdString(text), &failure, options))
+        return QStringLiteral("could not be written: %1").arg(failure);
+    return {};
 }
 
 // Moves a file that is not a JSON object aside, owner-only, so that no entry of it is lost for good,
-// saying `why` it was not read.
-bool rescue(const QString &path, const std::string &why)
+// saying `why` it was not read. Why not, when it stays.
+QString rescue(const QString &path, const std::string &why)
 {
     const QString directory = QFileInfo(path).absolutePath();
     const QString target = ZunoAtomicFile::rescuePath(directory, QLatin1String(kRescueStem));
@@ -174,14 +127,28 @@ bool rescue(const QString &path, const std::string &why)
             ::close(fd);
         }
     }
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
-        qWarning("Unreadable account file %s could not be moved aside: %s", qPrintable(path),
-            std::strerror(errno));
-        return false;
-    }
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0)
+        return QStringLiteral("was not read (%1) and could not be moved aside: %2")
+            .arg(QString::fromStdString(why), QString::fromLocal8Bit(std::strerror(errno)));
     qWarning("Account file %s was not read (%s); it was moved to %s", qPrintable(path), why.c_str(),
         qPrintable(target));
-    return true;
+    return {};
+}
+
+// The folder's lock, shared with every writer of its files, or why not: never written without it.
+QString lockFolder(const QString &directory, std::stop_token stop, ZunoPatientLock &out)
+{
+    const QString path = QDir(directory).filePath(QLatin1String(kLockFileName));
+    out = ZunoPatientLock::take(path, std::chrono::milliseconds(gLockPatience.load()), std::move(stop));
+    return out ? QString() : QStringLiteral("was not written: its lock file %1 %2").arg(path, out.reason());
+}
+
+// Logs a change that failed, naming the file.
+ZunoAccountTokenFile::Change told(const QString &path, QString failure)
+{
+    if (!failure.isEmpty())
+        qWarning("Account file %s %s", qPrintable(path), qPrintable(failure));
+    return { std::move(failure) };
 }
 
 } // namespace
@@ -199,44 +166,57 @@ std::optional<QString> value(const QString &path, const QString &key)
     return QString::fromStdString(found->get<std::string>());
 }
 
-bool setValue(const QString &path, const QString &key, const QString &value)
+Change setValue(const QString &path, const QString &key, const QString &value, std::stop_token stop)
 {
     const QString directory = QFileInfo(path).absolutePath();
-    if (!ensurePrivateFolder(directory))
-        return false;
-    const FolderLock lock(directory);
+    if (QString failure = ensurePrivateFolder(directory); !failure.isEmpty())
+        return told(path, failure);
+    ZunoPatientLock lock;
+    if (QString failure = lockFolder(directory, std::move(stop), lock); !failure.isEmpty())
+        return told(path, failure);
     Contents contents = load(path);
     switch (contents.state) {
     case State::unreadable:
-        qWarning("Account file %s exists but cannot be read; it is left as it is", qPrintable(path));
-        return false;
+        return told(path, QStringLiteral("exists but cannot be read; it is left as it is"));
     case State::notAnObject:
-        if (!rescue(path, contents.why))
-            return false;
+        if (QString failure = rescue(path, contents.why); !failure.isEmpty())
+            return told(path, failure);
         contents.object = Json::object();
         break;
     case State::missing:
+        break;
     case State::object:
+        // The file holds it already: nothing to write, also where nothing could be.
+        if (const auto found = contents.object.find(key.toStdString());
+            found != contents.object.end() && *found == value.toStdString())
+            return {};
         break;
     }
     contents.object[key.toStdString()] = value.toStdString();
-    return persist(path, contents.object);
+    return told(path, persist(path, contents.object));
 }
 
-bool removeValue(const QString &path, const QString &key)
+Change removeValue(const QString &path, const QString &key, std::stop_token stop)
 {
     const std::string name = key.toStdString();
     // A look without the lock first: the common case, nothing to remove, then touches nothing at all.
     if (const Contents peek = load(path); peek.state != State::object || !peek.object.contains(name))
-        return true;
+        return {};
     const QString directory = QFileInfo(path).absolutePath();
-    const FolderLock lock(directory);
+    ZunoPatientLock lock;
+    if (QString failure = lockFolder(directory, std::move(stop), lock); !failure.isEmpty())
+        return told(path, failure);
     Contents contents = load(path);
     if (contents.state != State::object || !contents.object.contains(name))
-        return true;
+        return {};
     contents.object.erase(name);
     ensurePrivateFolder(directory);
-    return persist(path, contents.object);
+    return told(path, persist(path, contents.object));
+}
+
+void setLockPatienceForTesting(std::chrono::milliseconds patience)
+{
+    gLockPatience.store(patience.count());
 }
 
 } // namespace ZunoAccountTokenFile

@@ -3,6 +3,7 @@
 #include "ZunoAccountTokenFile.h"
 #include "ZunoAppVersion.h"
 #include "ZunoBundle.h"
+#include "ZunoCreditsError.h"
 #include "ZunoFeedbackService.h"
 #include "ZunoPaths.h"
 #include "ZunoServiceURL.h"
@@ -98,7 +99,7 @@ std::optional<QString> ZunoCreditsAccountManager::savedToken() const
     return std::nullopt;
 }
 
-bool ZunoCreditsAccountManager::saveToken(const QString &token) const
+bool ZunoCreditsAccountManager::saveToken(const QString &token, std::stop_token stop, QString *reason) const
 {
     const QString trimmed = token.trimmed();
     if (trimmed.isEmpty())
@@ -106,18 +107,28 @@ bool ZunoCreditsAccountManager::saveToken(const QString &token) const
     const QString key = tokenKey();
     bool savedInPrimary = true;
     for (const QString &file : accountFiles()) {
-        const bool saved = ZunoAccountTokenFile::setValue(file, key, trimmed);
-        if (file == m_primaryAccountFile)
-            savedInPrimary = saved;
+        const ZunoAccountTokenFile::Change saved = ZunoAccountTokenFile::setValue(file, key, trimmed, stop);
+        if (file == m_primaryAccountFile) {
+            savedInPrimary = bool(saved);
+            if (reason)
+                *reason = saved.failure;
+        }
     }
     return savedInPrimary;
 }
 
-void ZunoCreditsAccountManager::clearLocalToken() const
+void ZunoCreditsAccountManager::clearLocalToken(std::stop_token stop) const
 {
     const QString key = tokenKey();
-    for (const QString &file : accountFiles())
-        ZunoAccountTokenFile::removeValue(file, key);
+    std::optional<ZunoCreditsError> failure;
+    // Every file is cleared that can be, and the first that could not is told.
+    for (const QString &file : accountFiles()) {
+        const ZunoAccountTokenFile::Change removed = ZunoAccountTokenFile::removeValue(file, key, stop);
+        if (!removed && !failure)
+            failure = ZunoCreditsError::tokenNotRemoved(file, removed.failure);
+    }
+    if (failure)
+        throw *failure;
 }
 
 std::optional<QUrl> ZunoCreditsAccountManager::topUpURL(const QString &portalBase, ZunoLanguage language)

@@ -21,7 +21,7 @@
 // shared token file ("account.json": one JSON object, one "account-token <gateway>" entry per gateway
 // beside other applications' entries). The file is the only shared state: nothing is cached, so a
 // sign-in by any application is seen at the next read. Thread-safe; fields are fixed at construction.
-// Token operations never report failures (they are logged).
+// A token change that did not reach the file is logged and told to its caller (see each).
 class ZunoCreditsAccountManager {
 public:
     // Both without a trailing slash.
@@ -56,11 +56,14 @@ public:
     // The token for the resolved gateway: the primary file's, else the legacy file's; trimmed, never blank.
     std::optional<QString> savedToken() const;
     // Stores the trimmed token for the resolved gateway in both files; a blank token changes nothing.
-    // False when the primary file could not be written (the legacy file is a courtesy; its failures are
-    // only logged).
-    bool saveToken(const QString &token) const;
-    // Removes the resolved gateway's token from both files; a file without it is not rewritten.
-    void clearLocalToken() const;
+    // False, with why in `reason` (words that follow "the file"), when the primary file was not written
+    // (the legacy file is a courtesy; its failures are only logged). Blocking: it may wait for another
+    // program's lock on the files, up to its patience or `stop`.
+    bool saveToken(const QString &token, std::stop_token stop = {}, QString *reason = nullptr) const;
+    // Removes the resolved gateway's token from both files; a file without it is not rewritten. Throws
+    // ZunoCreditsError::tokenNotRemoved, naming the first file that still holds it and why, when either
+    // could not be written: a sign-in that is still on disk is never reported gone. Blocking, as above.
+    void clearLocalToken(std::stop_token stop = {}) const;
 
     // Gateway calls: one request each, blocking (call them on a worker), ended early by `stop`. They
     // throw `ZunoCreditsError` (see each), `ZunoHttpError` for a transport failure (time-out, no
@@ -91,8 +94,10 @@ public:
         std::stop_token stop = {}) const;
     ZunoGatewayAIModelsResponse fetchAvailableAIProviders(
         const std::optional<QString> &tokenOverride = std::nullopt, std::stop_token stop = {}) const;
-    // Tells the gateway (ignoring any outcome) when a token is saved, then always forgets the token.
-    void signOut() const;
+    // Forgets the saved token (clearLocalToken, whose failure it throws), then tells the gateway, ignoring
+    // any outcome, that the token it forgot is done with. A token that stays on disk is not revoked: the
+    // account stays signed in, as it says.
+    void signOut(std::stop_token stop = {}) const;
 
     // One-click browser sign-in: listens on 127.0.0.1, hands the portal's connect page (with the PKCE
     // challenge, the state and the listener as redirect) to `onConnectURLReady` (on this thread) and,

@@ -556,10 +556,10 @@ QFuture<bool> ZunoCreditsAccountStore::saveManualToken(const QString &code)
     }
     cancelPendingSignIn();
     return zunoThenWhileAlive(runCatching(m_tasks,
-                                  [manager = m_manager, trimmed] {
-                                      if (!manager->saveToken(trimmed))
+                                  [manager = m_manager, trimmed, stop = m_tasks.stopToken()] {
+                                      if (QString reason; !manager->saveToken(trimmed, stop, &reason))
                                           throw ZunoCreditsError::tokenNotSaved(
-                                              manager->primaryAccountFile());
+                                              manager->primaryAccountFile(), reason);
                                   }),
         this,
         [this](std::exception_ptr failure) {
@@ -591,8 +591,16 @@ QFuture<void> ZunoCreditsAccountStore::signOut()
 {
     cancelPendingSignIn();
     ++m_signOuts;
-    return zunoThenWhileAlive(runCatching(m_tasks, [manager = m_manager] { manager->signOut(); }), this,
-        [this](std::exception_ptr) {
+    return zunoThenWhileAlive(
+        runCatching(m_tasks, [manager = m_manager, stop = m_tasks.stopToken()] { manager->signOut(stop); }),
+        this, [this](std::exception_ptr failure) {
+            // The sign-in is still on disk, so still in force: the account stays as shown, and says why.
+            if (failure) {
+                if (const std::optional<QString> text = failureText(failure))
+                    m_lastError = text;
+                emit stateChanged();
+                return;
+            }
             m_isSignedIn = false;
             m_profile.reset();
             m_activeAIProviders.clear();

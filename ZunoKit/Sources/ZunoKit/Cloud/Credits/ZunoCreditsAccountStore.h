@@ -81,6 +81,8 @@ public:
     QFuture<bool> saveManualToken(const QString &code);
     void openBudgetsPage(ZunoLanguage language);
     void openTopUpPage(ZunoLanguage language);
+    // Signed out once the saved token is gone; a token that could not be removed keeps the account
+    // signed in, with why in `lastError`.
     QFuture<void> signOut();
     // A balance a chat answer reported; non-finite values and values beyond 64-bit micros count as absent.
     void applyLiveBillingBalance(std::optional<double> availableUSD, std::optional<double> creditsAvailable);

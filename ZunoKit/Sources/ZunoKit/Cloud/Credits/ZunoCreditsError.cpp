@@ -47,12 +47,27 @@ ZunoCreditsError ZunoCreditsError::signInFailed(const QString &message)
     return error;
 }
 
-ZunoCreditsError ZunoCreditsError::tokenNotSaved(const QString &path)
+ZunoCreditsError ZunoCreditsError::tokenNotSaved(const QString &path, const QString &reason)
 {
     ZunoCreditsError error(Kind::tokenNotSaved);
     error.m_message = path;
+    error.m_reason = reason;
     error.m_what = error.errorDescription().toStdString();
     return error;
+}
+
+ZunoCreditsError ZunoCreditsError::tokenNotRemoved(const QString &path, const QString &reason)
+{
+    ZunoCreditsError error(Kind::tokenNotRemoved);
+    error.m_message = path;
+    error.m_reason = reason;
+    error.m_what = error.errorDescription().toStdString();
+    return error;
+}
+
+QString ZunoCreditsError::because(const QString &lead) const
+{
+    return m_reason.isEmpty() ? QString() : lead + m_reason;
 }
 
 QString ZunoCreditsError::errorDescription() const
@@ -101,8 +116,16 @@ QString ZunoCreditsError::description(ZunoLanguage language) const
         return zunoText(QStringLiteral("Sign-in was cancelled."),
             QStringLiteral("Hesap bağlantısı iptal edildi."), language);
     case Kind::tokenNotSaved:
-        return zunoText(QStringLiteral("Could not save the sign-in in ") + m_message,
-            QStringLiteral("Oturum açma bilgisi ") + m_message + QStringLiteral(" konumuna kaydedilemedi"),
+        return zunoText(QStringLiteral("Could not save the sign-in in ") + m_message
+                + because(QStringLiteral(": the file ")),
+            QStringLiteral("Oturum açma bilgisi ") + m_message + QStringLiteral(" konumuna kaydedilemedi")
+                + because(QStringLiteral(": ")),
+            language);
+    case Kind::tokenNotRemoved:
+        return zunoText(QStringLiteral("You are still signed in: the sign-in could not be removed from ")
+                + m_message + because(QStringLiteral(": the file ")),
+            QStringLiteral("Oturumunuz hâlâ açık: oturum açma bilgisi ") + m_message
+                + QStringLiteral(" konumundan silinemedi") + because(QStringLiteral(": ")),
             language);
     }
     return {};

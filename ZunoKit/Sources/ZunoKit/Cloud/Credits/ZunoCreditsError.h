@@ -20,7 +20,8 @@ public:
         unauthorized,
         signInTimedOut,
         signInCancelled,
-        tokenNotSaved
+        tokenNotSaved,
+        tokenNotRemoved
     };
 
     static ZunoCreditsError insufficientCredits(std::optional<qint64> availableMicros);
@@ -31,16 +32,21 @@ public:
     static ZunoCreditsError unauthorized() { return ZunoCreditsError(Kind::unauthorized); }
     static ZunoCreditsError signInTimedOut() { return ZunoCreditsError(Kind::signInTimedOut); }
     static ZunoCreditsError signInCancelled() { return ZunoCreditsError(Kind::signInCancelled); }
-    // The token could not be written to the account file at `path`.
-    static ZunoCreditsError tokenNotSaved(const QString &path);
+    // The token could not be written to the account file at `path`, for `reason` (words that follow "the
+    // file": "could not be written: …").
+    static ZunoCreditsError tokenNotSaved(const QString &path, const QString &reason = {});
+    // A sign-out could not take the token out of the account file at `path`, for `reason`: still signed in.
+    static ZunoCreditsError tokenNotRemoved(const QString &path, const QString &reason = {});
 
     Kind kind() const { return m_kind; }
     // insufficientCredits
     std::optional<qint64> availableMicros() const { return m_availableMicros; }
     // serverError
     int status() const { return m_status; }
-    // serverError and signInFailed; the file's path for tokenNotSaved
+    // serverError and signInFailed; the file's path for tokenNotSaved and tokenNotRemoved
     QString message() const { return m_message; }
+    // Why the file was not changed, for tokenNotSaved and tokenNotRemoved; empty when not known.
+    QString reason() const { return m_reason; }
 
     // In `ZunoLanguages::current()`, read at each call.
     QString errorDescription() const;
@@ -51,15 +57,18 @@ public:
     bool operator==(const ZunoCreditsError &other) const
     {
         return m_kind == other.m_kind && m_availableMicros == other.m_availableMicros
-            && m_status == other.m_status && m_message == other.m_message;
+            && m_status == other.m_status && m_message == other.m_message && m_reason == other.m_reason;
     }
 
 private:
     explicit ZunoCreditsError(Kind kind);
+    // `lead` and the reason, or nothing without one.
+    QString because(const QString &lead) const;
 
     Kind m_kind;
     std::optional<qint64> m_availableMicros;
     int m_status = 0;
     QString m_message;
+    QString m_reason;
     std::string m_what;
 };

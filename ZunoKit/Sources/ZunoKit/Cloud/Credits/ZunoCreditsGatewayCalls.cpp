@@ -179,12 +179,12 @@ ZunoDevicePollResult ZunoCreditsAccountManager::pollDeviceSignIn(
     const QUrl url = endpoint(QStringLiteral("/v1/device/token"));
     const Json body = { { "device_code", deviceCode.toStdString() } };
     const ZunoHttpRequest request = makeRequest("POST", url, kSignInTimeout, body);
-    const ZunoJsonReply::Answer answer = send(*m_session, request, std::move(stop));
+    const ZunoJsonReply::Answer answer = send(*m_session, request, stop);
     const ZunoHttpResponse &response = answer.response;
     const Json object = lenientObject(answer);
     if (const std::optional<QString> token = grantedToken(response, object)) {
-        if (!saveToken(*token))
-            throw ZunoCreditsError::tokenNotSaved(primaryAccountFile());
+        if (QString reason; !saveToken(*token, stop, &reason))
+            throw ZunoCreditsError::tokenNotSaved(primaryAccountFile(), reason);
         return ZunoDevicePollResult::approved(*token);
     }
     if (const auto error = object.find("error"); error != object.end() && error->is_string()) {
@@ -207,13 +207,13 @@ QString ZunoCreditsAccountManager::redeemConnectCode(
     const QUrl url = endpoint(QStringLiteral("/v1/connect/token"));
     const Json body = { { "code", code.toStdString() }, { "code_verifier", codeVerifier.toStdString() } };
     const ZunoHttpRequest request = makeRequest("POST", url, kSignInTimeout, body);
-    const ZunoJsonReply::Answer answer = send(*m_session, request, std::move(stop));
+    const ZunoJsonReply::Answer answer = send(*m_session, request, stop);
     const ZunoHttpResponse &response = answer.response;
     const std::optional<QString> token = grantedToken(response, lenientObject(answer));
     if (!token)
         throw failure(request, response);
-    if (!saveToken(*token))
-        throw ZunoCreditsError::tokenNotSaved(primaryAccountFile());
+    if (QString reason; !saveToken(*token, stop, &reason))
+        throw ZunoCreditsError::tokenNotSaved(primaryAccountFile(), reason);
     return *token;
 }
 
@@ -295,18 +295,19 @@ ZunoGatewayAIModelsResponse ZunoCreditsAccountManager::fetchAvailableAIProviders
     return decode<ZunoGatewayAIModelsResponse>(answer);
 }
 
-void ZunoCreditsAccountManager::signOut() const
+void ZunoCreditsAccountManager::signOut(std::stop_token stop) const
 {
-    if (const std::optional<QString> token = savedToken()) {
-        const std::optional<QUrl> url
-            = ZunoWebURL::parse(resolvedGatewayURL(m_gatewayURLOverride) + QStringLiteral("/v1/logout"));
-        if (url) {
-            try {
-                m_session->send(makeRequest("POST", *url, kLogoutTimeout, std::nullopt, token));
-            } catch (const std::exception &) {
-                // The gateway forgets the token by itself in time; the local token goes either way.
-            }
-        }
+    const std::optional<QString> token = savedToken();
+    clearLocalToken(stop);
+    if (!token)
+        return;
+    const std::optional<QUrl> url
+        = ZunoWebURL::parse(resolvedGatewayURL(m_gatewayURLOverride) + QStringLiteral("/v1/logout"));
+    if (!url)
+        return;
+    try {
+        m_session->send(makeRequest("POST", *url, kLogoutTimeout, std::nullopt, *token), std::move(stop));
+    } catch (const std::exception &) {
+        // The gateway forgets the token by itself in time; this computer has forgotten it already.
     }
-    clearLocalToken();
 }

@@ -1,0 +1,62 @@
+#include "ZunoPatientLock.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Shared by the caller and the thread in the kernel's queue, which may outlive the caller's wait.
+struct Turn {
+    std::mutex mutex;
+    std::condition_variable_any came;
+    std::optional<ZunoFileGate::Lock> lock;
+    bool givenUp = false;
+};
+
+} // namespace
+
+ZunoPatientLock ZunoPatientLock::taken(ZunoFileGate::Lock lock)
+{
+    ZunoPatientLock result;
+    if (!lock) {
+        result.m_reason = QStringLiteral("cannot be taken: %1").arg(lock.reason());
+        result.m_error = lock.error();
+    }
+    result.m_lock = std::move(lock);
+    return result;
+}
+
+ZunoPatientLock ZunoPatientLock::take(
+    const QString &path, std::chrono::milliseconds patience, std::stop_token stop)
+{
+    ZunoFileGate::Lock first = ZunoFileGate::lock(path, 0ms);
+    if (!first.busy())
+        return taken(std::move(first));
+    const auto turn = std::make_shared<Turn>();
+    std::thread([turn, path] {
+        ZunoFileGate::Lock lock = ZunoFileGate::lockWhenFree(path);
+        std::lock_guard guard(turn->mutex);
+        if (turn->givenUp)
+            return; // let go as `lock` ends, nobody waits for it any more
+        turn->lock = std::move(lock);
+        turn->came.notify_all();
+    }).detach();
+
+    std::unique_lock guard(turn->mutex);
+    turn->came.wait_for(guard, stop, patience, [&turn] { return turn->lock.has_value(); });
+    if (turn->lock)
+        return taken(std::move(*turn->lock));
+    turn->givenUp = true;
+    ZunoPatientLock result;
+    result.m_error = EWOULDBLOCK;
+    result.m_reason = stop.stop_requested()
+        ? QStringLiteral("was still held by another program when the wait for it was stopped")
+        : QStringLiteral("was held by another program for more than %1 ms").arg(patience.count());
+    return result;
+}
