@@ -712,7 +712,8 @@ TEST(ZunoCreditsAccountManagerConcurrency, WritersWaitTheirTurnBehindAHeldLock)
 
     held = {};
     for (std::size_t index = 0; index < writers.size(); ++index) {
-        ASSERT_TRUE(writers[index]->waitForFinished(zunoTestMs(60'000)));
+        ASSERT_TRUE(writers[index]->state() == QProcess::NotRunning
+            || writers[index]->waitForFinished(zunoTestMs(60'000)));
         read();
         EXPECT_EQ(writers[index]->exitCode(), 0) << output[index].constData();
         EXPECT_TRUE(output[index].contains("\nsaved\n")) << output[index].constData();
