@@ -47,22 +47,23 @@ ZunoCreditsError ZunoCreditsError::signInFailed(const QString &message)
     return error;
 }
 
-ZunoCreditsError ZunoCreditsError::tokenNotSaved(const QString &path, const QString &reason)
+ZunoCreditsError ZunoCreditsError::ofFile(Kind kind, const QString &path, const QString &reason)
 {
-    ZunoCreditsError error(Kind::tokenNotSaved);
+    ZunoCreditsError error(kind);
     error.m_message = path;
     error.m_reason = reason;
     error.m_what = error.errorDescription().toStdString();
     return error;
 }
 
+ZunoCreditsError ZunoCreditsError::tokenNotSaved(const QString &path, const QString &reason)
+{
+    return ofFile(Kind::tokenNotSaved, path, reason);
+}
+
 ZunoCreditsError ZunoCreditsError::tokenNotRemoved(const QString &path, const QString &reason)
 {
-    ZunoCreditsError error(Kind::tokenNotRemoved);
-    error.m_message = path;
-    error.m_reason = reason;
-    error.m_what = error.errorDescription().toStdString();
-    return error;
+    return ofFile(Kind::tokenNotRemoved, path, reason);
 }
 
 QString ZunoCreditsError::because(const QString &lead) const

@@ -62,6 +62,8 @@ public:
 
 private:
     explicit ZunoCreditsError(Kind kind);
+    // An error about the account file at `path`, for `reason`.
+    static ZunoCreditsError ofFile(Kind kind, const QString &path, const QString &reason);
     // `lead` and the reason, or nothing without one.
     QString because(const QString &lead) const;
 
