@@ -3,6 +3,7 @@
 #include "CameraMP4BoxReader.h"
 #include "CameraMP4BoxWriter.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -72,6 +73,13 @@ bool writeTimedHeader(
     out.bytes(in.data() + at, box.end() - at);
     out.end();
     return true;
+}
+
+// A movie or media header's time scale, read within the header box only.
+std::optional<std::uint32_t> timeScaleOf(const Reader &in, const Box &header)
+{
+    const std::size_t at = header.body() + (in.u8(header.body()) == 1 ? 20 : 12);
+    return at + 4 <= header.end() ? in.u32(at) : std::nullopt;
 }
 
 struct Totals {
@@ -285,13 +293,8 @@ std::optional<std::vector<std::uint8_t>> CameraMP4IndexBuilder::movie(
     const auto description = sampleTable ? in.child(*sampleTable, "stsd") : std::nullopt;
     if (!description || !movieHeader || !mediaHeader)
         return std::nullopt;
-    // The time scale, read within its header box only.
-    const auto scaleAt = [&](const Box &header) -> std::optional<std::uint32_t> {
-        const std::size_t at = header.body() + (in.u8(header.body()) == 1 ? 20 : 12);
-        return at + 4 <= header.end() ? in.u32(at) : std::nullopt;
-    };
-    const auto movieScale = scaleAt(*movieHeader);
-    const auto trackScale = scaleAt(*mediaHeader);
+    const auto movieScale = timeScaleOf(in, *movieHeader);
+    const auto trackScale = timeScaleOf(in, *mediaHeader);
     if (!movieScale || !trackScale || *movieScale == 0 || *trackScale == 0)
         return std::nullopt;
 
@@ -366,4 +369,41 @@ std::optional<std::vector<std::uint8_t>> CameraMP4IndexBuilder::movie(
     }
     out.end();
     return out.take();
+}
+
+std::optional<std::uint64_t> CameraMP4IndexBuilder::firstDecodeTimeOf(
+    const std::vector<std::uint8_t> &fragmentedMovie, const std::vector<std::uint8_t> &index,
+    std::int32_t firstOffset)
+{
+    const Reader in(fragmentedMovie);
+    const auto movie = in.boxAt(0, fragmentedMovie.size());
+    const auto movieHeader = movie ? in.child(*movie, "mvhd") : std::nullopt;
+    const auto track = movie ? in.child(*movie, "trak") : std::nullopt;
+    const auto media = track ? in.child(*track, "mdia") : std::nullopt;
+    const auto mediaHeader = media ? in.child(*media, "mdhd") : std::nullopt;
+    const auto movieScale = movieHeader ? timeScaleOf(in, *movieHeader) : std::nullopt;
+    const auto trackScale = mediaHeader ? timeScaleOf(in, *mediaHeader) : std::nullopt;
+
+    // writeEdits: a first entry that shows nothing (media time -1) lasts the delay, if there is one.
+    const Reader built(index);
+    const auto indexMovie = built.boxAt(0, index.size());
+    const auto indexTrack = indexMovie ? built.child(*indexMovie, "trak") : std::nullopt;
+    const auto edits = indexTrack ? built.child(*indexTrack, "edts") : std::nullopt;
+    const auto list = edits ? built.child(*edits, "elst") : std::nullopt;
+    if (!movieScale || !trackScale || *movieScale == 0 || *trackScale == 0 || !list)
+        return std::nullopt;
+    const auto version = built.u8(list->body());
+    const auto entries = built.u32(list->body() + 4);
+    const bool wide = version == 1;
+    const std::size_t entry = list->body() + 8;
+    const auto duration = wide ? built.u64(entry) : std::optional<std::uint64_t>(built.u32(entry));
+    const auto mediaTime = wide ? built.u64(entry + 8) : std::optional<std::uint64_t>(built.u32(entry + 4));
+    if (!version || *version > 1 || !entries || !duration || !mediaTime)
+        return std::nullopt;
+    const bool empty = *mediaTime == (wide ? std::numeric_limits<std::uint64_t>::max() : 0xFFFFFFFFu);
+    const std::uint64_t delay = *entries == 2 && empty ? *duration : 0;
+    // The least time on the track's clock that rescales down to the delay.
+    const std::uint64_t shown = rescaleUp(delay, *trackScale, *movieScale);
+    const std::uint64_t offset = std::uint64_t(std::max(0, firstOffset));
+    return shown > offset ? shown - offset : 0;
 }
