@@ -61,6 +61,7 @@ struct Layout {
     // pixel aspect box.
     std::size_t bitRateBytes = 0;
     bool sampleEntryChildToTheEnd = false; // its decoder configuration with size 0
+    int configurationBytesAfter = 0; // after its parameter sets
     // The fragment box.
     bool sequenceHeader = true;
     bool decodeTime = true;
@@ -82,6 +83,7 @@ struct Layout {
     // The file.
     int fragments = 1; // each with the samples above, in order
     bool swapped = false; // the first two fragments in each other's place
+    std::uint64_t decodeTimeShift = 0; // added to every fragment's decoding time (the first's is 0)
     bool lastMediaDataSizeIn64Bits = false;
     std::optional<int> cutIntoLastMediaData; // the file ends this many bytes into it
     std::optional<std::uint64_t> finishedAt; // finished, its first frame at this time (track clock)
@@ -148,6 +150,8 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
     for (std::uint8_t byte :
         { 1, 0x64, 0, 0x0c, 0xff, 0xe1, 0, 4, 0x67, 0x64, 0, 0x0c, 1, 0, 4, 0x68, 0xee, 0x3c, 0x80 })
         out.u8(byte);
+    for (int i = 0; i < layout.configurationBytesAfter; ++i)
+        out.u8(0xFF);
     out.end();
     if (layout.bitRateBytes) {
         out.begin("btrt");
@@ -284,7 +288,7 @@ QByteArray handMade(const Layout &layout)
     for (qsizetype i = 0; i < payload.size(); ++i)
         payload[i] = char(i * 7);
     std::vector<QByteArray> fragments;
-    std::uint64_t decodeTime = 0;
+    std::uint64_t decodeTime = layout.decodeTimeShift;
     for (int i = 0; i < layout.fragments; ++i) {
         QByteArray fragment = layout.fragmentBox ? bytesOf(fragmentBox(layout, std::uint32_t(i + 1), decodeTime)) : "";
         CameraMP4BoxWriter mediaData;
@@ -528,8 +532,10 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
         Damage { "TrackDefaultsCutShort", [](Layout &l) { l.trackDefaultsCutShort = true; } },
         Damage { "ABitRateBoxOf24Bytes", [](Layout &l) { l.bitRateBytes = 24; } },
         Damage { "ABoxToTheEndInsideTheSampleEntry", [](Layout &l) { l.sampleEntryChildToTheEnd = true; } },
+        Damage { "BytesAfterTheParameterSets", [](Layout &l) { l.configurationBytesAfter = 2; } },
         // Files as the writer never leaves them.
         Damage { "FragmentsSwapped", [](Layout &l) { l.fragments = 2, l.swapped = true; } },
+        Damage { "FragmentsOutOfTime", [](Layout &l) { l.fragments = 2, l.decodeTimeShift = 3000; } },
         Damage { "ALastMediaDataCutShortOfAnotherSize",
             [](Layout &l) { l.mediaBytesShift = 16, l.cutIntoLastMediaData = 20; } },
         Damage { "ALastMediaDataCutShortSizedIn64Bits",
