@@ -424,6 +424,17 @@ std::ostream &operator<<(std::ostream &out, const Damage &row)
 }
 
 class CameraRecordingProofRefuses : public ::testing::TestWithParam<Damage> { };
+
+// The row's hand-made recording in `dir`, named like one and holding room past its end; empty when it
+// could not be made.
+QString holdingRow(const Damage &row, const QTemporaryDir &dir, QByteArray *content)
+{
+    Layout layout;
+    row.change(layout);
+    *content = handMade(layout);
+    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
+    return makeHolding(path, *content) ? path : QString();
+}
 class CameraRecordingProofTakesAsWritten : public ::testing::TestWithParam<Damage> { };
 
 } // namespace
@@ -448,12 +459,10 @@ TEST(CameraRecordingProof, TakesTheHandMadeRecording)
 // data, finished with its index, its first frame at any time.
 TEST_P(CameraRecordingProofTakesAsWritten, AndGivesItsRoomBack)
 {
-    Layout layout;
-    GetParam().change(layout);
     QTemporaryDir dir;
-    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
-    const QByteArray content = handMade(layout);
-    ASSERT_TRUE(makeHolding(path, content));
+    QByteArray content;
+    const QString path = holdingRow(GetParam(), dir, &content);
+    ASSERT_FALSE(path.isEmpty());
     const CameraRecordingSweep::Outcome outcome = CameraRecordingSweep::sweep(QFile::encodeName(path));
     EXPECT_GE(outcome.givenBack, std::uint64_t(kHeldByTest / 2));
     EXPECT_FALSE(outcome.refused);
@@ -473,12 +482,10 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofTakesAsWritte
 // room; and its reading ends within a small address space, whatever count the file claims.
 TEST_P(CameraRecordingProofRefuses, AFileTheWriterNeverWrites)
 {
-    Layout layout;
-    GetParam().change(layout);
     QTemporaryDir dir;
-    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
-    const QByteArray content = handMade(layout);
-    ASSERT_TRUE(makeHolding(path, content));
+    QByteArray content;
+    const QString path = holdingRow(GetParam(), dir, &content);
+    ASSERT_FALSE(path.isEmpty());
     const Reading reading = readInABoundedChild(path, content);
     ASSERT_TRUE(reading.ended) << "the reading of " << content.size()
                                << " bytes ran out of its address space or did not end";

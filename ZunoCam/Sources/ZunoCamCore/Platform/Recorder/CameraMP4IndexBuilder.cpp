@@ -82,6 +82,22 @@ std::optional<std::uint32_t> timeScaleOf(const Reader &in, const Box &header)
     return at + 4 <= header.end() ? in.u32(at) : std::nullopt;
 }
 
+// The boxes of a fragmented movie whose fields the index takes, as far as they are there.
+struct MovieParts {
+    std::optional<Box> movie, movieHeader, track, media, mediaHeader;
+};
+
+MovieParts partsOf(const Reader &in)
+{
+    MovieParts parts;
+    parts.movie = in.boxAt(0, in.size());
+    parts.movieHeader = parts.movie ? in.child(*parts.movie, "mvhd") : std::nullopt;
+    parts.track = parts.movie ? in.child(*parts.movie, "trak") : std::nullopt;
+    parts.media = parts.track ? in.child(*parts.track, "mdia") : std::nullopt;
+    parts.mediaHeader = parts.media ? in.child(*parts.media, "mdhd") : std::nullopt;
+    return parts;
+}
+
 struct Totals {
     std::uint64_t trackDuration = 0; // track clock
     std::uint64_t bytes = 0;
@@ -283,11 +299,7 @@ std::optional<std::vector<std::uint8_t>> CameraMP4IndexBuilder::movie(
     std::uint64_t firstDecodeTime)
 {
     const Reader in(fragmentedMovie);
-    const auto movie = in.boxAt(0, fragmentedMovie.size());
-    const auto movieHeader = movie ? in.child(*movie, "mvhd") : std::nullopt;
-    const auto track = movie ? in.child(*movie, "trak") : std::nullopt;
-    const auto media = track ? in.child(*track, "mdia") : std::nullopt;
-    const auto mediaHeader = media ? in.child(*media, "mdhd") : std::nullopt;
+    const auto [movie, movieHeader, track, media, mediaHeader] = partsOf(in);
     const auto mediaInfo = media ? in.child(*media, "minf") : std::nullopt;
     const auto sampleTable = mediaInfo ? in.child(*mediaInfo, "stbl") : std::nullopt;
     const auto description = sampleTable ? in.child(*sampleTable, "stsd") : std::nullopt;
@@ -376,13 +388,11 @@ std::optional<std::uint64_t> CameraMP4IndexBuilder::firstDecodeTimeOf(
     std::int32_t firstOffset)
 {
     const Reader in(fragmentedMovie);
-    const auto movie = in.boxAt(0, fragmentedMovie.size());
-    const auto movieHeader = movie ? in.child(*movie, "mvhd") : std::nullopt;
-    const auto track = movie ? in.child(*movie, "trak") : std::nullopt;
-    const auto media = track ? in.child(*track, "mdia") : std::nullopt;
-    const auto mediaHeader = media ? in.child(*media, "mdhd") : std::nullopt;
-    const auto movieScale = movieHeader ? timeScaleOf(in, *movieHeader) : std::nullopt;
-    const auto trackScale = mediaHeader ? timeScaleOf(in, *mediaHeader) : std::nullopt;
+    const MovieParts parts = partsOf(in);
+    if (!parts.movieHeader || !parts.mediaHeader)
+        return std::nullopt;
+    const std::uint32_t movieScale = timeScaleOf(in, *parts.movieHeader).value_or(0);
+    const std::uint32_t trackScale = timeScaleOf(in, *parts.mediaHeader).value_or(0);
 
     // writeEdits: a first entry that shows nothing (media time -1) lasts the delay, if there is one.
     const Reader built(index);
@@ -390,20 +400,20 @@ std::optional<std::uint64_t> CameraMP4IndexBuilder::firstDecodeTimeOf(
     const auto indexTrack = indexMovie ? built.child(*indexMovie, "trak") : std::nullopt;
     const auto edits = indexTrack ? built.child(*indexTrack, "edts") : std::nullopt;
     const auto list = edits ? built.child(*edits, "elst") : std::nullopt;
-    if (!movieScale || !trackScale || *movieScale == 0 || *trackScale == 0 || !list)
+    if (movieScale == 0 || trackScale == 0 || !list)
         return std::nullopt;
-    const auto version = built.u8(list->body());
-    const auto entries = built.u32(list->body() + 4);
+    const std::size_t at = list->body();
+    const std::uint8_t version = built.u8(at).value_or(0xFF);
+    const std::uint32_t entries = built.u32(at + 4).value_or(0);
     const bool wide = version == 1;
-    const std::size_t entry = list->body() + 8;
-    const auto duration = wide ? built.u64(entry) : std::optional<std::uint64_t>(built.u32(entry));
-    const auto mediaTime = wide ? built.u64(entry + 8) : std::optional<std::uint64_t>(built.u32(entry + 4));
-    if (!version || *version > 1 || !entries || !duration || !mediaTime)
+    const std::uint64_t duration = wide ? built.u64(at + 8).value_or(0) : built.u32(at + 8).value_or(0);
+    const std::uint64_t mediaTime = wide ? built.u64(at + 16).value_or(0) : built.u32(at + 12).value_or(0);
+    if (version > 1)
         return std::nullopt;
-    const bool empty = *mediaTime == (wide ? std::numeric_limits<std::uint64_t>::max() : 0xFFFFFFFFu);
-    const std::uint64_t delay = *entries == 2 && empty ? *duration : 0;
+    const bool empty = mediaTime == (wide ? std::numeric_limits<std::uint64_t>::max() : 0xFFFFFFFFu);
+    const std::uint64_t delay = entries == 2 && empty ? duration : 0;
     // The least time on the track's clock that rescales down to the delay.
-    const std::uint64_t shown = rescaleUp(delay, *trackScale, *movieScale);
+    const std::uint64_t shown = rescaleUp(delay, trackScale, movieScale);
     const std::uint64_t offset = std::uint64_t(std::max(0, firstOffset));
     return shown > offset ? shown - offset : 0;
 }
