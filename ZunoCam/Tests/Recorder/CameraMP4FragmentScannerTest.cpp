@@ -834,5 +834,6 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofTakes,
         Take { "TwoFragmentsAndAFrame", 61, [](int i) { return i / 30.0; }, true },
         Take {
             "FramesAtAnyPace", 80, [](int i) { return i / 30.0 + (i % 3) * 0.011 + (i > 40) * 0.4; }, true },
-        Take { "KilledWhileRecording", 90, [](int i) { return i / 24.0 + (i % 2) * 0.005; }, false }),
+        Take { "KilledWhileRecording", 90, [](int i) { return i / 24.0 + (i % 2) * 0.005; }, false },
+        Take { "FramesWithGapsAcrossFragments", 150, [](int i) { return i / 30.0 + (i / 7) * 0.25; }, true }),
     [](const ::testing::TestParamInfo<Take> &info) { return std::string(info.param.name); });
