@@ -69,7 +69,9 @@ std::optional<OneFrame> writeOneFrame(const QString &folder)
     const auto boxes = reader.children(CameraMP4IndexBuilder::kHeaderBytes, bytes.size());
     if (!boxes || boxes->size() < 3)
         return std::nullopt;
-    const auto copy = [&](const Reader::Box &box) { return Bytes(bytes.begin() + box.offset, bytes.begin() + box.end()); };
+    const auto copy = [&](const Reader::Box &box) {
+        return Bytes(bytes.begin() + box.offset, bytes.begin() + box.end());
+    };
     OneFrame one { copy((*boxes)[0]), copy((*boxes)[1]), copy((*boxes)[2]), 0 };
     CameraMP4FragmentScanner scanner;
     Bytes output = one.movie;
@@ -160,11 +162,13 @@ int measure(const std::vector<int> &sizes, int runs)
     int exitCode = 0;
     for (const int fragments : sizes) {
         const std::optional<Bytes> bytes = recordingOf(*one, fragments);
-        const QString path = folder.filePath(QStringLiteral("ZunoCam-20250314-%1.mp4").arg(100000 + fragments));
+        const QString path
+            = folder.filePath(QStringLiteral("ZunoCam-20250314-%1.mp4").arg(100000 + fragments));
         const QByteArray fileName = QFile::encodeName(path);
         QFile file(path);
         if (!bytes || !file.open(QIODevice::WriteOnly)
-            || file.write(reinterpret_cast<const char *>(bytes->data()), qint64(bytes->size())) != qint64(bytes->size())
+            || file.write(reinterpret_cast<const char *>(bytes->data()), qint64(bytes->size()))
+                != qint64(bytes->size())
             || !file.flush()) {
             std::fprintf(stderr, "the recording of %d fragments could not be written\n", fragments);
             return 2;
@@ -186,13 +190,15 @@ int measure(const std::vector<int> &sizes, int runs)
             peak = std::max(peak, memory("VmHWM:") - std::min(before, memory("VmHWM:")));
             taken += outcome.givenBack > 0;
         }
-        std::printf("%5d fragments, file %7.1f KB: taken in %d of %d runs, peak memory +%.1f KB (%.2f x the file)\n",
+        std::printf(
+            "%5d fragments, file %7.1f KB: taken in %d of %d runs, peak memory +%.1f KB (%.2f x the file)\n",
             fragments, double(bytes->size()) / 1024, taken, runs, double(peak) / 1024,
             double(peak) / double(bytes->size()));
         if (taken != runs)
             exitCode = 1;
         const std::string name = "proof of " + std::to_string(fragments) + " one-frame fragments";
-        ZunoBenchmarkRuns::figure(name.c_str(), percentile(milliseconds, 0.5), percentile(milliseconds, 0.95));
+        ZunoBenchmarkRuns::figure(
+            name.c_str(), percentile(milliseconds, 0.5), percentile(milliseconds, 0.95));
     }
     return exitCode;
 }
@@ -202,11 +208,13 @@ int measure(const std::vector<int> &sizes, int runs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const char *usage = "usage: ZunoRecordingSweepBenchmark [--cores N] [--fragments N[,N...]] [--runs R]\n"
-                        "  The sweep's proof of a killed recording of one-frame fragments (4000,8000,16000):\n"
-                        "  its time over R runs (5) and its peak memory, run unpinned and pinned to N CPUs\n"
-                        "  (2; 0: the unpinned run alone).\n";
-    if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage, { "--cores=", "--fragments=", "--runs=" }))
+    const char *usage
+        = "usage: ZunoRecordingSweepBenchmark [--cores N] [--fragments N[,N...]] [--runs R]\n"
+          "  The sweep's proof of a killed recording of one-frame fragments (4000,8000,16000):\n"
+          "  its time over R runs (5) and its peak memory, run unpinned and pinned to N CPUs\n"
+          "  (2; 0: the unpinned run alone).\n";
+    if (const auto exitCode
+        = zunoCheckToolArguments(argc, argv, usage, { "--cores=", "--fragments=", "--runs=" }))
         return *exitCode;
     int cores = 2;
     int runs = 5;

@@ -290,7 +290,8 @@ QByteArray handMade(const Layout &layout)
     std::vector<QByteArray> fragments;
     std::uint64_t decodeTime = layout.decodeTimeShift;
     for (int i = 0; i < layout.fragments; ++i) {
-        QByteArray fragment = layout.fragmentBox ? bytesOf(fragmentBox(layout, std::uint32_t(i + 1), decodeTime)) : "";
+        QByteArray fragment
+            = layout.fragmentBox ? bytesOf(fragmentBox(layout, std::uint32_t(i + 1), decodeTime)) : "";
         CameraMP4BoxWriter mediaData;
         if (layout.lastMediaDataSizeIn64Bits && i + 1 == layout.fragments) {
             mediaData.u32(1);
@@ -317,8 +318,8 @@ QByteArray handMade(const Layout &layout)
 
     // Finished: the index the sink builds from the fragments, after them.
     CameraMP4FragmentScanner scanner;
-    EXPECT_TRUE(scanner.feed(reinterpret_cast<const std::uint8_t *>(output.constData()), std::size_t(output.size()),
-        CameraMP4IndexBuilder::kHeaderBytes));
+    EXPECT_TRUE(scanner.feed(reinterpret_cast<const std::uint8_t *>(output.constData()),
+        std::size_t(output.size()), CameraMP4IndexBuilder::kHeaderBytes));
     const auto index = CameraMP4IndexBuilder::movie(scanner.movie(), scanner.samples(), *layout.finishedAt);
     EXPECT_TRUE(index.has_value());
     QByteArray indexBytes = index ? bytesOf(*index) : QByteArray();
@@ -470,7 +471,8 @@ TEST_P(CameraRecordingProofTakesAsWritten, AndGivesItsRoomBack)
 
 INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofTakesAsWritten,
     ::testing::Values(Damage { "ThreeFragments", [](Layout &l) { l.fragments = 3; } },
-        Damage { "KilledInItsLastMediaData", [](Layout &l) { l.fragments = 2, l.cutIntoLastMediaData = 20; } },
+        Damage {
+            "KilledInItsLastMediaData", [](Layout &l) { l.fragments = 2, l.cutIntoLastMediaData = 20; } },
         Damage { "KilledInItsLastMediaDataHeader", [](Layout &l) { l.cutIntoLastMediaData = 5; } },
         Damage { "Finished", [](Layout &l) { l.fragments = 2, l.finishedAt = 0; } },
         Damage { "FinishedItsFirstFrameLater", [](Layout &l) { l.finishedAt = 45'000; } },
@@ -581,8 +583,8 @@ TEST(CameraMP4FragmentScanner, KeepsItsSamplesWithoutCopyingThemAtEachFragment)
     int moves = 0;
     for (qsizetype at = 0; at < output.size(); at += 64) {
         const qsizetype n = std::min<qsizetype>(64, output.size() - at);
-        ASSERT_TRUE(scanner.feed(reinterpret_cast<const std::uint8_t *>(output.constData() + at), std::size_t(n),
-            CameraMP4IndexBuilder::kHeaderBytes + std::uint64_t(at)));
+        ASSERT_TRUE(scanner.feed(reinterpret_cast<const std::uint8_t *>(output.constData() + at),
+            std::size_t(n), CameraMP4IndexBuilder::kHeaderBytes + std::uint64_t(at)));
         moves += scanner.samples().data() != kept;
         kept = scanner.samples().data();
     }
@@ -647,7 +649,8 @@ TEST_P(CameraRecordingProofLongBoxes, AreRefusedUnread)
 INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofLongBoxes,
     ::testing::Values(LongBox { "AMovieBox",
                           [](std::uint64_t size) {
-                              return bytesOf(CameraMP4IndexBuilder::headerWhileWriting()) + boxHeader("moov", size);
+                              return bytesOf(CameraMP4IndexBuilder::headerWhileWriting())
+                                  + boxHeader("moov", size);
                           } },
         LongBox { "AFragmentBox",
             [](std::uint64_t size) {
@@ -659,7 +662,8 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofLongBoxes,
                 Layout layout;
                 layout.finishedAt = 0;
                 QByteArray file = handMade(layout);
-                const Reader reader(reinterpret_cast<const std::uint8_t *>(file.constData()), std::size_t(file.size()));
+                const Reader reader(
+                    reinterpret_cast<const std::uint8_t *>(file.constData()), std::size_t(file.size()));
                 const std::uint64_t indexAt = CameraMP4IndexBuilder::kMediaDataStart + *reader.u64(48);
                 return file.left(qsizetype(indexAt)) + boxHeader("moov", size);
             } }),
@@ -715,7 +719,8 @@ TEST(CameraRecordingProof, TheSweepsTellOfADamagedFileOncePerState)
     ASSERT_TRUE(makeHolding(path, handMade(damaged)));
     QTemporaryDir logs;
     const std::shared_ptr<ZunoAppLogger> logger = makeTestLogger(logs.path());
-    const auto warnings = [&] { return loggedLines(*logger, QStringLiteral("recorder")).filter("warn|").size(); };
+    const auto warnings
+        = [&] { return loggedLines(*logger, QStringLiteral("recorder")).filter("warn|").size(); };
     for (int sweep = 0; sweep < 3; ++sweep)
         CameraRecordingSweep::giveBackRoomIn(dir.path(), *logger);
     EXPECT_EQ(warnings(), 1);

@@ -496,8 +496,8 @@ TEST(CameraRecordingSurvival, RoomHeldPastTheEndOfAKilledRecordingIsGivenBack)
         recorder.startRecording(dir.path(), QDateTime::currentDateTimeUtc());
         // Compared once the sweep is over, not at its first effect: giving the room back changes the
         // file's times, which the sweep then puts back.
-        EXPECT_TRUE(waitUntil(
-            [&] { return !loggedLines(*logger, "recorder").filter(givenBack).isEmpty(); }, 20'000, "the sweep"));
+        EXPECT_TRUE(waitUntil([&] { return !loggedLines(*logger, "recorder").filter(givenBack).isEmpty(); },
+            20'000, "the sweep"));
         recorder.cancelRecording();
     } // the recorder's end waits for the sweep it started
     ::close(writing);

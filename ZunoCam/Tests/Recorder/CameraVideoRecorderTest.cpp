@@ -27,8 +27,8 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 

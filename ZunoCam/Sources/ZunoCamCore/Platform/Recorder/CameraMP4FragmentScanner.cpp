@@ -301,7 +301,8 @@ bool CameraMP4FragmentScanner::readFragment()
     const auto fragment = reader.boxAt(0, m_box.size());
     const auto parts = fragment ? childrenOfTypes(reader, *fragment, { "mfhd", "traf" }) : std::nullopt;
     // In the order written: fragments that were swapped, dropped or repeated are another file's.
-    if (!parts || !fullBox(reader, (*parts)[0], 0, 16) || reader.u32((*parts)[0].body() + 4) != m_nextSequence)
+    if (!parts || !fullBox(reader, (*parts)[0], 0, 16)
+        || reader.u32((*parts)[0].body() + 4) != m_nextSequence)
         return false;
     const auto trackParts = childrenOfTypes(reader, (*parts)[1], { "tfhd", "tfdt", "trun" });
     if (!trackParts)

@@ -26,8 +26,8 @@ public:
     // them (to prove a file laid out as written, which needs none of them).
     enum class Samples { kept, counted };
     // `mostSamples`: a file with more samples is refused (the samples a file's own index can list).
-    explicit CameraMP4FragmentScanner(
-        Samples samples = Samples::kept, std::uint64_t mostSamples = std::numeric_limits<std::uint64_t>::max());
+    explicit CameraMP4FragmentScanner(Samples samples = Samples::kept,
+        std::uint64_t mostSamples = std::numeric_limits<std::uint64_t>::max());
 
     // The bytes that follow those fed before; they start at `fileOffset` in the file. False, from then
     // on, when they are not a fragmented MP4 this scanner can read.
