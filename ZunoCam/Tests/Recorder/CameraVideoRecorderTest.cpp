@@ -336,8 +336,6 @@ TEST_F(CameraVideoRecorderTest, TheStartsReportComesBeforeTheQueuesFailure)
 TEST_F(CameraVideoRecorderTest, AFrameThatComesWhileTheStartIsReportedIsRecorded)
 {
     CameraVideoRecorder recorder(m_logs);
-    SnapshotLog snapshots;
-    const CameraVideoRecorder::StatusCallback record = snapshots.callback();
     SyntheticFrames frames(160, 120);
     std::atomic<bool> startReported { false };
     std::atomic<bool> firstTaken { false };
@@ -346,7 +344,6 @@ TEST_F(CameraVideoRecorderTest, AFrameThatComesWhileTheStartIsReportedIsRecorded
             std::thread videoQueue([&] { firstTaken = appendEventually(recorder, frames.frame(0, 10.0)); });
             videoQueue.join();
         }
-        record(snapshot);
     });
     recorder.startRecording(folder(), kStart);
     ASSERT_TRUE(firstTaken);
