@@ -436,6 +436,7 @@ QString holdingRow(const Damage &row, const QTemporaryDir &dir, QByteArray *cont
     const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
     return makeHolding(path, *content) ? path : QString();
 }
+
 class CameraRecordingProofTakesAsWritten : public ::testing::TestWithParam<Damage> { };
 
 } // namespace
