@@ -2,7 +2,8 @@
 // two, as the muxer's writes may cut a box; the rest goes to the fragment scanner in those two pieces,
 // to the index builder when the scanner read it all, and after the recorder's start to the sweep's
 // proof of a file's layout. Any input must be read or refused keeping no more samples than its media
-// data has bytes, without touching memory it does not own (the sanitizers watch that part).
+// data has bytes, alike by a scanner that only counts them, without touching memory it does not own
+// (the sanitizers watch that part).
 #include "CameraMP4FragmentScanner.h"
 #include "CameraMP4IndexBuilder.h"
 #include "CameraRecordingLayout.h"
@@ -28,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (read && !scanner.samples().empty())
         CameraMP4IndexBuilder::movie(scanner.movie(), scanner.samples(), 0);
+    // The proof's scanner, which only counts the samples, reads exactly what the sink's keeps.
+    CameraMP4FragmentScanner counted(CameraMP4FragmentScanner::Samples::counted);
+    const bool countedRead = counted.feed(bytes, cut, 0) && counted.feed(bytes + cut, length - cut, cut);
+    if (countedRead != read || counted.sampleCount() != scanner.samples().size()
+        || counted.wholeEnd() != scanner.wholeEnd())
+        std::abort();
 
     const int fd = ::memfd_create("recording", MFD_CLOEXEC);
     if (fd < 0)

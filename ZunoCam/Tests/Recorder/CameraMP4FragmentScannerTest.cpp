@@ -6,6 +6,7 @@
 #include "CameraMP4IndexBuilder.h"
 #include "CameraMP4Writer.h"
 #include "CameraRecordingSweep.h"
+#include "CameraRefusedFiles.h"
 #include "RecorderTestSupport.h"
 #include "ZunoAppLogger.h"
 #include "ZunoWaitForChild.h"
@@ -59,6 +60,8 @@ struct Layout {
     // A bit rate box in the sample description of this many bytes (none when 0), followed by a
     // pixel aspect box.
     std::size_t bitRateBytes = 0;
+    bool sampleEntryChildToTheEnd = false; // its decoder configuration with size 0
+    int configurationBytesAfter = 0; // after its parameter sets
     // The fragment box.
     bool sequenceHeader = true;
     bool decodeTime = true;
@@ -77,6 +80,14 @@ struct Layout {
     std::optional<std::uint64_t> mediaBytes; // what the samples take when none
     std::int64_t mediaBytesShift = 0;
     bool fragmentBox = true;
+    // The file.
+    int fragments = 1; // each with the samples above, in order
+    bool swapped = false; // the first two fragments in each other's place
+    std::uint64_t decodeTimeShift = 0; // added to every fragment's decoding time (the first's is 0)
+    bool lastMediaDataSizeIn64Bits = false;
+    std::optional<int> cutIntoLastMediaData; // the file ends this many bytes into it
+    std::optional<std::uint64_t> finishedAt; // finished, its first frame at this time (track clock)
+    bool garbageInIndex = false;
 };
 
 std::vector<std::uint8_t> movieBox(const Layout &layout)
@@ -134,10 +145,13 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
     out.u16(160), out.u16(120), out.u32(0x00480000), out.u32(0x00480000), out.u32(0), out.u16(1);
     zeros(32);
     out.u16(0x18), out.u16(0xFFFF);
+    const std::size_t configurationAt = out.data().size();
     out.begin("avcC");
     for (std::uint8_t byte :
         { 1, 0x64, 0, 0x0c, 0xff, 0xe1, 0, 4, 0x67, 0x64, 0, 0x0c, 1, 0, 4, 0x68, 0xee, 0x3c, 0x80 })
         out.u8(byte);
+    for (int i = 0; i < layout.configurationBytesAfter; ++i)
+        out.u8(0xFF);
     out.end();
     if (layout.bitRateBytes) {
         out.begin("btrt");
@@ -182,16 +196,18 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
     std::vector<std::uint8_t> movie = out.take();
     if (layout.movieChildToTheEnd)
         put32(movie, extendsAt, 0);
+    if (layout.sampleEntryChildToTheEnd)
+        put32(movie, configurationAt, 0);
     return movie;
 }
 
-std::vector<std::uint8_t> fragmentBox(const Layout &layout)
+std::vector<std::uint8_t> fragmentBox(const Layout &layout, std::uint32_t sequence, std::uint64_t decodeTime)
 {
     CameraMP4BoxWriter out;
     out.begin("moof");
     if (layout.sequenceHeader) {
         out.beginFull("mfhd", 0, 0);
-        out.u32(1);
+        out.u32(sequence);
         out.end();
     }
     out.begin("traf");
@@ -217,7 +233,7 @@ std::vector<std::uint8_t> fragmentBox(const Layout &layout)
     out.end();
     if (layout.decodeTime) {
         out.beginFull("tfdt", 1, 0);
-        out.u64(0);
+        out.u64(decodeTime);
         out.end();
     }
     std::vector<std::size_t> offsetsAt;
@@ -268,16 +284,51 @@ QByteArray handMade(const Layout &layout)
     for (const std::uint32_t size : layout.sizes)
         media += (layout.runFlags & 0x200) ? size : layout.defaultSize;
     media = layout.mediaBytes.value_or(std::uint64_t(std::int64_t(media) + layout.mediaBytesShift));
-    QByteArray file = bytesOf(CameraMP4IndexBuilder::headerWhileWriting()) + bytesOf(movieBox(layout));
-    if (layout.fragmentBox)
-        file += bytesOf(fragmentBox(layout));
-    CameraMP4BoxWriter mediaData;
-    mediaData.u32(std::uint32_t(8 + media));
-    mediaData.fourcc("mdat");
     QByteArray payload(qsizetype(media), '\0');
     for (qsizetype i = 0; i < payload.size(); ++i)
         payload[i] = char(i * 7);
-    return file + bytesOf(mediaData.data()) + payload;
+    std::vector<QByteArray> fragments;
+    std::uint64_t decodeTime = layout.decodeTimeShift;
+    for (int i = 0; i < layout.fragments; ++i) {
+        QByteArray fragment
+            = layout.fragmentBox ? bytesOf(fragmentBox(layout, std::uint32_t(i + 1), decodeTime)) : "";
+        CameraMP4BoxWriter mediaData;
+        if (layout.lastMediaDataSizeIn64Bits && i + 1 == layout.fragments) {
+            mediaData.u32(1);
+            mediaData.fourcc("mdat");
+            mediaData.u64(16 + media);
+        } else {
+            mediaData.u32(std::uint32_t(8 + media));
+            mediaData.fourcc("mdat");
+        }
+        fragments.push_back(fragment + bytesOf(mediaData.data()) + payload);
+        decodeTime += 3000 * layout.sizes.size();
+    }
+    if (layout.swapped)
+        std::swap(fragments[0], fragments[1]);
+    QByteArray output = bytesOf(movieBox(layout));
+    for (const QByteArray &fragment : fragments)
+        output += fragment;
+    if (layout.cutIntoLastMediaData) {
+        const qsizetype header = layout.lastMediaDataSizeIn64Bits ? 16 : 8;
+        output.chop(payload.size() + header - *layout.cutIntoLastMediaData);
+    }
+    if (!layout.finishedAt)
+        return bytesOf(CameraMP4IndexBuilder::headerWhileWriting()) + output;
+
+    // Finished: the index the sink builds from the fragments, after them.
+    CameraMP4FragmentScanner scanner;
+    EXPECT_TRUE(scanner.feed(reinterpret_cast<const std::uint8_t *>(output.constData()),
+        std::size_t(output.size()), CameraMP4IndexBuilder::kHeaderBytes));
+    const auto index = CameraMP4IndexBuilder::movie(scanner.movie(), scanner.samples(), *layout.finishedAt);
+    EXPECT_TRUE(index.has_value());
+    QByteArray indexBytes = index ? bytesOf(*index) : QByteArray();
+    if (layout.garbageInIndex) {
+        for (qsizetype i = indexBytes.size() / 2; i < indexBytes.size(); ++i)
+            indexBytes[i] = char(i * 13);
+    }
+    const std::uint64_t indexAt = CameraMP4IndexBuilder::kHeaderBytes + std::uint64_t(output.size());
+    return bytesOf(CameraMP4IndexBuilder::headerWhenFinished(indexAt)) + output + indexBytes;
 }
 
 std::int64_t heldBeyondEnd(const QString &path)
@@ -314,7 +365,9 @@ struct Reading {
     bool refused = false;
 };
 
-Reading readInABoundedChild(const QString &path, const QByteArray &content)
+// `bySink`: the sink's scanner reads the muxer's part of `content` too, before the sweep.
+Reading readInABoundedChild(const QString &path, const QByteArray &content, bool bySink = true,
+    std::uint64_t addressSpace = kAddressSpaceForOneFile)
 {
     const QByteArray fileName = QFile::encodeName(path);
     const QByteArray muxerOutput = content.mid(qsizetype(CameraMP4IndexBuilder::kHeaderBytes));
@@ -327,15 +380,16 @@ Reading readInABoundedChild(const QString &path, const QByteArray &content)
 #if !defined(__SANITIZE_ADDRESS__)
         // The sanitizer maps its shadow up front and counts differently; there the reading is only
         // seen to end.
-        const rlim_t cap = mappedBytes() + kAddressSpaceForOneFile;
+        const rlim_t cap = mappedBytes() + addressSpace;
         const rlimit limit { cap, cap };
         ::setrlimit(RLIMIT_AS, &limit);
 #endif
         // Whatever happens here ends here: the child never goes back to the test runner.
         try {
             CameraMP4FragmentScanner scanner;
-            const bool scanned = scanner.feed(reinterpret_cast<const std::uint8_t *>(muxerOutput.constData()),
-                std::size_t(muxerOutput.size()), CameraMP4IndexBuilder::kHeaderBytes);
+            const bool scanned = bySink
+                && scanner.feed(reinterpret_cast<const std::uint8_t *>(muxerOutput.constData()),
+                    std::size_t(muxerOutput.size()), CameraMP4IndexBuilder::kHeaderBytes);
             const std::uint64_t samples = scanner.samples().size();
             const CameraRecordingSweep::Outcome outcome = CameraRecordingSweep::sweep(fileName);
             const std::uint64_t report[4] = { scanned, samples, outcome.givenBack, outcome.refused };
@@ -362,6 +416,7 @@ Reading readInABoundedChild(const QString &path, const QByteArray &content)
 struct Damage {
     const char *name;
     std::function<void(Layout &)> change;
+    bool inFragments = true; // the damage is in what the sink's scanner reads too
 };
 
 std::ostream &operator<<(std::ostream &out, const Damage &row)
@@ -370,6 +425,19 @@ std::ostream &operator<<(std::ostream &out, const Damage &row)
 }
 
 class CameraRecordingProofRefuses : public ::testing::TestWithParam<Damage> { };
+
+// The row's hand-made recording in `dir`, named like one and holding room past its end; empty when it
+// could not be made.
+QString holdingRow(const Damage &row, const QTemporaryDir &dir, QByteArray *content)
+{
+    Layout layout;
+    row.change(layout);
+    *content = handMade(layout);
+    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
+    return makeHolding(path, *content) ? path : QString();
+}
+
+class CameraRecordingProofTakesAsWritten : public ::testing::TestWithParam<Damage> { };
 
 } // namespace
 
@@ -389,22 +457,45 @@ TEST(CameraRecordingProof, TakesTheHandMadeRecording)
     EXPECT_FALSE(reading.refused);
 }
 
+// Every state the writer leaves a recording in is taken: more fragments, killed in its last media
+// data, finished with its index, its first frame at any time.
+TEST_P(CameraRecordingProofTakesAsWritten, AndGivesItsRoomBack)
+{
+    QTemporaryDir dir;
+    QByteArray content;
+    const QString path = holdingRow(GetParam(), dir, &content);
+    ASSERT_FALSE(path.isEmpty());
+    const CameraRecordingSweep::Outcome outcome = CameraRecordingSweep::sweep(QFile::encodeName(path));
+    EXPECT_GE(outcome.givenBack, std::uint64_t(kHeldByTest / 2));
+    EXPECT_FALSE(outcome.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofTakesAsWritten,
+    ::testing::Values(Damage { "ThreeFragments", [](Layout &l) { l.fragments = 3; } },
+        Damage {
+            "KilledInItsLastMediaData", [](Layout &l) { l.fragments = 2, l.cutIntoLastMediaData = 20; } },
+        Damage { "KilledInItsLastMediaDataHeader", [](Layout &l) { l.cutIntoLastMediaData = 5; } },
+        Damage { "Finished", [](Layout &l) { l.fragments = 2, l.finishedAt = 0; } },
+        Damage { "FinishedItsFirstFrameLater", [](Layout &l) { l.finishedAt = 45'000; } },
+        Damage { "FinishedItsFirstFrameMuchLater", [](Layout &l) { l.finishedAt = 1'000'000'000'000; } }),
+    [](const ::testing::TestParamInfo<Damage> &info) { return std::string(info.param.name); });
+
 // A damaged file named like a recording, holding room past its end, is refused: by the scanner, which
-// keeps none of its samples, and by the sweep, which leaves its room; and its reading ends within a
-// small address space, whatever count the file claims.
+// keeps none of its samples (when the damage is in its fragments), and by the sweep, which leaves its
+// room; and its reading ends within a small address space, whatever count the file claims.
 TEST_P(CameraRecordingProofRefuses, AFileTheWriterNeverWrites)
 {
-    Layout layout;
-    GetParam().change(layout);
     QTemporaryDir dir;
-    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
-    const QByteArray content = handMade(layout);
-    ASSERT_TRUE(makeHolding(path, content));
+    QByteArray content;
+    const QString path = holdingRow(GetParam(), dir, &content);
+    ASSERT_FALSE(path.isEmpty());
     const Reading reading = readInABoundedChild(path, content);
     ASSERT_TRUE(reading.ended) << "the reading of " << content.size()
                                << " bytes ran out of its address space or did not end";
-    EXPECT_FALSE(reading.scanned) << "the scanner took it";
-    EXPECT_EQ(reading.samples, 0u) << "samples kept";
+    if (GetParam().inFragments) {
+        EXPECT_FALSE(reading.scanned) << "the scanner took it";
+        EXPECT_EQ(reading.samples, 0u) << "samples kept";
+    }
     EXPECT_EQ(reading.givenBack, 0u) << "the sweep took it";
     EXPECT_TRUE(reading.refused) << "the sweep did not say it refused it";
     EXPECT_GE(heldBeyondEnd(path), kHeldByTest / 2) << "its room was given back";
@@ -448,8 +539,136 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
         Damage { "AChildToTheEndOfTheMovie", [](Layout &l) { l.movieChildToTheEnd = true; } },
         Damage { "AForeignBoxInTheMovie", [](Layout &l) { l.foreignBoxInMovie = true; } },
         Damage { "ASampleTableThatListsSamples", [](Layout &l) { l.listedSamples = 3; } },
-        Damage { "TrackDefaultsCutShort", [](Layout &l) { l.trackDefaultsCutShort = true; } }),
+        Damage { "TrackDefaultsCutShort", [](Layout &l) { l.trackDefaultsCutShort = true; } },
+        Damage { "ABitRateBoxOf24Bytes", [](Layout &l) { l.bitRateBytes = 24; } },
+        Damage { "ABoxToTheEndInsideTheSampleEntry", [](Layout &l) { l.sampleEntryChildToTheEnd = true; } },
+        Damage { "BytesAfterTheParameterSets", [](Layout &l) { l.configurationBytesAfter = 2; } },
+        // Files as the writer never leaves them.
+        Damage { "FragmentsSwapped", [](Layout &l) { l.fragments = 2, l.swapped = true; } },
+        Damage { "FragmentsOutOfTime", [](Layout &l) { l.fragments = 2, l.decodeTimeShift = 3000; } },
+        Damage { "ALastMediaDataCutShortOfAnotherSize",
+            [](Layout &l) { l.mediaBytesShift = 16, l.cutIntoLastMediaData = 20; } },
+        Damage { "ALastMediaDataCutShortSizedIn64Bits",
+            [](Layout &l) { l.lastMediaDataSizeIn64Bits = true, l.cutIntoLastMediaData = 20; } },
+        Damage { "AFinishedFileWhoseIndexHoldsGarbage",
+            [](Layout &l) { l.fragments = 2, l.finishedAt = 0, l.garbageInIndex = true; }, false }),
     [](const ::testing::TestParamInfo<Damage> &info) { return std::string(info.param.name); });
+
+// A killed recording of many small frames is proven without keeping any: 3.6 million one-byte frames
+// in 40 fragments of 90 KB would take 86 MB as samples, past the reading's address space.
+TEST(CameraRecordingProof, KeepsNoneOfAKilledRecordingsFrames)
+{
+    Layout layout;
+    layout.runFlags = 0x001, layout.defaultSize = 1;
+    layout.sizes.assign(CameraMP4FragmentScanner::kMostSamplesPerFragment, 1);
+    layout.fragments = 40;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
+    const QByteArray content = handMade(layout);
+    ASSERT_TRUE(makeHolding(path, content));
+    const Reading reading = readInABoundedChild(path, content, false);
+    ASSERT_TRUE(reading.ended) << "the proof ran out of its address space or did not end";
+    EXPECT_GE(reading.givenBack, std::uint64_t(kHeldByTest / 2));
+}
+
+// The samples a scanner keeps grow by steps of their own: a file of many one-frame fragments is not
+// copied whole at each fragment, which made following it take the square of its length.
+TEST(CameraMP4FragmentScanner, KeepsItsSamplesWithoutCopyingThemAtEachFragment)
+{
+    Layout layout;
+    layout.sizes = { 120 };
+    layout.fragments = 4000;
+    const QByteArray output = handMade(layout).mid(qsizetype(CameraMP4IndexBuilder::kHeaderBytes));
+    CameraMP4FragmentScanner scanner;
+    const CameraMP4Sample *kept = nullptr;
+    int moves = 0;
+    for (qsizetype at = 0; at < output.size(); at += 64) {
+        const qsizetype n = std::min<qsizetype>(64, output.size() - at);
+        ASSERT_TRUE(scanner.feed(reinterpret_cast<const std::uint8_t *>(output.constData() + at),
+            std::size_t(n), CameraMP4IndexBuilder::kHeaderBytes + std::uint64_t(at)));
+        moves += scanner.samples().data() != kept;
+        kept = scanner.samples().data();
+    }
+    EXPECT_EQ(scanner.samples().size(), 4000u);
+    EXPECT_LE(moves, 32) << "times the kept samples moved (each move copies all of them)";
+}
+
+namespace {
+
+// A file named like a killed recording, holding room past its end, that begins `prefix` and is
+// `size` bytes long: the rest is allocated, never written.
+bool makeLongHolding(const QString &path, const QByteArray &prefix, std::uint64_t size)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool made = ::write(fd, prefix.constData(), std::size_t(prefix.size())) == prefix.size()
+        && ::fallocate(fd, 0, prefix.size(), off_t(size) - prefix.size()) == 0
+        && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(size), kHeldByTest) == 0;
+    ::close(fd);
+    return made;
+}
+
+struct LongBox {
+    const char *name;
+    std::function<QByteArray(std::uint64_t size)> prefix; // the file's start, its last box `size` long
+};
+
+std::ostream &operator<<(std::ostream &out, const LongBox &row)
+{
+    return out << row.name;
+}
+
+class CameraRecordingProofLongBoxes : public ::testing::TestWithParam<LongBox> { };
+
+QByteArray boxHeader(const char *type, std::uint64_t size)
+{
+    CameraMP4BoxWriter out;
+    out.u32(std::uint32_t(size));
+    out.fourcc(type);
+    return bytesOf(out.data());
+}
+
+} // namespace
+
+// A box far larger than the writer writes there is refused from its header, never read whole: its
+// reading would otherwise take as much memory as the box claims, here far past the address space
+// left to it.
+TEST_P(CameraRecordingProofLongBoxes, AreRefusedUnread)
+{
+    constexpr std::uint64_t kBoxBytes = 65 * 1024 * 1024;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
+    const QByteArray prefix = GetParam().prefix(kBoxBytes);
+    ASSERT_TRUE(makeLongHolding(path, prefix, std::uint64_t(prefix.size()) - 8 + kBoxBytes));
+    const Reading reading = readInABoundedChild(path, prefix, false, 8 * 1024 * 1024);
+    ASSERT_TRUE(reading.ended) << "the proof ran out of its address space or did not end";
+    EXPECT_TRUE(reading.refused);
+    EXPECT_EQ(reading.givenBack, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofLongBoxes,
+    ::testing::Values(LongBox { "AMovieBox",
+                          [](std::uint64_t size) {
+                              return bytesOf(CameraMP4IndexBuilder::headerWhileWriting())
+                                  + boxHeader("moov", size);
+                          } },
+        LongBox { "AFragmentBox",
+            [](std::uint64_t size) {
+                Layout layout;
+                return handMade(layout) + boxHeader("moof", size);
+            } },
+        LongBox { "AFinishedFilesIndex",
+            [](std::uint64_t size) {
+                Layout layout;
+                layout.finishedAt = 0;
+                QByteArray file = handMade(layout);
+                const Reader reader(
+                    reinterpret_cast<const std::uint8_t *>(file.constData()), std::size_t(file.size()));
+                const std::uint64_t indexAt = CameraMP4IndexBuilder::kMediaDataStart + *reader.u64(48);
+                return file.left(qsizetype(indexAt)) + boxHeader("moov", size);
+            } }),
+    [](const ::testing::TestParamInfo<LongBox> &info) { return std::string(info.param.name); });
 
 // The index builder writes the file's bit rates back into the bit rate box it found, in place: only
 // into one of its own size (three fields), never over the box that follows it.
@@ -488,6 +707,47 @@ TEST(CameraRecordingProof, TheSweepRefusesADamagedFileInOneLine)
     EXPECT_TRUE(lines.filter("ZunoCam-20250314-093005.mp4").first().startsWith("warn|"));
     EXPECT_TRUE(lines.filter("ZunoCam-20250314-093006.mp4").first().startsWith("info|Gave back"));
     EXPECT_GE(heldBeyondEnd(dir.filePath("ZunoCam-20250314-093005.mp4")), kHeldByTest / 2);
+}
+
+// Sweeps come at the studio's start and at every take's: a file they leave is told of once, and again
+// only once it changed.
+TEST(CameraRecordingProof, TheSweepsTellOfADamagedFileOncePerState)
+{
+    QTemporaryDir dir;
+    Layout damaged;
+    damaged.runFlags = 0x001, damaged.count = 0xFFFFFFFF;
+    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
+    ASSERT_TRUE(makeHolding(path, handMade(damaged)));
+    QTemporaryDir logs;
+    const std::shared_ptr<ZunoAppLogger> logger = makeTestLogger(logs.path());
+    const auto warnings
+        = [&] { return loggedLines(*logger, QStringLiteral("recorder")).filter("warn|").size(); };
+    for (int sweep = 0; sweep < 3; ++sweep)
+        CameraRecordingSweep::giveBackRoomIn(dir.path(), *logger);
+    EXPECT_EQ(warnings(), 1);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write("x", 1), 1);
+    file.close();
+    for (int sweep = 0; sweep < 2; ++sweep)
+        CameraRecordingSweep::giveBackRoomIn(dir.path(), *logger);
+    EXPECT_EQ(warnings(), 2) << "the changed file told of again";
+}
+
+// What the sweeps remember of the files they told of is bounded: the oldest is forgotten first.
+TEST(CameraRefusedFiles, RemembersTheLatestOnly)
+{
+    CameraRefusedFiles told;
+    struct stat seen { };
+    seen.st_size = 1000;
+    for (std::size_t i = 0; i <= CameraRefusedFiles::kRemembered; ++i)
+        ASSERT_TRUE(told.firstTelling(QString::number(i), seen));
+    const QString newest = QString::number(CameraRefusedFiles::kRemembered);
+    EXPECT_FALSE(told.firstTelling(newest, seen));
+    EXPECT_TRUE(told.firstTelling(QStringLiteral("0"), seen)) << "the oldest was forgotten";
+    seen.st_size = 1001;
+    EXPECT_TRUE(told.firstTelling(newest, seen)) << "another state of it";
 }
 
 namespace {
@@ -580,5 +840,6 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofTakes,
         Take { "TwoFragmentsAndAFrame", 61, [](int i) { return i / 30.0; }, true },
         Take {
             "FramesAtAnyPace", 80, [](int i) { return i / 30.0 + (i % 3) * 0.011 + (i > 40) * 0.4; }, true },
-        Take { "KilledWhileRecording", 90, [](int i) { return i / 24.0 + (i % 2) * 0.005; }, false }),
+        Take { "KilledWhileRecording", 90, [](int i) { return i / 24.0 + (i % 2) * 0.005; }, false },
+        Take { "FramesWithGapsAcrossFragments", 150, [](int i) { return i / 30.0 + (i / 7) * 0.25; }, true }),
     [](const ::testing::TestParamInfo<Take> &info) { return std::string(info.param.name); });

@@ -489,24 +489,27 @@ TEST(CameraRecordingSurvival, RoomHeldPastTheEndOfAKilledRecordingIsGivenBack)
 
     QTemporaryDir logs;
     const std::shared_ptr<ZunoAppLogger> logger = makeTestLogger(logs.path());
-    CameraVideoRecorder recorder(logger);
-    recorder.startRecording(dir.path(), QDateTime::currentDateTimeUtc());
-    EXPECT_TRUE(waitUntil(
-        [&] { return heldBeyondEnd(see(killed.file)) < 64 * 1024; }, 20'000, "the room given back"));
-    recorder.cancelRecording();
+    const QRegularExpression givenBack("^info\\|Gave back \\d+ KB held beyond the end of an unfinished "
+                                       "recording: (.*)$");
+    {
+        CameraVideoRecorder recorder(logger);
+        recorder.startRecording(dir.path(), QDateTime::currentDateTimeUtc());
+        // Compared once the sweep is over, not at its first effect: giving the room back changes the
+        // file's times, which the sweep then puts back.
+        EXPECT_TRUE(waitUntil([&] { return !loggedLines(*logger, "recorder").filter(givenBack).isEmpty(); },
+            20'000, "the sweep"));
+        recorder.cancelRecording();
+    } // the recorder's end waits for the sweep it started
     ::close(writing);
 
     const Seen after = see(killed.file);
+    EXPECT_LT(heldBeyondEnd(after), 64 * 1024) << "the room given back";
     EXPECT_EQ(after.size, before.size);
     EXPECT_EQ(after.content, before.content);
     EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec);
     EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
     for (qsizetype i = 0; i < others.size(); ++i)
         EXPECT_TRUE(see(dir.filePath(others[i])) == othersBefore[std::size_t(i)]) << others[i].toStdString();
-    const QRegularExpression givenBack("^info\\|Gave back \\d+ KB held beyond the end of an unfinished "
-                                       "recording: (.*)$");
-    EXPECT_TRUE(waitUntil(
-        [&] { return !loggedLines(*logger, "recorder").filter(givenBack).isEmpty(); }, 20'000, "the log"));
     const QStringList lines = loggedLines(*logger, "recorder").filter(givenBack);
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
     EXPECT_EQ(givenBack.match(lines[0]).captured(1), QFileInfo(killed.file).fileName());

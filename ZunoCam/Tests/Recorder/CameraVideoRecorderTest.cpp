@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <random>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -316,9 +317,11 @@ TEST_F(CameraVideoRecorderTest, TheStartsReportComesBeforeTheQueuesFailure)
     SnapshotLog snapshots;
     const CameraVideoRecorder::StatusCallback record = snapshots.callback();
     recorder.setOnStatusChange([&](const CameraRecordingSnapshot &snapshot) {
-        // Give the queue every chance to fail first, as a preempted caller would.
-        if (snapshot.isRecording)
-            waitUntil([&] { return prepared.load() && !snapshots.snapshots().empty(); }, 500, "the queue");
+        // The queue fails while the start is being reported, as it does when the caller is preempted.
+        if (snapshot.isRecording) {
+            EXPECT_TRUE(waitUntil(
+                [&] { return prepared.load() && !recorder.isRecording(); }, 20'000, "the queue to fail"));
+        }
         record(snapshot);
     });
     recorder.startRecording(m_dir.filePath("sub"), kStart);
@@ -326,6 +329,29 @@ TEST_F(CameraVideoRecorderTest, TheStartsReportComesBeforeTheQueuesFailure)
     const std::vector<CameraRecordingSnapshot> reports = snapshots.snapshots();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_TRUE(reports.front().isRecording);
+}
+
+// A frame that comes while the owner is told of the start (from the video queue) is the take's first:
+// its file is made in the folder the queue made for the take, and the take goes on.
+TEST_F(CameraVideoRecorderTest, AFrameThatComesWhileTheStartIsReportedIsRecorded)
+{
+    CameraVideoRecorder recorder(m_logs);
+    SyntheticFrames frames(160, 120);
+    std::atomic<bool> startReported { false };
+    std::atomic<bool> firstTaken { false };
+    recorder.setOnStatusChange([&](const CameraRecordingSnapshot &snapshot) {
+        if (snapshot.isRecording && !startReported.exchange(true)) {
+            std::thread videoQueue([&] { firstTaken = appendEventually(recorder, frames.frame(0, 10.0)); });
+            videoQueue.join();
+        }
+    });
+    recorder.startRecording(folder(), kStart);
+    ASSERT_TRUE(firstTaken);
+    for (int i = 1; i < 10; ++i)
+        ASSERT_TRUE(appendEventually(recorder, frames.frame(i, 10 + i / 30.0))) << "frame " << i;
+    QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the stop"));
+    EXPECT_EQ(stopping.result().frameCount, 10);
 }
 
 // The folder is made on the recorder's queue: one that cannot be made ends the recording by itself

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -300,12 +301,24 @@ QString CameraVideoRecorder::startRecording(const std::optional<QString> &direct
         m_activeSession->outputURL = planned;
         setStateLocked(LifecycleState::recording);
         m_endedByItself.reset();
+        m_reportingStart = serial;
         callback = m_onStatusChange;
     }
-    // Told before the queue may report the folder's failure, so the owner never ends on "recording".
+    // Queued before the owner is told, so the folder is made before the file of any frame that comes
+    // meanwhile; a failure is told after the start's report all the same, so the owner never ends on
+    // "recording".
+    m_queue->async([this, serial, folder, date] { prepareFolder(serial, folder, date); });
     if (callback)
         callback(CameraRecordingSnapshot { true, 0, 0, planned });
-    m_queue->async([this, serial, folder, date] { prepareFolder(serial, folder, date); });
+    bool owed = false;
+    {
+        std::lock_guard lock(m_lock);
+        m_reportingStart = 0;
+        owed = std::exchange(m_idleOwed, false);
+        callback = m_onStatusChange;
+    }
+    if (owed && callback)
+        callback(CameraRecordingSnapshot::idle());
     return planned;
 }
 
@@ -340,6 +353,10 @@ void CameraVideoRecorder::prepareFolder(std::uint64_t serial, const QString &fol
             setStateLocked(LifecycleState::idle);
             ended = true;
             callback = m_onStatusChange;
+            if (m_reportingStart == serial) {
+                m_idleOwed = true; // told by startRecording, after the start
+                callback = {};
+            }
         } else if (current) {
             m_activeSession->outputURL = url;
             publishLocked(m_activeSession->snapshot());

@@ -237,6 +237,10 @@ private:
     // returns it.
     std::optional<QFuture<CameraRecordingResult>> m_endedByItself;
     StatusCallback m_onStatusChange;
+    // The recording whose start is being reported to the owner (0: none), and whether it ended
+    // meanwhile: its idle snapshot is then told after the start's, by startRecording.
+    std::uint64_t m_reportingStart = 0;
+    bool m_idleOwed = false;
     QFuture<CameraRecordingResult> m_finishing;
     // The sweeps startRecording starts: none touches a file after the recorder is gone.
     ZunoTaskGroup m_sweeps;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,8 @@ constexpr std::uint32_t kRunKnownFlags
     = kRunDataOffset | kRunFirstFlags | kRunDuration | kRunSize | kRunFlags | kRunCompositionOffset;
 // Sample flags: the sample is not a sync sample.
 constexpr std::uint32_t kNonSync = 0x10000;
+// A visual sample entry's own fields, before its child boxes.
+constexpr std::size_t kVisualEntryFields = 78;
 
 // The children of `parent` (after `skip` bytes of its own fields) when they tile its body exactly and
 // are of `types`, in that order.
@@ -62,7 +65,74 @@ bool fullBox(const Reader &reader, const Box &box, std::uint32_t versionAndFlags
         && reader.u32(box.body()) == versionAndFlags;
 }
 
+// An AVC decoder configuration as the muxer writes it: version 1, frames with 4-byte lengths, one or
+// more sequence and one or more picture parameter sets, then, for the high profiles, their chroma and
+// bit depth fields with any extended sets; all of it exactly the box, each set within it.
+bool decoderConfiguration(const Reader &reader, const Box &box)
+{
+    std::size_t at = box.body();
+    const auto sets = [&](std::optional<std::uint8_t> count, std::uint8_t mask, bool atLeastOne) {
+        if (!count || (atLeastOne && (*count & mask) == 0))
+            return false;
+        for (int i = 0; i < (*count & mask); ++i) {
+            const auto length = reader.u16(at);
+            if (!length || *length == 0 || box.end() - at < 2u + *length)
+                return false;
+            at += 2 + *length;
+        }
+        return true;
+    };
+    const auto version = reader.u8(at);
+    const auto lengthSize = reader.u8(at + 4);
+    if (box.header != kHeaderBytes || box.size < kHeaderBytes + 6 || version != 1u || !lengthSize
+        || (*lengthSize & 0x3) != 0x3)
+        return false;
+    at += 5;
+    if (!sets(reader.u8(at++), 0x1F, true) || at >= box.end() || !sets(reader.u8(at++), 0xFF, true))
+        return false;
+    if (at == box.end())
+        return true;
+    if (box.end() - at < 4)
+        return false;
+    at += 3;
+    return sets(reader.u8(at++), 0xFF, false) && at == box.end();
+}
+
+// The video sample entry the muxer writes: its own fields, its decoder configuration, then the boxes
+// it adds after that, each at most once, in its order and of its size.
+bool sampleEntry(const Reader &reader, const Box &entry)
+{
+    struct After {
+        std::uint32_t type;
+        std::size_t size;
+    };
+    // Its colour (nclx) and bit rates.
+    static constexpr After kAfter[] = { { Reader::code("colr"), 19 }, { Reader::code("btrt"), 20 } };
+    if (entry.header != kHeaderBytes || entry.size < kHeaderBytes + kVisualEntryFields)
+        return false;
+    const auto children = reader.children(entry.body() + kVisualEntryFields, entry.end());
+    if (!children || children->empty() || (*children)[0].type != Reader::code("avcC")
+        || !decoderConfiguration(reader, (*children)[0]))
+        return false;
+    std::size_t next = 0;
+    for (std::size_t i = 1; i < children->size(); ++i) {
+        const Box &child = (*children)[i];
+        while (next < std::size(kAfter) && kAfter[next].type != child.type)
+            ++next;
+        if (next == std::size(kAfter) || child.header != kHeaderBytes || child.size != kAfter[next].size)
+            return false;
+        ++next;
+    }
+    return true;
+}
+
 } // namespace
+
+CameraMP4FragmentScanner::CameraMP4FragmentScanner(Samples samples, std::uint64_t mostSamples)
+    : m_keeping(samples)
+    , m_mostSamples(mostSamples)
+{
+}
 
 bool CameraMP4FragmentScanner::feed(const std::uint8_t *data, std::size_t size, std::uint64_t fileOffset)
 {
@@ -124,7 +194,7 @@ bool CameraMP4FragmentScanner::headerDone()
     // The fragment's samples fill its media data exactly (checked here, before the data is counted).
     if (m_boxType == kMediaData && boxSize - kHeaderBytes != m_run.bytes)
         return false;
-    if (m_boxType == kFragment)
+    if (m_boxType == kFragment && m_keeping == Samples::kept)
         m_fragmentStarts.push_back(m_boxStart);
     m_boxSize = boxSize;
     m_boxSeen = kHeaderBytes;
@@ -192,8 +262,9 @@ bool CameraMP4FragmentScanner::readMovie()
         return false;
     // One sample description, and sample tables that list no sample: the samples are in fragments.
     const Box &description = (*table)[0];
-    if (!fullBox(reader, description, 0, 0) || reader.u32(description.body() + 4) != 1u
-        || !childrenOfTypes(reader, description, { "avc1" }, 8))
+    const auto entry = childrenOfTypes(reader, description, { "avc1" }, 8);
+    if (!fullBox(reader, description, 0, 0) || reader.u32(description.body() + 4) != 1u || !entry
+        || !sampleEntry(reader, (*entry)[0]))
         return false;
     constexpr std::size_t kEmptyTableBytes[] = { 16, 16, 20, 16 }; // stts, stsc, stsz, stco
     for (std::size_t i = 1; i < table->size(); ++i) {
@@ -229,7 +300,9 @@ bool CameraMP4FragmentScanner::readFragment()
     const Reader reader(m_box);
     const auto fragment = reader.boxAt(0, m_box.size());
     const auto parts = fragment ? childrenOfTypes(reader, *fragment, { "mfhd", "traf" }) : std::nullopt;
-    if (!parts || !fullBox(reader, (*parts)[0], 0, 16))
+    // In the order written: fragments that were swapped, dropped or repeated are another file's.
+    if (!parts || !fullBox(reader, (*parts)[0], 0, 16)
+        || reader.u32((*parts)[0].body() + 4) != m_nextSequence)
         return false;
     const auto trackParts = childrenOfTypes(reader, (*parts)[1], { "tfhd", "tfdt", "trun" });
     if (!trackParts)
@@ -238,7 +311,8 @@ bool CameraMP4FragmentScanner::readFragment()
     const Box &decodeTime = (*trackParts)[1];
     const Box &run = (*trackParts)[2];
     if (!fullBox(reader, header, kHeaderFlags, kTrackFragmentHeaderBytes)
-        || reader.u32(header.body() + 4) != m_trackId || !fullBox(reader, decodeTime, 0x01000000, 20))
+        || reader.u32(header.body() + 4) != m_trackId || !fullBox(reader, decodeTime, 0x01000000, 20)
+        || reader.u64(decodeTime.body() + 4) != m_decodeEnd)
         return false;
 
     Run parsed;
@@ -286,17 +360,23 @@ bool CameraMP4FragmentScanner::readFragment()
     const std::size_t compositionAt = perSample - 4;
     if (!(parsed.flags & kRunSize))
         parsed.bytes = std::uint64_t(parsed.count) * parsed.defaultSize;
-    for (std::uint32_t i = 0; i < parsed.count && (parsed.flags & (kRunSize | kRunCompositionOffset)); ++i) {
+    if (!(parsed.flags & kRunDuration))
+        parsed.duration = std::uint64_t(parsed.count) * parsed.defaultDuration;
+    for (std::uint32_t i = 0; i < parsed.count && perSample > 0; ++i) {
         const std::size_t sample = at + i * perSample;
+        if (parsed.flags & kRunDuration)
+            parsed.duration += *reader.u32(sample);
         if (parsed.flags & kRunSize)
             parsed.bytes += *reader.u32(sample + sizeAt);
         if ((parsed.flags & kRunCompositionOffset) && !parsed.signedOffsets
             && *reader.u32(sample + compositionAt) > std::uint32_t(INT32_MAX))
             return false;
     }
-    // Every frame takes at least a byte of the media data.
-    if (parsed.bytes < parsed.count)
+    // Every frame takes at least a byte of the media data; the file holds no more than its index can
+    // list.
+    if (parsed.bytes < parsed.count || parsed.count > m_mostSamples - m_sampleCount)
         return false;
+    parsed.decodeTime = m_decodeEnd;
     parsed.start = m_boxStart;
     parsed.box = std::move(m_box);
     m_run = std::move(parsed);
@@ -312,7 +392,16 @@ bool CameraMP4FragmentScanner::commitFragment(std::uint64_t payloadStart, std::u
     std::uint64_t offset = m_run.start + m_run.dataOffset;
     if (offset != payloadStart || payloadEnd - payloadStart != m_run.bytes)
         return false;
-    m_samples.reserve(m_samples.size() + m_run.count);
+    m_sampleCount += m_run.count;
+    m_decodeEnd = m_run.decodeTime + m_run.duration;
+    ++m_nextSequence;
+    m_pendingFragment = false;
+    if (m_keeping == Samples::counted) {
+        m_run = Run {};
+        return true;
+    }
+    // The vector grows by its own steps: reserving each fragment's samples exactly would copy all
+    // those before at every fragment.
     std::size_t at = m_run.samplesAt;
     for (std::uint32_t i = 0; i < m_run.count; ++i) {
         CameraMP4Sample sample;
@@ -334,7 +423,6 @@ bool CameraMP4FragmentScanner::commitFragment(std::uint64_t payloadStart, std::u
         m_samples.push_back(sample);
     }
     m_run = Run {};
-    m_pendingFragment = false;
     return true;
 }
 

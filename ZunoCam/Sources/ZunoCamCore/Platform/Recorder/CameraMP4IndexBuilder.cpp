@@ -3,6 +3,7 @@
 #include "CameraMP4BoxReader.h"
 #include "CameraMP4BoxWriter.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -72,6 +73,29 @@ bool writeTimedHeader(
     out.bytes(in.data() + at, box.end() - at);
     out.end();
     return true;
+}
+
+// A movie or media header's time scale, read within the header box only.
+std::optional<std::uint32_t> timeScaleOf(const Reader &in, const Box &header)
+{
+    const std::size_t at = header.body() + (in.u8(header.body()) == 1 ? 20 : 12);
+    return at + 4 <= header.end() ? in.u32(at) : std::nullopt;
+}
+
+// The boxes of a fragmented movie whose fields the index takes, as far as they are there.
+struct MovieParts {
+    std::optional<Box> movie, movieHeader, track, media, mediaHeader;
+};
+
+MovieParts partsOf(const Reader &in)
+{
+    MovieParts parts;
+    parts.movie = in.boxAt(0, in.size());
+    parts.movieHeader = parts.movie ? in.child(*parts.movie, "mvhd") : std::nullopt;
+    parts.track = parts.movie ? in.child(*parts.movie, "trak") : std::nullopt;
+    parts.media = parts.track ? in.child(*parts.track, "mdia") : std::nullopt;
+    parts.mediaHeader = parts.media ? in.child(*parts.media, "mdhd") : std::nullopt;
+    return parts;
 }
 
 struct Totals {
@@ -275,23 +299,14 @@ std::optional<std::vector<std::uint8_t>> CameraMP4IndexBuilder::movie(
     std::uint64_t firstDecodeTime)
 {
     const Reader in(fragmentedMovie);
-    const auto movie = in.boxAt(0, fragmentedMovie.size());
-    const auto movieHeader = movie ? in.child(*movie, "mvhd") : std::nullopt;
-    const auto track = movie ? in.child(*movie, "trak") : std::nullopt;
-    const auto media = track ? in.child(*track, "mdia") : std::nullopt;
-    const auto mediaHeader = media ? in.child(*media, "mdhd") : std::nullopt;
+    const auto [movie, movieHeader, track, media, mediaHeader] = partsOf(in);
     const auto mediaInfo = media ? in.child(*media, "minf") : std::nullopt;
     const auto sampleTable = mediaInfo ? in.child(*mediaInfo, "stbl") : std::nullopt;
     const auto description = sampleTable ? in.child(*sampleTable, "stsd") : std::nullopt;
     if (!description || !movieHeader || !mediaHeader)
         return std::nullopt;
-    // The time scale, read within its header box only.
-    const auto scaleAt = [&](const Box &header) -> std::optional<std::uint32_t> {
-        const std::size_t at = header.body() + (in.u8(header.body()) == 1 ? 20 : 12);
-        return at + 4 <= header.end() ? in.u32(at) : std::nullopt;
-    };
-    const auto movieScale = scaleAt(*movieHeader);
-    const auto trackScale = scaleAt(*mediaHeader);
+    const auto movieScale = timeScaleOf(in, *movieHeader);
+    const auto trackScale = timeScaleOf(in, *mediaHeader);
     if (!movieScale || !trackScale || *movieScale == 0 || *trackScale == 0)
         return std::nullopt;
 
@@ -366,4 +381,39 @@ std::optional<std::vector<std::uint8_t>> CameraMP4IndexBuilder::movie(
     }
     out.end();
     return out.take();
+}
+
+std::optional<std::uint64_t> CameraMP4IndexBuilder::firstDecodeTimeOf(
+    const std::vector<std::uint8_t> &fragmentedMovie, const std::vector<std::uint8_t> &index,
+    std::int32_t firstOffset)
+{
+    const Reader in(fragmentedMovie);
+    const MovieParts parts = partsOf(in);
+    if (!parts.movieHeader || !parts.mediaHeader)
+        return std::nullopt;
+    const std::uint32_t movieScale = timeScaleOf(in, *parts.movieHeader).value_or(0);
+    const std::uint32_t trackScale = timeScaleOf(in, *parts.mediaHeader).value_or(0);
+
+    // writeEdits: a first entry that shows nothing (media time -1) lasts the delay, if there is one.
+    const Reader built(index);
+    const auto indexMovie = built.boxAt(0, index.size());
+    const auto indexTrack = indexMovie ? built.child(*indexMovie, "trak") : std::nullopt;
+    const auto edits = indexTrack ? built.child(*indexTrack, "edts") : std::nullopt;
+    const auto list = edits ? built.child(*edits, "elst") : std::nullopt;
+    if (movieScale == 0 || trackScale == 0 || !list)
+        return std::nullopt;
+    const std::size_t at = list->body();
+    const std::uint8_t version = built.u8(at).value_or(0xFF);
+    const std::uint32_t entries = built.u32(at + 4).value_or(0);
+    const bool wide = version == 1;
+    const std::uint64_t duration = wide ? built.u64(at + 8).value_or(0) : built.u32(at + 8).value_or(0);
+    const std::uint64_t mediaTime = wide ? built.u64(at + 16).value_or(0) : built.u32(at + 12).value_or(0);
+    if (version > 1)
+        return std::nullopt;
+    const bool empty = mediaTime == (wide ? std::numeric_limits<std::uint64_t>::max() : 0xFFFFFFFFu);
+    const std::uint64_t delay = entries == 2 && empty ? duration : 0;
+    // The least time on the track's clock that rescales down to the delay.
+    const std::uint64_t shown = rescaleUp(delay, trackScale, movieScale);
+    const std::uint64_t offset = std::uint64_t(std::max(0, firstOffset));
+    return shown > offset ? shown - offset : 0;
 }

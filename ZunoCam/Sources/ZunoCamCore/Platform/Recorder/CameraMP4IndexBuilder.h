@@ -30,4 +30,9 @@ public:
     // None when that movie box is not one this builder can read.
     static std::optional<std::vector<std::uint8_t>> movie(const std::vector<std::uint8_t> &fragmentedMovie,
         const std::vector<CameraMP4Sample> &samples, std::uint64_t firstDecodeTime);
+    // A first decode time with which `movie` builds `index` again, byte for byte, when `index` is the
+    // one it built from `fragmentedMovie` and samples whose first has `firstOffset`: read from the
+    // index's edit (the delay before the first frame). None when the index has no such edit.
+    static std::optional<std::uint64_t> firstDecodeTimeOf(const std::vector<std::uint8_t> &fragmentedMovie,
+        const std::vector<std::uint8_t> &index, std::int32_t firstOffset);
 };

@@ -17,6 +17,10 @@ using Reader = CameraMP4BoxReader;
 
 // The movie box and a fragment's box take kilobytes (the fragment scanner keeps no larger one).
 constexpr std::uint64_t kLargestReadBox = 16 * 1024 * 1024;
+// A finished file's index lists each frame in a few bytes: a day at 60 frames a second.
+constexpr std::uint64_t kLargestIndex = 64 * 1024 * 1024;
+// Each frame an index lists takes at least its size's field there.
+constexpr std::uint64_t kIndexBytesPerFrame = 4;
 
 bool readAt(int fd, std::uint8_t *into, std::size_t size, std::uint64_t at)
 {
@@ -66,61 +70,58 @@ Read readHeader(int fd, std::uint64_t at, std::uint64_t end, Header *header)
 }
 
 // Walks the muxer's output as the sink writes it, from `at` up to `end`: the movie box, then
-// fragment boxes each followed by its media data, all read by a fragment scanner as the sink's is.
-// `mayBeCut`: the file may end anywhere after its start (a killed process); otherwise the boxes
+// fragment boxes each followed by its media data, all read by `scanner` as the sink's is.
+// `mayBeCut`: the file may end anywhere after its start (a killed process), but what there is of its
+// last box, its header at least, must still be what the writer writes there; otherwise the boxes
 // tile [at, end) exactly and end after a whole fragment.
-bool fragmentsAsWritten(int fd, std::uint64_t at, std::uint64_t end, bool mayBeCut)
+bool fragmentsAsWritten(
+    int fd, std::uint64_t at, std::uint64_t end, bool mayBeCut, CameraMP4FragmentScanner &scanner)
 {
-    CameraMP4FragmentScanner scanner;
     bool haveMovie = false;
     bool mediaDataNext = false;
     std::vector<std::uint8_t> box;
     static const std::vector<std::uint8_t> unread(64 * 1024);
+    // The bytes of [from, to) to the scanner, read from the file; a fragment's box not yet whole on
+    // the disk is typed `free`, and is a `moof` all the same.
+    const auto feed = [&](std::uint64_t from, std::uint64_t to, bool fragmentBox) {
+        box.resize(std::size_t(to - from));
+        if (!readAt(fd, box.data(), box.size(), from))
+            return false;
+        const std::size_t typed = std::min<std::size_t>(box.size(), 8);
+        if (fragmentBox && typed > 4 && std::equal(box.begin() + 4, box.begin() + typed, "free"))
+            std::copy_n("moof", typed - 4, box.begin() + 4);
+        return scanner.feed(box.data(), box.size(), from);
+    };
     while (at < end) {
         Header header;
         const Read read = readHeader(fd, at, end, &header);
         if (read == Read::malformed)
             return false;
         if (read == Read::cut)
-            return mayBeCut && haveMovie;
+            return mayBeCut && haveMovie && feed(at, end, !mediaDataNext);
         const bool whole = header.size <= end - at;
+        const std::uint64_t boxEnd = whole ? at + header.size : end;
         if (!haveMovie || !mediaDataNext) {
             // The movie box first (written whole with the muxer's start), then a fragment's box.
             const bool movie = !haveMovie;
             const bool known = movie
                 ? header.type == Reader::code("moov")
                 : header.type == Reader::code("moof") || header.type == Reader::code("free");
-            if (!known || header.size > kLargestReadBox)
+            if (!known || header.size > kLargestReadBox || (!whole && movie))
+                return false;
+            if (!feed(at, boxEnd, !movie))
                 return false;
             if (!whole)
-                return mayBeCut && !movie;
-            box.resize(std::size_t(header.size));
-            if (!readAt(fd, box.data(), box.size(), at))
-                return false;
-            if (movie) {
-                const Reader reader(box);
-                const auto self = reader.boxAt(0, box.size());
-                if (!self || !reader.child(*self, "mvhd") || !reader.child(*self, "trak")
-                    || !reader.child(*self, "mvex"))
-                    return false;
-            } else {
-                // A fragment not yet whole on the disk is typed `free`; it is a `moof` all the same.
-                std::copy_n("moof", 4, box.begin() + 4);
-            }
-            if (!scanner.feed(box.data(), box.size(), at))
-                return false;
+                return mayBeCut;
             haveMovie = true;
             mediaDataNext = !movie;
         } else {
-            if (header.type != Reader::code("mdat"))
+            if (header.type != Reader::code("mdat") || !feed(at, at + header.bytes, false))
                 return false;
             if (!whole)
                 return mayBeCut;
             // The media data is not read: the scanner only counts it, and checks that the fragment's
-            // samples lie within it.
-            box.resize(header.bytes);
-            if (!readAt(fd, box.data(), box.size(), at) || !scanner.feed(box.data(), box.size(), at))
-                return false;
+            // samples fill it.
             for (std::uint64_t fed = header.bytes; fed < header.size;) {
                 const auto n = std::size_t(std::min<std::uint64_t>(unread.size(), header.size - fed));
                 if (!scanner.feed(unread.data(), n, at + fed))
@@ -149,8 +150,11 @@ bool isSinksRecording(int fd, std::uint64_t size)
     const std::size_t start = CameraMP4IndexBuilder::kHeaderBytes;
     if (size < start)
         return false; // the sink writes its whole start at once, before it holds any room
-    if (startsWith(fd, CameraMP4IndexBuilder::headerWhileWriting()))
-        return fragmentsAsWritten(fd, start, size, true);
+    if (startsWith(fd, CameraMP4IndexBuilder::headerWhileWriting())) {
+        // Only the layout is proven here: the samples are counted, never kept.
+        CameraMP4FragmentScanner scanner(CameraMP4FragmentScanner::Samples::counted);
+        return fragmentsAsWritten(fd, start, size, true, scanner);
+    }
 
     // Finished: the media data box that holds the fragments ends where the ordinary movie box starts,
     // and that one ends the file.
@@ -164,9 +168,23 @@ bool isSinksRecording(int fd, std::uint64_t size)
         return false;
     Header movie;
     if (readHeader(fd, movieOffset, size, &movie) != Read::box || movie.type != Reader::code("moov")
-        || movie.size != size - movieOffset)
+        || movie.size != size - movieOffset || movie.size > kLargestIndex)
         return false;
-    return fragmentsAsWritten(fd, start, movieOffset, false);
+    // The index is the one the sink built from those fragments: built again, byte for byte. Their
+    // samples are kept for that, no more than the index can list.
+    CameraMP4FragmentScanner scanner(
+        CameraMP4FragmentScanner::Samples::kept, movie.size / kIndexBytesPerFrame);
+    if (!fragmentsAsWritten(fd, start, movieOffset, false, scanner) || scanner.samples().empty())
+        return false;
+    std::vector<std::uint8_t> index(std::size_t(movie.size));
+    if (!readAt(fd, index.data(), index.size(), movieOffset))
+        return false;
+    const auto firstDecodeTime = CameraMP4IndexBuilder::firstDecodeTimeOf(
+        scanner.movie(), index, scanner.samples().front().compositionOffset);
+    const auto built = firstDecodeTime
+        ? CameraMP4IndexBuilder::movie(scanner.movie(), scanner.samples(), *firstDecodeTime)
+        : std::nullopt;
+    return built == index;
 }
 
 } // namespace CameraRecordingLayout

@@ -2,6 +2,7 @@
 
 #include "CameraRecordingLayout.h"
 #include "CameraRecordingName.h"
+#include "CameraRefusedFiles.h"
 #include "CameraStorageRoom.h"
 #include "ZunoAppLogger.h"
 
@@ -35,42 +36,16 @@ bool unlockedOwnWithRoomBeyondEnd(int fd, const struct stat &info)
         && CameraStorageRoom::heldBeyondEnd(fd) >= kLeastHeldRoom;
 }
 
-} // namespace
-
-void CameraRecordingSweep::giveBackRoomIn(const QString &folder, ZunoAppLogger &logger)
+// The files this process's sweeps have told of leaving: each is told of once in a state.
+CameraRefusedFiles &refusedFiles()
 {
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList({ QStringLiteral("ZunoCam-*.mp4") }, QDir::Files)) {
-        if (!isRecordingName(name))
-            continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const Outcome outcome = sweep(path);
-        if (outcome.givenBack) {
-            logger.log(ZunoLogLevel::info, kCategory,
-                QStringLiteral("Gave back %1 KB held beyond the end of an unfinished recording: %2")
-                    .arg(outcome.givenBack / 1024)
-                    .arg(name));
-        } else if (outcome.refused) {
-            logger.log(ZunoLogLevel::warn, kCategory,
-                QStringLiteral("Left as it is a file that holds room but is not laid out as a recording: %1")
-                    .arg(name));
-        }
-    }
+    static CameraRefusedFiles files;
+    return files;
 }
 
-bool CameraRecordingSweep::isRecordingName(const QString &fileName)
-{
-    return CameraRecordingName::matches(fileName);
-}
-
-std::uint64_t CameraRecordingSweep::giveBackHeldRoom(
-    const QByteArray &fileName, const std::function<void()> &beforeReopening)
-{
-    return sweep(fileName, beforeReopening).givenBack;
-}
-
-CameraRecordingSweep::Outcome CameraRecordingSweep::sweep(
-    const QByteArray &fileName, const std::function<void()> &beforeReopening)
+// CameraRecordingSweep::sweep, and the file as the proof saw it in `seen` (when it could be opened).
+CameraRecordingSweep::Outcome sweepFile(
+    const QByteArray &fileName, const std::function<void()> &beforeReopening, struct stat *seen)
 {
     // Read first: not a link, not a device, and the access time left alone.
     const int reader
@@ -79,11 +54,11 @@ CameraRecordingSweep::Outcome CameraRecordingSweep::sweep(
         return {};
     // A recording being written holds its lock (CameraRecordingFile); this one goes with the close.
     // An empty file is never a sink's (its start is written before any room is held).
-    struct stat info { };
+    struct stat &info = *seen;
     const bool candidate = ::fstat(reader, &info) == 0 && unlockedOwnWithRoomBeyondEnd(reader, info);
     const bool own
         = candidate && CameraRecordingLayout::isSinksRecording(reader, std::uint64_t(info.st_size));
-    Outcome outcome;
+    CameraRecordingSweep::Outcome outcome;
     outcome.refused = candidate && !own;
     if (own) {
         if (beforeReopening)
@@ -105,4 +80,46 @@ CameraRecordingSweep::Outcome CameraRecordingSweep::sweep(
     }
     ::close(reader);
     return outcome;
+}
+
+} // namespace
+
+void CameraRecordingSweep::giveBackRoomIn(const QString &folder, ZunoAppLogger &logger)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({ QStringLiteral("ZunoCam-*.mp4") }, QDir::Files)) {
+        if (!isRecordingName(name))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat seen { };
+        const Outcome outcome = sweepFile(path, {}, &seen);
+        if (outcome.givenBack) {
+            logger.log(ZunoLogLevel::info, kCategory,
+                QStringLiteral("Gave back %1 KB held beyond the end of an unfinished recording: %2")
+                    .arg(outcome.givenBack / 1024)
+                    .arg(name));
+        } else if (outcome.refused && refusedFiles().firstTelling(dir.filePath(name), seen)) {
+            logger.log(ZunoLogLevel::warn, kCategory,
+                QStringLiteral("Left as it is a file that holds room but is not laid out as a recording: %1")
+                    .arg(name));
+        }
+    }
+}
+
+bool CameraRecordingSweep::isRecordingName(const QString &fileName)
+{
+    return CameraRecordingName::matches(fileName);
+}
+
+std::uint64_t CameraRecordingSweep::giveBackHeldRoom(
+    const QByteArray &fileName, const std::function<void()> &beforeReopening)
+{
+    return sweep(fileName, beforeReopening).givenBack;
+}
+
+CameraRecordingSweep::Outcome CameraRecordingSweep::sweep(
+    const QByteArray &fileName, const std::function<void()> &beforeReopening)
+{
+    struct stat seen { };
+    return sweepFile(fileName, beforeReopening, &seen);
 }

@@ -15,7 +15,8 @@ class ZunoAppLogger;
 class CameraRecordingSweep {
 public:
     // Every file of `folder` named as the recorder names its recordings; logs each one given back, and
-    // in one line each one that holds room but is not laid out as a recording (left as it is).
+    // in one line each one that holds room but is not laid out as a recording (left as it is): once
+    // per file and state in this process, however many sweeps find it so (CameraRefusedFiles).
     static void giveBackRoomIn(const QString &folder, ZunoAppLogger &logger);
 
     // What the sweep did with one file.
