@@ -4,6 +4,7 @@
 #include "ZunoAtomicFile.h"
 #include "ZunoFileGate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -262,4 +263,47 @@ TEST(CamScriptStoreShared, StudiosSavingAtOnceLoseNoScript)
     b.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(CamScriptStore(dir.path()).load().scripts.size(), std::size_t(2 + 2 * kScriptsEach));
+}
+
+// While another studio's save holds the lock, its temporary file is no stale one and the file in the
+// document's place may be being replaced: a store opening, or loading a file it cannot read, leaves
+// both alone; once the lock is free, they go as they always did.
+TEST(CamScriptStoreShared, NothingASaveUnderWayWritesIsTouched)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(CamScriptStore(dir.path()).save(startingDocument()));
+    const QString document = QDir(dir.path()).filePath(QStringLiteral("zunocam-store.json"));
+    const QString temporary = document + QStringLiteral(".Ab12Cd");
+    const QString lockPath = QDir(dir.path()).filePath(QStringLiteral(".zunocam-store.json.lock"));
+    const auto place = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    place(temporary, "{ \"scripts\": [");
+    place(document, "not yet whole");
+    std::vector<QString> messages;
+    {
+        const ZunoFileGate::Lock saving = ZunoFileGate::lock(lockPath, std::chrono::milliseconds(0));
+        ASSERT_TRUE(saving);
+        CamScriptStore store(dir.path());
+        store.setMessageHandler(
+            [&](CamScriptStore::MessageLevel, const QString &text) { messages.push_back(text); });
+        EXPECT_EQ(store.load(), CamPersistedPayload());
+        EXPECT_TRUE(QFile::exists(temporary));
+        EXPECT_TRUE(QFile::exists(document));
+        EXPECT_FALSE(store.rescuedFileURL());
+        EXPECT_TRUE(messages.empty());
+    }
+    CamScriptStore store(dir.path());
+    EXPECT_FALSE(QFile::exists(temporary));
+    store.setMessageHandler(
+        [&](CamScriptStore::MessageLevel, const QString &text) { messages.push_back(text); });
+    const CamScriptStore::SaveResult saved = store.save(startingDocument());
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(saved.rescuedFileURL) << "the unreadable file was set aside by the save";
+    QFile rescued(*saved.rescuedFileURL);
+    ASSERT_TRUE(rescued.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rescued.readAll(), QByteArray("not yet whole"));
+    EXPECT_EQ(messages.size(), 1u);
 }
