@@ -62,8 +62,8 @@ int runStudio(const QString &name)
 
 bool ask(QProcess &studio, const char *command, QString *reply)
 {
-    studio.write(command);
-    studio.write("\n");
+    if (studio.write(QByteArray(command) + '\n') < 0)
+        return false;
     while (!studio.canReadLine()) {
         if (!studio.waitForReadyRead(kWaitMs))
             return false;
