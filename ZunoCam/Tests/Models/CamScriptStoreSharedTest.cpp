@@ -307,3 +307,27 @@ TEST(CamScriptStoreShared, NothingASaveUnderWayWritesIsTouched)
     EXPECT_EQ(rescued.readAll(), QByteArray("not yet whole"));
     EXPECT_EQ(messages.size(), 1u);
 }
+
+// A save writes the numbers of a key it keeps as the encoder spells them ("1e14" as
+// "100000000000000.0"): a file well under the cap that a save would write past it is set aside at the
+// load, as one that passes the cap is, rather than taken and never saved again.
+TEST(CamScriptStoreShared, AFileThatASaveOfItsUnknownKeysWouldWritePastTheCapIsSetAside)
+{
+    QTemporaryDir dir;
+    CamScriptStore store(dir.path());
+    const QByteArray numbers = "1e14" + QByteArray(",1e14").repeated(250'000);
+    const QByteArray bytes = "{\"future\": [" + numbers + "]}";
+    ASSERT_LT(bytes.size(), CamScriptStore::kMaxDocumentBytes / 2);
+    QFile file(store.fileURL());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    std::vector<QString> messages;
+    store.setMessageHandler(
+        [&](CamScriptStore::MessageLevel, const QString &text) { messages.push_back(text); });
+
+    EXPECT_EQ(store.load(), CamPersistedPayload());
+    ASSERT_TRUE(store.rescuedFileURL());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("as a save writes it"))) << messages[0].toStdString();
+}

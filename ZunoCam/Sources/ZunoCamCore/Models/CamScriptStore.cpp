@@ -121,6 +121,15 @@ QByteArray bytesOf(const Json &document)
     return QByteArray::fromStdString(text);
 }
 
+// Whether a save of `parsed` writes keys this build does not read.
+bool keepsUnknownKeys(const Parsed &parsed)
+{
+    const Json rest = restOf(parsed.payload);
+    Json restAsSaved = rest;
+    addMissingKeys(restAsSaved, parsed.rest);
+    return !parsed.scriptKeys.isEmpty() || restAsSaved != rest;
+}
+
 // What load() would say of the document a save makes of `parsed`, read from `fileBytes` bytes. A save
 // writes its compact form whenever that passes (the pretty one is only tried first); without keys this
 // build does not read, it spells each script of the file in no more bytes than the file did (the same
@@ -131,9 +140,7 @@ QByteArray bytesOf(const Json &document)
 ZunoBoundedJson::Reading savedReading(const Parsed &parsed, qsizetype fileBytes)
 {
     const Json rest = restOf(parsed.payload);
-    Json restAsSaved = rest;
-    addMissingKeys(restAsSaved, parsed.rest);
-    if (parsed.hasScripts && parsed.scriptKeys.isEmpty() && restAsSaved == rest
+    if (parsed.hasScripts && !keepsUnknownKeys(parsed)
         && fileBytes + qsizetype(rest.dump().size()) <= CamScriptStore::kMaxDocumentBytes)
         return {};
     return ZunoBoundedJson::checkBounds(
@@ -169,8 +176,8 @@ Parsed parse(const QByteArray &bytes)
     // Only what a save can write back is taken: a document within the cap as it is on disk but not as
     // a save spells it (defaults filled in, numbers written out) would lose every change at quit. A save
     // is at most a few kilobytes longer than the file it was read from, unless it keeps keys this build
-    // does not read, so only a document in the upper half of the cap is looked at here.
-    if (bytes.size() > CamScriptStore::kMaxDocumentBytes / 2) {
+    // does not read, so only such a document or one in the upper half of the cap is looked at here.
+    if (bytes.size() > CamScriptStore::kMaxDocumentBytes / 2 || keepsUnknownKeys(parsed)) {
         if (const ZunoBoundedJson::Reading saved = savedReading(parsed, bytes.size()); !saved)
             throw CamDecodingError("the document, as a save writes it, " + saved.reason());
     }
