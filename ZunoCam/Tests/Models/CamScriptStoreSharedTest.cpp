@@ -1,5 +1,6 @@
 // Two studios on one document (two desktop sessions of one user): each save merges what the other
 // saved since, so neither loses the other's scripts or settings.
+#include "CamNumberedScripts.h"
 #include "CamScriptStore.h"
 #include "ZunoAtomicFile.h"
 #include "ZunoFileGate.h"
@@ -24,9 +25,7 @@ QDateTime at(int minute)
 
 TeleprompterScript script(int number, const QString &title, int minute)
 {
-    return TeleprompterScript(
-        QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(number, 12, 10, QLatin1Char('0'))),
-        title, QStringLiteral("Body of %1").arg(title), at(minute));
+    return numberedScript(number, title, at(minute));
 }
 
 CamPersistedPayload startingDocument()
@@ -34,14 +33,6 @@ CamPersistedPayload startingDocument()
     CamPersistedPayload payload;
     payload.scripts = { script(1, QStringLiteral("One"), 0), script(2, QStringLiteral("Two"), 0) };
     return payload;
-}
-
-QStringList titles(const std::vector<TeleprompterScript> &scripts)
-{
-    QStringList result;
-    for (const TeleprompterScript &each : scripts)
-        result << each.title;
-    return result;
 }
 
 // A studio: its store, and the document it shows, which takes in what its saves merged.
@@ -128,17 +119,17 @@ TEST(CamScriptStoreShared, EachSaveKeepsWhatTheOtherStudioSavedSince)
         const CamScriptStore::SaveResult saved = b.change(c.second);
         ASSERT_TRUE(saved) << saved.message.toStdString();
         const CamPersistedPayload onDisk = CamScriptStore(dir.path()).load();
-        EXPECT_EQ(titles(onDisk.scripts), c.titles);
+        EXPECT_EQ(scriptTitles(onDisk.scripts), c.titles);
         EXPECT_EQ(onDisk.teleprompter.wordsPerMinute, c.wordsPerMinute);
         EXPECT_EQ(onDisk.teleprompter.fontSize, c.fontSize);
-        EXPECT_EQ(titles(b.document.scripts), c.titles) << "B shows what it took in";
+        EXPECT_EQ(scriptTitles(b.document.scripts), c.titles) << "B shows what it took in";
 
         // Later saves of either undo nothing.
         ASSERT_TRUE(b.change([](CamPersistedPayload &d) { d.camera.contrast = 1.2; }));
         ASSERT_TRUE(a.change([](CamPersistedPayload &d) { d.camera.saturation = 1.3; }));
         const CamPersistedPayload after = CamScriptStore(dir.path()).load();
-        EXPECT_EQ(titles(after.scripts), c.titles);
-        EXPECT_EQ(titles(a.document.scripts), c.titles);
+        EXPECT_EQ(scriptTitles(after.scripts), c.titles);
+        EXPECT_EQ(scriptTitles(a.document.scripts), c.titles);
         EXPECT_EQ(after.teleprompter.wordsPerMinute, c.wordsPerMinute);
         EXPECT_EQ(after.teleprompter.fontSize, c.fontSize);
         EXPECT_EQ(after.camera.contrast, 1.2);

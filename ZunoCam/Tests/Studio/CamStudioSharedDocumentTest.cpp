@@ -1,5 +1,6 @@
 // A second studio on the same document (another desktop session of the user): what it saved is kept
 // by this studio's saves and shown in this studio.
+#include "CamNumberedScripts.h"
 #include "StudioTestFixture.h"
 
 #include <QSignalSpy>
@@ -8,9 +9,7 @@ namespace {
 
 TeleprompterScript script(int number, const QString &title)
 {
-    return TeleprompterScript(
-        QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(number, 12, 10, QLatin1Char('0'))),
-        title, QStringLiteral("Body of %1").arg(title), QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+    return numberedScript(number, title, QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
 }
 
 CamPersistedPayload threeScripts()
@@ -19,14 +18,6 @@ CamPersistedPayload threeScripts()
     payload.scripts = { script(1, QStringLiteral("One")), script(2, QStringLiteral("Two")),
         script(3, QStringLiteral("Three")) };
     return payload;
-}
-
-QStringList titles(const std::vector<TeleprompterScript> &scripts)
-{
-    QStringList result;
-    for (const TeleprompterScript &each : scripts)
-        result << each.title;
-    return result;
 }
 
 // The other studio: reads the file, changes its scripts and saves.
@@ -74,8 +65,8 @@ TEST_F(StudioTest, AnotherStudiosScriptChangesAreKeptAndShown)
 
         vm->nudgePrompterWPM(1); // a slider moved here
         flush();
-        EXPECT_EQ(titles(CamScriptStore(documentFolder()).load().scripts), c.titles);
-        EXPECT_EQ(titles(vm->scripts()), c.titles) << "shown here";
+        EXPECT_EQ(scriptTitles(CamScriptStore(documentFolder()).load().scripts), c.titles);
+        EXPECT_EQ(scriptTitles(vm->scripts()), c.titles) << "shown here";
         EXPECT_EQ(scriptsChanged.count(), 1);
         const std::optional<std::size_t> selected = vm->activeScriptIndex();
         ASSERT_TRUE(selected);
@@ -86,7 +77,7 @@ TEST_F(StudioTest, AnotherStudiosScriptChangesAreKeptAndShown)
         vm->nudgePrompterWPM(1);
         flush();
         const CamPersistedPayload stored = CamScriptStore(documentFolder()).load();
-        EXPECT_EQ(titles(stored.scripts), c.titles);
+        EXPECT_EQ(scriptTitles(stored.scripts), c.titles);
         EXPECT_EQ(stored.teleprompter.wordsPerMinute, TeleprompterSettings().wordsPerMinute + 2);
     }
 }
@@ -106,10 +97,10 @@ TEST_F(StudioTest, ASaveMadeBeforeTheLastResultKeepsWhatThatSaveTookIn)
     vm->createNewScript();
     flush();
     const QStringList expected { "Untitled Script", "One", "Two", "Three", "Theirs" };
-    EXPECT_EQ(titles(CamScriptStore(documentFolder()).load().scripts), expected);
-    EXPECT_EQ(titles(vm->scripts()), expected);
+    EXPECT_EQ(scriptTitles(CamScriptStore(documentFolder()).load().scripts), expected);
+    EXPECT_EQ(scriptTitles(vm->scripts()), expected);
 
     vm->nudgePrompterWPM(1);
     flush();
-    EXPECT_EQ(titles(CamScriptStore(documentFolder()).load().scripts), expected);
+    EXPECT_EQ(scriptTitles(CamScriptStore(documentFolder()).load().scripts), expected);
 }
