@@ -73,9 +73,12 @@ protected:
         });
     }
 
+    // Every file in the folder but the lock of the saves, which stays as the settings' does.
     QStringList entries() const
     {
-        return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QStringList files = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        files.removeOne(QStringLiteral(".zunocam-store.json.lock"));
+        return files;
     }
 
     QTemporaryDir m_dir;

@@ -91,9 +91,10 @@ TEST_F(StudioTest, FailingSavesLogEveryFailureAndToastOncePerRun)
     vm->nudgePrompterWPM(1);
     flush();
     EXPECT_FALSE(vm->toastMessage().has_value());
-    const QString document = QDir(documentFolder()).filePath(QStringLiteral("zunocam-store.json"));
-    ASSERT_TRUE(QFile::remove(document));
-    ASSERT_TRUE(QDir().mkpath(document)) << "a folder in the document's place";
+    // A save now sets aside whatever unreadable took the document's place: the folder goes again.
+    ASSERT_TRUE(QDir(documentFolder()).removeRecursively());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     vm->nudgePrompterWPM(1);
     flush();
     ASSERT_TRUE(vm->toastMessage().has_value());

@@ -8,8 +8,8 @@
 #include <optional>
 
 // Where the studio document is read and written. The real one is CamScriptStore; tests wrap it to
-// count reads and writes. load() runs once on the main thread at start-up; save() and the message
-// handler run on the studio's document writer thread.
+// count reads and writes. load() and storedScripts() run once on the main thread at start-up; save()
+// and the message handler run on the studio's document writer thread.
 class CamStudioDocumentStore {
 public:
     virtual ~CamStudioDocumentStore() = default;
@@ -18,6 +18,10 @@ public:
     // Where a load moved an unreadable document aside (none when it found none, or could not move it),
     // so the studio can tell the user at start. Main thread, right after load().
     virtual std::optional<QString> rescuedFileURL() const = 0;
-    virtual CamScriptStore::SaveResult save(const CamPersistedPayload &payload) = 0;
+    // The scripts of the file the load read: the base of the first save (see CamScriptStore::save).
+    virtual CamScriptStore::Scripts storedScripts() const = 0;
+    virtual CamScriptStore::SaveResult save(
+        const CamPersistedPayload &payload, const CamScriptStore::Scripts &base)
+        = 0;
     virtual void setMessageHandler(CamScriptStore::MessageHandler handler) = 0;
 };

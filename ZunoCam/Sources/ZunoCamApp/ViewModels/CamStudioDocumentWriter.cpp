@@ -14,13 +14,13 @@ CamStudioDocumentWriter::~CamStudioDocumentWriter()
     m_queue.stop();
 }
 
-void CamStudioDocumentWriter::submit(CamPersistedPayload payload)
+void CamStudioDocumentWriter::submit(CamPersistedPayload payload, CamScriptStore::Scripts base)
 {
     bool schedule = false;
     {
         std::lock_guard lock(m_lock);
         schedule = !m_waiting.has_value();
-        m_waiting = std::move(payload);
+        m_waiting = Document { std::move(payload), std::move(base) };
         m_failed.reset(); // superseded: the newer document carries the change
     }
     // A task already queued for the waiting slot takes the newer document.
@@ -56,24 +56,24 @@ std::optional<QString> CamStudioDocumentWriter::unsavedReason() const
 
 void CamStudioDocumentWriter::writeNext()
 {
-    std::optional<CamPersistedPayload> payload;
+    std::optional<Document> document;
     {
         std::lock_guard lock(m_lock);
-        payload = std::exchange(m_waiting, std::nullopt);
-        m_writing = payload.has_value();
+        document = std::exchange(m_waiting, std::nullopt);
+        m_writing = document.has_value();
     }
-    if (!payload)
+    if (!document)
         return;
-    const CamScriptStore::SaveResult result = m_store.save(*payload);
+    const CamScriptStore::SaveResult result = m_store.save(document->payload, document->base);
     // Reported before the writer counts as idle, so a flush that returns has seen every result.
     if (m_onResult)
-        m_onResult(result);
+        m_onResult(result, document->payload);
     {
         std::lock_guard lock(m_lock);
         m_writing = false;
         // Kept for a retry unless a newer document already waits.
         if (!result.ok && !m_waiting) {
-            m_failed = std::move(payload);
+            m_failed = std::move(document);
             m_failure = result.message;
         }
     }

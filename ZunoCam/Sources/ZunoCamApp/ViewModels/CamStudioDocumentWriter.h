@@ -13,21 +13,24 @@
 class CamStudioDocumentStore;
 
 // Saves the studio document on one serial writer thread, so the main thread never waits on the disk
-// (the atomic write syncs, and a slider drag saves on every step). A document still waiting is
-// replaced by a newer one: the last state always reaches the disk, and saves happen in order.
+// (the atomic write syncs, a slider drag saves on every step, and another studio's save may hold the
+// document's lock). A document still waiting is replaced by a newer one: the last state always
+// reaches the disk, and saves happen in order.
 //
 // submit() and flush() are called from the owner's thread; `onResult` runs on the writer thread after
-// each save. The destructor writes what is still waiting, then joins.
+// each save, with the document that was saved. The destructor writes what is still waiting, then joins.
 class CamStudioDocumentWriter {
 public:
-    using ResultHandler = std::function<void(const CamScriptStore::SaveResult &result)>;
+    using ResultHandler
+        = std::function<void(const CamScriptStore::SaveResult &result, const CamPersistedPayload &saved)>;
 
     CamStudioDocumentWriter(CamStudioDocumentStore &store, ResultHandler onResult);
     ~CamStudioDocumentWriter();
     CamStudioDocumentWriter(const CamStudioDocumentWriter &) = delete;
     CamStudioDocumentWriter &operator=(const CamStudioDocumentWriter &) = delete;
 
-    void submit(CamPersistedPayload payload);
+    // `base`: the scripts of the file that `payload` was made from (see CamScriptStore::save).
+    void submit(CamPersistedPayload payload, CamScriptStore::Scripts base = nullptr);
     // Waits until every submitted document is saved (or failed) and its result reported, at most
     // `limit`; false when the time ran out first.
     bool flush(std::chrono::milliseconds limit);
@@ -37,15 +40,20 @@ public:
     std::optional<QString> unsavedReason() const;
 
 private:
+    struct Document {
+        CamPersistedPayload payload;
+        CamScriptStore::Scripts base;
+    };
+
     void writeNext();
 
     CamStudioDocumentStore &m_store;
     ResultHandler m_onResult;
     mutable std::mutex m_lock;
     std::condition_variable m_idle;
-    std::optional<CamPersistedPayload> m_waiting;
+    std::optional<Document> m_waiting;
     bool m_writing = false;
-    std::optional<CamPersistedPayload> m_failed; // the newest document, its save failed
+    std::optional<Document> m_failed; // the newest document, its save failed
     QString m_failure;
     ZunoSerialQueue m_queue; // last: stopped and joined before the rest goes
 };

@@ -31,9 +31,11 @@ public:
     }
     CamPersistedPayload load() override { return m_store->load(); }
     std::optional<QString> rescuedFileURL() const override { return m_store->rescuedFileURL(); }
-    CamScriptStore::SaveResult save(const CamPersistedPayload &payload) override
+    CamScriptStore::Scripts storedScripts() const override { return m_store->storedScripts(); }
+    CamScriptStore::SaveResult save(
+        const CamPersistedPayload &payload, const CamScriptStore::Scripts &base) override
     {
-        return m_store->save(payload);
+        return m_store->save(payload, base);
     }
     void setMessageHandler(CamScriptStore::MessageHandler handler) override
     {

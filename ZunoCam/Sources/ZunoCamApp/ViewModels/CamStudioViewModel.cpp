@@ -1,6 +1,7 @@
 // State, start-up and saving of the studio view model.
 #include "CamStudioViewModel.h"
 
+#include "CamDocumentMerge.h"
 #include "CamSaturating.h"
 #include "CamStudioDocumentWriter.h"
 #include "CamStudioRecorderFailureText.h"
@@ -46,14 +47,20 @@ CamStudioViewModel::CamStudioViewModel(CamStudioServices services, QObject *pare
         logger->log(level == CamScriptStore::MessageLevel::error ? ZunoLogLevel::error : ZunoLogLevel::warn,
             kLifecycleCategory, message);
     });
-    m_writer = std::make_unique<CamStudioDocumentWriter>(
-        *m_services.store, [this](const CamScriptStore::SaveResult &result) {
+    m_writer = std::make_unique<CamStudioDocumentWriter>(*m_services.store,
+        [this](const CamScriptStore::SaveResult &result, const CamPersistedPayload &saved) {
             // Posted while the writer is alive, and the destructor joins the writer first.
-            ZunoMainThread::post(this, [this, result] { handleSaveResult(result); });
+            std::vector<TeleprompterScript> savedScripts;
+            if (result.tookInOthers)
+                savedScripts = saved.scripts;
+            ZunoMainThread::post(this, [this, result, savedScripts = std::move(savedScripts)] {
+                handleSaveResult(result, savedScripts);
+            });
         });
 
     // Steps 7 to 10: the document, read once. An empty script list falls back to the samples, unsaved.
     CamPersistedPayload document = m_services.store->load();
+    m_storedScripts = m_services.store->storedScripts();
     m_scripts = document.scripts.empty() ? TeleprompterScript::sampleScripts() : std::move(document.scripts);
     m_scriptList.update(m_scripts);
     if (!m_scripts.empty())
@@ -232,7 +239,7 @@ void CamStudioViewModel::persist()
     payload.teleprompter = m_teleprompter;
     payload.camera = m_camera;
     payload.overlayMode = m_overlayMode;
-    m_writer->submit(std::move(payload));
+    m_writer->submit(std::move(payload), m_storedScripts);
 }
 
 bool CamStudioViewModel::flushDocument(std::chrono::milliseconds limit)
@@ -255,12 +262,17 @@ std::optional<QString> CamStudioViewModel::saveBeforeQuit(std::chrono::milliseco
     return reason;
 }
 
-void CamStudioViewModel::handleSaveResult(const CamScriptStore::SaveResult &result)
+void CamStudioViewModel::handleSaveResult(
+    const CamScriptStore::SaveResult &result, const std::vector<TeleprompterScript> &savedScripts)
 {
     // A document that the start could not move aside was moved by this save.
     if (result.rescuedFileURL && result.ok)
         showRescuedDocument(*result.rescuedFileURL);
     if (result.ok) {
+        if (result.tookInOthers)
+            takeInScripts(savedScripts, *result.stored);
+        if (result.stored)
+            m_storedScripts = result.stored;
         m_saveFailureShown = false;
         m_saveRetrySeconds = kSaveRetryFirstSeconds;
         m_saveRetryTimer.reset();
@@ -278,6 +290,23 @@ void CamStudioViewModel::handleSaveResult(const CamScriptStore::SaveResult &resu
                   QStringLiteral("Senaryolar ve ayarlar kaydedilemedi: %1"))
                   .arg(result.message),
         true);
+}
+
+void CamStudioViewModel::takeInScripts(
+    const std::vector<TeleprompterScript> &saved, const std::vector<TeleprompterScript> &stored)
+{
+    // What changed here since that save stays; the file's changes from elsewhere come in.
+    const std::size_t before = m_scripts.size();
+    setScripts(CamDocumentMerge::scripts(saved, m_scripts, stored));
+    // The selected script deleted there: the first one is selected, as after a delete here.
+    if (m_selectedScriptID
+        && std::none_of(m_scripts.begin(), m_scripts.end(),
+            [this](const TeleprompterScript &script) { return script.id == *m_selectedScriptID; }))
+        setSelectedScriptID(m_scripts.empty() ? std::nullopt : std::optional<QUuid>(m_scripts.front().id));
+    m_services.logger->info(QStringLiteral("Took in scripts another studio saved (%1 scripts, were %2)")
+                                .arg(m_scripts.size())
+                                .arg(before),
+        kLifecycleCategory);
 }
 
 void CamStudioViewModel::showSettingNotKept(const QVariantMap &failure)

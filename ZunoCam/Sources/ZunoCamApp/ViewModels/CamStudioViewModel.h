@@ -305,7 +305,12 @@ private:
     void startVoiceMonitor();
     void stopVoiceMonitor();
 
-    void handleSaveResult(const CamScriptStore::SaveResult &result);
+    // `savedScripts`: those of the document saved, when the save took in another studio's scripts.
+    void handleSaveResult(
+        const CamScriptStore::SaveResult &result, const std::vector<TeleprompterScript> &savedScripts);
+    // Another studio's script changes that a save of `saved` merged into the file (`stored`).
+    void takeInScripts(
+        const std::vector<TeleprompterScript> &saved, const std::vector<TeleprompterScript> &stored);
     // Tells the user where their unreadable document was kept.
     void showRescuedDocument(const QString &fileURL);
     void setPrompterVisible(bool visible);
@@ -379,6 +384,8 @@ private:
     std::shared_ptr<CamStudioHandOver<QImage>> m_frameHandOver;
     std::shared_ptr<CamStudioHandOver<double>> m_voiceHandOver;
     std::unique_ptr<CamStudioDocumentWriter> m_writer;
+    // The scripts of the file that m_scripts was made from: the base the next save merges against.
+    CamScriptStore::Scripts m_storedScripts;
     // The microphone's permission probe and the voice monitor's start and stop, in order.
     ZunoSerialQueue m_microphoneQueue;
     // The disk work of the user's actions (snapshots, the recordings folder, the autostart entry), one

@@ -4,12 +4,22 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // Reads and writes the studio document, "zunocam-store.json", one pretty-printed JSON object with
-// sorted keys. Holds no copy of the document: each load() reads the file afresh and each save()
-// replaces it atomically, so the file is always the last document saved successfully.
+// sorted keys. Each save replaces it atomically, so the file is always the last document saved
+// successfully.
+//
+// Two studios may share the file (two desktop sessions of one user). A save takes an advisory lock on
+// a hidden sibling (".zunocam-store.json.lock"), reads the file again if it changed since this store
+// last read or wrote it (its size, times or inode differ), and merges what another studio saved
+// meanwhile (CamDocumentMerge): scripts by id against the scripts the document was made from (its
+// base), the other values key by key against this store's previous document, keys it does not know
+// (a newer build's, a hand-written one's) kept. A save that would change nothing writes nothing.
 //
 // A document that fails to load is never silently overwritten: the load moves the unreadable file aside
 // ("zunocam-store.corrupt-<time>.json") so the user's scripts can be recovered, and when it cannot, every
@@ -18,14 +28,22 @@
 // A save writes compact JSON where the pretty form would pass the cap, and a load takes only a document
 // whose save fits it, so a document that loads can always be saved back unchanged.
 // A failed save is returned to the caller and reported to the message handler.
-// Opening a store removes the temporary files that saves cut short by a kill left beside the document.
+// Opening a store removes the temporary files that saves cut short by a kill left beside the document,
+// when no other studio holds the lock.
 //
-// Not thread-safe: the studio calls it from its main thread only; all file work is synchronous.
+// Not thread-safe: one thread at a time (the studio loads on its main thread at start, then saves on
+// its document writer's thread). Only a save waits for the lock, and only for a while (kLockPatience).
 class CamScriptStore {
 public:
     // A document of scripts is a few hundred KB; this leaves room for long ones while a file at the cap
     // costs only a few times its size to read.
     static constexpr qsizetype kMaxDocumentBytes = 4 * 1024 * 1024;
+
+    // Another studio holds the lock for one read and write, milliseconds; held this long, it is stuck.
+    static constexpr std::chrono::milliseconds kLockPatience { 10000 };
+
+    // Scripts as a document holds them, shared without a copy.
+    using Scripts = std::shared_ptr<const std::vector<TeleprompterScript>>;
 
     enum class MessageLevel { warn, error };
     // Receives what the store must not swallow; without one, messages go to Qt's warning output.
@@ -36,12 +54,21 @@ public:
         QString message; // why the document was not written; empty when it was
         // Where this save moved an unreadable document before writing, for telling the user once.
         std::optional<QString> rescuedFileURL;
+        // The scripts the file holds after the save: the base of a document made from them. None when
+        // the save failed.
+        Scripts stored;
+        // `stored` has scripts another studio changed (added, edited, deleted) since the base: the caller
+        // takes them in, or its next save undoes them.
+        bool tookInOthers = false;
         explicit operator bool() const { return ok; }
     };
 
     // `directory` defaults to "ZunoCam" in the user's Application Support folder. The folder is
     // created with any missing parents; a failure to do so shows only when saving.
     explicit CamScriptStore(const std::optional<QString> &directory = std::nullopt);
+    ~CamScriptStore();
+    CamScriptStore(const CamScriptStore &) = delete;
+    CamScriptStore &operator=(const CamScriptStore &) = delete;
 
     QString fileURL() const { return m_fileURL; }
     void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
@@ -53,24 +80,36 @@ public:
     // nothing but the move of an unreadable file aside, which it reports.
     CamPersistedPayload load();
 
-    // Writes the whole document atomically, pretty-printed, or compact when only that fits the cap: a
-    // crash or a failed write leaves the previous file as it was, and so does a document over
-    // kMaxDocumentBytes even compact. An unreadable file that the last load could
-    // not move aside is moved first.
-    SaveResult save(const CamPersistedPayload &payload);
+    // The scripts of the file when this store last read or wrote it (empty when it was missing or
+    // unreadable); null before the first load or save.
+    Scripts storedScripts() const;
+
+    // Writes the whole document atomically, merged with what another studio saved since `base` (see
+    // above), pretty-printed, or compact when only that fits the cap: a crash or a failed write leaves
+    // the previous file as it was, and so does a document over kMaxDocumentBytes even compact. An
+    // unreadable file that the last load could not move aside, or that took the document's place since,
+    // is moved first. `base`: the scripts `payload` was made from, those of the last load or of a save
+    // the caller took in (SaveResult::stored); by default those of the file as this store last read or
+    // wrote it, or as it is now when this store has not read it yet.
+    SaveResult save(const CamPersistedPayload &payload, Scripts base = nullptr);
 
     // The name the unreadable document was moved to by the last rescue, if any.
     std::optional<QString> rescuedFileURL() const { return m_rescuedFileURL; }
 
 private:
+    struct State;
+
+    // Reads the file as it is now, for a save under the lock: an unreadable file is moved aside (said
+    // in `result`). None, or the failed save when it could not be moved.
+    std::optional<SaveResult> readBack(SaveResult &result);
     bool rescueUnreadableDocument(QString *failure);
     SaveResult failedSave(const QString &message) const;
     void report(MessageLevel level, const QString &message) const;
 
     QString m_directory;
     QString m_fileURL;
-    bool m_unreadableOnDisk = false; // the last load found a file it could not read, still in place
-    QString m_unreadableReason; // why, for the report of its move
+    std::unique_ptr<State> m_state;
+    QString m_unreadableReason; // why the file in place could not be read, for the report of its move
     std::optional<QString> m_rescuedFileURL;
     MessageHandler m_messageHandler;
 };

@@ -1,0 +1,152 @@
+// ZunoDocumentTwoStudios: starts two studio processes (the real view model and store, headless) on one
+// temporary home, as two desktop sessions of one user would, and has them add N scripts each, in turn,
+// every one saved before the other studio's next. Then both quit as the studio does, and the tool counts
+// the scripts of each that the document on disk keeps and that each studio showed at the end.
+//
+//   ZunoDocumentTwoStudios [--scripts N]
+#include "CamScriptStore.h"
+#include "CamStudioViewModel.h"
+#include "ZunoCamStartup.h"
+#include "ZunoToolCommandLine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kWaitMs = 60'000;
+
+int countTitled(const std::vector<TeleprompterScript> &scripts, const QString &prefix)
+{
+    int count = 0;
+    for (const TeleprompterScript &script : scripts)
+        count += script.title.startsWith(prefix + QLatin1Char(' ')) ? 1 : 0;
+    return count;
+}
+
+// One studio: "add" makes a script named "<name> <n>" and saves it; "quit" saves before the end. Each
+// answer is one line: "<scripts of A shown> <scripts of B shown>".
+int runStudio(const QString &name)
+{
+    auto viewModel = std::make_unique<CamStudioViewModel>(ZunoCamStartup::services());
+    const auto answer = [&viewModel] {
+        std::printf("%d %d\n", countTitled(viewModel->scripts(), QStringLiteral("A")),
+            countTitled(viewModel->scripts(), QStringLiteral("B")));
+        std::fflush(stdout);
+    };
+    int made = 0;
+    for (std::string command; std::getline(std::cin, command);) {
+        if (command == "add") {
+            viewModel->createNewScript();
+            viewModel->updateActiveScript(QStringLiteral("%1 %2").arg(name).arg(++made), std::nullopt);
+            if (!viewModel->flushDocument(std::chrono::milliseconds(kWaitMs)))
+                return 1;
+            QCoreApplication::processEvents(); // the saves' results
+            answer();
+        } else if (command == "quit") {
+            const int code = ZunoCamStartup::saveBeforeExit(*viewModel, 0);
+            QCoreApplication::processEvents();
+            answer();
+            return code;
+        }
+    }
+    return 1;
+}
+
+bool ask(QProcess &studio, const char *command, QString *reply)
+{
+    if (studio.write(QByteArray(command) + '\n') < 0)
+        return false;
+    while (!studio.canReadLine()) {
+        if (!studio.waitForReadyRead(kWaitMs))
+            return false;
+    }
+    *reply = QString::fromLocal8Bit(studio.readLine()).trimmed();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ZunoCamStartup::prepareProcess();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const char *usage
+        = "usage: ZunoDocumentTwoStudios [--scripts N]\n"
+          "  two studio processes on one temporary home add N scripts each (10 by default), in\n"
+          "  turn, each saved; prints how many of the 2N the document keeps and each studio\n"
+          "  shows at the end. Exit status 1 when any is lost, 2 when a studio failed.\n";
+    if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage, { "--scripts=", "--studio=" }))
+        return *exitCode;
+    const QStringList arguments = QCoreApplication::arguments();
+    ZunoCamStartup::setApplicationIdentity();
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("--studio"))
+        return runStudio(arguments[2]);
+    bool ok = arguments.size() == 1;
+    const int scripts
+        = arguments.size() == 3 && arguments[1] == QLatin1String("--scripts") ? arguments[2].toInt(&ok) : 10;
+    if (!ok || scripts < 1 || scripts > 1000) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (const char *variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+        environment.insert(
+            QString::fromLatin1(variable), QDir(home.path()).filePath(QString::fromLatin1(variable)));
+    QProcess studios[2];
+    const QString names[2] = { QStringLiteral("A"), QStringLiteral("B") };
+    for (int index = 0; index < 2; ++index) {
+        studios[index].setProcessEnvironment(environment);
+        studios[index].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        studios[index].start(
+            QCoreApplication::applicationFilePath(), { QStringLiteral("--studio"), names[index] });
+        if (!studios[index].waitForStarted(kWaitMs)) {
+            std::fprintf(stderr, "studio %s did not start\n", qPrintable(names[index]));
+            return 2;
+        }
+    }
+    QString shown[2];
+    for (int round = 0; round < scripts; ++round) {
+        for (int index = 0; index < 2; ++index) {
+            if (!ask(studios[index], "add", &shown[index])) {
+                std::fprintf(stderr, "studio %s did not save\n", qPrintable(names[index]));
+                return 2;
+            }
+        }
+    }
+    for (int index = 0; index < 2; ++index) {
+        if (!ask(studios[index], "quit", &shown[index]) || !studios[index].waitForFinished(kWaitMs)
+            || studios[index].exitCode() != 0) {
+            std::fprintf(
+                stderr, "studio %s did not quit with its document saved\n", qPrintable(names[index]));
+            return 2;
+        }
+    }
+
+    const QString folder = QDir(home.path()).filePath(QStringLiteral("XDG_DATA_HOME/ZunoCam"));
+    const CamPersistedPayload document = CamScriptStore(folder).load();
+    const int keptA = countTitled(document.scripts, names[0]);
+    const int keptB = countTitled(document.scripts, names[1]);
+    std::printf("scripts added:             %d (%d in each studio, saved in turn)\n", 2 * scripts, scripts);
+    std::printf(
+        "kept in the document:      %d of %d (A %d, B %d)\n", keptA + keptB, 2 * scripts, keptA, keptB);
+    for (int index = 0; index < 2; ++index) {
+        const QStringList counts = shown[index].split(QLatin1Char(' '));
+        std::printf("shown in studio %s at end: %d of %d (A %s, B %s)\n", qPrintable(names[index]),
+            counts.value(0).toInt() + counts.value(1).toInt(), 2 * scripts, qPrintable(counts.value(0)),
+            qPrintable(counts.value(1)));
+    }
+    return keptA + keptB == 2 * scripts ? 0 : 1;
+}

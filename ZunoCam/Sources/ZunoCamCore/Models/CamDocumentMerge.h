@@ -1,0 +1,28 @@
+#pragma once
+
+#include "TeleprompterScript.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <vector>
+
+// Merges two changes of the studio document made from one base: this studio's (`mine`) and the one
+// another studio saved meanwhile (`theirs`, read from the file), so that neither save drops the other's.
+namespace CamDocumentMerge {
+
+// By id: a script added, edited or deleted on one side only keeps that change; edited on both sides,
+// the later `updatedAt` wins (mine on a tie); edited on one side and deleted on the other, the edit is
+// kept, so no text is lost. Mine's order, with theirs' additions before the script they preceded there.
+std::vector<TeleprompterScript> scripts(const std::vector<TeleprompterScript> &base,
+    const std::vector<TeleprompterScript> &mine, const std::vector<TeleprompterScript> &theirs);
+
+// The same as the file stores them: title and body as written, the date to the second.
+bool sameStored(const TeleprompterScript &a, const TeleprompterScript &b);
+bool sameStored(const std::vector<TeleprompterScript> &a, const std::vector<TeleprompterScript> &b);
+
+// Objects, key by key: a key mine changed since `base` takes mine's value, any other keeps theirs'
+// (objects on all three sides are merged the same way; keys only theirs has, such as a newer build's,
+// stay). Anything but an object in `mine` or `theirs` gives mine.
+nlohmann::json objects(const nlohmann::json &base, const nlohmann::json &mine, const nlohmann::json &theirs);
+
+} // namespace CamDocumentMerge
