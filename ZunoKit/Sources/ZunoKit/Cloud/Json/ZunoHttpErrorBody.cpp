@@ -4,6 +4,7 @@
 #include "ZunoGraphemes.h"
 #include "ZunoHttpRequest.h"
 #include "ZunoSecretRedactor.h"
+#include "ZunoSecretSet.h"
 #include "ZunoUtf8.h"
 
 #include <optional>
@@ -18,16 +19,14 @@ constexpr qsizetype kScannedCharacters = 64 * 1024;
 // costs a fraction of building and writing back its whole value.
 constexpr qsizetype kParsedBytes = 64 * 1024;
 
-// The strings and numbers in `value`, at any depth.
+// The strings and numbers in `value`, at any depth, that look like secrets ("none" or a port number
+// under a secret's name is no reason to hide every "none" or that number).
 void collectValues(const Json &value, QStringList &values)
 {
-    if (value.is_string()) {
-        const QString text = QString::fromStdString(value.get<std::string>());
-        if (text.size() >= ZunoSecretRedactor::kShortestRepeatedSecret)
-            values.append(text);
-    } else if (value.is_number()) {
-        const QString text = QString::fromStdString(value.dump());
-        if (text.size() >= ZunoSecretRedactor::kShortestRepeatedSecret)
+    if (value.is_string() || value.is_number()) {
+        const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
+                                               : QString::fromStdString(value.dump());
+        if (ZunoSecretRedactor::looksSecret(text))
             values.append(text);
     } else if (value.is_structured()) {
         for (const Json &element : value)
@@ -53,7 +52,7 @@ void collectSecrets(const Json &value, QStringList &secrets)
 
 // Replaces the value of every secret-named key, at any depth, and redacts every other string with
 // `secrets` hidden in it; whether anything was.
-bool redactKeys(Json &value, const QStringList &secrets)
+bool redactKeys(Json &value, const ZunoSecretSet &secrets)
 {
     bool found = false;
     if (value.is_object()) {
@@ -175,7 +174,8 @@ QString readableText(const QByteArray &body, const QStringList &held)
     // refuses (cut, deep, trailing text) is redacted as text, by the same rules.
     if (ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(body, kParsedBytes)) {
         const QStringList secrets = secretsWith(held, *text, &reading.value);
-        if (redactKeys(reading.value, secrets)) {
+        // Made ready once for every string of the body, each of which is redacted on its own.
+        if (redactKeys(reading.value, ZunoSecretRedactor::heldSecrets(secrets))) {
             if (std::optional<QString> message = messageField(reading.value))
                 return readableMessage(*message, secrets);
             return readableMessage(
