@@ -7,6 +7,8 @@
 #include "ZunoSecretSet.h"
 #include "ZunoUtf8.h"
 
+#include <QSet>
+
 #include <optional>
 
 namespace {
@@ -132,11 +134,14 @@ QStringList secretsWith(const QStringList &held, const QString &text, const Json
     return secrets;
 }
 
-void appendHeld(QStringList &secrets, const QString &secret)
+// Each secret once, found in a set: a request may carry thousands.
+void appendHeld(QStringList &secrets, QSet<QString> &seen, const QString &secret)
 {
     const QString trimmed = secret.trimmed();
-    if (trimmed.size() >= ZunoSecretRedactor::kShortestRepeatedSecret && !secrets.contains(trimmed))
+    if (trimmed.size() >= ZunoSecretRedactor::kShortestRepeatedSecret && !seen.contains(trimmed)) {
+        seen.insert(trimmed);
         secrets.append(trimmed);
+    }
 }
 
 } // namespace
@@ -146,21 +151,22 @@ namespace ZunoHttpErrorBody {
 QStringList secretsOf(const ZunoHttpRequest &request)
 {
     QStringList secrets;
+    QSet<QString> seen;
     for (const auto &[name, value] : request.headers) {
         if (!ZunoSecretRedactor::isSecretName(QString::fromLatin1(name)))
             continue;
         const QString text = QString::fromUtf8(value).trimmed();
         // "Bearer <token>": the credential is the secret; the whole value too, for a server that echoes it.
         if (const qsizetype space = text.indexOf(u' '); space > 0)
-            appendHeld(secrets, text.mid(space + 1));
-        appendHeld(secrets, text);
+            appendHeld(secrets, seen, text.mid(space + 1));
+        appendHeld(secrets, seen, text);
     }
     for (const QString &secret : ZunoSecretRedactor::secretsIn(request.url.toString(QUrl::FullyEncoded)))
-        appendHeld(secrets, secret);
+        appendHeld(secrets, seen, secret);
     if (!request.body.isEmpty() && ZunoUtf8::isValid(request.body)) {
         const QString body = QString::fromUtf8(request.body);
         for (const QString &secret : ZunoSecretRedactor::secretsIn(body.left(kScannedCharacters)))
-            appendHeld(secrets, secret);
+            appendHeld(secrets, seen, secret);
     }
     return secrets;
 }
