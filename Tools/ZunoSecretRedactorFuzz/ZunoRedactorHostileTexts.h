@@ -13,5 +13,9 @@ struct ZunoRedactorHostileText {
 };
 
 // An error body of 64 KB holding 32 short secrets and a long run of the letter they are made of; the
-// same with its secrets escaped six layers deep; a log line of escaped escapes of 64 KB and of 2 MB.
+// same with its secrets escaped six layers deep; log lines of escaped escapes and of backslashes, of
+// 64 KB and of 2 MB.
 std::vector<ZunoRedactorHostileText> zunoRedactorHostileTexts();
+
+// `text` escaped into a JSON string.
+QString zunoJsonEscaped(const QString &text);

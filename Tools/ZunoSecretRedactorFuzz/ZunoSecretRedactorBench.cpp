@@ -1,5 +1,5 @@
 // Times the redactor on the texts that cost it the most (an error body of secrets and a long run of
-// their letter, the same escaped six layers deep, a line of escaped escapes of 64 KB and of 2 MB), both
+// their letter, the same escaped six layers deep, lines of escapes of 64 KB and of 2 MB), both
 // alone and through the error bodies' gate, and prints the time and the peak memory each takes,
 // unpinned and pinned side by side. Each case runs in a process of its own, whose peak is told above
 // that of a process that does nothing.
@@ -61,9 +61,10 @@ void timeCase(const QString &name, int runs, const std::function<QString()> &cal
 
 int runCases(int runs)
 {
+    const std::vector<ZunoRedactorHostileText> texts = zunoRedactorHostileTexts();
+    // Measured with the texts made, as every case inherits them.
     const long idle = peakOfChild([] {});
     int failures = 0;
-    const std::vector<ZunoRedactorHostileText> texts = zunoRedactorHostileTexts();
     for (std::size_t index = 0; index < texts.size(); ++index) {
         for (const bool gate : { false, true }) {
             const QString name = QString::fromLatin1(texts[index].name)

@@ -10,6 +10,7 @@
 // both, redacting again must leave the text as it is; a failure prints the text and aborts.
 #include "ZunoSecretRedactorFuzzTarget.h"
 
+#include "ZunoRedactorHostileTexts.h"
 #include "ZunoSecretRedactor.h"
 
 #include <QUrl>
@@ -98,17 +99,6 @@ QString shaped(std::size_t shape, const QString &n, const QString &v)
     }
 }
 constexpr std::size_t kShapes = 12;
-
-QString jsonEscaped(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\')
-            out += u'\\';
-        out += c;
-    }
-    return out;
-}
 
 QString noise(Bytes &bytes)
 {
@@ -313,7 +303,7 @@ bool zunoSecretRedactorFuzzOne(const std::uint8_t *data, std::size_t size, bool 
         payload.truncate(payload.indexOf(value) + value.size());
     for (std::size_t wraps = bytes.pick(4); wraps > 0; --wraps) {
         if (bytes.chance(2))
-            payload = QLatin1String("{\"detail\":\"") + jsonEscaped(payload) + QLatin1String("\"}");
+            payload = QLatin1String("{\"detail\":\"") + zunoJsonEscaped(payload) + QLatin1String("\"}");
         else
             payload = QLatin1String("next=") + QString::fromLatin1(QUrl::toPercentEncoding(payload));
     }

@@ -79,7 +79,10 @@ bool decodeInto(const ZunoEscapeLayer &layer, ZunoEscapeLayer &out)
 {
     const QString &s = layer.text;
     out.sourceSize = layer.sourceSize;
-    // Written in place: no decoding makes a text longer.
+    // Written in place: no decoding makes a text longer. A text shared with another is let go first,
+    // not copied only to be written over.
+    if (!out.text.isDetached())
+        out.text = QString();
     out.text.resize(s.size());
     out.from.resize(size_t(s.size()));
     out.levels.resize(size_t(s.size()));
@@ -192,6 +195,20 @@ bool decodeInto(const ZunoEscapeLayer &layer, ZunoEscapeLayer &out)
     return changed;
 }
 
+ZunoEscapeLayer sourceLayer(const QString &source)
+{
+    ZunoEscapeLayer layer;
+    layer.text = source;
+    layer.sourceSize = source.size();
+    return layer;
+}
+
+bool decodesFurther(const QString &source, const ZunoEscapeLayer &layer, int depth, int maxLayers)
+{
+    return depth < maxLayers && source.size() <= qsizetype(std::numeric_limits<quint32>::max())
+        && mayDecode(layer.text);
+}
+
 } // namespace
 
 qsizetype ZunoEscapeLayer::end(qsizetype i) const
@@ -209,19 +226,28 @@ qsizetype ZunoEscapeLayer::end(qsizetype i) const
 void ZunoEscapeLayer::forEach(
     const QString &source, int maxLayers, const std::function<void(const ZunoEscapeLayer &)> &visit)
 {
-    ZunoEscapeLayer current;
-    current.text = source;
-    current.sourceSize = source.size();
+    ZunoEscapeLayer current = sourceLayer(source);
     visit(current);
     ZunoEscapeLayer next;
-    if (source.size() > qsizetype(std::numeric_limits<quint32>::max()))
-        return;
-    for (int depth = 1; depth < maxLayers && mayDecode(current.text); ++depth) {
-        if (!decodeInto(current, next))
-            break;
+    for (int depth = 1; decodesFurther(source, current, depth, maxLayers) && decodeInto(current, next);
+         ++depth) {
         std::swap(current, next);
         visit(current);
     }
+}
+
+std::vector<ZunoEscapeLayer> ZunoEscapeLayer::all(const QString &source, int maxLayers)
+{
+    std::vector<ZunoEscapeLayer> layers;
+    layers.reserve(size_t(std::max(1, maxLayers)));
+    layers.push_back(sourceLayer(source));
+    for (int depth = 1; decodesFurther(source, layers.back(), depth, maxLayers); ++depth) {
+        ZunoEscapeLayer next;
+        if (!decodeInto(layers.back(), next))
+            break;
+        layers.push_back(std::move(next));
+    }
+    return layers;
 }
 
 QStringList ZunoEscapeLayer::decodedForms(const QString &source, int maxLayers)

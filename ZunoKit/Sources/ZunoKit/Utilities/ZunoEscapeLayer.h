@@ -28,6 +28,8 @@ struct ZunoEscapeLayer {
     // for the offsets of a layer.
     static void forEach(
         const QString &source, int maxLayers, const std::function<void(const ZunoEscapeLayer &)> &visit);
+    // The same layers, all kept: for a text read more than once, at the cost of holding every layer.
+    static std::vector<ZunoEscapeLayer> all(const QString &source, int maxLayers);
     // `source` read with one, two … more levels decoded: the forms a value found escaped takes when it
     // is said elsewhere.
     static QStringList decodedForms(const QString &source, int maxLayers);

@@ -590,6 +590,33 @@ private:
     Found &m_found;
 };
 
+// The layers of a text, read twice (for its secrets, then for where they are said again): those of a
+// text up to this long are decoded once and kept, those of a longer one decoded again to hold less.
+constexpr qsizetype kKeptLayersCharacters = 256 * 1024;
+
+class Layers {
+public:
+    // `reread`: whether the layers will be read twice.
+    Layers(const QString &text, bool reread)
+        : m_text(text)
+    {
+        if (reread && text.size() <= kKeptLayersCharacters)
+            m_kept = ZunoEscapeLayer::all(text, kMaxLayers);
+    }
+
+    void forEach(const std::function<void(const ZunoEscapeLayer &)> &visit) const
+    {
+        if (m_kept.empty())
+            ZunoEscapeLayer::forEach(m_text, kMaxLayers, visit);
+        for (const ZunoEscapeLayer &layer : m_kept)
+            visit(layer);
+    }
+
+private:
+    const QString &m_text;
+    std::vector<ZunoEscapeLayer> m_kept;
+};
+
 // How many characters of values found in `text` are looked for elsewhere in it.
 qsizetype foundBudget(const QString &text)
 {
@@ -597,12 +624,11 @@ qsizetype foundBudget(const QString &text)
 }
 
 // The secrets of every layer, and the spans that hide them.
-Found scanLayers(const QString &text, std::vector<Span> &spans)
+Found scanLayers(const QString &text, const Layers &layers, std::vector<Span> &spans)
 {
     Found found;
     found.budget = foundBudget(text);
-    ZunoEscapeLayer::forEach(
-        text, kMaxLayers, [&](const ZunoEscapeLayer &layer) { LayerScan(layer, text, spans, found).run(); });
+    layers.forEach([&](const ZunoEscapeLayer &layer) { LayerScan(layer, text, spans, found).run(); });
     return found;
 }
 
@@ -628,11 +654,11 @@ QStringList repeatedSecrets(const Found &found)
 
 // Hides, in every layer, every stretch that the secrets of `sets` cover.
 void hideEverywhere(
-    const QString &text, std::initializer_list<const ZunoSecretSet *> sets, std::vector<Span> &spans)
+    const Layers &layers, std::initializer_list<const ZunoSecretSet *> sets, std::vector<Span> &spans)
 {
     if (std::all_of(sets.begin(), sets.end(), [](const ZunoSecretSet *set) { return set->isEmpty(); }))
         return;
-    ZunoEscapeLayer::forEach(text, kMaxLayers, [&](const ZunoEscapeLayer &layer) {
+    layers.forEach([&](const ZunoEscapeLayer &layer) {
         for (const ZunoSecretSet *set : sets) {
             set->forEachCovered(layer.text, [&](qsizetype begin, qsizetype end) {
                 spans.push_back({ layer.begin(begin), layer.end(end - 1) });
@@ -719,7 +745,7 @@ bool looksSecret(QStringView value)
 QStringList secretsIn(const QString &text)
 {
     std::vector<Span> spans;
-    return repeatedSecrets(scanLayers(text, spans));
+    return repeatedSecrets(scanLayers(text, Layers(text, false), spans));
 }
 
 ZunoSecretSet heldSecrets(const QStringList &held)
@@ -740,8 +766,9 @@ QString redacted(const QString &text, const QStringList &held)
 QString redacted(const QString &text, const ZunoSecretSet &held)
 {
     std::vector<Span> spans;
-    const ZunoSecretSet found(repeatedSecrets(scanLayers(text, spans)));
-    hideEverywhere(text, { &held, &found }, spans);
+    const Layers layers(text, true);
+    const ZunoSecretSet found(repeatedSecrets(scanLayers(text, layers, spans)));
+    hideEverywhere(layers, { &held, &found }, spans);
     return applied(text, spans);
 }
 
