@@ -219,6 +219,8 @@ std::vector<ExactRow> exactRows()
         { "the second cookie of a header", "Cookie: lang=en; prefs=Zq9cookie7\r\nAccept: */*",
             "Cookie: [REDACTED]\r\nAccept: */*" },
         { "a session", R"({"session":"Zq9sess1on","n":1})", R"({"session":"[REDACTED]","n":1})" },
+        { "a session as a word of its own", R"({"user_session":"Zq9us3r"} captureSession: 3 frames)",
+            R"({"user_session":"[REDACTED]"} captureSession: 3 frames)" },
         { "a sid", "sid=Zq9s1d&page=2", "sid=[REDACTED]&page=2" },
         { "a secret key", "secret_key: Zq9k3y\nnext", "secret_key: [REDACTED]\nnext" },
         { "a passphrase", R"({"passphrase":"Zq9phrase"})", R"({"passphrase":"[REDACTED]"})" },
@@ -241,6 +243,8 @@ std::vector<ExactRow> exactRows()
             R"({"token":"[REDACTED]","retry_after":12345})" },
         { "a path through a folder named like a secret", "file=/home/u/token=1/x.json",
             "file=/home/u/token=1/x.json" },
+        { "a scope named like a secret", "Token::verify failed in AuthToken::refresh",
+            "Token::verify failed in AuthToken::refresh" },
         // Every layer finds an empty value: marked twice, it read as a value the next time.
         { "an empty value in a text with escapes", R"({"password":"","next":"https%3A%2F%2Fx"})",
             R"({"password":"[REDACTED]","next":"https%3A%2F%2Fx"})" },

@@ -22,8 +22,11 @@ constexpr qsizetype kMinFoundBudget = 64 * 1024;
 constexpr qsizetype kFoundBudgetPerTextCharacters = 4;
 
 constexpr std::array kSecretSuffixes { u"token", u"secret", u"password", u"passwd", u"passphrase", u"apikey",
-    u"privatekey", u"secretkey", u"accesskey", u"credentials", u"credential", u"session", u"sessionid",
-    u"sessid", u"auth" };
+    u"privatekey", u"secretkey", u"accesskey", u"credentials", u"credential", u"sessionid", u"sessid",
+    u"auth" };
+// A session as a word of its own ("session", "user_session"), not the end of a longer word
+// ("captureSession", a type's name), which is seldom a secret.
+constexpr QStringView kSessionWord = u"session";
 // A device code and a PKCE verifier are sign-in secrets; a user code is shown to the user on purpose.
 constexpr std::array kSecretNames { u"authorization", u"proxyauthorization", u"cookie", u"setcookie", u"pwd",
     u"sid", u"connectsid", u"devicecode", u"codeverifier" };
@@ -217,7 +220,9 @@ qsizetype separatorAfter(const QString &s, qsizetype end, qsizetype &quoteAt, qs
     if (p >= s.size())
         return -1;
     if (s[p] == u':') {
-        if (p + 2 < s.size() && s[p + 1] == u'/' && s[p + 2] == u'/')
+        // Nor is a scope's "::" ("ZunoHttpSession::send").
+        if ((p + 2 < s.size() && s[p + 1] == u'/' && s[p + 2] == u'/')
+            || (p + 1 < s.size() && s[p + 1] == u':'))
             return -1;
         separatorEnd = p + 1;
         return p;
@@ -718,6 +723,11 @@ bool isSecretName(QStringView name)
         return false;
     if (endsWithOneOf(folded, kSecretSuffixes))
         return true;
+    if (name.endsWith(kSessionWord, Qt::CaseInsensitive)) {
+        const qsizetype before = name.size() - kSessionWord.size() - 1;
+        if (before < 0 || !name[before].isLetterOrNumber())
+            return true;
+    }
     if (std::any_of(kSecretParts.begin(), kSecretParts.end(),
             [&](const char16_t *part) { return folded.contains(QStringView(part)); }))
         return true;

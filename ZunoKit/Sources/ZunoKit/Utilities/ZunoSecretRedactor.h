@@ -30,10 +30,11 @@ inline constexpr qsizetype kShortestRepeatedSecret = 4;
 
 // Whether a key names a secret: letter case, "_", "-", "." and spaces aside, a name ending in "token",
 // "secret", "password", "passwd", "passphrase", "apikey", "privatekey", "secretkey", "accesskey",
-// "credential(s)", "session", "sessionid", "sessid" or "auth" (not "oauth"), one holding "csrf" or
-// "xsrf", or one of "authorization", "proxyauthorization", "cookie", "setcookie", "pwd", "sid",
-// "connectsid", "devicecode", "codeverifier" ("access_token", "client_secret", "x-api-key", "api.key",
-// "Set-Cookie", "PHPSESSID"). "token_type", "max_tokens" and "user_code" do not.
+// "credential(s)", "sessionid", "sessid" or "auth" (not "oauth"), or in the word "session"
+// ("user_session", not "captureSession"), one holding "csrf" or "xsrf", or one of "authorization",
+// "proxyauthorization", "cookie", "setcookie", "pwd", "sid", "connectsid", "devicecode", "codeverifier"
+// ("access_token", "client_secret", "x-api-key", "api.key", "Set-Cookie", "PHPSESSID"). "token_type",
+// "max_tokens" and "user_code" do not.
 bool isSecretName(QStringView name);
 
 // Whether a value found under a secret's name is worth hiding wherever else it appears: at least
