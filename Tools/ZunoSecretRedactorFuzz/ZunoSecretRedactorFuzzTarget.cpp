@@ -154,13 +154,15 @@ struct Planted {
 };
 
 // Names the common scrubbers hide, each where a shape of its own puts it.
-constexpr const char *kExactNames[] = { "access_token", "password", "api_key", "session", "sessionid", "sid",
-    "secret_key", "passphrase", "credential", "auth", "csrftoken", "_csrf", "PHPSESSID", "client_secret" };
+constexpr const char *kExactNames[]
+    = { "access_token", "password", "api_key", "session", "sessionid", "sid", "secret_key", "passphrase",
+          "credential", "auth", "csrftoken", "_csrf", "PHPSESSID", "client_secret", "user_session" };
 // Words that hold no secret and must pass unchanged.
 constexpr const char *kProse[] = { "Invalid token: signature expired; check the signature", "none of them",
     "retry 1234 times", "file=/home/u/token=1/x.json",
     "WWW-Authenticate: Bearer resource_metadata=\"https://x.example/.well-known/oauth-protected-resource\"",
-    "Bearer and Basic schemes", "sent Bearer abcdefg", "a null value" };
+    "Bearer and Basic schemes", "sent Bearer abcdefg", "a null value", "Token::verify failed",
+    "captureSession: 3 frames" };
 constexpr std::size_t kExactShapes = 10;
 
 // A secret with a digit in it: a word of letters alone may be a word of prose, which is not looked for
