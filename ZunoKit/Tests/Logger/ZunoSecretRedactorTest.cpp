@@ -179,7 +179,6 @@ struct ExactRow {
     QString text;
     // The text as shown: each secret replaced by the mark, nothing else changed.
     QString shown;
-    QStringList held = {};
 };
 
 // `count` secrets under their names ("k0_token=Zq…0; "), and the same redacted.
@@ -259,9 +258,9 @@ TEST(ZunoSecretRedactor, HidesEachShapeAndNothingElse)
 {
     for (const ExactRow &row : exactRows()) {
         SCOPED_TRACE(row.name);
-        const QString shown = ZunoSecretRedactor::redacted(row.text, row.held);
+        const QString shown = ZunoSecretRedactor::redacted(row.text);
         EXPECT_EQ(shown, row.shown);
-        EXPECT_EQ(ZunoSecretRedactor::redacted(shown, row.held), shown);
+        EXPECT_EQ(ZunoSecretRedactor::redacted(shown), shown);
     }
     // A body cut inside, which the gate of error bodies redacts as text.
     EXPECT_EQ(ZunoHttpErrorBody::readableText(R"({"api\u005fkey":"Zq9ab\"cdEFGH12", "n": [1)"),
