@@ -1,8 +1,13 @@
 // Runs the redactor's fuzz target without libFuzzer: over files or folders (a corpus, crash files), and
-// over inputs drawn from a seeded generator, so a plain build can run the same checks.
+// over inputs drawn from a seeded generator, so a plain build can run the same checks; and checks the
+// time the redactor takes on its costliest texts.
 #include "ZunoFuzzReplay.h"
+#include "ZunoRedactorHostileTexts.h"
+#include "ZunoSecretRedactor.h"
 #include "ZunoSecretRedactorFuzzTarget.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,20 +15,56 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// The best of three runs on each costly text against its budget: a redactor that goes back over the
+// text per secret or per layer takes seconds on them.
+int checkTime()
+{
+    int over = 0;
+    for (const ZunoRedactorHostileText &hostile : zunoRedactorHostileTexts()) {
+        double best = 0;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            const QString shown = ZunoSecretRedactor::redacted(hostile.text);
+            const double ms
+                = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            best = run == 0 ? ms : std::min(best, ms);
+            if (shown.isEmpty())
+                ++over;
+        }
+        const bool fits = best <= hostile.budgetMs;
+        over += fits ? 0 : 1;
+        std::printf("%-48s %9.2f ms (budget %.0f ms)%s\n", hostile.name, best, hostile.budgetMs,
+            fits ? "" : "  OVER");
+    }
+    return over == 0 ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     const char *usage = "usage: ZunoSecretRedactorFuzzReplay [--runs N] [--seed S] [FILE|FOLDER...]\n"
+                        "       ZunoSecretRedactorFuzzReplay --time [--runs N] ...\n"
                         "  plants a secret as each input chooses and checks that the redactor hides it;\n"
                         "  --runs N draws N inputs from a generator seeded with S (default 1) as well.\n"
-                        "  Exit status 1 when a secret was kept (each such case is printed).\n";
-    if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage, { "--runs=", "--seed=" }))
+                        "  Exit status 1 when a secret was kept (each such case is printed).\n"
+                        "  --time redacts the costliest texts known and exits 1 when one takes longer\n"
+                        "  than its budget (50 ms for 64 KB, 1 s for 2 MB; the best of three runs).\n";
+    if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage, { "--runs=", "--seed=", "--time" }))
         return *exitCode;
     unsigned long runs = 0;
     unsigned long seed = 1;
     std::size_t count = 0;
     std::size_t kept = 0;
+    bool time = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word(argv[i]);
+        if (word == "--time") {
+            time = true;
+            continue;
+        }
         if ((word == "--runs" || word == "--seed") && i + 1 < argc) {
             char *end = nullptr;
             const unsigned long number = std::strtoul(argv[++i], &end, 10);
@@ -48,6 +89,8 @@ int main(int argc, char **argv)
         kept += zunoSecretRedactorFuzzOne(input.data(), input.size(), false) ? 0 : 1;
         ++count;
     }
-    std::printf("checked %zu inputs, secret kept in %zu\n", count, kept);
-    return kept == 0 ? 0 : 1;
+    if (count > 0 || !time)
+        std::printf("checked %zu inputs, secret kept in %zu\n", count, kept);
+    const int timeCode = time ? checkTime() : 0;
+    return kept == 0 ? timeCode : 1;
 }

@@ -1,12 +1,16 @@
-// libFuzzer entry point for the secret redactor: the input chooses a secret's name (spelled in any
-// letter case, with "-", "_" or "." swapped), the shape it stands in (JSON, single quotes, a form, a
-// header, a query, an array or object value, a scheme), JSON escapes in the name, a cut after the
-// value, up to three wrappings (escaped into a JSON string, or percent-encoded into a query), noise
-// around it, the value said again, and whether the caller holds it. The redacted text, read at every
-// depth of its escaping, must not hold the secret, and redacting it again must leave it as it is; a
-// failure prints the text and aborts.
+// libFuzzer entry point for the secret redactor. The input's first byte chooses one of two checks.
+// Loose: the input chooses a secret's name (spelled in any letter case, with "-", "_" or "." swapped),
+// the shape it stands in (JSON, single quotes, a form, a header, a query, an array or object value, a
+// scheme), JSON escapes in the name, a cut after the value, up to three wrappings (escaped into a JSON
+// string, or percent-encoded into a query), noise around it, the value said again, and whether the
+// caller holds it; the redacted text, read at every depth of its escaping, must not hold the secret.
+// Exact: a secret in one of the shapes below, among words that hold none (prose that names a token, a
+// path through a folder named like one, a challenge's scheme), and maybe after 40 other secrets; the
+// redacted text must be the text with each secret replaced by the mark, and nothing else changed. In
+// both, redacting again must leave the text as it is; a failure prints the text and aborts.
 #include "ZunoSecretRedactorFuzzTarget.h"
 
+#include "ZunoRedactorHostileTexts.h"
 #include "ZunoSecretRedactor.h"
 
 #include <QUrl>
@@ -96,17 +100,6 @@ QString shaped(std::size_t shape, const QString &n, const QString &v)
 }
 constexpr std::size_t kShapes = 12;
 
-QString jsonEscaped(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\')
-            out += u'\\';
-        out += c;
-    }
-    return out;
-}
-
 QString noise(Bytes &bytes)
 {
     QString text;
@@ -143,11 +136,164 @@ QString unescapedOnce(const QString &text)
     return QUrl::fromPercentEncoding(out.toUtf8());
 }
 
+// A text built of plain words and secrets, and the same text as the redactor should show it.
+struct Planted {
+    QString text;
+    QString expected;
+
+    void plain(const QString &words)
+    {
+        text += words;
+        expected += words;
+    }
+    void secret(const QString &spelling)
+    {
+        text += spelling;
+        expected += QLatin1String(ZunoSecretRedactor::kRedacted);
+    }
+};
+
+// Names the common scrubbers hide, each where a shape of its own puts it.
+constexpr const char *kExactNames[]
+    = { "access_token", "password", "api_key", "session", "sessionid", "sid", "secret_key", "passphrase",
+          "credential", "auth", "csrftoken", "_csrf", "PHPSESSID", "client_secret", "user_session" };
+// Words that hold no secret and must pass unchanged.
+constexpr const char *kProse[] = { "Invalid token: signature expired; check the signature", "none of them",
+    "retry 1234 times", "file=/home/u/token=1/x.json",
+    "WWW-Authenticate: Bearer resource_metadata=\"https://x.example/.well-known/oauth-protected-resource\"",
+    "Bearer and Basic schemes", "sent Bearer abcdefg", "a null value", "Token::verify failed",
+    "captureSession: 3 frames" };
+constexpr std::size_t kExactShapes = 10;
+
+// A secret with a digit in it: a word of letters alone may be a word of prose, which is not looked for
+// elsewhere.
+QString randomValue(Bytes &bytes, std::size_t least, std::size_t spread)
+{
+    QString value = QStringLiteral("Zq9");
+    for (std::size_t length = least + bytes.pick(spread); length > 0; --length)
+        value += QLatin1Char(kValueCharacters[bytes.pick(sizeof kValueCharacters - 1)]);
+    return value;
+}
+
+// `value` in shape `shape` under `name`; the value as the text says it again, decoded.
+QString plantShape(Planted &p, Bytes &bytes, std::size_t shape, const QString &name, const QString &value)
+{
+    switch (shape) {
+    case 0:
+        p.plain(QLatin1String("{\"") + name + QLatin1String("\":\""));
+        p.secret(value);
+        p.plain(QLatin1String("\",\"n\":1}"));
+        return value;
+    case 1:
+        p.plain(QLatin1String("a=1&") + name + u'=');
+        p.secret(value);
+        p.plain(QLatin1String("&b=2"));
+        return value;
+    case 2:
+        p.plain(name + QLatin1String(": "));
+        p.secret(value);
+        p.plain(QLatin1String("\r\nAccept: */*"));
+        return value;
+    case 3:
+        p.plain(u'<' + name + u'>');
+        p.secret(value);
+        p.plain(QLatin1String("</") + name + QLatin1String("><user>bob</user>"));
+        return value;
+    case 4:
+        p.plain(QLatin1String("{&quot;") + name + QLatin1String("&quot;:&quot;"));
+        p.secret(value);
+        p.plain(QLatin1String("&quot;,&quot;n&quot;:1}"));
+        return value;
+    case 5: {
+        // The name readable only decoded, the value holding an escaped quote.
+        const QString half = randomValue(bytes, 4, 8);
+        p.plain(QLatin1String("{\"") + escapedName(bytes, name).replace(u'_', QLatin1String("\\u005f"))
+            + QLatin1String("\":\""));
+        p.secret(value + QLatin1String("\\\"") + half);
+        p.plain(QLatin1String("\"}"));
+        return value + u'"' + half;
+    }
+    case 6: {
+        // A form's value percent-encoded, with spaces.
+        const QString second = randomValue(bytes, 4, 8);
+        p.plain(name + u'=');
+        p.secret(value + QLatin1String("%20") + second);
+        p.plain(QLatin1String("&next=1"));
+        return value + u' ' + second;
+    }
+    case 7: {
+        const QString first = randomValue(bytes, 4, 4);
+        p.plain(QLatin1String("Cookie: "));
+        p.secret(QLatin1String("lang=") + first + QLatin1String("; prefs=") + value);
+        p.plain(QLatin1String("\r\nAccept: */*"));
+        return value;
+    }
+    case 8:
+        p.plain(name + QLatin1String(": Bearer "));
+        p.secret(value);
+        p.plain(QLatin1String("\r\n"));
+        return value;
+    default:
+        p.plain(QLatin1String("{\"") + name + QLatin1String("\":\"Bearer "));
+        p.secret(value);
+        p.plain(QLatin1String("\"}"));
+        return value;
+    }
+}
+
+bool report(bool quiet, const char *what, const QString &text, const QString &shown, const QString &other)
+{
+    if (!quiet)
+        std::fprintf(stderr, "%s\n  text:  %s\n  shown: %s\n  %s\n", what, qPrintable(text),
+            qPrintable(shown), qPrintable(other));
+    return false;
+}
+
+bool exactOne(Bytes &bytes, bool quiet)
+{
+    Planted p;
+    p.plain(QLatin1String(kProse[bytes.pick(std::size(kProse))]) + QLatin1String(" | "));
+    // Many secrets before the one planted: none is left out for their number.
+    if (bytes.chance(4)) {
+        for (int i = 0; i < 40; ++i) {
+            p.plain(QStringLiteral("k%1_token=").arg(i));
+            p.secret(randomValue(bytes, 8, 8));
+            p.plain(QLatin1String("; "));
+        }
+    }
+    const QString name = QString::fromLatin1(kExactNames[bytes.pick(std::size(kExactNames))]);
+    // Now and then a long one, as a signed token is.
+    const QString value = bytes.chance(8) ? randomValue(bytes, 1100, 200) : randomValue(bytes, 8, 17);
+    QStringList held;
+    if (bytes.chance(4)) {
+        held.append(value);
+        p.secret(value);
+        p.plain(QLatin1String(" "));
+    }
+    const QString again = plantShape(p, bytes, bytes.pick(kExactShapes), name, value);
+    p.plain(QLatin1String(" | ") + QLatin1String(kProse[bytes.pick(std::size(kProse))]));
+    if (bytes.chance(2)) {
+        p.plain(QLatin1String(" said again: "));
+        p.secret(again);
+        p.plain(QLatin1String(" end"));
+    }
+    const QString shown = ZunoSecretRedactor::redacted(p.text, held);
+    if (shown != p.expected)
+        return report(quiet, "not hidden exactly", p.text, shown, QLatin1String("wanted: ") + p.expected);
+    const QString twice = ZunoSecretRedactor::redacted(shown, held);
+    if (twice != shown)
+        return report(
+            quiet, "redacting twice changes the text", p.text, shown, QLatin1String("twice: ") + twice);
+    return true;
+}
+
 } // namespace
 
 bool zunoSecretRedactorFuzzOne(const std::uint8_t *data, std::size_t size, bool quiet)
 {
     Bytes bytes(data, size);
+    if (bytes.chance(2))
+        return exactOne(bytes, quiet);
     const QString name = styledName(bytes, QString::fromLatin1(kNames[bytes.pick(std::size(kNames))]));
     QString value = QStringLiteral("Zq");
     for (std::size_t length = 8 + bytes.pick(17); length > 0; --length)
@@ -159,7 +305,7 @@ bool zunoSecretRedactorFuzzOne(const std::uint8_t *data, std::size_t size, bool 
         payload.truncate(payload.indexOf(value) + value.size());
     for (std::size_t wraps = bytes.pick(4); wraps > 0; --wraps) {
         if (bytes.chance(2))
-            payload = QLatin1String("{\"detail\":\"") + jsonEscaped(payload) + QLatin1String("\"}");
+            payload = QLatin1String("{\"detail\":\"") + zunoJsonEscaped(payload) + QLatin1String("\"}");
         else
             payload = QLatin1String("next=") + QString::fromLatin1(QUrl::toPercentEncoding(payload));
     }

@@ -92,6 +92,14 @@ TEST_F(ZunoAgentChatTurnTest, OllamaRefusingToolsIsAskedOnceMoreWithoutThem)
     EXPECT_EQ(server.requests().size(), 5u);
 }
 
+// A refusal may repeat the key the turn sent, which no rule of the redactor knows for a secret.
+TEST_F(ZunoAgentChatTurnTest, ARefusalHidesTheKeyItWasSent)
+{
+    script({ Reply::text(401, R"({"error":{"message":"Incorrect API key provided: Zq9agentKey12"}})") });
+    EXPECT_EQ(failureOf<ZunoAIClientError>([&] { run("go", 8, QStringLiteral("Zq9agentKey12")); }),
+        ZunoAIClientError::httpError(401, QStringLiteral("Incorrect API key provided: [REDACTED]")));
+}
+
 TEST_F(ZunoAgentChatTurnTest, ReplyShapes)
 {
     struct Case {

@@ -288,6 +288,9 @@ TEST(ZunoAgentChatEngineStatics, Summaries)
         { { { "apiToken", V::string("abc") } }, QStringLiteral("search(apiToken=••••)") },
         { { { "Password", V::string("p") }, { "user", V::null() } },
             QStringLiteral("search(Password=••••, user=…)") },
+        // The names every log line and error text hides are masked here too.
+        { { { "api_key", V::string("Zq9key") }, { "session", V::string("Zq9session") } },
+            QStringLiteral("search(api_key=••••, session=••••)") },
         { { { "q", V::string(QString(40, u'x')) } },
             QStringLiteral("search(q=") + QString(36, u'x') + QStringLiteral("…)") },
         { { { "q", V::string(repeated(kFamily, 36)) } },

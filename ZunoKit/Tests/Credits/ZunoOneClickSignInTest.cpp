@@ -305,7 +305,7 @@ TEST_F(ZunoOneClickSignInTest, CallbacksThatEndTheSignIn)
 {
     struct Case {
         const char *name;
-        QByteArray query; // "STATE" stands for the right state item
+        QByteArray query; // "STATE" stands for the right state item, "THE_STATE" for its value
         QByteArray pageText;
         QString error;
     };
@@ -333,6 +333,11 @@ TEST_F(ZunoOneClickSignInTest, CallbacksThatEndTheSignIn)
             "253Faccess_token%253DSECRET-3&STATE",
             "see redirect_uri=",
             QStringLiteral("see redirect_uri=https%3A%2F%2Fx%2Fcb%3Faccess_token%3D[REDACTED]") },
+        // Words that repeat the callback's own code and state, which only the callback knows for secrets.
+        { "declined with words repeating the code and the state",
+            "error=access_denied&error_description=code+Zq9callbackCode1+for+THE_STATE&code=Zq9callbackCode1&"
+            "STATE",
+            "code [REDACTED] for [REDACTED]", QStringLiteral("code [REDACTED] for [REDACTED]") },
         { "a wrong state", "code=c&state=someone-else", "Connection verification failed", mismatch },
         { "no state", "code=c", "Security state mismatch.", mismatch },
         { "a blank state", "code=c&state=%20%20", "Connection verification failed", mismatch },
@@ -342,6 +347,7 @@ TEST_F(ZunoOneClickSignInTest, CallbacksThatEndTheSignIn)
         RunningSignIn signIn(manager, 60);
         ASSERT_NE(signIn.port, 0) << c.name;
         QByteArray query = c.query;
+        query.replace("THE_STATE", signIn.state.toUtf8());
         query.replace("STATE", signIn.stateItem());
         const QByteArray page = signIn.callback(query);
         EXPECT_TRUE(page.startsWith("HTTP/1.1 400 Bad Request\r\n")) << c.name;

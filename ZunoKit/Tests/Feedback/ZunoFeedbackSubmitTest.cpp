@@ -309,6 +309,19 @@ TEST(ZunoFeedbackSubmit, RepliesBecomeReceiptsOrErrors)
     }
 }
 
+// The server's words may repeat what the form sent: a secret the user wrote in the message stays hidden.
+TEST(ZunoFeedbackSubmit, ARejectionHidesTheSecretsTheFormSent)
+{
+    ZunoFakeHttpServer server;
+    server.route(
+        "POST", "/api/v1/feedback", Reply::text(500, R"({"message":"refused Zq9feedbackKey1 as spam"})"));
+    Submission submission;
+    submission.baseURL = QString::fromLatin1(server.url(""));
+    submission.message = QStringLiteral("The upload fails with api_key=Zq9feedbackKey1 set");
+    EXPECT_EQ(
+        failure(submission), ZunoFeedbackError::serverRejected(QStringLiteral("refused [REDACTED] as spam")));
+}
+
 TEST(ZunoFeedbackSubmit, TransportFailuresNameTheServerContacted)
 {
     const auto networkFailure = [](const Submission &submission) {

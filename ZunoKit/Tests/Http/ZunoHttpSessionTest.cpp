@@ -526,6 +526,10 @@ TEST(ZunoHttpSession, CredentialedAndNonGetRequestsDoNotFollowRedirects)
         { "api-key", "secret" },
         { "X-Auth-Token", "secret" },
         { "X-Client-Secret", "secret" },
+        // Names the redactor takes for secrets.
+        { "X-Passwd", "secret" },
+        { "X-Passphrase", "secret" },
+        { "X-CSRF-Guard", "secret" },
     };
     for (const auto &[name, value] : secrets) {
         ZunoHttpRequest credentialed = requestTo(server.url("/moved"));

@@ -172,6 +172,101 @@ TEST(ZunoSecretRedactor, HidesAPlantedSecretWhereverItStands)
     }
 }
 
+namespace {
+
+struct ExactRow {
+    const char *name;
+    QString text;
+    // The text as shown: each secret replaced by the mark, nothing else changed.
+    QString shown;
+};
+
+// `count` secrets under their names ("k0_token=Zq…0; "), and the same redacted.
+std::pair<QString, QString> manySecrets(int count)
+{
+    QString text;
+    QString shown;
+    for (int i = 0; i < count; ++i) {
+        text += QStringLiteral("k%1_token=Zq%1secretValue; ").arg(i);
+        shown += QStringLiteral("k%1_token=[REDACTED]; ").arg(i);
+    }
+    return { text, shown };
+}
+
+std::vector<ExactRow> exactRows()
+{
+    // A signed token longer than a kilobyte.
+    const QString jwt = QStringLiteral("eyJhbGciOiJSUzI1NiJ9.") + QStringLiteral("Zq9xY").repeated(230)
+        + QStringLiteral(".c2lnbmF0dXJl");
+    const auto [many, manyShown] = manySecrets(40);
+    std::vector<ExactRow> rows = {
+        // Partly hidden before.
+        { "a form's percent-encoded value said again decoded",
+            "password=correct%20horse%20battery&next=1 then correct horse battery again",
+            "password=[REDACTED]&next=1 then [REDACTED] again" },
+        { "a name readable only decoded before a value with an escaped quote",
+            R"({"api\u005fkey":"Zq9ab\"cdEFGH12","n":1})", R"({"api\u005fkey":"[REDACTED]","n":1})" },
+        { "a token longer than a kilobyte said again", "id_token=" + jwt + " echoed " + jwt + " end",
+            "id_token=[REDACTED] echoed [REDACTED] end" },
+        { "a secret after forty others said again", many + "Zq39secretValue again",
+            manyShown + "[REDACTED] again" },
+        // Not hidden at all before.
+        { "an XML element", "<login><user>bob</user><password>Zq9hunter2</password></login>",
+            "<login><user>bob</user><password>[REDACTED]</password></login>" },
+        { "HTML-escaped JSON", "{&quot;access_token&quot;:&quot;Zq9tok3n&quot;,&quot;n&quot;:1}",
+            "{&quot;access_token&quot;:&quot;[REDACTED]&quot;,&quot;n&quot;:1}" },
+        { "the second cookie of a header", "Cookie: lang=en; prefs=Zq9cookie7\r\nAccept: */*",
+            "Cookie: [REDACTED]\r\nAccept: */*" },
+        { "a session", R"({"session":"Zq9sess1on","n":1})", R"({"session":"[REDACTED]","n":1})" },
+        { "a session as a word of its own", R"({"user_session":"Zq9us3r"} captureSession: 3 frames)",
+            R"({"user_session":"[REDACTED]"} captureSession: 3 frames)" },
+        { "a sid", "sid=Zq9s1d&page=2", "sid=[REDACTED]&page=2" },
+        { "a secret key", "secret_key: Zq9k3y\nnext", "secret_key: [REDACTED]\nnext" },
+        { "a passphrase", R"({"passphrase":"Zq9phrase"})", R"({"passphrase":"[REDACTED]"})" },
+        { "a credential", "credential=Zq9cred&x=1", "credential=[REDACTED]&x=1" },
+        { "an auth value", R"({"auth":"Zq9auth1"})", R"({"auth":"[REDACTED]"})" },
+        { "an anti-forgery value", "_csrf=Zq9csrf1&x=1", "_csrf=[REDACTED]&x=1" },
+        { "a session cookie's name", "PHPSESSID=Zq9php1; Path=/", "PHPSESSID=[REDACTED]; Path=/" },
+        // Hidden wrongly before.
+        { "prose about a token", "Invalid token: signature expired; check the signature",
+            "Invalid token: signature expired; check the signature" },
+        { "the scheme of a credential in a string",
+            R"({"authorization":"Bearer Zq9abcdefgh"} sent with the Bearer scheme)",
+            R"({"authorization":"Bearer [REDACTED]"} sent with the Bearer scheme)" },
+        { "a challenge's parameter",
+            R"(WWW-Authenticate: Bearer resource_metadata="https://x.example/.well-known/oauth")",
+            R"(WWW-Authenticate: Bearer resource_metadata="https://x.example/.well-known/oauth")" },
+        { "a password of none", R"({"password":"none"} and none left)",
+            R"({"password":"[REDACTED]"} and none left)" },
+        { "a short number under a secret's name", R"({"token":12345,"retry_after":12345})",
+            R"({"token":"[REDACTED]","retry_after":12345})" },
+        { "a path through a folder named like a secret", "file=/home/u/token=1/x.json",
+            "file=/home/u/token=1/x.json" },
+        { "a scope named like a secret", "Token::verify failed in AuthToken::refresh",
+            "Token::verify failed in AuthToken::refresh" },
+        // Every layer finds an empty value: marked twice, it read as a value the next time.
+        { "an empty value in a text with escapes", R"({"password":"","next":"https%3A%2F%2Fx"})",
+            R"({"password":"[REDACTED]","next":"https%3A%2F%2Fx"})" },
+    };
+    return rows;
+}
+
+} // namespace
+
+// Each shape a secret takes is hidden, and nothing else of the text changes.
+TEST(ZunoSecretRedactor, HidesEachShapeAndNothingElse)
+{
+    for (const ExactRow &row : exactRows()) {
+        SCOPED_TRACE(row.name);
+        const QString shown = ZunoSecretRedactor::redacted(row.text);
+        EXPECT_EQ(shown, row.shown);
+        EXPECT_EQ(ZunoSecretRedactor::redacted(shown), shown);
+    }
+    // A body cut inside, which the gate of error bodies redacts as text.
+    EXPECT_EQ(ZunoHttpErrorBody::readableText(R"({"api\u005fkey":"Zq9ab\"cdEFGH12", "n": [1)"),
+        QStringLiteral(R"({"api\u005fkey":"[REDACTED]", "n": [1)"));
+}
+
 // Texts built to make a careless scanner go back over them (unclosed nesting, runs of quotes, escapes and
 // scheme words) still end, with the secret after them hidden. A quadratic scan would not end within the
 // test's time limit here.

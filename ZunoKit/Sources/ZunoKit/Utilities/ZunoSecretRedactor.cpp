@@ -1,6 +1,10 @@
 #include "ZunoSecretRedactor.h"
 
+#include "ZunoEscapeLayer.h"
+#include "ZunoSecretSet.h"
+
 #include <QByteArray>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -11,183 +15,60 @@ namespace {
 
 // Each layer decodes one level of escaping; real texts need one or two.
 constexpr int kMaxLayers = 6;
-// How many distinct secrets are looked for elsewhere in a text, and the longest one: each search costs
-// a pass over every layer.
-constexpr qsizetype kMaxRepeatedSecrets = 32;
-constexpr qsizetype kLongestRepeatedSecret = 1024;
+// How many characters of values found in a text are looked for elsewhere in it, past those the caller
+// holds: a bound on the search's memory however many values a hostile text holds (each is still hidden
+// where it stands).
+constexpr qsizetype kMinFoundBudget = 64 * 1024;
+constexpr qsizetype kFoundBudgetPerTextCharacters = 4;
 
-constexpr std::array kSecretSuffixes { u"token", u"secret", u"password", u"passwd", u"apikey", u"privatekey",
-    u"credentials" };
+constexpr std::array kSecretSuffixes { u"token", u"secret", u"password", u"passwd", u"passphrase", u"apikey",
+    u"privatekey", u"secretkey", u"accesskey", u"credentials", u"credential", u"sessionid", u"sessid",
+    u"auth" };
+// A session as a word of its own ("session", "user_session"), not the end of a longer word
+// ("captureSession", a type's name), which is seldom a secret.
+constexpr QStringView kSessionWord = u"session";
 // A device code and a PKCE verifier are sign-in secrets; a user code is shown to the user on purpose.
 constexpr std::array kSecretNames { u"authorization", u"proxyauthorization", u"cookie", u"setcookie", u"pwd",
-    u"sessionid", u"devicecode", u"codeverifier" };
+    u"sid", u"connectsid", u"devicecode", u"codeverifier" };
+// Names that end like a secret's but name none.
+constexpr std::array kPlainNames { u"oauth" };
+// Anti-forgery tokens go by many names, all of them holding one of these.
+constexpr std::array kSecretParts { u"csrf", u"xsrf" };
+// Names whose values are often words a person chose, so a word of prose under them is still hidden.
+constexpr std::array kPhraseSuffixes { u"password", u"passwd", u"passphrase", u"pwd" };
 // Authorization schemes whose credential follows after a space.
 constexpr std::array kSchemes { u"bearer", u"basic", u"token", u"digest" };
 // Values that say nothing about a secret, so are never looked for elsewhere.
-constexpr std::array kPlainValues { u"null", u"true", u"false", u"[REDACTED]", u"[REDACTED_KEY]" };
+constexpr std::array kPlainValues { u"null", u"true", u"false", u"none", u"nil", u"undefined", u"empty" };
+// A value of letters only and shorter than this is a word, too common to look for elsewhere; a number
+// shorter than the second likewise.
+constexpr qsizetype kShortestWordSecret = 16;
+constexpr qsizetype kShortestNumberSecret = 10;
 
-// One reading of the source text: as written, or with one more level of escaping decoded. Every
-// character stands for a span of the source text (the whole escape it was decoded from).
-struct Layer {
-    QString text;
-    std::vector<qsizetype> from; // empty: the source text itself
-    std::vector<qsizetype> to;
-
-    qsizetype begin(qsizetype i) const { return from.empty() ? i : from[size_t(i)]; }
-    qsizetype end(qsizetype i) const { return to.empty() ? i + 1 : to[size_t(i)]; }
-};
-
-// A span of the source text and what replaces it.
+// A span of the source text and what replaces it: a mark, and the quotes a value is shown in (the one
+// after it closes a string cut inside its value).
 struct Span {
     qsizetype begin;
     qsizetype end;
-    QString replacement;
+    QString before = {};
+    QString after = {};
+    bool key = false;
 };
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
+// The values found in a text that look like secrets, within a budget of characters: a bound on the
+// search's memory however many values a hostile text holds (each is still hidden where it stands).
+struct Found {
+    QStringList values;
+    qsizetype budget = 0;
 
-bool hexAt(const QString &s, qsizetype at, int digits, uint &value)
-{
-    if (at + digits > s.size())
-        return false;
-    value = 0;
-    for (int i = 0; i < digits; ++i) {
-        const int digit = hexDigit(s[at + i]);
-        if (digit < 0)
-            return false;
-        value = value * 16 + uint(digit);
-    }
-    return true;
-}
-
-bool mayDecode(const QString &s)
-{
-    return s.contains(u'\\') || s.contains(u'%');
-}
-
-// `layer` with its JSON escapes (\uXXXX, \", \\, \/, \n …) and its percent-encoding (%XX, UTF-8 runs of
-// them) decoded; "+" stays, since a token may hold one. Whether anything was decoded.
-bool decodeInto(const Layer &layer, Layer &out)
-{
-    const QString &s = layer.text;
-    out.text.clear();
-    out.from.clear();
-    out.to.clear();
-    out.text.reserve(s.size());
-    out.from.reserve(size_t(s.size()));
-    out.to.reserve(size_t(s.size()));
-    bool changed = false;
-    const auto put = [&](QChar c, qsizetype first, qsizetype last) {
-        out.text += c;
-        out.from.push_back(layer.begin(first));
-        out.to.push_back(layer.end(last - 1));
-    };
-    for (qsizetype i = 0; i < s.size();) {
-        const QChar c = s[i];
-        uint value = 0;
-        if (c == u'\\' && i + 1 < s.size()) {
-            const char16_t e = s[i + 1].unicode();
-            if (e == u'u' && hexAt(s, i + 2, 4, value)) {
-                put(QChar(char16_t(value)), i, i + 6);
-                i += 6;
-                changed = true;
-                continue;
-            }
-            if (e == u'x' && hexAt(s, i + 2, 2, value)) {
-                put(QChar(char16_t(value)), i, i + 4);
-                i += 4;
-                changed = true;
-                continue;
-            }
-            char16_t plain = 0;
-            switch (e) {
-            case u'"':
-            case u'\\':
-            case u'/':
-            case u'\'':
-                plain = e;
-                break;
-            case u'n':
-                plain = u'\n';
-                break;
-            case u't':
-                plain = u'\t';
-                break;
-            case u'r':
-                plain = u'\r';
-                break;
-            case u'b':
-                plain = u'\b';
-                break;
-            case u'f':
-                plain = u'\f';
-                break;
-            default:
-                break;
-            }
-            if (plain) {
-                put(QChar(plain), i, i + 2);
-                i += 2;
-                changed = true;
-                continue;
-            }
-        } else if (c == u'%' && hexAt(s, i + 1, 2, value)) {
-            if (value < 0x80) {
-                put(QChar(char16_t(value)), i, i + 3);
-                i += 3;
-                changed = true;
-                continue;
-            }
-            const int needed = value >= 0xF0 && value < 0xF5 ? 4 : value >= 0xE0 ? 3 : value >= 0xC2 ? 2 : 0;
-            QByteArray bytes(1, char(value));
-            qsizetype next = i + 3;
-            uint more = 0;
-            while (bytes.size() < needed && next < s.size() && s[next] == u'%' && hexAt(s, next + 1, 2, more)
-                && (more & 0xC0) == 0x80) {
-                bytes += char(more);
-                next += 3;
-            }
-            if (needed > 0 && bytes.size() == needed) {
-                const QString decoded = QString::fromUtf8(bytes);
-                if (!decoded.contains(QChar::ReplacementCharacter)) {
-                    for (const QChar d : decoded)
-                        put(d, i, next);
-                    i = next;
-                    changed = true;
-                    continue;
-                }
-            }
+    void add(const QString &value)
+    {
+        if (value.size() <= budget && ZunoSecretRedactor::looksSecret(value)) {
+            values.append(value);
+            budget -= value.size();
         }
-        put(c, i, i + 1);
-        ++i;
     }
-    return changed;
-}
-
-// Calls `visit` with the source text and each decoded layer of it, in order.
-void forEachLayer(const QString &text, const std::function<void(const Layer &)> &visit)
-{
-    Layer current;
-    current.text = text;
-    visit(current);
-    Layer next;
-    for (int depth = 1; depth < kMaxLayers && mayDecode(current.text); ++depth) {
-        if (!decodeInto(current, next))
-            break;
-        std::swap(current, next);
-        visit(current);
-    }
-}
+};
 
 bool isNameCharacter(QChar c)
 {
@@ -211,7 +92,29 @@ bool isLiteral(QStringView word)
         if (word.compare(QStringView(plain), Qt::CaseInsensitive) == 0)
             return true;
     }
-    return false;
+    // A value that holds a mark was hidden already: looking for it again would only change the text.
+    return word.contains(QLatin1StringView("[REDACTED"));
+}
+
+// A name folded to lower-case letters and digits ("X-Api.Key" -> "xapikey"), or empty when it holds any
+// other character than "_", "-", "." and spaces.
+QString foldedName(QStringView name)
+{
+    QString folded;
+    folded.reserve(name.size());
+    for (const QChar c : name) {
+        if (c.isLetterOrNumber())
+            folded += c.toLower();
+        else if (c != u'_' && c != u'-' && c != u'.' && !c.isSpace())
+            return {};
+    }
+    return folded;
+}
+
+template <typename List> bool endsWithOneOf(const QString &folded, const List &suffixes)
+{
+    return std::any_of(std::begin(suffixes), std::end(suffixes),
+        [&](const char16_t *suffix) { return folded.endsWith(QStringView(suffix)); });
 }
 
 qsizetype skipSpaces(const QString &s, qsizetype at)
@@ -221,27 +124,41 @@ qsizetype skipSpaces(const QString &s, qsizetype at)
     return at;
 }
 
-// The index after the string whose quote is at `at`, or the end of a text cut inside it.
-qsizetype endOfString(const QString &s, qsizetype at)
+// Where a string whose quote is at `at` ends in `layer`: the index after its closing quote, or where a
+// text cut inside it ends. A string closes only at a quote of its own level: a deeper one was escaped
+// inside it, and a shallower one closes the string around it (so this one was cut).
+struct StringEnd {
+    qsizetype inner; // after the last character of the string's text
+    qsizetype end;
+    bool closed;
+};
+
+StringEnd endOfString(const ZunoEscapeLayer &layer, qsizetype at)
 {
+    const QString &s = layer.text;
     const QChar quote = s[at];
+    const int level = layer.level(at);
     for (qsizetype i = at + 1; i < s.size(); ++i) {
-        if (s[i] == u'\\')
+        if (s[i] == u'\\' && layer.level(i) == level) {
             ++i;
-        else if (s[i] == quote)
-            return i + 1;
+        } else if (isQuote(s[i]) && layer.level(i) < level) {
+            return { i, i, false };
+        } else if (s[i] == quote && layer.level(i) == level) {
+            return { i, i + 1, true };
+        }
     }
-    return s.size();
+    return { s.size(), s.size(), false };
 }
 
 // The index after the object or array that opens at `at`, or the end of a text cut inside it.
-qsizetype endOfNesting(const QString &s, qsizetype at)
+qsizetype endOfNesting(const ZunoEscapeLayer &layer, qsizetype at)
 {
+    const QString &s = layer.text;
     qsizetype depth = 0;
     for (qsizetype i = at; i < s.size();) {
         const QChar c = s[i];
         if (c == u'"') {
-            i = endOfString(s, i);
+            i = std::max(endOfString(layer, i).end, i + 1);
             continue;
         }
         if (c == u'{' || c == u'[')
@@ -280,6 +197,17 @@ qsizetype markAt(const QString &s, qsizetype at)
     return 0;
 }
 
+// The authorization scheme word ("Bearer") that starts `word`, or an empty view.
+QStringView schemeOf(QStringView word)
+{
+    for (const char16_t *scheme : kSchemes) {
+        const QStringView name(scheme);
+        if (word.size() == name.size() && word.compare(name, Qt::CaseInsensitive) == 0)
+            return word;
+    }
+    return {};
+}
+
 // Where the separator after a name that ends at `end` is (an optional closing quote, spaces, then ":",
 // "=" or "=>"), or -1. A URL's "://" is no separator.
 qsizetype separatorAfter(const QString &s, qsizetype end, qsizetype &quoteAt, qsizetype &separatorEnd)
@@ -292,7 +220,9 @@ qsizetype separatorAfter(const QString &s, qsizetype end, qsizetype &quoteAt, qs
     if (p >= s.size())
         return -1;
     if (s[p] == u':') {
-        if (p + 2 < s.size() && s[p + 1] == u'/' && s[p + 2] == u'/')
+        // Nor is a scope's "::" ("ZunoHttpSession::send").
+        if ((p + 2 < s.size() && s[p + 1] == u'/' && s[p + 2] == u'/')
+            || (p + 1 < s.size() && s[p + 1] == u':'))
             return -1;
         separatorEnd = p + 1;
         return p;
@@ -315,7 +245,7 @@ bool isSecretNameFollowedBySeparator(const QString &s, qsizetype start, qsizetyp
 // Finds every secret of one layer: the spans that hide it (in the source text) and its texts.
 class LayerScan {
 public:
-    LayerScan(const Layer &layer, const QString &source, std::vector<Span> &spans, QStringList &found)
+    LayerScan(const ZunoEscapeLayer &layer, const QString &source, std::vector<Span> &spans, Found &found)
         : m_layer(layer)
         , m_s(layer.text)
         , m_source(source)
@@ -327,20 +257,28 @@ public:
     void run()
     {
         scanNames();
+        scanElements();
         scanBearer();
         scanKeys(u"sk-", 10);
         scanKeys(u"AIza", 16);
     }
 
 private:
-    void hide(qsizetype begin, qsizetype end, const QString &replacement)
+    void hide(qsizetype begin, qsizetype end, const QString &before = {}, const QString &after = {},
+        bool key = false)
     {
+        // A mark, in quotes or not, is a secret hidden already: it stays as it is shown.
+        QStringView text = QStringView(m_s).sliced(begin, end - begin);
+        while (!text.isEmpty() && isQuote(text.front()) && isQuote(text.back()) && text.size() > 1)
+            text = text.sliced(1, text.size() - 2);
+        if (!text.isEmpty() && markAt(m_s, begin + (end - begin - text.size()) / 2) == text.size())
+            return;
         if (end > begin) {
-            m_spans.push_back({ m_layer.begin(begin), m_layer.end(end - 1), replacement });
+            m_spans.push_back({ m_layer.begin(begin), m_layer.end(end - 1), before, after, key });
         } else {
             // An empty value gets the mark too, as a value the JSON reader replaced would.
             const qsizetype at = begin < m_s.size() ? m_layer.begin(begin) : m_source.size();
-            m_spans.push_back({ at, at, replacement });
+            m_spans.push_back({ at, at, before, after, key });
         }
     }
 
@@ -351,12 +289,8 @@ private:
             ++begin;
         while (end > begin && m_s[end - 1].isSpace())
             --end;
-        if (end - begin >= ZunoSecretRedactor::kShortestRepeatedSecret) {
-            const QString text = m_s.sliced(begin, end - begin);
-            // A mark, or a mark cut at its bracket, is nothing to look for.
-            if (!isLiteral(text) && !text.startsWith(QLatin1String("[REDACTED")))
-                m_found.append(text);
-        }
+        if (end > begin)
+            m_found.add(m_s.sliced(begin, end - begin));
     }
 
     // How the character at `at` of this layer is written in the source text.
@@ -381,15 +315,16 @@ private:
         for (qsizetype i = begin; i < end;) {
             const QChar c = m_s[i];
             if (c == u'"') {
-                const qsizetype close = std::min(endOfString(m_s, i), end);
-                const qsizetype inner = close > i + 1 && m_s[close - 1] == u'"' ? close - 1 : close;
+                const StringEnd string = endOfString(m_layer, i);
+                const qsizetype close = std::max(std::min(string.end, end), i + 1);
+                const qsizetype inner = std::min(string.inner, close);
                 const qsizetype after = skipSpaces(m_s, close);
                 // A key is no secret; but a string cut short and closed by a stray quote before a colon
                 // is no key, and shows it by its spaces.
                 const bool key = after < end && m_s[after] == u':'
                     && std::none_of(
                         m_s.begin() + i + 1, m_s.begin() + inner, [](QChar k) { return k.isSpace(); });
-                if (!key)
+                if (!key && inner > i + 1)
                     keepString(i + 1, inner);
                 i = close;
             } else if (isNameCharacter(c)) {
@@ -404,58 +339,109 @@ private:
         }
     }
 
+    // "Bearer <credential>" from `at` to `end`: the scheme's word stays and its credential goes. The
+    // index after the credential, or -1 when no scheme starts there.
+    qsizetype hideCredential(qsizetype at, qsizetype end)
+    {
+        const qsizetype wordEnd = std::min(endOfWord(m_s, at), end);
+        if (schemeOf(QStringView(m_s).sliced(at, wordEnd - at)).isEmpty())
+            return -1;
+        qsizetype next = wordEnd;
+        while (next < end && (m_s[next] == u' ' || m_s[next] == u'\t'))
+            ++next;
+        if (next == wordEnd || next >= end || endsBareValue(m_s[next]))
+            return -1;
+        if (const qsizetype mark = markAt(m_s, next))
+            return next + mark;
+        const qsizetype credentialEnd = std::min(endOfWord(m_s, next), end);
+        hide(next, credentialEnd);
+        keep(next, credentialEnd);
+        return credentialEnd;
+    }
+
+    // Whether the bare word from `at` to `end`, after a name written as a heading ("Invalid token:
+    // signature expired"), is a word of the sentence rather than a value: lower-case letters only, with
+    // more words after it. A name of a password takes any word.
+    bool isProse(const QString &folded, qsizetype separator, qsizetype at, qsizetype end) const
+    {
+        if (m_s[separator] != u':' || at == separator + 1 || endsWithOneOf(folded, kPhraseSuffixes))
+            return false;
+        for (qsizetype i = at; i < end; ++i) {
+            if (!m_s[i].isLower())
+                return false;
+        }
+        return end + 1 < m_s.size() && m_s[end] == u' ' && m_s[end + 1].isLetter();
+    }
+
+    // A cookie header's value runs on through the cookies after the first ("a=1; b=2"); each cookie's
+    // value is a secret of its own, said elsewhere without its name.
+    qsizetype endOfCookies(qsizetype at, qsizetype end)
+    {
+        const auto keepValue = [this](qsizetype pair, qsizetype pairEnd) {
+            const qsizetype equals = QStringView(m_s).sliced(pair, pairEnd - pair).indexOf(u'=');
+            if (equals >= 0)
+                keep(pair + equals + 1, pairEnd);
+        };
+        keepValue(at, end);
+        while (end < m_s.size() && m_s[end] == u';') {
+            qsizetype name = end + 1;
+            while (name < m_s.size() && m_s[name] == u' ')
+                ++name;
+            qsizetype nameEnd = name;
+            while (nameEnd < m_s.size() && isNameCharacter(m_s[nameEnd]))
+                ++nameEnd;
+            if (nameEnd == name || nameEnd >= m_s.size() || m_s[nameEnd] != u'=')
+                break;
+            end = endOfWord(m_s, nameEnd + 1);
+            keepValue(name, end);
+        }
+        return end;
+    }
+
     // The value at `at` of a secret's name, hidden; the index after it. `quoteAt` is the name's
     // closing quote, whose spelling a value written as a string of its own reuses.
-    qsizetype hideValue(qsizetype at, qsizetype quoteAt)
+    qsizetype hideValue(const QString &folded, qsizetype separator, qsizetype at, qsizetype quoteAt)
     {
-        const QString mark = QString::fromLatin1(ZunoSecretRedactor::kRedacted);
         if (at >= m_s.size())
             return at;
         if (const qsizetype hidden = markAt(m_s, at))
             return at + hidden;
         const QChar c = m_s[at];
         if (isQuote(c)) {
-            const qsizetype end = endOfString(m_s, at);
-            const bool closed = end > at + 1 && m_s[end - 1] == c;
-            const qsizetype inner = closed ? end - 1 : end;
+            const StringEnd string = endOfString(m_layer, at);
+            const qsizetype inner = string.inner;
+            if (const qsizetype credentialEnd = hideCredential(at + 1, inner); credentialEnd == inner)
+                return string.end;
+            // A value hidden already stays as it is shown.
+            if (const qsizetype hidden = markAt(m_s, at + 1))
+                return hidden == inner - at - 1 ? string.end : at + 1 + hidden;
             // A string cut inside its value is shown closed, as the quote that opened it is written.
-            hide(at + 1, inner, closed ? mark : mark + spelling(at));
+            hide(at + 1, inner, {}, string.closed ? QString() : spelling(at));
             keepString(at + 1, inner);
-            return end;
+            return string.end;
         }
         const QString quote = quoteAt >= 0 ? spelling(quoteAt) : QString();
         if (c == u'{' || c == u'[') {
-            const qsizetype end = endOfNesting(m_s, at);
-            hide(at, end, quote + mark + quote);
+            const qsizetype end = endOfNesting(m_layer, at);
+            hide(at, end, quote, quote);
             keepNested(at, end);
             return end;
         }
-        const qsizetype end = endOfWord(m_s, at);
-        const QStringView word = QStringView(m_s).sliced(at, end - at);
-        for (const char16_t *scheme : kSchemes) {
-            if (word.compare(QStringView(scheme), Qt::CaseInsensitive) != 0)
-                continue;
-            qsizetype next = end;
-            while (next < m_s.size() && (m_s[next] == u' ' || m_s[next] == u'\t'))
-                ++next;
-            // "Bearer <credential>": the scheme's word stays, its credential goes.
-            if (next > end && next < m_s.size() && !endsBareValue(m_s[next])) {
-                if (const qsizetype mark = markAt(m_s, next))
-                    return next + mark;
-                const qsizetype credentialEnd = endOfWord(m_s, next);
-                hide(next, credentialEnd, mark);
-                keep(next, credentialEnd);
-                return credentialEnd;
-            }
-            break;
-        }
-        hide(at, end, quote + mark + quote);
+        if (const qsizetype credentialEnd = hideCredential(at, m_s.size()); credentialEnd >= 0)
+            return credentialEnd;
+        qsizetype end = endOfWord(m_s, at);
+        if (isProse(folded, separator, at, end))
+            return end;
+        if (folded == QLatin1StringView("cookie"))
+            end = endOfCookies(at, end);
+        hide(at, end, quote, quote);
         keep(at, end);
         return end;
     }
 
     // Every value under a secret's name. A name is a run of name characters wherever it stands (quoted
-    // or not, so no pairing of quotes is relied on), followed by a separator.
+    // or not, so no pairing of quotes is relied on), followed by a separator; not a folder of a path
+    // ("/home/u/token=1/x.json").
     void scanNames()
     {
         qsizetype i = 0;
@@ -469,10 +455,51 @@ private:
                 ++end;
             qsizetype quoteAt = -1;
             qsizetype separatorEnd = 0;
-            if (separatorAfter(m_s, end, quoteAt, separatorEnd) >= 0
+            const qsizetype separator = separatorAfter(m_s, end, quoteAt, separatorEnd);
+            if (separator >= 0 && (i == 0 || m_s[i - 1] != u'/')
                 && ZunoSecretRedactor::isSecretName(QStringView(m_s).sliced(i, end - i))) {
-                i = std::max(hideValue(skipSpaces(m_s, separatorEnd), quoteAt), separatorEnd);
+                const QString folded = foldedName(QStringView(m_s).sliced(i, end - i));
+                i = std::max(
+                    hideValue(folded, separator, skipSpaces(m_s, separatorEnd), quoteAt), separatorEnd);
                 continue;
+            }
+            i = end;
+        }
+    }
+
+    // The text of every element named as a secret ("<password>…</password>", "<ns:token a='1'>…"): up
+    // to the next tag. Each tag is read only as far as the next "<", so the scan stays linear.
+    void scanElements()
+    {
+        for (qsizetype i = m_s.indexOf(u'<'); i >= 0; i = m_s.indexOf(u'<', i)) {
+            qsizetype nameEnd = ++i;
+            while (nameEnd < m_s.size() && (isNameCharacter(m_s[nameEnd]) || m_s[nameEnd] == u':'))
+                ++nameEnd;
+            const QStringView name = QStringView(m_s).sliced(i, nameEnd - i);
+            const QStringView local = name.sliced(name.lastIndexOf(u':') + 1);
+            if (local.isEmpty() || !ZunoSecretRedactor::isSecretName(local))
+                continue;
+            qsizetype close = nameEnd;
+            while (close < m_s.size() && m_s[close] != u'>' && m_s[close] != u'<')
+                ++close;
+            if (close >= m_s.size() || m_s[close] != u'>' || m_s[close - 1] == u'/') {
+                i = close;
+                continue;
+            }
+            const qsizetype begin = close + 1;
+            qsizetype end = m_s.indexOf(u'<', begin);
+            if (end < 0)
+                end = m_s.size();
+            qsizetype first = begin;
+            while (first < end && m_s[first].isSpace())
+                ++first;
+            qsizetype last = end;
+            while (last > first && m_s[last - 1].isSpace())
+                --last;
+            // A text hidden already stays as it is shown.
+            if (last > first && !markAt(m_s, first)) {
+                hide(first, last);
+                keep(first, last);
             }
             i = end;
         }
@@ -487,7 +514,8 @@ private:
 
     // The credential after "bearer" (any letter case) and white space: 8 or more token characters, and
     // the padding after them. A secret's name in that place ("bearer access_token=…") is no credential:
-    // its value is hidden under the name.
+    // its value is hidden under the name; nor is a challenge's parameter ("Bearer realm=\"x\"", as a
+    // WWW-Authenticate header asks for a token).
     void scanBearer()
     {
         for (qsizetype i = m_s.indexOf(QLatin1String("bearer"), 0, Qt::CaseInsensitive); i >= 0;
@@ -507,11 +535,17 @@ private:
                 i = start;
                 continue;
             }
-            while (end < m_s.size() && m_s[end] == u'=')
-                ++end;
-            hide(start, end, QString::fromLatin1(ZunoSecretRedactor::kRedacted));
-            keep(start, end);
-            i = end;
+            qsizetype padded = end;
+            while (padded < m_s.size() && m_s[padded] == u'=')
+                ++padded;
+            if (padded > end && padded < m_s.size()
+                && (isQuote(m_s[padded]) || isCredentialCharacter(m_s[padded]))) {
+                i = padded;
+                continue;
+            }
+            hide(start, padded);
+            keep(start, padded);
+            i = padded;
         }
     }
 
@@ -548,66 +582,94 @@ private:
                 i = body;
                 continue;
             }
-            hide(i, end, QString::fromLatin1(ZunoSecretRedactor::kRedactedKey));
+            hide(i, end, {}, {}, true);
             keep(i, end);
             i = end;
         }
     }
 
-    const Layer &m_layer;
+    const ZunoEscapeLayer &m_layer;
     const QString &m_s;
     const QString &m_source;
     std::vector<Span> &m_spans;
-    QStringList &m_found;
+    Found &m_found;
 };
 
-// Every occurrence of `needle` in `hay` (Knuth–Morris–Pratt: linear whatever the texts).
-void findAll(QStringView hay, QStringView needle, const std::function<void(qsizetype)> &found)
+// The layers of a text, read twice (for its secrets, then for where they are said again): those of a
+// text up to this long are decoded once and kept, those of a longer one decoded again to hold less.
+constexpr qsizetype kKeptLayersCharacters = 256 * 1024;
+
+class Layers {
+public:
+    // `reread`: whether the layers will be read twice.
+    Layers(const QString &text, bool reread)
+        : m_text(text)
+    {
+        if (reread && text.size() <= kKeptLayersCharacters)
+            m_kept = ZunoEscapeLayer::all(text, kMaxLayers);
+    }
+
+    void forEach(const std::function<void(const ZunoEscapeLayer &)> &visit) const
+    {
+        if (m_kept.empty())
+            ZunoEscapeLayer::forEach(m_text, kMaxLayers, visit);
+        for (const ZunoEscapeLayer &layer : m_kept)
+            visit(layer);
+    }
+
+private:
+    const QString &m_text;
+    std::vector<ZunoEscapeLayer> m_kept;
+};
+
+// How many characters of values found in `text` are looked for elsewhere in it.
+qsizetype foundBudget(const QString &text)
 {
-    const qsizetype m = needle.size();
-    if (m == 0 || m > hay.size())
-        return;
-    std::vector<qsizetype> fail(size_t(m), 0);
-    for (qsizetype i = 1, k = 0; i < m; ++i) {
-        while (k > 0 && needle[i] != needle[k])
-            k = fail[size_t(k - 1)];
-        if (needle[i] == needle[k])
-            ++k;
-        fail[size_t(i)] = k;
-    }
-    for (qsizetype i = 0, k = 0; i < hay.size(); ++i) {
-        while (k > 0 && hay[i] != needle[k])
-            k = fail[size_t(k - 1)];
-        if (hay[i] == needle[k])
-            ++k;
-        if (k == m) {
-            found(i - m + 1);
-            k = fail[size_t(k - 1)];
-        }
-    }
+    return std::max(kMinFoundBudget, text.size() / kFoundBudgetPerTextCharacters);
 }
 
-// The secrets worth looking for elsewhere: each once, within the length limits, at most a bounded
-// number of them (held ones first).
-QStringList repeatedSecrets(const QStringList &held, const QStringList &found)
+// The secrets of every layer, and the spans that hide them.
+Found scanLayers(const QString &text, const Layers &layers, std::vector<Span> &spans)
+{
+    Found found;
+    found.budget = foundBudget(text);
+    layers.forEach([&](const ZunoEscapeLayer &layer) { LayerScan(layer, text, spans, found).run(); });
+    return found;
+}
+
+// The values found, each once, with the forms they take decoded ("correct%20horse" said again as
+// "correct horse").
+QStringList repeatedSecrets(const Found &found)
 {
     QStringList secrets;
-    for (const QStringList *list : { &held, &found }) {
-        for (const QString &secret : *list) {
-            if (secrets.size() >= kMaxRepeatedSecrets)
-                return secrets;
-            if (secret.size() >= ZunoSecretRedactor::kShortestRepeatedSecret
-                && secret.size() <= kLongestRepeatedSecret && !isLiteral(secret) && !secrets.contains(secret))
-                secrets.append(secret);
+    QSet<QString> seen;
+    const auto add = [&](const QString &secret) {
+        if (!seen.contains(secret) && ZunoSecretRedactor::looksSecret(secret)) {
+            seen.insert(secret);
+            secrets.append(secret);
         }
+    };
+    for (const QString &secret : found.values) {
+        add(secret);
+        for (const QString &form : ZunoEscapeLayer::decodedForms(secret, kMaxLayers))
+            add(form.trimmed());
     }
     return secrets;
 }
 
-// The secrets of every layer, and the spans that hide them.
-void scanLayers(const QString &text, std::vector<Span> &spans, QStringList &found)
+// Hides, in every layer, every stretch that the secrets of `sets` cover.
+void hideEverywhere(
+    const Layers &layers, std::initializer_list<const ZunoSecretSet *> sets, std::vector<Span> &spans)
 {
-    forEachLayer(text, [&](const Layer &layer) { LayerScan(layer, text, spans, found).run(); });
+    if (std::all_of(sets.begin(), sets.end(), [](const ZunoSecretSet *set) { return set->isEmpty(); }))
+        return;
+    layers.forEach([&](const ZunoEscapeLayer &layer) {
+        for (const ZunoSecretSet *set : sets) {
+            set->forEachCovered(layer.text, [&](qsizetype begin, qsizetype end) {
+                spans.push_back({ layer.begin(begin), layer.end(end - 1) });
+            });
+        }
+    });
 }
 
 QString applied(const QString &text, std::vector<Span> &spans)
@@ -621,15 +683,25 @@ QString applied(const QString &text, std::vector<Span> &spans)
     out.reserve(text.size());
     qsizetype at = 0;
     for (size_t i = 0; i < spans.size();) {
+        // Spans that overlap or touch are one secret, shown as one mark: two marks side by side would
+        // read as one value when the text is redacted again (and an empty value found in two layers
+        // is marked once). The quote before the mark is the first span's, the one after the last's (a
+        // string cut at the end of the text is shown closed).
         const Span &first = spans[i];
+        const Span *last = &first;
         qsizetype end = first.end;
         size_t j = i + 1;
-        while (j < spans.size() && spans[j].begin < end) {
-            end = std::max(end, spans[j].end);
-            ++j;
+        for (; j < spans.size() && spans[j].begin <= end; ++j) {
+            if (spans[j].end > end || (spans[j].end == end && last->after.isEmpty())) {
+                end = spans[j].end;
+                last = &spans[j];
+            }
         }
         out += QStringView(text).sliced(at, first.begin - at);
-        out += first.replacement;
+        out += first.before;
+        out += QLatin1StringView(
+            first.key ? ZunoSecretRedactor::kRedactedKey : ZunoSecretRedactor::kRedacted);
+        out += last->after;
         at = end;
         i = j;
     }
@@ -643,49 +715,70 @@ namespace ZunoSecretRedactor {
 
 bool isSecretName(QStringView name)
 {
-    QString folded;
-    folded.reserve(name.size());
-    for (const QChar c : name) {
-        if (c.isLetterOrNumber())
-            folded += c.toLower();
-        else if (c != u'_' && c != u'-' && c != u'.' && !c.isSpace())
+    const QString folded = foldedName(name);
+    if (folded.isEmpty())
+        return false;
+    if (std::any_of(kPlainNames.begin(), kPlainNames.end(),
+            [&](const char16_t *plain) { return folded == QStringView(plain); }))
+        return false;
+    if (endsWithOneOf(folded, kSecretSuffixes))
+        return true;
+    if (name.endsWith(kSessionWord, Qt::CaseInsensitive)) {
+        const qsizetype before = name.size() - kSessionWord.size() - 1;
+        if (before < 0 || !name[before].isLetterOrNumber())
+            return true;
+    }
+    if (std::any_of(kSecretParts.begin(), kSecretParts.end(),
+            [&](const char16_t *part) { return folded.contains(QStringView(part)); }))
+        return true;
+    return std::any_of(kSecretNames.begin(), kSecretNames.end(),
+        [&](const char16_t *secret) { return folded == QStringView(secret); });
+}
+
+bool looksSecret(QStringView value)
+{
+    if (value.size() < kShortestRepeatedSecret || isLiteral(value))
+        return false;
+    const bool letters = std::all_of(value.begin(), value.end(), [](QChar c) { return c.isLetter(); });
+    if (letters && value.size() < kShortestWordSecret) {
+        // A word as prose writes it: lower case, capitalised or all capitals.
+        const QStringView rest = value.sliced(1);
+        if (std::all_of(rest.begin(), rest.end(), [](QChar c) { return !c.isUpper(); })
+            || std::all_of(value.begin(), value.end(), [](QChar c) { return !c.isLower(); }))
             return false;
     }
-    for (const char16_t *suffix : kSecretSuffixes) {
-        if (folded.endsWith(QStringView(suffix)))
-            return true;
-    }
-    for (const char16_t *secret : kSecretNames) {
-        if (folded == QStringView(secret))
-            return true;
-    }
-    return false;
+    const bool number = std::all_of(value.begin(), value.end(),
+        [](QChar c) { return c.isDigit() || c == u'.' || c == u'-' || c == u'+'; });
+    return !(number && value.size() < kShortestNumberSecret);
 }
 
 QStringList secretsIn(const QString &text)
 {
     std::vector<Span> spans;
-    QStringList found;
-    scanLayers(text, spans, found);
-    return repeatedSecrets({}, found);
+    return repeatedSecrets(scanLayers(text, Layers(text, false), spans));
+}
+
+ZunoSecretSet heldSecrets(const QStringList &held)
+{
+    QStringList secrets;
+    for (const QString &secret : held) {
+        if (secret.size() >= kShortestRepeatedSecret && !isLiteral(secret))
+            secrets.append(secret);
+    }
+    return ZunoSecretSet(secrets);
 }
 
 QString redacted(const QString &text, const QStringList &held)
 {
+    return redacted(text, heldSecrets(held));
+}
+
+QString redacted(const QString &text, const ZunoSecretSet &held)
+{
     std::vector<Span> spans;
-    QStringList found;
-    scanLayers(text, spans, found);
-    const QStringList secrets = repeatedSecrets(held, found);
-    if (!secrets.isEmpty()) {
-        const QString mark = QString::fromLatin1(kRedacted);
-        forEachLayer(text, [&](const Layer &layer) {
-            for (const QString &secret : secrets) {
-                findAll(layer.text, secret, [&](qsizetype at) {
-                    spans.push_back({ layer.begin(at), layer.end(at + secret.size() - 1), mark });
-                });
-            }
-        });
-    }
+    const Layers layers(text, true);
+    const ZunoSecretSet found(repeatedSecrets(scanLayers(text, layers, spans)));
+    hideEverywhere(layers, { &held, &found }, spans);
     return applied(text, spans);
 }
 

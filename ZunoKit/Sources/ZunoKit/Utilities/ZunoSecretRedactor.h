@@ -4,15 +4,21 @@
 #include <QStringList>
 #include <QStringView>
 
+class ZunoSecretSet;
+
 // The one redactor of every log line and every error text built from a peer's words (an error body, a
-// message field, a callback's description). It reads names as JSON and URLs mean them: the text is
-// read as written and again with its JSON escapes and percent-encoding decoded, layer by layer (a
-// doubly escaped body, a query nested in a query), and the value of every secret-named key found in
-// any layer is hidden where it is written, whatever that value is (a string, a number, an object or
-// array up to its closing bracket, or the rest of a text cut inside it); so are bearer credentials and
-// provider keys. Every such value is then hidden wherever else it appears in the text, as are the
-// secrets a caller holds (the token it sent). Pairing of quotes is never relied on, so a stray quote or
-// a cut body hides no secret. Linear in the text's length; safe to call from any thread.
+// message field, a callback's description). It reads names as JSON, URLs and markup mean them: the text
+// is read as written and again with its JSON escapes, percent-encoding and HTML character references
+// decoded, layer by layer (a doubly escaped body, a query nested in a query, JSON shown in a page), and
+// the value of every secret-named key found in any layer is hidden where it is written, whatever that
+// value is (a string, a number, an object or array up to its closing bracket, every cookie of a cookie
+// header, or the rest of a text cut inside it); so is the text of an element named as a secret, a
+// credential after its scheme (the scheme's word stays), and a provider key. A word of prose after a
+// name written as a heading ("Invalid token: signature expired") and a folder of a path are no values.
+// Every value found that looks like a secret is then hidden wherever else it appears in the text, as is
+// every secret the caller holds (the token it sent). Pairing of quotes is never relied on, so a stray
+// quote or a cut body hides no secret. Redacting a redacted text leaves it as it is. Linear in the
+// text's length: every secret is looked for in one pass over each layer. Safe to call from any thread.
 namespace ZunoSecretRedactor {
 
 // What stands in place of a secret, and of a provider key.
@@ -23,17 +29,29 @@ inline constexpr char kRedactedKey[] = "[REDACTED_KEY]";
 inline constexpr qsizetype kShortestRepeatedSecret = 4;
 
 // Whether a key names a secret: letter case, "_", "-", "." and spaces aside, a name ending in "token",
-// "secret", "password", "passwd", "apikey", "privatekey" or "credentials", or one of "authorization",
-// "proxyauthorization", "cookie", "setcookie", "pwd", "sessionid", "devicecode", "codeverifier"
-// ("access_token", "client_secret", "x-api-key", "api.key", "Set-Cookie"). "token_type", "max_tokens"
-// and "user_code" do not.
+// "secret", "password", "passwd", "passphrase", "apikey", "privatekey", "secretkey", "accesskey",
+// "credential(s)", "sessionid", "sessid" or "auth" (not "oauth"), or in the word "session"
+// ("user_session", not "captureSession"), one holding "csrf" or "xsrf", or one of "authorization",
+// "proxyauthorization", "cookie", "setcookie", "pwd", "sid", "connectsid", "devicecode", "codeverifier"
+// ("access_token", "client_secret", "x-api-key", "api.key", "Set-Cookie", "PHPSESSID"). "token_type",
+// "max_tokens" and "user_code" do not.
 bool isSecretName(QStringView name);
 
-// The secrets `text` holds: every value under a secret's name (as each layer reads it), every bearer
-// credential and provider key, each at least `kShortestRepeatedSecret` characters long.
+// Whether a value found under a secret's name is worth hiding wherever else it appears: at least
+// `kShortestRepeatedSecret` characters, and not a literal ("null", "none"), a word as prose writes it
+// ("signature", "Bearer") or a short number, which a text says for other reasons.
+bool looksSecret(QStringView value);
+
+// The secrets `text` holds that are worth looking for elsewhere: every value under a secret's name (as
+// each layer reads it, and decoded), every bearer credential and provider key, that `looksSecret`.
 QStringList secretsIn(const QString &text);
+
+// `held` made ready to be hidden in many texts (each of at least `kShortestRepeatedSecret` characters
+// and no literal).
+ZunoSecretSet heldSecrets(const QStringList &held);
 
 // `text` with every secret above hidden, and every one of `held` wherever it appears.
 QString redacted(const QString &text, const QStringList &held = {});
+QString redacted(const QString &text, const ZunoSecretSet &held);
 
 } // namespace ZunoSecretRedactor

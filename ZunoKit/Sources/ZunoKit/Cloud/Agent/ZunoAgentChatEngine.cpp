@@ -4,6 +4,7 @@
 #include "ZunoHttpError.h"
 #include "ZunoHttpErrorText.h"
 #include "ZunoJson.h"
+#include "ZunoSecretRedactor.h"
 #include "ZunoText.h"
 
 #include <QDateTime>
@@ -218,8 +219,9 @@ QString ZunoAgentChatEngine::summarizeCall(const ZunoAgentToolCall &call)
         const QString &key = keys[i];
         const QString lower = key.toLower();
         QString value;
+        // The redactor's names too ("api_key", "session"), so a summary shows no value a log line hides.
         if (lower.contains(QLatin1String("password")) || lower.contains(QLatin1String("secret"))
-            || lower.contains(QLatin1String("token"))) {
+            || lower.contains(QLatin1String("token")) || ZunoSecretRedactor::isSecretName(key)) {
             value = QStringLiteral("••••");
         } else {
             value = call.arguments.at(key).stringValue().value_or(QStringLiteral("…"));

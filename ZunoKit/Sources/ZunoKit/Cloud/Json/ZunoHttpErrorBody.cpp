@@ -4,7 +4,10 @@
 #include "ZunoGraphemes.h"
 #include "ZunoHttpRequest.h"
 #include "ZunoSecretRedactor.h"
+#include "ZunoSecretSet.h"
 #include "ZunoUtf8.h"
+
+#include <QSet>
 
 #include <optional>
 
@@ -18,16 +21,14 @@ constexpr qsizetype kScannedCharacters = 64 * 1024;
 // costs a fraction of building and writing back its whole value.
 constexpr qsizetype kParsedBytes = 64 * 1024;
 
-// The strings and numbers in `value`, at any depth.
+// The strings and numbers in `value`, at any depth, that look like secrets ("none" or a port number
+// under a secret's name is no reason to hide every "none" or that number).
 void collectValues(const Json &value, QStringList &values)
 {
-    if (value.is_string()) {
-        const QString text = QString::fromStdString(value.get<std::string>());
-        if (text.size() >= ZunoSecretRedactor::kShortestRepeatedSecret)
-            values.append(text);
-    } else if (value.is_number()) {
-        const QString text = QString::fromStdString(value.dump());
-        if (text.size() >= ZunoSecretRedactor::kShortestRepeatedSecret)
+    if (value.is_string() || value.is_number()) {
+        const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
+                                               : QString::fromStdString(value.dump());
+        if (ZunoSecretRedactor::looksSecret(text))
             values.append(text);
     } else if (value.is_structured()) {
         for (const Json &element : value)
@@ -53,7 +54,7 @@ void collectSecrets(const Json &value, QStringList &secrets)
 
 // Replaces the value of every secret-named key, at any depth, and redacts every other string with
 // `secrets` hidden in it; whether anything was.
-bool redactKeys(Json &value, const QStringList &secrets)
+bool redactKeys(Json &value, const ZunoSecretSet &secrets)
 {
     bool found = false;
     if (value.is_object()) {
@@ -133,11 +134,14 @@ QStringList secretsWith(const QStringList &held, const QString &text, const Json
     return secrets;
 }
 
-void appendHeld(QStringList &secrets, const QString &secret)
+// Each secret once, found in a set: a request may carry thousands.
+void appendHeld(QStringList &secrets, QSet<QString> &seen, const QString &secret)
 {
     const QString trimmed = secret.trimmed();
-    if (trimmed.size() >= ZunoSecretRedactor::kShortestRepeatedSecret && !secrets.contains(trimmed))
+    if (trimmed.size() >= ZunoSecretRedactor::kShortestRepeatedSecret && !seen.contains(trimmed)) {
+        seen.insert(trimmed);
         secrets.append(trimmed);
+    }
 }
 
 } // namespace
@@ -147,21 +151,22 @@ namespace ZunoHttpErrorBody {
 QStringList secretsOf(const ZunoHttpRequest &request)
 {
     QStringList secrets;
+    QSet<QString> seen;
     for (const auto &[name, value] : request.headers) {
         if (!ZunoSecretRedactor::isSecretName(QString::fromLatin1(name)))
             continue;
         const QString text = QString::fromUtf8(value).trimmed();
         // "Bearer <token>": the credential is the secret; the whole value too, for a server that echoes it.
         if (const qsizetype space = text.indexOf(u' '); space > 0)
-            appendHeld(secrets, text.mid(space + 1));
-        appendHeld(secrets, text);
+            appendHeld(secrets, seen, text.mid(space + 1));
+        appendHeld(secrets, seen, text);
     }
     for (const QString &secret : ZunoSecretRedactor::secretsIn(request.url.toString(QUrl::FullyEncoded)))
-        appendHeld(secrets, secret);
+        appendHeld(secrets, seen, secret);
     if (!request.body.isEmpty() && ZunoUtf8::isValid(request.body)) {
         const QString body = QString::fromUtf8(request.body);
         for (const QString &secret : ZunoSecretRedactor::secretsIn(body.left(kScannedCharacters)))
-            appendHeld(secrets, secret);
+            appendHeld(secrets, seen, secret);
     }
     return secrets;
 }
@@ -175,7 +180,8 @@ QString readableText(const QByteArray &body, const QStringList &held)
     // refuses (cut, deep, trailing text) is redacted as text, by the same rules.
     if (ZunoBoundedJson::Reading reading = ZunoBoundedJson::read(body, kParsedBytes)) {
         const QStringList secrets = secretsWith(held, *text, &reading.value);
-        if (redactKeys(reading.value, secrets)) {
+        // Made ready once for every string of the body, each of which is redacted on its own.
+        if (redactKeys(reading.value, ZunoSecretRedactor::heldSecrets(secrets))) {
             if (std::optional<QString> message = messageField(reading.value))
                 return readableMessage(*message, secrets);
             return readableMessage(

@@ -2,6 +2,7 @@
 
 #include "ZunoHttpConnectionPool.h"
 #include "ZunoHttpError.h"
+#include "ZunoSecretRedactor.h"
 #include "ZunoWebURL.h"
 
 #include <curl/curl.h>
@@ -67,15 +68,16 @@ bool hasHeader(const ZunoHttpRequest &request, const char *name)
         [name](const auto &field) { return field.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-// Whether a header may carry a credential: Authorization, Proxy-Authorization, Cookie, and the API keys,
-// tokens and secrets that services put under names of their own.
+// Whether a header may carry a credential: Authorization, Proxy-Authorization, Cookie, the API keys,
+// tokens and secrets that services put under names of their own, and every name the redactor hides.
 bool mayCarrySecret(const QByteArray &name)
 {
     static constexpr const char *kWords[]
         = { "auth", "cookie", "key", "token", "secret", "password", "session", "credential" };
     const QByteArray lower = name.toLower();
-    return std::any_of(
-        std::begin(kWords), std::end(kWords), [&](const char *word) { return lower.contains(word); });
+    return std::any_of(std::begin(kWords), std::end(kWords), [&](const char *word) {
+        return lower.contains(word);
+    }) || ZunoSecretRedactor::isSecretName(QString::fromLatin1(name));
 }
 
 // "scheme://host:port", the key the connection pool keeps connections under.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// Texts built to cost a redactor the most: what the replay's time check and the benchmark measure.
+struct ZunoRedactorHostileText {
+    const char *name;
+    QString text;
+    // The most it may take to redact, in milliseconds.
+    double budgetMs;
+};
+
+// An error body of 64 KB holding 32 short secrets and a long run of the letter they are made of; the
+// same with its secrets escaped six layers deep; log lines of escaped escapes and of backslashes, of
+// 64 KB and of 2 MB.
+std::vector<ZunoRedactorHostileText> zunoRedactorHostileTexts();
+
+// `text` escaped into a JSON string.
+QString zunoJsonEscaped(const QString &text);
