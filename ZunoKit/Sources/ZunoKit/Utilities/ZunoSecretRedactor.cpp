@@ -1,6 +1,7 @@
 #include "ZunoSecretRedactor.h"
 
 #include "ZunoEscapeLayer.h"
+#include "ZunoSecretNames.h"
 #include "ZunoSecretSet.h"
 
 #include <QByteArray>
@@ -21,19 +22,6 @@ constexpr int kMaxLayers = 6;
 constexpr qsizetype kMinFoundBudget = 64 * 1024;
 constexpr qsizetype kFoundBudgetPerTextCharacters = 4;
 
-constexpr std::array kSecretSuffixes { u"token", u"secret", u"password", u"passwd", u"passphrase", u"apikey",
-    u"privatekey", u"secretkey", u"accesskey", u"credentials", u"credential", u"sessionid", u"sessid",
-    u"auth" };
-// A session as a word of its own ("session", "user_session"), not the end of a longer word
-// ("captureSession", a type's name), which is seldom a secret.
-constexpr QStringView kSessionWord = u"session";
-// A device code and a PKCE verifier are sign-in secrets; a user code is shown to the user on purpose.
-constexpr std::array kSecretNames { u"authorization", u"proxyauthorization", u"cookie", u"setcookie", u"pwd",
-    u"sid", u"connectsid", u"devicecode", u"codeverifier" };
-// Names that end like a secret's but name none.
-constexpr std::array kPlainNames { u"oauth" };
-// Anti-forgery tokens go by many names, all of them holding one of these.
-constexpr std::array kSecretParts { u"csrf", u"xsrf" };
 // Names whose values are often words a person chose, so a word of prose under them is still hidden.
 constexpr std::array kPhraseSuffixes { u"password", u"passwd", u"passphrase", u"pwd" };
 // Authorization schemes whose credential follows after a space.
@@ -94,21 +82,6 @@ bool isLiteral(QStringView word)
     }
     // A value that holds a mark was hidden already: looking for it again would only change the text.
     return word.contains(QLatin1StringView("[REDACTED"));
-}
-
-// A name folded to lower-case letters and digits ("X-Api.Key" -> "xapikey"), or empty when it holds any
-// other character than "_", "-", "." and spaces.
-QString foldedName(QStringView name)
-{
-    QString folded;
-    folded.reserve(name.size());
-    for (const QChar c : name) {
-        if (c.isLetterOrNumber())
-            folded += c.toLower();
-        else if (c != u'_' && c != u'-' && c != u'.' && !c.isSpace())
-            return {};
-    }
-    return folded;
 }
 
 template <typename List> bool endsWithOneOf(const QString &folded, const List &suffixes)
@@ -458,7 +431,7 @@ private:
             const qsizetype separator = separatorAfter(m_s, end, quoteAt, separatorEnd);
             if (separator >= 0 && (i == 0 || m_s[i - 1] != u'/')
                 && ZunoSecretRedactor::isSecretName(QStringView(m_s).sliced(i, end - i))) {
-                const QString folded = foldedName(QStringView(m_s).sliced(i, end - i));
+                const QString folded = ZunoSecretNames::folded(QStringView(m_s).sliced(i, end - i));
                 i = std::max(
                     hideValue(folded, separator, skipSpaces(m_s, separatorEnd), quoteAt), separatorEnd);
                 continue;
@@ -715,24 +688,7 @@ namespace ZunoSecretRedactor {
 
 bool isSecretName(QStringView name)
 {
-    const QString folded = foldedName(name);
-    if (folded.isEmpty())
-        return false;
-    if (std::any_of(kPlainNames.begin(), kPlainNames.end(),
-            [&](const char16_t *plain) { return folded == QStringView(plain); }))
-        return false;
-    if (endsWithOneOf(folded, kSecretSuffixes))
-        return true;
-    if (name.endsWith(kSessionWord, Qt::CaseInsensitive)) {
-        const qsizetype before = name.size() - kSessionWord.size() - 1;
-        if (before < 0 || !name[before].isLetterOrNumber())
-            return true;
-    }
-    if (std::any_of(kSecretParts.begin(), kSecretParts.end(),
-            [&](const char16_t *part) { return folded.contains(QStringView(part)); }))
-        return true;
-    return std::any_of(kSecretNames.begin(), kSecretNames.end(),
-        [&](const char16_t *secret) { return folded == QStringView(secret); });
+    return ZunoSecretNames::isSecretName(name);
 }
 
 bool looksSecret(QStringView value)

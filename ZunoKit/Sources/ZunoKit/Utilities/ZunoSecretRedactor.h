@@ -28,13 +28,7 @@ inline constexpr char kRedactedKey[] = "[REDACTED_KEY]";
 // where its characters are too common to take out.
 inline constexpr qsizetype kShortestRepeatedSecret = 4;
 
-// Whether a key names a secret: letter case, "_", "-", "." and spaces aside, a name ending in "token",
-// "secret", "password", "passwd", "passphrase", "apikey", "privatekey", "secretkey", "accesskey",
-// "credential(s)", "sessionid", "sessid" or "auth" (not "oauth"), or in the word "session"
-// ("user_session", not "captureSession"), one holding "csrf" or "xsrf", or one of "authorization",
-// "proxyauthorization", "cookie", "setcookie", "pwd", "sid", "connectsid", "devicecode", "codeverifier"
-// ("access_token", "client_secret", "x-api-key", "api.key", "Set-Cookie", "PHPSESSID"). "token_type",
-// "max_tokens" and "user_code" do not.
+// Whether a key names a secret (ZunoSecretNames::isSecretName, shared with the HTTP layer).
 bool isSecretName(QStringView name);
 
 // Whether a value found under a secret's name is worth hiding wherever else it appears: at least

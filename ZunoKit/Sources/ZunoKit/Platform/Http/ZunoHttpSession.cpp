@@ -2,7 +2,7 @@
 
 #include "ZunoHttpConnectionPool.h"
 #include "ZunoHttpError.h"
-#include "ZunoSecretRedactor.h"
+#include "ZunoSecretNames.h"
 #include "ZunoWebURL.h"
 
 #include <curl/curl.h>
@@ -77,7 +77,7 @@ bool mayCarrySecret(const QByteArray &name)
     const QByteArray lower = name.toLower();
     return std::any_of(std::begin(kWords), std::end(kWords), [&](const char *word) {
         return lower.contains(word);
-    }) || ZunoSecretRedactor::isSecretName(QString::fromLatin1(name));
+    }) || ZunoSecretNames::isSecretName(QString::fromLatin1(name));
 }
 
 // "scheme://host:port", the key the connection pool keeps connections under.
