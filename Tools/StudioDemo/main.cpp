@@ -67,8 +67,10 @@ bool parse(const QStringList &arguments, Options &options)
             options.recordSeconds = arguments[++index].toDouble(&ok);
         else if (argument == QLatin1String("--remote"))
             options.remotePort = arguments[++index].toInt(&ok);
-        else if (argument == QLatin1String("--language"))
-            options.language = ZunoLanguages::fromRawValue(arguments[++index]), ok = options.language.has_value();
+        else if (argument == QLatin1String("--language")) {
+            options.language = ZunoLanguages::fromRawValue(arguments[++index]);
+            ok = options.language.has_value();
+        }
         if (!ok)
             return false;
     }

@@ -213,8 +213,8 @@ TEST(StudioQuitEndToEndTest, ASettingsLockHeldPastTheQuitEndsItUnsavedAndSaysSo)
         QString::number(std::min(zunoTestMs(4000), 10000)));
     demo.setProcessEnvironment(environment);
     demo.start(studioDemo(),
-        { QStringLiteral("--camera"), QStringLiteral("pattern"), QStringLiteral("--record"), QStringLiteral("0"),
-            QStringLiteral("--language"), QStringLiteral("tr") });
+        { QStringLiteral("--camera"), QStringLiteral("pattern"), QStringLiteral("--record"),
+            QStringLiteral("0"), QStringLiteral("--language"), QStringLiteral("tr") });
     ASSERT_TRUE(demo.waitForStarted(zunoTestMs(20000)));
     QByteArray output;
     ASSERT_TRUE(readUntil(
@@ -228,7 +228,8 @@ TEST(StudioQuitEndToEndTest, ASettingsLockHeldPastTheQuitEndsItUnsavedAndSaysSo)
     const std::string both = output.toStdString() + errors.toStdString();
     ASSERT_EQ(demo.exitStatus(), QProcess::NormalExit) << "ended by the forced end: " << both;
     EXPECT_EQ(demo.exitCode(), ZunoCamStartup::kUnsavedExitCode) << both;
-    EXPECT_TRUE(errors.contains("StudioDemo: quitting with settings changes not saved to " + settings.toUtf8()))
+    EXPECT_TRUE(
+        errors.contains("StudioDemo: quitting with settings changes not saved to " + settings.toUtf8()))
         << both;
     EXPECT_TRUE(output.contains("file: ")) << "the recording was not finished first: " << both;
 }

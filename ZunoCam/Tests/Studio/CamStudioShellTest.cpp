@@ -245,7 +245,8 @@ TEST_F(CamStudioShellTest, QtsOwnDialogsSpeakTheStudiosLanguage)
         EXPECT_EQ(dialog.labelText(QFileDialog::LookIn), QString::fromUtf8(row.lookIn));
         EXPECT_EQ(dialog.labelText(QFileDialog::FileName), QString::fromUtf8(row.fileName));
         EXPECT_EQ(dialog.labelText(QFileDialog::Reject), QString::fromUtf8(row.cancel));
-        EXPECT_EQ(QFileDialog::tr("%1 already exists.\nDo you want to replace it?"), QString::fromUtf8(row.replace));
+        EXPECT_EQ(QFileDialog::tr("%1 already exists.\nDo you want to replace it?"),
+            QString::fromUtf8(row.replace));
         QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
         EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8(row.yes));
     }

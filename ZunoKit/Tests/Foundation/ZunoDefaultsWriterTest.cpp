@@ -105,7 +105,10 @@ private:
 
 // The writer's patience with a held lock set for one test, and the usual one back after it.
 struct LockPatience {
-    explicit LockPatience(std::chrono::milliseconds patience) { ZunoDefaults::setLockPatienceForTesting(patience); }
+    explicit LockPatience(std::chrono::milliseconds patience)
+    {
+        ZunoDefaults::setLockPatienceForTesting(patience);
+    }
     ~LockPatience() { ZunoDefaults::setLockPatienceForTesting(15s); }
 };
 

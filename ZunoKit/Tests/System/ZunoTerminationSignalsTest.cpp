@@ -115,8 +115,8 @@ struct Child {
         const qint64 forcedEnd = output.mid(from, output.indexOf(" ns\n", from) - from).toLongLong(&ok);
         if (from < qsizetype(std::strlen(kQuitTaken)) || !ok)
             return ::testing::AssertionFailure() << "the child said " << output.toStdString();
-        end = QDeadlineTimer(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(forcedEnd))
-            + bound / 10);
+        end = QDeadlineTimer(
+            std::chrono::steady_clock::time_point(std::chrono::nanoseconds(forcedEnd)) + bound / 10);
         return ::testing::AssertionSuccess();
     }
 

@@ -14,8 +14,9 @@ class ZunoCamStudioWindow;
 
 // The studio application: given the one view model, it makes the studio window, the tray item (where
 // a tray exists) and the three commands, in that order, and brings the window back on the reopen
-// notification. Qt's own words (dialogs, standard buttons) follow the view model's language. With a tray, closing the window hides it and the studio keeps running; without one,
-// closing it quits through the view model's guarded quit.
+// notification. Qt's own words (dialogs, standard buttons) follow the view model's language. With a tray,
+// closing the window hides it and the studio keeps running; without one, closing it quits through the view
+// model's guarded quit.
 class ZunoCamApp : public QObject {
     Q_OBJECT
 public:

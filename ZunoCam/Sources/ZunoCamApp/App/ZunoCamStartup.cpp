@@ -79,7 +79,8 @@ int ZunoCamStartup::saveBeforeExit(CamStudioViewModel &viewModel, int exitCode)
     // Both saves end kQuitReserve before the quit's forced end, so that what they gave up is still told
     // and the quit ends by itself. The settings' writer works on its own thread meanwhile: its bound
     // counts from here.
-    const ZunoDefaults::Deadline settingsDeadline = std::chrono::steady_clock::now() + saveBudget(kSettingsBound);
+    const ZunoDefaults::Deadline settingsDeadline
+        = std::chrono::steady_clock::now() + saveBudget(kSettingsBound);
     // A save that failed (a full disk since freed) is tried once more.
     const std::optional<QString> unsaved = viewModel.saveBeforeQuit(saveBudget(kSaveBound));
     // A settings change still waiting for a lock another program holds gets the rest of its bound; the
