@@ -10,6 +10,8 @@ packages=(
     # Qt 6
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6svgwidgets6 qt6-qpa-plugins
     qt6-image-formats-plugins
+    # Qt's own words (file dialogs, standard buttons) in the studio's language
+    qt6-translations-l10n
     # image, vision, inference
     libopencv-core-dev libopencv-imgproc-dev libopencv-objdetect-dev libopencv-video-dev opencv-data
     libxnnpack-dev libpthreadpool-dev

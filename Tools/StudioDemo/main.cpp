@@ -3,6 +3,7 @@
 #include "CameraSystemDevices.h"
 #include "ZunoCamStartup.h"
 #include "ZunoCamStudioWindow.h"
+#include "ZunoLanguage.h"
 #include "ZunoProductPalette.h"
 #include "ZunoToolCommandLine.h"
 
@@ -34,6 +35,7 @@ struct Options {
     std::optional<int> remotePort;
     bool loopback = false;
     bool window = false; // --persist with the studio window up
+    std::optional<ZunoLanguage> language; // chosen at start, as the settings tab's picker chooses it
 };
 
 bool parse(const QStringList &arguments, Options &options)
@@ -65,6 +67,10 @@ bool parse(const QStringList &arguments, Options &options)
             options.recordSeconds = arguments[++index].toDouble(&ok);
         else if (argument == QLatin1String("--remote"))
             options.remotePort = arguments[++index].toInt(&ok);
+        else if (argument == QLatin1String("--language")) {
+            options.language = ZunoLanguages::fromRawValue(arguments[++index]);
+            ok = options.language.has_value();
+        }
         if (!ok)
             return false;
     }
@@ -406,17 +412,18 @@ int main(int argc, char *argv[])
         = "usage: StudioDemo [--prompter SECONDS] [--persist COUNT [--document FILE]] [--camera "
           "pattern|FILE] "
           "[--record "
-          "SECONDS] [--remote PORT [--loopback]] [--write-document FILE] [--window]\n"
+          "SECONDS] [--remote PORT [--loopback]] [--write-document FILE] [--window] [--language CODE]\n"
           "  the studio's view model on its real services: teleprompter scrolling (6 s by default), timed\n"
           "  changes and their saves (from a copy of the studio document FILE: pace keys, phone commands,\n"
           "  scroll steps, title edits, new scripts), a recording (0 s: until a signal) or the LAN remote\n"
           "  until a signal; --write-document writes a studio document of 4,665 scripts, 4,192,970 bytes;\n"
-          "  --window times the studio window's making and the changes with it up (offscreen)\n"
+          "  --window times the studio window's making and the changes with it up (offscreen);\n"
+          "  --language chooses the studio's language (en, tr, ...) at start, as its settings tab does\n"
           "  exit status 1: a recording that failed or was stopped early, a remote that could not listen or\n"
           "  stopped, a document left unsaved\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
             { "--prompter=", "--persist=", "--document=", "--camera=", "--record=", "--remote=", "--loopback",
-                "--write-document=", "--window" }))
+                "--write-document=", "--window", "--language=" }))
         return *exitCode;
     Options options;
     if (!parse(QApplication::arguments(), options)) {
@@ -426,6 +433,9 @@ int main(int argc, char *argv[])
     ZunoCamStartup::setApplicationIdentity();
     if (!options.camera.isEmpty())
         qputenv(CameraSystemDevices::kVirtualCameraVariable, options.camera.toLocal8Bit());
+    // A settings change of the run's own, which its quit saves (or gives up and says so).
+    if (options.language)
+        ZunoLanguages::setCurrent(*options.language);
     // Each run ends as the studio's quit does; the first failing one sets the exit code.
     int code = 0;
     if (!options.writeDocument.isEmpty())

@@ -258,6 +258,7 @@ async function main() {
         assert.equal(await text(page, 'progressPct'), '46%');
         assert.equal(await page.locator('#progressFill').evaluate((e) => e.style.width), '46%');
         assert.equal(await text(page, 'wpmVal'), '150');
+        assert.equal(await text(page, 'wpmUnit'), 'WPM');
         assert.equal(await text(page, 'fontVal'), '30');
         assert.equal(await text(page, 'toggleBtn'), '▶ Play');
         assert.equal(await text(page, 'scriptsCount'), '3');
@@ -301,6 +302,7 @@ async function main() {
         assert.equal(await text(page, 'subtitle'), 'Teleprompter LAN Kumandası');
         assert.equal(await text(page, 'langBtn'), 'EN');
         assert.equal(await text(page, 'stateLabel'), 'Duraklatıldı');
+        assert.equal(await text(page, 'wpmUnit'), 'Kelime/dk');
         await page.click('#langBtn');
 
         // A Turkish browser starts in Turkish.
@@ -312,6 +314,7 @@ async function main() {
         assert.equal(await text(turkishPage, 'langBtn'), 'EN');
         assert.equal(await text(turkishPage, 'stateLabel'), 'Duraklatıldı');
         assert.equal(await text(turkishPage, 'toggleBtn'), '▶ Başlat');
+        assert.equal(await text(turkishPage, 'wpmUnit'), 'Kelime/dk');
         await turkish.close();
 
         await rendersCraftedStates(browser, port);

@@ -8,6 +8,7 @@
 #include "RecorderTestSupport.h"
 #include "RemoteTestClient.h"
 #include "ZunoCamStartup.h"
+#include "ZunoFileGate.h"
 #include "ZunoTestTime.h"
 
 #include <QCoreApplication>
@@ -191,6 +192,46 @@ TEST(StudioQuitEndToEndTest, AQuitHeldByAStalledDiskIsOverWithinItsBound)
                        << output.toStdString() << errors.toStdString();
     EXPECT_TRUE(output.contains("Finishing the recording before quitting")) << output.toStdString();
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+}
+
+// A quit during a recording while another program (the studio of the user's other desktop session,
+// stuck on a stalled disk) keeps the settings lock past the quit's bound: the language chosen at start
+// cannot be saved. The quit finishes the recording, gives that save up at its deadline, says so and
+// ends by itself with the unsaved code within its bound (shortened here), not by the forced end.
+TEST(StudioQuitEndToEndTest, ASettingsLockHeldPastTheQuitEndsItUnsavedAndSaysSo)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString settings = home.filePath(QStringLiteral(".config/Quarnwell/ZunoCam.conf"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+    const ZunoFileGate::Lock held = ZunoFileGate::lock(settings + QStringLiteral(".lock"), {});
+    ASSERT_TRUE(held) << held.reason().toStdString();
+    QProcess demo;
+    prepare(demo, home);
+    QProcessEnvironment environment = demo.processEnvironment();
+    environment.insert(QString::fromLatin1(ZunoCamStartup::kQuitBoundVariable),
+        QString::number(std::min(zunoTestMs(4000), 10000)));
+    demo.setProcessEnvironment(environment);
+    demo.start(studioDemo(),
+        { QStringLiteral("--camera"), QStringLiteral("pattern"), QStringLiteral("--record"),
+            QStringLiteral("0"), QStringLiteral("--language"), QStringLiteral("tr") });
+    ASSERT_TRUE(demo.waitForStarted(zunoTestMs(20000)));
+    QByteArray output;
+    ASSERT_TRUE(readUntil(
+        demo, output, [](const QByteArray &read) { return recordedSeconds(read) >= 1; }, 60000))
+        << output.toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(demo.processId()), SIGTERM), 0);
+    ASSERT_TRUE(demo.waitForFinished(zunoTestMs(30000)));
+    output += demo.readAllStandardOutput();
+    const QByteArray errors = demo.readAllStandardError();
+    const std::string both = output.toStdString() + errors.toStdString();
+    ASSERT_EQ(demo.exitStatus(), QProcess::NormalExit) << "ended by the forced end: " << both;
+    EXPECT_EQ(demo.exitCode(), ZunoCamStartup::kUnsavedExitCode) << both;
+    EXPECT_TRUE(
+        errors.contains("StudioDemo: quitting with settings changes not saved to " + settings.toUtf8()))
+        << both;
+    EXPECT_TRUE(output.contains("file: ")) << "the recording was not finished first: " << both;
 }
 
 TEST(StudioQuitEndToEndTest, UnderAFileSizeLimitTheSavesFailAndTheQuitSaysSo)

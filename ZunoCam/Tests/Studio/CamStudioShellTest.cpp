@@ -1,6 +1,7 @@
 // The application shell: the platform preference, the tray's appearance, the commands, the window's
 // close and reopen roads, and quitting from the popover during a recording.
 #include "CamPlatformPreference.h"
+#include "CamQtWords.h"
 #include "CamStatusAppearance.h"
 #include "CamStatusItem.h"
 #include "CamStudioCommands.h"
@@ -15,7 +16,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -134,7 +138,7 @@ TEST_F(CamStudioShellTest, CommandsCarryTitlesShortcutsAndTheirOperations)
     EXPECT_EQ(CamStudioCommands::shortcutText(CamStudioCommands::laser),
         ZunoHotkeyDescriptor(0x25, 0x900).shortcutText());
     // What a widget menu writes beside each item, once the studio's words are installed.
-    CamShortcutWords words;
+    CamQtWords words;
     QCoreApplication::installTranslator(&words);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(commands.actions()[i]->shortcut().toString(QKeySequence::NativeText), keys[i]);
@@ -213,6 +217,39 @@ TEST_F(CamStudioShellTest, WithATrayClosingHidesAndReopenOrOpenStudioBringsItBac
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
     QApplication::setQuitOnLastWindowClosed(true);
+}
+
+// Qt's own words follow the studio's language, also in a dialog already open when it changes: the
+// snapshot's save dialog, its replace question and the standard buttons of a message box.
+TEST_F(CamStudioShellTest, QtsOwnDialogsSpeakTheStudiosLanguage)
+{
+    start();
+    ZunoCamApp app(*vm, false);
+    QFileDialog dialog(app.window());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const struct {
+        ZunoLanguage language;
+        const char *title, *lookIn, *fileName, *cancel, *replace, *yes;
+    } rows[] = {
+        { ZunoLanguage::tr, "Farklı Kaydet", "Arama konumu:", "Dosya a&dı:", "İptal",
+            "%1 zaten var.\nDeğiştirmek istiyor musunuz?", "&Evet" },
+        { ZunoLanguage::en, "Save As", "Look in:", "File &name:", "Cancel",
+            "%1 already exists.\nDo you want to replace it?", "&Yes" },
+    };
+    for (const auto &row : rows) {
+        vm->setLanguage(row.language);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(rawValue(row.language).toStdString());
+        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(row.title));
+        EXPECT_EQ(dialog.labelText(QFileDialog::LookIn), QString::fromUtf8(row.lookIn));
+        EXPECT_EQ(dialog.labelText(QFileDialog::FileName), QString::fromUtf8(row.fileName));
+        EXPECT_EQ(dialog.labelText(QFileDialog::Reject), QString::fromUtf8(row.cancel));
+        EXPECT_EQ(QFileDialog::tr("%1 already exists.\nDo you want to replace it?"),
+            QString::fromUtf8(row.replace));
+        QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8(row.yes));
+    }
 }
 
 TEST_F(CamStudioShellTest, TrayItemFollowsTheStateAndItsMenuTheLanguage)

@@ -362,7 +362,7 @@ TEST_F(MainCamStudioViewTest, AChoiceTheSettingsCannotKeepIsToldInTheWindow)
         const ZunoTestHome home;
         ZunoLanguages::setCurrent(ZunoLanguage::en);
         // Written by the store's own thread: its lock file is there once it is done.
-        ASSERT_TRUE(ZunoDefaults::standard().waitForPendingWrites(std::chrono::seconds(10)));
+        ASSERT_TRUE(ZunoDefaults::standard().waitForPendingWrites(zunoTestTime(std::chrono::seconds(10))));
         const QString lockPath = ZunoDefaults::standardFilePath() + QStringLiteral(".lock");
         ASSERT_TRUE(QFile::remove(lockPath));
         zunoPlaceNonRegularFile(ZunoNonRegularFile::fifo, lockPath, 0);

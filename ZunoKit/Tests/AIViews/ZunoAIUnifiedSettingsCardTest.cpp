@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 const QColor kAccent(0x40, 0x80, 0xFF);
@@ -161,6 +163,22 @@ TEST(ZunoAIUnifiedSettingsCard, LocalTileOfAnInstalledUnknownOllamaModelWritesOl
     EXPECT_EQ(edited.configs.size(), 1u);
     EXPECT_TRUE(visibleTile(*view, QStringLiteral("Most Capable"))->isSelected());
     EXPECT_EQ(view->activeChip()->text(), QStringLiteral("Active: GPT-5"));
+}
+
+// What a screen reader says of the model list and its search field's clear button is in the card's
+// language.
+TEST(ZunoAIUnifiedSettingsCard, TheModelListsSpokenNamesFollowTheLanguage)
+{
+    LoadedCatalog catalog;
+    for (const auto &[language, list, clear] : { std::tuple { ZunoLanguage::en, "Models", "Clear" },
+             std::tuple { ZunoLanguage::tr, "Modeller", "Temizle" } }) {
+        const auto view
+            = card(ZunoAIConfig(ZunoAIProvider::quarnwellCredits), catalog.servers.store(), language);
+        view->show();
+        QTest::mouseClick(view->allModelsDisclosure()->headerButton(), Qt::LeftButton);
+        EXPECT_EQ(view->allModelsSection()->listView()->accessibleName(), QString::fromUtf8(list));
+        EXPECT_EQ(view->allModelsSection()->clearButton()->accessibleName(), QString::fromUtf8(clear));
+    }
 }
 
 TEST(ZunoAIUnifiedSettingsCard, AllModelsListFiltersAndChoosesRows)

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,25 @@ TEST(ZunoFeedbackSheet, PasteChecksTheCountAndTheSize)
     EXPECT_EQ(sheet->screenshots().size(), 5);
     EXPECT_EQ(sheet->errorMessage(), kTooMany);
     EXPECT_EQ(sheet->statusHint(), QStringLiteral("Panodaki ekran görüntüsü eklendi."));
+}
+
+// The file dialog of "Choose Image…" names its file type in the sheet's language.
+TEST(ZunoFeedbackSheet, TheImageDialogSpeaksTheSheetsLanguage)
+{
+    for (const auto &[language, filter] : { std::pair { ZunoLanguage::en, "Images (*.png " },
+             std::pair { ZunoLanguage::tr, "Görseller (*.png " } }) {
+        auto sheet = makeSheet(language);
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                shown = dialog->nameFilters();
+                dialog->reject();
+            }
+        });
+        click(sheet->chooseButton());
+        ASSERT_FALSE(shown.isEmpty()) << "no file dialog came up";
+        EXPECT_TRUE(shown.first().startsWith(QString::fromUtf8(filter))) << shown.first().toStdString();
+    }
 }
 
 TEST(ZunoFeedbackSheet, PickStopsWhenFullAndRefusesLargeFilesUnread)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -99,6 +101,15 @@ private:
     std::condition_variable m_changed;
     bool m_reached = false;
     bool m_open = false;
+};
+
+// The writer's patience with a held lock set for one test, and the usual one back after it.
+struct LockPatience {
+    explicit LockPatience(std::chrono::milliseconds patience)
+    {
+        ZunoDefaults::setLockPatienceForTesting(patience);
+    }
+    ~LockPatience() { ZunoDefaults::setLockPatienceForTesting(15s); }
 };
 
 } // namespace
@@ -307,10 +318,7 @@ TEST(ZunoDefaultsWriter, AChangeGivenUpIsNotSavedByTheOneQueuedBehindIt)
     const QString path = settingsPath(home);
     writeAll(path, "[General]\nlanguage=en\n");
     const SettingsFailureRecorder failures;
-    ZunoDefaults::setLockPatienceForTesting(300ms);
-    struct Restore {
-        ~Restore() { ZunoDefaults::setLockPatienceForTesting(15s); }
-    } restore;
+    const LockPatience patience(300ms);
     ZunoDefaults defaults(path);
     SettingsLockHolder holder(path + QStringLiteral(".lock"));
     ASSERT_TRUE(holder.held());
@@ -333,4 +341,76 @@ TEST(ZunoDefaultsWriter, AChangeGivenUpIsNotSavedByTheOneQueuedBehindIt)
     EXPECT_EQ(ZunoDefaults(path).string(QStringLiteral("language")), "en") << "told not saved, then saved";
     EXPECT_EQ(defaults.string(QStringLiteral("language")), "en");
     EXPECT_EQ(failures.all().size(), 1) << "one choice, told once";
+}
+
+// A caller that needs its change on disk waits for that change alone: other threads that keep changing
+// other keys meanwhile never let the store settle, and must not hold it up until its wait runs out.
+// The first value is on disk already (its write writes nothing), the second is new.
+TEST(ZunoDefaultsWriter, AWrittenChangeWaitsForItselfNotForTheOthers)
+{
+    ZunoTestHome home;
+    const QString path = settingsPath(home);
+    writeAll(path, "[General]\nclaim=1\n");
+    // A wait that misses its change ends after twice this.
+    const LockPatience patience(zunoTestTime(3s));
+    ZunoDefaults defaults(path);
+    std::atomic<bool> stop { false };
+    std::vector<std::jthread> others;
+    for (int thread = 0; thread < 2; ++thread) {
+        others.emplace_back([&defaults, &stop, thread] {
+            for (int n = 0; !stop.load(); ++n)
+                static_cast<void>(defaults.setValue(QStringLiteral("other/%1").arg(thread), n));
+        });
+    }
+    ASSERT_TRUE(waitUntil([&] { return ZunoDefaults(path).contains(QStringLiteral("other/1")); }, 10000ms,
+        "the other threads' changes on disk"));
+    EXPECT_TRUE(defaults.setValueWritten(QStringLiteral("claim"), 1)) << "the value already on disk";
+    EXPECT_TRUE(defaults.setValueWritten(QStringLiteral("mark"), 2)) << "a new value";
+    stop = true;
+    others.clear();
+    EXPECT_EQ(ZunoDefaults(path).string(QStringLiteral("mark")), "2");
+}
+
+// The writer applies this program's own changes to the file as it finds it under the lock: a key this
+// store read at its start, and another program changed since, keeps the other program's value.
+TEST(ZunoDefaultsWriter, AnotherProgramsChangeToAKeyThisOneReadStays)
+{
+    ZunoTestHome home;
+    const QString path = settingsPath(home);
+    writeAll(path, "[General]\nshared=1\nmine=1\n");
+    ZunoDefaults defaults(path);
+    ASSERT_EQ(defaults.string(QStringLiteral("shared")), "1");
+    {
+        // The other program's write, as it makes it: under the lock, the file replaced whole.
+        const ZunoFileGate::Lock lock = ZunoFileGate::lock(path + QStringLiteral(".lock"), zunoTestTime(10s));
+        ASSERT_TRUE(lock) << lock.reason().toStdString();
+        QString failure;
+        ASSERT_TRUE(ZunoAtomicFile::write(path, "[General]\nshared=2\nmine=1\n", &failure))
+            << failure.toStdString();
+    }
+    ASSERT_TRUE(defaults.setValueWritten(QStringLiteral("mine"), 2));
+    const ZunoDefaults after(path);
+    EXPECT_EQ(after.string(QStringLiteral("shared")), "2") << "the other program's change was lost";
+    EXPECT_EQ(after.string(QStringLiteral("mine")), "2");
+}
+
+// A settings file stays within the 8 MiB the store reads: a change that would make it larger fails in
+// words and leaves the file as it was, so the next start still reads every setting.
+TEST(ZunoDefaultsWriter, AChangePastTheSizeCapFailsAndLeavesTheFile)
+{
+    ZunoTestHome home;
+    const QString path = settingsPath(home);
+    const QByteArray before = "[General]\nkeep=1\npad=" + QByteArray(8 * 1024 * 1024 - 64, 'x') + '\n';
+    writeAll(path, before);
+    const SettingsFailureRecorder failures;
+    ZunoDefaults defaults(path);
+    ASSERT_EQ(defaults.string(QStringLiteral("keep")), "1");
+    EXPECT_FALSE(defaults.setValueWritten(QStringLiteral("big"), QString(128, u'y')));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == before) << "the file changed: " << file.size() << " bytes";
+    EXPECT_EQ(ZunoDefaults(path).string(QStringLiteral("keep")), "1");
+    const QList<QVariantMap> told = failures.all();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].value(QStringLiteral("error")).toInt(), EFBIG);
 }

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -161,6 +162,28 @@ TEST(ZunoSettingsHandEdit, AByteOrderMarkIsNotPartOfTheFirstLine)
     const QVariantMap values = ZunoIniBytes::read("\xef\xbb\xbf[Window]\nw=1\n");
     EXPECT_EQ(values.value(QStringLiteral("Window/w")).toString(), QStringLiteral("1"));
     EXPECT_FALSE(values.contains(QStringLiteral("w")));
+}
+
+// An edit keeps the byte order mark, also one that removes the line right after it.
+TEST(ZunoSettingsHandEdit, AByteOrderMarkStaysThroughEveryEdit)
+{
+    const QByteArray mark = "\xef\xbb\xbf";
+    const struct {
+        const char *name;
+        QByteArray before;
+        std::optional<QVariant> value; // none: removed
+        QByteArray after;
+    } rows[] = {
+        { "first key removed", mark + "k=1\nkeep=1\n", std::nullopt, mark + "keep=1\n" },
+        { "first of two lines removed", mark + "k=1\nkeep=1\nk=2\n", std::nullopt, mark + "keep=1\n" },
+        { "first key changed", mark + "k=1\nkeep=1\n", QVariant(2), mark + "k=2\nkeep=1\n" },
+        { "added to a file of the mark alone", mark, QVariant(2), mark + "[General]\nk=2\n" },
+    };
+    for (const auto &row : rows) {
+        const auto edited = ZunoIniBytes::edit(row.before, QStringLiteral("k"), row.value);
+        ASSERT_TRUE(edited.has_value()) << row.name;
+        EXPECT_EQ(edited->bytes.toStdString(), row.after.toStdString()) << row.name;
+    }
 }
 
 // Removing a key spelled oddly in the file removes it, as the next start sees.
@@ -398,7 +421,7 @@ TEST(ZunoSettingsLock, TwoProcessesWritingAtOnceLoseNothing)
         bool ok = true;
         for (int i = 0; i < kWrites; ++i)
             ok = other.setValue(QStringLiteral("theirs/%1").arg(i), i) && ok;
-        ok = other.waitForPendingWrites(20s) && ok;
+        ok = other.waitForPendingWrites(zunoTestTime(20s)) && ok;
         ::_exit(ok ? 0 : 1);
     }
     ZunoDefaults defaults(path);

@@ -9,6 +9,7 @@
 #include "ZunoLogEntry.h"
 #include "ZunoSemVer.h"
 #include "ZunoTestHome.h"
+#include "ZunoTestTime.h"
 
 #include <ostream>
 
@@ -16,7 +17,7 @@ namespace {
 
 // The settings a test changed are written on the store's own thread: into its home, before that goes.
 const bool kSettingsWrittenBeforeHomesGo = [] {
-    ZunoTestHome::setBeforeRemoval([] { ZunoDefaults::waitForStandardStores(std::chrono::seconds(20)); });
+    ZunoTestHome::setBeforeRemoval([] { ZunoDefaults::waitForStandardStores(zunoTestTime(std::chrono::seconds(20))); });
     return true;
 }();
 

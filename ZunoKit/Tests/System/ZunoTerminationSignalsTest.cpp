@@ -27,6 +27,7 @@
 
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 namespace {
@@ -34,8 +35,9 @@ namespace {
 constexpr char kFifoVariable[] = "ZUNO_SIGNALS_CHILD_FIFO";
 constexpr char kBoundVariable[] = "ZUNO_SIGNALS_CHILD_BOUND_MS";
 constexpr char kModeVariable[] = "ZUNO_SIGNALS_CHILD_MODE";
-// What the child says once its handler has taken the quit's first signal (or the quit it began).
-constexpr char kQuitTaken[] = "quit taken\n";
+// What the child says once its handler has taken the quit's first signal (or the quit it began),
+// followed by the moment its end is forced, in nanoseconds of the monotonic clock, and " ns".
+constexpr char kQuitTaken[] = "quit taken, forced end at ";
 // The exit code the child gives a forced end of the quit it began itself.
 constexpr int kQuitExitCode = 5;
 
@@ -99,6 +101,23 @@ struct Child {
         if (::kill(pid_t(process.processId()), signalNumber) != 0)
             return ::testing::AssertionFailure() << "kill: " << std::strerror(errno);
         return said(kQuitTaken);
+    }
+
+    // Once the child said its quit started: the moment its `bound` ends, counted from where the child's
+    // handler started it (its end is forced a tenth of the bound before), not from the signal's sending,
+    // which a busy machine may deliver late.
+    ::testing::AssertionResult quitBoundEnds(std::chrono::milliseconds bound, QDeadlineTimer &end)
+    {
+        if (const auto told = said(" ns\n"); !told)
+            return told;
+        const qsizetype from = output.indexOf(kQuitTaken) + qsizetype(std::strlen(kQuitTaken));
+        bool ok = false;
+        const qint64 forcedEnd = output.mid(from, output.indexOf(" ns\n", from) - from).toLongLong(&ok);
+        if (from < qsizetype(std::strlen(kQuitTaken)) || !ok)
+            return ::testing::AssertionFailure() << "the child said " << output.toStdString();
+        end = QDeadlineTimer(
+            std::chrono::steady_clock::time_point(std::chrono::nanoseconds(forcedEnd)) + bound / 10);
+        return ::testing::AssertionSuccess();
     }
 
     ::testing::AssertionResult send(int signalNumber)
@@ -193,9 +212,10 @@ TEST(ZunoTerminationSignalsChildRole, QuitsAsTold)
     std::jthread watcher([](std::stop_token stop) {
         while (!stop.stop_requested() && !ZunoTerminationSignals::quitDeadline())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (ZunoTerminationSignals::quitDeadline()) {
-            [[maybe_unused]] const ssize_t written
-                = ::write(STDOUT_FILENO, kQuitTaken, std::strlen(kQuitTaken));
+        if (const auto deadline = ZunoTerminationSignals::quitDeadline()) {
+            const std::string line = kQuitTaken
+                + std::to_string(std::chrono::nanoseconds(deadline->time_since_epoch()).count()) + " ns\n";
+            [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line.data(), line.size());
         }
     });
     int asked = 0;
@@ -231,8 +251,9 @@ TEST_P(ZunoTerminationSignalsStuck, EndsTheProcessWithinTheBound)
         SCOPED_TRACE(mode == Mode::stuck ? "a stuck main thread" : "a teardown that hangs");
         Child child;
         ASSERT_TRUE(child.start(mode, bound));
-        const QDeadlineTimer deadline(bound);
         ASSERT_TRUE(child.send(GetParam().signalNumber));
+        QDeadlineTimer deadline;
+        ASSERT_TRUE(child.quitBoundEnds(bound, deadline));
         ASSERT_TRUE(child.endsBy(deadline, "when the quit's bound ran out"));
         const QByteArray said = child.process.readAllStandardError();
         EXPECT_EQ(child.process.exitStatus(), QProcess::CrashExit) << said.toStdString();
@@ -251,7 +272,8 @@ TEST(ZunoTerminationSignalsQuit, AQuitWithoutASignalEndsWithinTheBound)
     Child child;
     // The child begins its quit right after it said it is ready.
     ASSERT_TRUE(child.start(Mode::windowQuit, bound));
-    const QDeadlineTimer deadline(bound);
+    QDeadlineTimer deadline;
+    ASSERT_TRUE(child.quitBoundEnds(bound, deadline));
     ASSERT_TRUE(child.endsBy(deadline, "when the quit's bound ran out"));
     const QByteArray said = child.process.readAllStandardError();
     EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit) << said.toStdString();

@@ -75,10 +75,3 @@ void CamStudioCommands::relabel()
     for (const Command command : { teleprompter, laser, cameraPreview })
         m_actions[command]->setText(title(command, language));
 }
-
-QString CamShortcutWords::translate(const char *context, const char *sourceText, const char *, int) const
-{
-    if (qstrcmp(context, "QShortcut") == 0 && qstrcmp(sourceText, "Meta") == 0)
-        return QStringLiteral("Super");
-    return {};
-}

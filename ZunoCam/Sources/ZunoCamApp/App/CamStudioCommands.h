@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QTranslator>
 
 class CamStudioViewModel;
 class QAction;
@@ -34,15 +33,4 @@ private:
 
     CamStudioViewModel &m_viewModel;
     QList<QAction *> m_actions;
-};
-
-// Makes Qt write the Super key as the desktop does: "Super+Alt+T" in every menu (Qt's own word on
-// Linux is "Meta"). The exported tray menu already sends the key as "Super".
-class CamShortcutWords : public QTranslator {
-    Q_OBJECT
-public:
-    using QTranslator::QTranslator;
-    bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *sourceText, const char *disambiguation = nullptr,
-        int n = -1) const override;
 };

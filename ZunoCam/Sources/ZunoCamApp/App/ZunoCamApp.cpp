@@ -1,5 +1,6 @@
 #include "ZunoCamApp.h"
 
+#include "CamQtWords.h"
 #include "CamStatusItem.h"
 #include "CamStudioCommands.h"
 #include "CamStudioViewModel.h"
@@ -18,8 +19,11 @@ ZunoCamApp::ZunoCamApp(CamStudioViewModel &viewModel, std::optional<bool> withTr
     const QColor accent = ZunoProductPalettes::accentColor(ZunoProductPalette::deepCoral);
     m_window = std::make_unique<ZunoCamStudioWindow>(viewModel, accent);
     const bool tray = withTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
-    m_shortcutWords = new CamShortcutWords(this);
-    QCoreApplication::installTranslator(m_shortcutWords);
+    m_qtWords = new CamQtWords(this);
+    m_qtWords->setLanguage(viewModel.language());
+    QCoreApplication::installTranslator(m_qtWords);
+    connect(&viewModel, &CamStudioViewModel::languageChanged, m_qtWords,
+        [this] { m_qtWords->setLanguage(m_viewModel.language()); });
     // Made first so that the tray menu can carry them; the window holds their shortcuts.
     m_commands = new CamStudioCommands(viewModel, m_window.get());
     if (tray) {

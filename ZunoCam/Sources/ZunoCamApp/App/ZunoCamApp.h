@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class CamShortcutWords;
+class CamQtWords;
 class CamStatusItem;
 class CamStudioCommands;
 class CamStudioViewModel;
@@ -14,8 +14,9 @@ class ZunoCamStudioWindow;
 
 // The studio application: given the one view model, it makes the studio window, the tray item (where
 // a tray exists) and the three commands, in that order, and brings the window back on the reopen
-// notification. With a tray, closing the window hides it and the studio keeps running; without one,
-// closing it quits through the view model's guarded quit.
+// notification. Qt's own words (dialogs, standard buttons) follow the view model's language. With a tray,
+// closing the window hides it and the studio keeps running; without one, closing it quits through the view
+// model's guarded quit.
 class ZunoCamApp : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +39,6 @@ private:
     std::unique_ptr<ZunoCamStudioWindow> m_window;
     std::unique_ptr<CamStatusItem> m_statusItem;
     CamStudioCommands *m_commands = nullptr;
-    CamShortcutWords *m_shortcutWords = nullptr;
+    CamQtWords *m_qtWords = nullptr;
     quint64 m_reopenObserver = 0;
 };

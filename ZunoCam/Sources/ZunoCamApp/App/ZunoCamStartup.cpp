@@ -76,13 +76,13 @@ CamStudioServices ZunoCamStartup::services()
 
 int ZunoCamStartup::saveBeforeExit(CamStudioViewModel &viewModel, int exitCode)
 {
-    // The settings' writer works on its own thread meanwhile: its bound counts from here, and ends soon
-    // enough before a forced end of the quit that what it gave up is still told.
-    constexpr std::chrono::milliseconds kTellingTime { 250 };
-    const ZunoDefaults::Deadline settingsDeadline = std::chrono::steady_clock::now()
-        + std::max(std::chrono::milliseconds(0), quitBudget(kSettingsBound + kTellingTime) - kTellingTime);
+    // Both saves end kQuitReserve before the quit's forced end, so that what they gave up is still told
+    // and the quit ends by itself. The settings' writer works on its own thread meanwhile: its bound
+    // counts from here.
+    const ZunoDefaults::Deadline settingsDeadline
+        = std::chrono::steady_clock::now() + saveBudget(kSettingsBound);
     // A save that failed (a full disk since freed) is tried once more.
-    const std::optional<QString> unsaved = viewModel.saveBeforeQuit(quitBudget(kSaveBound));
+    const std::optional<QString> unsaved = viewModel.saveBeforeQuit(saveBudget(kSaveBound));
     // A settings change still waiting for a lock another program holds gets the rest of its bound; the
     // store says on stderr which were given up.
     const bool settingsKept = ZunoDefaults::standard().flush(settingsDeadline);
@@ -95,6 +95,11 @@ int ZunoCamStartup::saveBeforeExit(CamStudioViewModel &viewModel, int exitCode)
         std::fprintf(stderr, "%s: quitting with settings changes not saved to %s\n",
             qPrintable(programName()), qPrintable(ZunoDefaults::standard().filePath()));
     return kUnsavedExitCode;
+}
+
+std::chrono::milliseconds ZunoCamStartup::saveBudget(std::chrono::milliseconds own)
+{
+    return std::max(std::chrono::milliseconds(0), quitBudget(own + kQuitReserve) - kQuitReserve);
 }
 
 std::chrono::milliseconds ZunoCamStartup::quitBudget(std::chrono::milliseconds own)
@@ -129,7 +134,9 @@ int ZunoCamStartup::finish(int exitCode)
     const int code = saveBeforeExit(m_viewModel, exitCode);
     // Should the teardown not end within the bound, the process still ends with this code.
     ZunoTerminationSignals::setExitCode(code);
-    if (m_quitGuard.boundExpired()) {
+    // A quit whose waits used its bound up (a recording still being finished, a save given up at the
+    // deadline) has no time left for the teardown: it ends here, by itself, with its own code.
+    if (m_quitGuard.boundExpired() || quitBudget(kQuitReserve) < kQuitReserve) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -16,10 +16,11 @@ class CamStudioViewModel;
 // (and they start giving back the room killed recordings still hold, on a worker).
 // An instance made over the view model turns SIGTERM, SIGINT and SIGHUP into the guarded quit (a
 // recording is finished first, within the guard's bound), and finish() ends the run after the event
-// loop: the document is saved within kSaveBound and the settings within kSettingsBound, what stays
-// unsaved is said on stderr (and the document's in the log),
-// and a quit whose bound ran out leaves through _Exit, which skips every destructor (the recorder's
-// would wait for the stop that ran out of time). Every quit, a signal's or the window's, is over within
+// loop: the document is saved within kSaveBound and the settings within kSettingsBound, both ending
+// kQuitReserve before the quit's forced end, what stays unsaved is said on stderr (and the document's in
+// the log), and a quit whose bound ran out (a recording's finish, a save given up at the deadline)
+// leaves through _Exit, which skips every destructor (the recorder's would wait for the stop that ran
+// out of time). Every quit, a signal's or the window's, is over within
 // kSignalQuitBound of its start, teardown included: its waits take their budget from one deadline
 // (quitBudget), and should the main thread not get through (stuck in a library, or in a destructor),
 // the process is ended then; a second signal ends it at once. Main thread only.
@@ -32,6 +33,9 @@ public:
     // A termination signal ends the process within this bound whatever its main thread is doing; a
     // second one ends it at once.
     static constexpr std::chrono::seconds kSignalQuitBound { 10 };
+    // What the quit keeps of its bound after its saves: to say what they gave up and end by itself. A
+    // quit left with less skips its teardown (see finish).
+    static constexpr std::chrono::milliseconds kQuitReserve { 500 };
     // For tests only: a shorter quit bound in milliseconds (never a longer one).
     static constexpr char kQuitBoundVariable[] = "ZUNOCAM_TEST_QUIT_BOUND_MS";
     // The exit code of a run that ends with the document unsaved.
@@ -50,6 +54,8 @@ public:
     // What a wait of the quit may take: `own`, or less when the quit's deadline comes sooner (nothing
     // once it has passed). `own` when no quit has started. Any thread.
     static std::chrono::milliseconds quitBudget(std::chrono::milliseconds own);
+    // What a save of the quit may take: as quitBudget, but ending kQuitReserve before the deadline.
+    static std::chrono::milliseconds saveBudget(std::chrono::milliseconds own);
 
     explicit ZunoCamStartup(CamStudioViewModel &viewModel);
 

@@ -51,7 +51,7 @@ button:active{transform:scale(.97);opacity:.85}
 .step{flex:none;width:46px;height:46px;border-radius:14px;font-size:24px;font-weight:600;display:flex;align-items:center;justify-content:center}
 .value{flex:1 1 0;min-width:0;text-align:center;white-space:nowrap}
 .value b{display:block;font-size:24px;font-weight:800}
-.value span{font-size:11px;color:var(--muted)}
+.value span{display:block;font-size:11px;color:var(--muted);white-space:normal;overflow-wrap:anywhere}
 .scripts-head{display:flex;justify-content:space-between;align-items:baseline}
 .count{font-size:12px;color:var(--muted)}
 .list{display:flex;flex-direction:column;gap:8px}
@@ -87,7 +87,7 @@ button:active{transform:scale(.97);opacity:.85}
 <div class="steppers">
 <section class="card">
 <div class="card-title" id="wpmTitle">Akış Hızı</div>
-<div class="stepper"><button class="step" id="wpmDown" type="button">−</button><div class="value"><b id="wpmVal">135</b><span>WPM</span></div><button class="step" id="wpmUp" type="button">+</button></div>
+<div class="stepper"><button class="step" id="wpmDown" type="button">−</button><div class="value"><b id="wpmVal">135</b><span id="wpmUnit">Kelime/dk</span></div><button class="step" id="wpmUp" type="button">+</button></div>
 </section>
 <section class="card">
 <div class="card-title" id="fontTitle">Yazı Boyutu</div>
@@ -103,8 +103,8 @@ button:active{transform:scale(.97);opacity:.85}
 (function(){
 "use strict";
 var i18n={
-tr:{subtitle:"Teleprompter LAN Kumandası",playing:"Akıyor",paused:"Duraklatıldı",offline:"Bağlantı Koptu",progress:"Okuma İlerlemesi",play:"▶ Başlat",pause:"⏸ Duraklat",reset:"Başa Sar",wpm:"Akış Hızı",font:"Yazı Boyutu",scripts:"Senaryolar",words:"kelime",langSwitch:"EN"},
-en:{subtitle:"Teleprompter LAN Remote",playing:"Scrolling",paused:"Paused",offline:"Reconnecting",progress:"Reading Progress",play:"▶ Play",pause:"⏸ Pause",reset:"Reset",wpm:"Pace",font:"Font Size",scripts:"Scripts",words:"words",langSwitch:"TR"}
+tr:{subtitle:"Teleprompter LAN Kumandası",playing:"Akıyor",paused:"Duraklatıldı",offline:"Bağlantı Koptu",progress:"Okuma İlerlemesi",play:"▶ Başlat",pause:"⏸ Duraklat",reset:"Başa Sar",wpm:"Akış Hızı",wpmUnit:"Kelime/dk",font:"Yazı Boyutu",scripts:"Senaryolar",words:"kelime",langSwitch:"EN"},
+en:{subtitle:"Teleprompter LAN Remote",playing:"Scrolling",paused:"Paused",offline:"Reconnecting",progress:"Reading Progress",play:"▶ Play",pause:"⏸ Pause",reset:"Reset",wpm:"Pace",wpmUnit:"WPM",font:"Font Size",scripts:"Scripts",words:"words",langSwitch:"TR"}
 };
 var lang=((navigator.language||"tr").toLowerCase().indexOf("tr")===0)?"tr":"en";
 var latestState=null;
@@ -116,6 +116,7 @@ $("subtitle").textContent=t("subtitle");
 $("progressLabel").textContent=t("progress");
 $("resetLabel").textContent=t("reset");
 $("wpmTitle").textContent=t("wpm");
+$("wpmUnit").textContent=t("wpmUnit");
 $("fontTitle").textContent=t("font");
 $("scriptsTitle").textContent=t("scripts");
 $("langBtn").textContent=t("langSwitch");

@@ -664,8 +664,8 @@ void ZunoFeedbackSheet::pickScreenshotsFromDisk()
     const QStringList chosen = m_fileChooser
         ? m_fileChooser()
         : QFileDialog::getOpenFileNames(this, QString(), QString(),
-            QStringLiteral("Images (*.png *.PNG *.jpg *.JPG *.jpeg *.JPEG "
-                           "*.webp *.WEBP *.gif *.GIF)"));
+            text("Images", "Görseller")
+                + QStringLiteral(" (*.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.webp *.WEBP *.gif *.GIF)"));
     addPickedFiles(chosen);
 }
 

@@ -377,12 +377,22 @@ bool ZunoDefaults::changeWritten(const QString &key, const std::optional<QVarian
     quint64 number = 0;
     if (!change(key, value, &number))
         return false;
-    // The writer gives a change up after its patience at most; a write under way on a stalled disk
-    // is not waited for beyond twice that.
-    if (!waitForPendingWrites(2 * std::chrono::milliseconds(gLockPatience.load())))
-        return false;
-    std::lock_guard guard(m_mutex);
-    return m_lastFailed.value(ZunoIniValue::normalizedKey(key), 0) < number;
+    const QString normalized = ZunoIniValue::normalizedKey(key);
+    // Only this change is waited for (or the newer one of its key that carries it on), never the
+    // changes other threads keep making meanwhile. The writer gives a change up after its patience at
+    // most; a write under way on a stalled disk is not waited for beyond twice that.
+    std::unique_lock guard(m_mutex);
+    const bool settled = m_settled.wait_for(guard, 2 * std::chrono::milliseconds(gLockPatience.load()),
+        [&] { return !carries(normalized, number) && m_phase != Phase::telling; });
+    return settled && m_lastFailed.value(normalized, 0) < number;
+}
+
+// Under m_mutex: whether a change of `key` numbered `number` or later is still to be written.
+bool ZunoDefaults::carries(const QString &key, quint64 number) const
+{
+    const auto ofKey = [&](const Change &each) { return each.key == key && each.number >= number; };
+    return std::any_of(m_pending.begin(), m_pending.end(), ofKey)
+        || (!m_inFlightGivenUp && std::any_of(m_inFlight.begin(), m_inFlight.end(), ofKey));
 }
 
 bool ZunoDefaults::waitForPendingWrites(std::chrono::milliseconds limit) const

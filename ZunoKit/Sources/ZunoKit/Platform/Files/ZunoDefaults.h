@@ -67,9 +67,9 @@ public:
     [[nodiscard]] bool setValue(const QString &key, const QVariant &value);
     [[nodiscard]] bool remove(const QString &key);
     // For a store whose answer must mean "on disk" (a one-time claim, a bookmark a caller relies on):
-    // the change as above, then waits for the writer; true once the file holds it, false when its write
-    // failed (told as above) or was not done within the writer's patience. Its caller waits: not for
-    // the window's thread.
+    // the change as above, then waits for the writer to write it (not for the changes others make
+    // meanwhile); true once the file holds it, false when its write failed (told as above) or was not
+    // done within twice the writer's patience. Its caller waits: not for the window's thread.
     [[nodiscard]] bool setValueWritten(const QString &key, const QVariant &value);
     [[nodiscard]] bool removeWritten(const QString &key);
     // True once no change is pending or being written; false when `limit` passed first. Gives nothing up.
@@ -102,6 +102,7 @@ private:
 
     bool change(const QString &key, const std::optional<QVariant> &value, quint64 *number = nullptr);
     bool changeWritten(const QString &key, const std::optional<QVariant> &value);
+    bool carries(const QString &key, quint64 number) const;
     void runWriter();
     Outcome takeLockAndWrite();
     Outcome apply(const std::vector<Change> &changes) const;

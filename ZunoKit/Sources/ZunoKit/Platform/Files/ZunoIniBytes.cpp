@@ -114,12 +114,17 @@ struct Parsed {
     std::vector<Entry> entries;
 };
 
+// A byte order mark, as editors on other systems write, is not part of the first line: its length.
+qsizetype byteOrderMark(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+}
+
 Parsed parse(const QByteArray &bytes)
 {
     Parsed parsed;
     parsed.sections.push_back({});
-    // A byte order mark, as editors on other systems write, is not part of the first line.
-    qsizetype pos = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    qsizetype pos = byteOrderMark(bytes);
     Line line;
     while (readLine(bytes, pos, line)) {
         const QByteArrayView text = QByteArrayView(bytes).sliced(line.start, line.length);
@@ -195,9 +200,11 @@ qsizetype lineEnd(const QByteArray &bytes, qsizetype pos, QByteArray *newline = 
     return pos;
 }
 
+// The start of the physical line holding `pos`; the first line starts after a byte order mark.
 qsizetype lineBegin(const QByteArray &bytes, qsizetype pos)
 {
-    while (pos > 0 && !isNewline(bytes.at(pos - 1)))
+    const qsizetype first = byteOrderMark(bytes);
+    while (pos > first && !isNewline(bytes.at(pos - 1)))
         --pos;
     return pos;
 }
@@ -223,7 +230,7 @@ QByteArray inserted(QByteArray bytes, const Parsed &parsed, const QString &key, 
             section = &each;
     }
     if (!section) {
-        if (!bytes.isEmpty()) {
+        if (bytes.size() > byteOrderMark(bytes)) {
             if (!isNewline(bytes.back()))
                 bytes += '\n';
             bytes += '\n';

@@ -118,7 +118,7 @@ ZunoAIAllModelsSection::ZunoAIAllModelsSection(
     ZunoFocusRing::track(m_search);
     ZunoFocusRing::addOverlay(m_search, 4);
     searchLayout->addWidget(m_search, 1);
-    m_clear->setAccessibleName(QStringLiteral("Clear"));
+    m_clear->setAccessibleName(QStringLiteral("Clear")); // in the rows' language once they come
     searchLayout->addWidget(m_clear);
     column->addWidget(searchRow);
 
@@ -184,6 +184,7 @@ void ZunoAIAllModelsSection::updateTexts()
     m_empty->setText(zunoText(QStringLiteral("No models match this filter."),
         QStringLiteral("Bu filtreyle eşleşen model bulunamadı."), m_language));
     m_list->setAccessibleName(zunoText(QStringLiteral("Models"), QStringLiteral("Modeller"), m_language));
+    m_clear->setAccessibleName(zunoText(QStringLiteral("Clear"), QStringLiteral("Temizle"), m_language));
     for (QAbstractButton *chip : m_chips)
         chip->setText(title(static_cast<CategoryChip *>(chip)->category(), m_language));
 }
