@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -137,6 +138,10 @@ bool appendEventually(CameraVideoRecorder &recorder, const CameraRecorderFrame &
 
 class CameraVideoRecorderHandOffTest : public RecorderLoggedTest { };
 
+// A frame large enough that its copy, once let go, outlasts a writer's finish or cancel by far.
+constexpr int kLargeWidth = 2560;
+constexpr int kLargeHeight = 1440;
+
 } // namespace
 
 // The owner's calls while the video queue copies a frame into the writer (slow under load): a stop, a
@@ -190,6 +195,36 @@ TEST_F(CameraVideoRecorderHandOffTest, TheOwnersCallsNeverWaitForAFramesCopy)
             EXPECT_EQ(stopped.result().frameCount, 2);
         }
     }
+}
+
+// The recorder's end while the video queue copies a frame into the writer: the end waits for that
+// hand-off, so the frame is in the finished file (and the hand-off never outlives the recorder).
+TEST_F(CameraVideoRecorderHandOffTest, TheRecordersEndKeepsTheFrameBeingHandedOver)
+{
+    QTemporaryDir dir;
+    auto recorder = std::make_unique<CameraVideoRecorder>(m_logs);
+    SyntheticFrames frames(kLargeWidth, kLargeHeight);
+    recorder->startRecording(dir.path(), kStart);
+    ASSERT_TRUE(appendEventually(*recorder, frames.frame(0, 1.0)));
+
+    SlowPixels slow(kLargeWidth, kLargeHeight, zunoTestTime(std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(slow.ready());
+    CameraVideoRecorder *ending = recorder.get();
+    QFuture<bool> handOff = QtConcurrent::run([&] { return ending->append(slow.frame(1.0 + 1 / 30.0)); });
+    ASSERT_TRUE(waitUntil([&] { return slow.copyStarted(); }, 10'000, "the frame's copy"));
+    QFuture<void> end = QtConcurrent::run([&] { recorder.reset(); });
+    // The end has begun (the recorder is idle); only then does the copy go on.
+    const bool began = waitUntil([&] { return !ending->isRecording(); }, 10'000, "the recorder's end");
+    const bool heldAllAlong = slow.heldByTheTest();
+    slow.release();
+    ASSERT_TRUE(zunoAwait(handOff, 20'000, "the frame's hand-off"));
+    ASSERT_TRUE(zunoAwait(end, 20'000, "the recorder's end"));
+    EXPECT_TRUE(began);
+    EXPECT_TRUE(heldAllAlong);
+    const QStringList files = QDir(dir.path()).entryList({ "*.mp4" }, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(probeRecording(QDir(dir.path()).filePath(files.first()), 0, 0).packets, 2)
+        << "the frame handed over as the recorder ended is not in its file";
 }
 
 // The owner's questions read the published progress under a lock of their own: a frame hand-off that
@@ -290,7 +325,8 @@ TEST_F(CameraVideoRecorderHandOffTest, AStalledFolderNeverHoldsTheOwner)
 
 namespace {
 
-// The syncs of a recording's file, in order: "name" (its folder), "data" (its content).
+// The syncs of a recording's file, in order: "name" (its folder), "data" (its content); and the thread
+// that closed it.
 class SyncJournal {
 public:
     CameraVideoRecorder::FileCreator creator()
@@ -306,6 +342,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_events;
+    }
+    // A default id until the file is closed.
+    std::thread::id closedOn()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_closedOn;
     }
 
 private:
@@ -349,7 +391,14 @@ private:
             return m_file->allocate(offset, size);
         }
         void releaseBeyond(std::uint64_t size) override { m_file->releaseBeyond(size); }
-        int close() override { return m_file->close(); }
+        int close() override
+        {
+            {
+                std::lock_guard lock(m_journal.m_mutex);
+                m_journal.m_closedOn = std::this_thread::get_id();
+            }
+            return m_file->close();
+        }
 
     private:
         std::unique_ptr<CameraRecordingFile> m_file;
@@ -359,6 +408,7 @@ private:
 
     std::mutex m_mutex;
     QStringList m_events;
+    std::thread::id m_closedOn;
 };
 
 } // namespace
@@ -372,17 +422,47 @@ TEST_F(CameraVideoRecorderHandOffTest, TheFilesNameIsSyncedBeforeItsContent)
     CameraVideoRecorder recorder(m_logs, {}, journal.creator());
     SyntheticFrames frames(320, 240);
     recorder.startRecording(m_dir.path(), kStart);
-    for (int i = 0; i < 75; ++i)
-        ASSERT_TRUE(appendEventually(recorder, frames.frame(i, 1.0 + i / 30.0)));
-    ASSERT_TRUE(waitUntil(
-        [&] { return recorder.currentSnapshot().frameCount > 0; }, 20'000, "a whole fragment in the file"));
+    // Frames until a whole fragment is in the file (the progress follows the frames given).
+    int given = 0;
+    for (; given < 900 && recorder.currentSnapshot().frameCount == 0; ++given)
+        ASSERT_TRUE(appendEventually(recorder, frames.frame(given, 1.0 + given / 30.0)));
+    ASSERT_GT(recorder.currentSnapshot().frameCount, 0) << "no whole fragment in the file";
     QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
     ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
-    EXPECT_EQ(stopping.result().frameCount, 75);
+    EXPECT_EQ(stopping.result().frameCount, given);
 
     const QStringList events = journal.events();
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.filter("name").size(), 1) << events.join(' ').toStdString();
     EXPECT_EQ(events.first(), "name") << "the folder is synced first: " << events.join(' ').toStdString();
     EXPECT_GE(events.filter("data").size(), 2) << events.join(' ').toStdString();
+}
+
+// A cancel while the video queue copies a frame into the writer: the writer ends (its encoder, its
+// file's close, which a network disk can hold) on the recorder's queue once the hand-off is over,
+// never on the video queue, and its file goes.
+TEST_F(CameraVideoRecorderHandOffTest, ACancelledWriterNeverEndsOnTheVideoQueue)
+{
+    SyncJournal journal;
+    CameraVideoRecorder recorder(m_logs, {}, journal.creator());
+    SyntheticFrames frames(kLargeWidth, kLargeHeight);
+    recorder.startRecording(m_dir.path(), kStart);
+    ASSERT_TRUE(appendEventually(recorder, frames.frame(0, 1.0)));
+    ASSERT_TRUE(waitUntil([&] { return !journal.events().isEmpty(); }, 20'000, "the file"));
+
+    SlowPixels slow(kLargeWidth, kLargeHeight, zunoTestTime(std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(slow.ready());
+    std::thread::id videoQueue;
+    QFuture<bool> handOff = QtConcurrent::run([&] {
+        videoQueue = std::this_thread::get_id();
+        return recorder.append(slow.frame(1.0 + 1 / 30.0));
+    });
+    ASSERT_TRUE(waitUntil([&] { return slow.copyStarted(); }, 10'000, "the frame's copy"));
+    recorder.cancelRecording();
+    slow.release();
+    ASSERT_TRUE(zunoAwait(handOff, 20'000, "the frame's hand-off"));
+    ASSERT_TRUE(waitUntil([&] { return journal.closedOn() != std::thread::id(); }, 20'000, "the file's close"));
+    EXPECT_NE(journal.closedOn(), videoQueue) << "the cancelled writer ended on the video queue";
+    EXPECT_TRUE(waitUntil(
+        [&] { return QDir(m_dir.path()).entryList(QDir::Files).isEmpty(); }, 20'000, "the cancelled file to go"));
 }
