@@ -36,14 +36,19 @@ const QDateTime kStart(QDate(2025, 3, 14), QTime(9, 30, 5), Qt::UTC);
 // A frame whose pixels cannot be read until the test lets them: the first read of its first page
 // faults, and the fault handler waits (for the release, or at most `most`) before it lets the read go
 // on. So a frame's copy takes as long as the test wants, as a 3.7 MB copy does on a loaded machine.
+// With `crawl`, every page then takes that long to read too, so the rest of the copy outlasts what
+// the owner's calls start meanwhile (a writer's finish or cancel).
 class SlowPixels {
 public:
-    SlowPixels(int width, int height, std::chrono::milliseconds most)
+    SlowPixels(int width, int height, std::chrono::milliseconds most,
+        std::chrono::microseconds crawl = std::chrono::microseconds(0))
         : m_width(width)
         , m_height(height)
         , m_bytes(std::size_t(width) * height * 4)
     {
         s_mostNs = std::chrono::nanoseconds(most).count();
+        s_crawlNs = std::chrono::nanoseconds(crawl).count();
+        s_page = std::size_t(::sysconf(_SC_PAGESIZE));
         m_pixels = static_cast<std::uint8_t *>(
             ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         if (m_pixels == MAP_FAILED) {
@@ -61,7 +66,7 @@ public:
         action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGSEGV, &action, &m_previous);
-        ::mprotect(m_pixels, std::size_t(::sysconf(_SC_PAGESIZE)), PROT_NONE);
+        ::mprotect(m_pixels, s_crawlNs > 0 ? m_bytes : s_page, PROT_NONE);
     }
     ~SlowPixels()
     {
@@ -90,6 +95,13 @@ private:
             ::signal(SIGSEGV, SIG_DFL);
             return;
         }
+        if (s_released && s_crawlNs > 0) {
+            const timespec crawl { 0, long(s_crawlNs) };
+            ::nanosleep(&crawl, nullptr);
+            std::uint8_t *page = s_start + (std::size_t(address - s_start) / s_page) * s_page;
+            ::mprotect(page, s_page, PROT_READ | PROT_WRITE);
+            return;
+        }
         s_entered = true;
         timespec start {};
         ::clock_gettime(CLOCK_MONOTONIC, &start);
@@ -105,12 +117,17 @@ private:
             const timespec rest { 0, 1'000'000 };
             ::nanosleep(&rest, nullptr);
         }
-        ::mprotect(s_start, s_length, PROT_READ | PROT_WRITE);
+        if (s_crawlNs > 0 && !s_ranOut)
+            ::mprotect(s_start, s_page, PROT_READ | PROT_WRITE); // the others crawl
+        else
+            ::mprotect(s_start, s_length, PROT_READ | PROT_WRITE);
     }
 
     static inline std::uint8_t *s_start = nullptr;
     static inline std::size_t s_length = 0;
     static inline long long s_mostNs = 0;
+    static inline long long s_crawlNs = 0;
+    static inline std::size_t s_page = 4096;
     static inline volatile sig_atomic_t s_entered = false;
     static inline volatile sig_atomic_t s_released = false;
     static inline volatile sig_atomic_t s_ranOut = false;
@@ -138,9 +155,9 @@ bool appendEventually(CameraVideoRecorder &recorder, const CameraRecorderFrame &
 
 class CameraVideoRecorderHandOffTest : public RecorderLoggedTest { };
 
-// A frame large enough that its copy, once let go, outlasts a writer's finish or cancel by far.
-constexpr int kLargeWidth = 2560;
-constexpr int kLargeHeight = 1440;
+// Each page of a crawling frame takes this long to read once let go: its copy (75 pages at 320 x 240)
+// then outlasts a writer's finish or cancel by far.
+constexpr auto kCrawl = std::chrono::microseconds(2000);
 
 } // namespace
 
@@ -203,11 +220,11 @@ TEST_F(CameraVideoRecorderHandOffTest, TheRecordersEndKeepsTheFrameBeingHandedOv
 {
     QTemporaryDir dir;
     auto recorder = std::make_unique<CameraVideoRecorder>(m_logs);
-    SyntheticFrames frames(kLargeWidth, kLargeHeight);
+    SyntheticFrames frames(320, 240);
     recorder->startRecording(dir.path(), kStart);
     ASSERT_TRUE(appendEventually(*recorder, frames.frame(0, 1.0)));
 
-    SlowPixels slow(kLargeWidth, kLargeHeight, zunoTestTime(std::chrono::milliseconds(3000)));
+    SlowPixels slow(320, 240, zunoTestTime(std::chrono::milliseconds(3000)), kCrawl);
     ASSERT_TRUE(slow.ready());
     CameraVideoRecorder *ending = recorder.get();
     QFuture<bool> handOff = QtConcurrent::run([&] { return ending->append(slow.frame(1.0 + 1 / 30.0)); });
@@ -445,12 +462,12 @@ TEST_F(CameraVideoRecorderHandOffTest, ACancelledWriterNeverEndsOnTheVideoQueue)
 {
     SyncJournal journal;
     CameraVideoRecorder recorder(m_logs, {}, journal.creator());
-    SyntheticFrames frames(kLargeWidth, kLargeHeight);
+    SyntheticFrames frames(320, 240);
     recorder.startRecording(m_dir.path(), kStart);
     ASSERT_TRUE(appendEventually(recorder, frames.frame(0, 1.0)));
     ASSERT_TRUE(waitUntil([&] { return !journal.events().isEmpty(); }, 20'000, "the file"));
 
-    SlowPixels slow(kLargeWidth, kLargeHeight, zunoTestTime(std::chrono::milliseconds(3000)));
+    SlowPixels slow(320, 240, zunoTestTime(std::chrono::milliseconds(3000)), kCrawl);
     ASSERT_TRUE(slow.ready());
     std::thread::id videoQueue;
     QFuture<bool> handOff = QtConcurrent::run([&] {
