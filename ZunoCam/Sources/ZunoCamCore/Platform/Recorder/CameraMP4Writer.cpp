@@ -197,7 +197,7 @@ struct CameraMP4Writer::Impl {
     // Opens the encoder beside the encoder thread, which meanwhile converts the frames that come.
     std::thread opening;
     bool encoderReady = false; // `opening` ended and was joined
-    // Pictures converted while the encoder was not ready, or still busy with the ones before, in order.
+    // Pictures converted from the frames taken, waiting for the encoder, in order.
     std::deque<AVFrame *> waiting;
     std::int64_t waitingBytes = 0;
     std::deque<Timing> timings;
@@ -533,7 +533,8 @@ CameraMP4Writer::Impl::Step CameraMP4Writer::Impl::nextStepLocked(bool healthy) 
 {
     if (command == Command::cancel)
         return Step::cancel;
-    // Without a bound, pictures wait only while the encoder opens, not while it is busy.
+    // Frames are converted as they come and wait for the encoder as pictures, so neither its opening
+    // nor a slow encode or write fills the hand-off's buffers; without a bound, only while it opens.
     const bool roomForPicture = !holdingClosed
         && (settings.heldBytes > 0
                 ? held() + pictureBytes(settings.width, settings.height) <= settings.heldBytes
@@ -548,11 +549,11 @@ CameraMP4Writer::Impl::Step CameraMP4Writer::Impl::nextStepLocked(bool healthy) 
     if (!queued.empty()) {
         if (!healthy)
             return Step::dropQueued;
-        // Pictures already wait: this frame waits behind them, so its buffer is free for the next.
-        if (waiting.empty())
-            return Step::encodeQueued;
         if (roomForPicture)
             return Step::convertQueued;
+        // In order: the frame goes straight to the encoder only when no picture waits before it.
+        if (waiting.empty())
+            return Step::encodeQueued;
     }
     if (!waiting.empty() && healthy)
         return Step::encodeWaiting;

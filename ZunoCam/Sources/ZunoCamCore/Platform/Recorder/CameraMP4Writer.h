@@ -17,15 +17,16 @@
 // every buffer is taken the frame is refused (dropped), so the caller is never blocked by the encoder.
 //
 // Neither the encoder nor the disk holds the first frames: a writer takes frames from its
-// construction on. While its encoder opens (beside the writer's thread, a few frames' time on a
-// loaded machine), or is still busy with the frames before, the frames that come are converted and
-// wait for it, so their buffers are free for the next. What the encoder makes is held in memory until
-// `createFile` has made the file (a slow or network disk may take seconds), then written to it in
-// order, so the file starts with the first frame taken. `Settings::heldBytes` bounds the video held
-// in memory: the pictures waiting for the encoder and the encoded video waiting for the file. A
-// picture that would pass it is not converted (its frame waits in its buffer); a packet that would
-// pass it without a file ends the file before it (limit `fileNotReady`): no frame more is taken, what
-// the encoder still makes is dropped, and what is held stays for the file.
+// construction on. Its encoder opens beside the writer's thread (a few frames' time on a loaded
+// machine); the frames that come meanwhile, or while it is busy with the ones before (a slow encode
+// or write), are converted and wait for it, so their buffers are free for the next (without a bound,
+// only while it opens). What the encoder makes is held in memory until `createFile` has made the file
+// (a slow or network disk may take seconds), then written to it in order, so the file starts with
+// the first frame taken. `Settings::heldBytes` bounds the video held in memory: the pictures waiting
+// for the encoder and the encoded video waiting for the file. A picture that would pass it is not
+// converted (its frame waits in its buffer); a packet that would pass it without a file ends the file
+// before it (limit `fileNotReady`): no frame more is taken, what the encoder still makes is dropped,
+// and what is held stays for the file.
 //
 // Presentation times come from the capture clock (variable frame rate) and must strictly increase;
 // each packet lasts until the next frame, the last one for one frame at the expected rate.
