@@ -20,6 +20,7 @@ extern "C" {
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -137,9 +138,10 @@ struct CameraMP4Writer::Impl {
     enum class FileState { pending, ready, failed };
 
     struct Buffer {
-        // BGRA, width * 4 per row; left uninitialised, every frame overwrites all of it.
+        // BGRA, width * 4 per row; every frame overwrites all of it.
         std::unique_ptr<std::uint8_t[]> pixels;
         std::int64_t pts = 0;
+        bool used = false; // its memory is mapped (under `mutex`)
     };
 
     // A frame handed to the encoder; its packet's duration is known once the next frame is known.
@@ -236,6 +238,8 @@ struct CameraMP4Writer::Impl {
     bool takeFile();
     void release();
     void run();
+    std::size_t bufferBytes() const { return std::size_t(settings.width) * std::size_t(settings.height) * 4; }
+    void mapBuffers();
     void openEncoderAndTell();
     Step nextStepLocked(bool healthy) const;
     std::int64_t held() const;
@@ -509,9 +513,32 @@ CameraMP4Writer::Limit CameraMP4Writer::Impl::limitBefore(std::int64_t packetByt
     return Limit::none;
 }
 
+// The pool's memory is mapped by its first use: a frame's copy into a buffer never used would wait on
+// the video queue for its 3.7 MB (720p) to be mapped, a tenth of a second on a loaded machine. So each
+// buffer not used yet is replaced here by one already mapped, beside the encoder's opening, and the
+// mapped ones are handed out first.
+void CameraMP4Writer::Impl::mapBuffers()
+{
+    for (std::size_t i = 0; i < buffers.size(); ++i) {
+        std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[bufferBytes()]);
+        if (!pixels)
+            return;
+        std::memset(pixels.get(), 0, bufferBytes());
+        std::lock_guard lock(mutex);
+        const auto it = std::find(freeBuffers.begin(), freeBuffers.end(), int(i));
+        if (buffers[i].used || it == freeBuffers.end())
+            continue; // mapped by a frame already; `pixels` goes
+        std::swap(buffers[i].pixels, pixels);
+        buffers[i].used = true;
+        freeBuffers.erase(it);
+        freeBuffers.push_back(int(i)); // append takes from the back
+    }
+}
+
 // On the opening thread (or the encoder thread when no thread could be made for it).
 void CameraMP4Writer::Impl::openEncoderAndTell()
 {
+    mapBuffers();
     std::optional<SetupError> openFailure;
     try {
         openEncoder();
@@ -872,10 +899,9 @@ CameraMP4Writer::CameraMP4Writer(const Settings &settings)
         throw SetupError(SetupStage::input, QStringLiteral("the frame size must be even and at least 2 x 2"));
     if (!d->settings.freeSpace)
         d->settings.freeSpace = CameraStorageRoom::freeBytes;
-    const std::size_t bytes = std::size_t(settings.width) * std::size_t(settings.height) * 4;
     d->buffers.resize(kPoolSize);
     for (int i = 0; i < kPoolSize; ++i) {
-        d->buffers[i].pixels.reset(new std::uint8_t[bytes]);
+        d->buffers[i].pixels.reset(new std::uint8_t[d->bufferBytes()]);
         d->freeBuffers.push_back(i);
     }
     Impl *impl = d.get();
@@ -1088,6 +1114,7 @@ bool CameraMP4Writer::append(const CameraRecorderFrame &frame)
             return false;
         buffer = d->freeBuffers.back();
         d->freeBuffers.pop_back();
+        d->buffers[buffer].used = true;
         d->lastQueuedPts = pts;
         if (!d->firstFrameTime)
             d->firstFrameTime = frame.timestampSeconds;
