@@ -904,6 +904,10 @@ CameraMP4Writer::CameraMP4Writer(const Settings &settings)
         d->buffers[i].pixels.reset(new std::uint8_t[d->bufferBytes()]);
         d->freeBuffers.push_back(i);
     }
+    // The first frame's buffer is mapped before the encoder's threads start mapping their own memory,
+    // which would hold its copy (mapBuffers).
+    std::memset(d->buffers[kPoolSize - 1].pixels.get(), 0, d->bufferBytes());
+    d->buffers[kPoolSize - 1].used = true;
     Impl *impl = d.get();
     d->thread = std::thread([impl] { impl->run(); });
 }
