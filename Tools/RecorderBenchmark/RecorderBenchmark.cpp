@@ -242,6 +242,12 @@ long voluntarySwitches()
     return usage.ru_nvcsw;
 }
 
+// The benchmark's logger, writing below `folder`.
+std::shared_ptr<ZunoAppLogger> benchmarkLogger(const QTemporaryDir &folder)
+{
+    return std::make_shared<ZunoAppLogger>(QStringLiteral("ZunoRecorderBenchmark"), folder.filePath("logs"));
+}
+
 // `count` threads that keep a core busy each, until they go or after 10 minutes.
 class BusyThreads {
 public:
@@ -273,8 +279,7 @@ int stopsUnderLoad(int count, int load)
 {
     const Scene scene;
     QTemporaryDir folder;
-    auto logger
-        = std::make_shared<ZunoAppLogger>(QStringLiteral("ZunoRecorderBenchmark"), folder.filePath("logs"));
+    const auto logger = benchmarkLogger(folder);
     CameraVideoRecorder recorder(logger);
     std::atomic<bool> ending = false;
     const BusyThreads busy(load);
@@ -407,8 +412,7 @@ int heldVideo(int width, int height)
 {
     const NoiseFrames noise(width, height);
     QTemporaryDir folder;
-    auto logger
-        = std::make_shared<ZunoAppLogger>(QStringLiteral("ZunoRecorderBenchmark"), folder.filePath("logs"));
+    const auto logger = benchmarkLogger(folder);
     std::atomic<bool> ended = false;
     CameraVideoRecorder::Seams seams;
     seams.createFile = [&ended](const QByteArray &fileName, int *error) {
@@ -448,8 +452,7 @@ int takesUnderLoad(int count, int load)
 {
     const Scene scene;
     QTemporaryDir folder;
-    auto logger
-        = std::make_shared<ZunoAppLogger>(QStringLiteral("ZunoRecorderBenchmark"), folder.filePath("logs"));
+    const auto logger = benchmarkLogger(folder);
     CameraVideoRecorder recorder(logger);
     const BusyThreads busy(load);
     constexpr int kTakeFrames = 12;
@@ -646,8 +649,7 @@ int main(int argc, char **argv)
         return ZunoBenchmarkRuns::bothWays(args.mid(1), cores);
 
     QTemporaryDir folder;
-    auto logger
-        = std::make_shared<ZunoAppLogger>(QStringLiteral("ZunoRecorderBenchmark"), folder.filePath("logs"));
+    const auto logger = benchmarkLogger(folder);
     CameraVideoRecorder recorder(logger);
     const Scene scene;
 
