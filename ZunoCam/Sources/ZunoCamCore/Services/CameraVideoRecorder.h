@@ -44,10 +44,10 @@ class ZunoSerialQueue;
 // frame; the log lines of starts, stops and cancels are written there too. `append` runs on the
 // capture service's video queue and never waits for the disk or the encoder: it copies a frame into one
 // of the writer's buffers outside the state's mutex (a busy encoder drops the frame), from the first
-// frame on; while the encoder opens, the frames wait for it, and while the queue makes the file, the
-// encoder's output waits, in memory within one bound (20 s at the recording's average bit rate: 20 MB
-// at 720p, 30 MB at 1080p; an encoded packet that would pass it without a file ends the recording
-// before it, keeping what was held).
+// frame on; while the encoder opens or is busy, the frames wait for it as pictures, and while the
+// queue makes the file, the encoder's output waits, in memory within one bound (20 s at the
+// recording's average bit rate: 20 MB at 720p, 30 MB at 1080p; an encoded packet that would pass it
+// without a file ends the recording before it, keeping what was held).
 // `startRecording`, `stopRecording`, `cancelRecording`, `currentSnapshot` and `isRecording` run on the
 // caller's thread and return at once; a stop finishes the file on a worker thread, once it is made.
 class CameraVideoRecorder {

@@ -520,6 +520,11 @@ CameraMP4Writer::Limit CameraMP4Writer::Impl::limitBefore(std::int64_t packetByt
 void CameraMP4Writer::Impl::mapBuffers()
 {
     for (std::size_t i = 0; i < buffers.size(); ++i) {
+        {
+            std::lock_guard lock(mutex);
+            if (buffers[i].used)
+                continue;
+        }
         std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[bufferBytes()]);
         if (!pixels)
             return;
@@ -527,7 +532,7 @@ void CameraMP4Writer::Impl::mapBuffers()
         std::lock_guard lock(mutex);
         const auto it = std::find(freeBuffers.begin(), freeBuffers.end(), int(i));
         if (buffers[i].used || it == freeBuffers.end())
-            continue; // mapped by a frame already; `pixels` goes
+            continue; // mapped by a frame meanwhile; `pixels` goes
         std::swap(buffers[i].pixels, pixels);
         buffers[i].used = true;
         freeBuffers.erase(it);
