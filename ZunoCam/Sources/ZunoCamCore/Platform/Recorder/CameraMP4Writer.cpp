@@ -519,7 +519,8 @@ CameraMP4Writer::Limit CameraMP4Writer::Impl::limitBefore(std::int64_t packetByt
 // mapped ones are handed out first.
 void CameraMP4Writer::Impl::mapBuffers()
 {
-    for (std::size_t i = 0; i < buffers.size(); ++i) {
+    // From the back of the free list, where the next frames take theirs.
+    for (std::size_t i = buffers.size(); i-- > 0;) {
         {
             std::lock_guard lock(mutex);
             if (buffers[i].used)
