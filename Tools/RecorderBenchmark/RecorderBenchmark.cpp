@@ -425,20 +425,22 @@ int heldVideo(int width, int height)
     const auto start = std::chrono::steady_clock::now();
     int offered = 0;
     for (; offered < 60 * 30 && recorder.isRecording(); ++offered) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(std::int64_t(offered) * 1'000'000 / 30));
+        std::this_thread::sleep_until(
+            start + std::chrono::microseconds(std::int64_t(offered) * 1'000'000 / 30));
         recorder.append(noise.frame(offered, 100.0 + offered / 30.0));
     }
     ended = true;
-    const std::int64_t bound
-        = std::int64_t(CameraVideoRecorder::recommendedBitrate(width, height)) / 8 * 20;
+    const std::int64_t bound = std::int64_t(CameraVideoRecorder::recommendedBitrate(width, height)) / 8 * 20;
     try {
         const CameraRecordingResult result = recorder.stopRecording().result();
         QFile file(result.url);
         std::printf("%dx%d: bound %.2f MB; the file: %.2f MB (%.2f MB of video), %lld frames, %.2f s; "
                     "%d frames offered, ended %s\n",
-            width, height, bound / 1e6, file.size() / 1e6, readVideo(result.url).value_or(FileVideo {}).bytes / 1e6,
+            width, height, bound / 1e6, file.size() / 1e6,
+            readVideo(result.url).value_or(FileVideo {}).bytes / 1e6,
             static_cast<long long>(result.frameCount), result.durationSeconds, offered,
-            result.ending == CameraRecordingResult::Ending::fileNotReady ? "for want of its file" : "otherwise");
+            result.ending == CameraRecordingResult::Ending::fileNotReady ? "for want of its file"
+                                                                         : "otherwise");
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%dx%d: %s\n", width, height, error.what());
         return 1;
@@ -459,7 +461,8 @@ int takesUnderLoad(int count, int load)
     double leastKept = 1e9;
     double longestFrame = 0;
     int refusedInAll = 0;
-    std::printf("0.4 s takes beside %d busy threads (frames at 30 fps; a new encoder for each take):\n", load);
+    std::printf(
+        "0.4 s takes beside %d busy threads (frames at 30 fps; a new encoder for each take):\n", load);
     for (int run = 0; run < count; ++run) {
         recorder.startRecording(folder.path(), QDateTime::currentDateTimeUtc().addSecs(run));
         const auto start = std::chrono::steady_clock::now();
@@ -487,8 +490,9 @@ int takesUnderLoad(int count, int load)
             for (const auto &[time, duration] : video.packets)
                 if (time - video.packets.front().first < 0.5)
                     longest = std::max(longest, duration);
-            std::printf("  take %2d: kept %.3f s, first frame %d, longest frame in the first 0.5 s %.0f ms; of %d "
-                        "frames %d refused, %d skipped late\n",
+            std::printf(
+                "  take %2d: kept %.3f s, first frame %d, longest frame in the first 0.5 s %.0f ms; of %d "
+                "frames %d refused, %d skipped late\n",
                 run + 1, result.durationSeconds, firstTaken, longest * 1000, kTakeFrames, refused, late);
             leastKept = std::min(leastKept, result.durationSeconds);
             longestFrame = std::max(longestFrame, longest);
@@ -601,8 +605,8 @@ int main(int argc, char **argv)
           "  --held: the video held in memory while the file's creation waits, against its bound, for a\n"
           "  hard picture at 720p and 1080p\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
-            { "--cores=", "--keep=", "--record-start",
-                "--starts=", "--hold-create-ms=", "--hold-folder-ms=", "--stops=", "--load=", "--held", "--takes=" }))
+            { "--cores=", "--keep=", "--record-start", "--starts=", "--hold-create-ms=", "--hold-folder-ms=",
+                "--stops=", "--load=", "--held", "--takes=" }))
         return *exitCode;
     int cores = 2;
     QString keep;

@@ -478,8 +478,9 @@ TEST_F(CameraVideoRecorderHandOffTest, ACancelledWriterNeverEndsOnTheVideoQueue)
     recorder.cancelRecording();
     slow.release();
     ASSERT_TRUE(zunoAwait(handOff, 20'000, "the frame's hand-off"));
-    ASSERT_TRUE(waitUntil([&] { return journal.closedOn() != std::thread::id(); }, 20'000, "the file's close"));
+    ASSERT_TRUE(
+        waitUntil([&] { return journal.closedOn() != std::thread::id(); }, 20'000, "the file's close"));
     EXPECT_NE(journal.closedOn(), videoQueue) << "the cancelled writer ended on the video queue";
-    EXPECT_TRUE(waitUntil(
-        [&] { return QDir(m_dir.path()).entryList(QDir::Files).isEmpty(); }, 20'000, "the cancelled file to go"));
+    EXPECT_TRUE(waitUntil([&] { return QDir(m_dir.path()).entryList(QDir::Files).isEmpty(); }, 20'000,
+        "the cancelled file to go"));
 }

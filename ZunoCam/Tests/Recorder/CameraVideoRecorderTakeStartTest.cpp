@@ -89,9 +89,9 @@ TEST_F(CameraVideoRecorderTakeStartTest, FramesTakenWhileTheFileIsMadeAreInIt)
         QTemporaryDir dir;
         const QString url = recorder.startRecording(dir.path(), kStart);
         const int takenWhileHeld = offerFrames(recorder, frames, 0, row.whileHeld);
-        const bool heldEntered = waitUntil(
-            [&] { return row.held == Held::creation ? creation.entered() : opening.entered(); }, 20'000,
-            "the held step");
+        const bool heldEntered
+            = waitUntil([&] { return row.held == Held::creation ? creation.entered() : opening.entered(); },
+                20'000, "the held step");
         std::optional<QFuture<CameraRecordingResult>> stopping;
         if (row.after == 0)
             stopping = recorder.stopRecording();
@@ -104,7 +104,8 @@ TEST_F(CameraVideoRecorderTakeStartTest, FramesTakenWhileTheFileIsMadeAreInIt)
         EXPECT_TRUE(heldAllAlong) << "the frames waited for the held step";
         EXPECT_EQ(takenWhileHeld, row.whileHeld) << "frames were refused while it was held";
         if (row.held == Held::creation) {
-            EXPECT_NE(creation.thread(), std::this_thread::get_id()) << "the file was made on the video queue";
+            EXPECT_NE(creation.thread(), std::this_thread::get_id())
+                << "the file was made on the video queue";
         }
         const int takenAfter = offerFrames(recorder, frames, row.whileHeld, row.whileHeld + row.after);
         EXPECT_EQ(takenAfter, row.after);

@@ -230,8 +230,17 @@ struct CameraMP4Writer::Impl {
     }
 
     // What the encoder thread does next; under `mutex`.
-    enum class Step { wait, joinOpening, takeFile, encodeQueued, convertQueued, dropQueued, encodeWaiting,
-        finish, cancel };
+    enum class Step {
+        wait,
+        joinOpening,
+        takeFile,
+        encodeQueued,
+        convertQueued,
+        dropQueued,
+        encodeWaiting,
+        finish,
+        cancel
+    };
 
     void openEncoder();
     void createFile();
