@@ -14,6 +14,14 @@
 // With --hold-folder-ms MS the library holds each mkdir, access and stat of the recordings folder and
 // of the names tried in it instead (a stalled network folder).
 //
+// --takes N instead makes N takes of 0.4 s beside --load K busy threads, each a new recording whose
+// first frame opens its encoder, with 12 frames offered at 30 fps, and prints what each file keeps: its
+// seconds, the first frame in it, the longest frame of its first half second, and the frames refused.
+//
+// --held instead records a hard picture (fresh noise in every frame) at 30 fps, 720p and 1080p, with
+// the file's creation held until the recording has ended by itself, and prints the bound of the video
+// held in memory beside what the file then holds: its video bytes, frames and seconds.
+//
 // --stops N instead measures the owner's waits at N stops made 0.2 to 1.5 s into recordings while
 // 720p frames arrive at 30 fps and --load K busy threads (2 by default; each ends by itself after the
 // run or 10 minutes) load the machine: the longest stop, progress question and start, with how many
@@ -29,6 +37,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <sys/resource.h>
 #include <time.h>
 
@@ -36,6 +48,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -228,24 +242,47 @@ long voluntarySwitches()
     return usage.ru_nvcsw;
 }
 
+// The benchmark's logger, writing below `folder`.
+std::shared_ptr<ZunoAppLogger> benchmarkLogger(const QTemporaryDir &folder)
+{
+    return std::make_shared<ZunoAppLogger>(QStringLiteral("ZunoRecorderBenchmark"), folder.filePath("logs"));
+}
+
+// `count` threads that keep a core busy each, until they go or after 10 minutes.
+class BusyThreads {
+public:
+    explicit BusyThreads(int count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this, deadline] {
+                volatile std::uint64_t spin = 0;
+                while (!m_ending && std::chrono::steady_clock::now() < deadline)
+                    for (int k = 0; k < 100'000; ++k)
+                        spin = spin + k;
+            });
+    }
+    ~BusyThreads()
+    {
+        m_ending = true;
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> m_ending = false;
+    std::vector<std::thread> m_threads;
+};
+
 // The owner's waits at `count` stops made 0.2 to 1.5 s into recordings under `load` busy threads.
 int stopsUnderLoad(int count, int load)
 {
     const Scene scene;
     QTemporaryDir folder;
-    auto logger
-        = std::make_shared<ZunoAppLogger>(QStringLiteral("ZunoRecorderBenchmark"), folder.filePath("logs"));
+    const auto logger = benchmarkLogger(folder);
     CameraVideoRecorder recorder(logger);
     std::atomic<bool> ending = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    std::vector<std::thread> busy;
-    for (int i = 0; i < load; ++i)
-        busy.emplace_back([&] {
-            volatile std::uint64_t spin = 0;
-            while (!ending && std::chrono::steady_clock::now() < deadline)
-                for (int k = 0; k < 100'000; ++k)
-                    spin = spin + k;
-        });
+    const BusyThreads busy(load);
     std::thread videoQueue([&] {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; !ending; ++i) {
@@ -295,8 +332,6 @@ int stopsUnderLoad(int count, int load)
     }
     ending = true;
     videoQueue.join();
-    for (std::thread &thread : busy)
-        thread.join();
     const auto over = std::count_if(stops.begin(), stops.end(), [](double s) { return s > 0.020; });
     std::printf(
         "stops under load (%d busy threads, %d stops 0.2-1.5 s in, %d without a frame in the file):\n", load,
@@ -312,6 +347,164 @@ int stopsUnderLoad(int count, int load)
     std::printf("  longest call in which the thread blocked (slept, not only preempted): stop %.3f ms, "
                 "progress %.3f ms, start %.3f ms\n",
         blockedStop * 1000, blockedProgress * 1000, blockedStart * 1000);
+    return 0;
+}
+
+// Noise in every channel, a new field for every frame of a cycle longer than the encoder looks back:
+// the hardest picture to encode.
+class NoiseFrames {
+public:
+    NoiseFrames(int width, int height)
+        : m_width(width)
+        , m_height(height)
+    {
+        std::mt19937 random(13);
+        m_fields.resize(kNoiseFields);
+        for (std::vector<std::uint8_t> &field : m_fields) {
+            field.resize(std::size_t(width) * height * 4);
+            for (std::size_t i = 0; i < field.size(); i += 4) {
+                const std::uint32_t value = random();
+                std::memcpy(&field[i], &value, 3);
+                field[i + 3] = 255;
+            }
+        }
+    }
+    CameraRecorderFrame frame(int index, double time) const
+    {
+        return CameraRecorderFrame { m_fields[std::size_t(index) % m_fields.size()].data(), m_width, m_height,
+            std::ptrdiff_t(m_width) * 4, time };
+    }
+
+private:
+    int m_width;
+    int m_height;
+    std::vector<std::vector<std::uint8_t>> m_fields;
+};
+
+// The video packets of an MP4 file: their bytes, and each one's time and duration in seconds, in
+// file order; none when it cannot be read.
+struct FileVideo {
+    std::int64_t bytes = 0;
+    std::vector<std::pair<double, double>> packets;
+};
+
+std::optional<FileVideo> readVideo(const QString &path)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    FileVideo video;
+    AVPacket *packet = av_packet_alloc();
+    while (packet && av_read_frame(format, packet) >= 0) {
+        const double timeBase = av_q2d(format->streams[packet->stream_index]->time_base);
+        video.bytes += packet->size;
+        video.packets.emplace_back(packet->pts * timeBase, packet->duration * timeBase);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return video;
+}
+
+// The video held while the file's creation waits, at `width` x `height`: the recording runs at 30 fps
+// until it ends by itself (at most 60 s), then the creation goes on. Returns the exit code.
+int heldVideo(int width, int height)
+{
+    const NoiseFrames noise(width, height);
+    QTemporaryDir folder;
+    const auto logger = benchmarkLogger(folder);
+    std::atomic<bool> ended = false;
+    CameraVideoRecorder::Seams seams;
+    seams.createFile = [&ended](const QByteArray &fileName, int *error) {
+        while (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return CameraRecordingFile::create(fileName, error);
+    };
+    CameraVideoRecorder recorder(logger, seams);
+    recorder.startRecording(folder.path(), QDateTime::currentDateTimeUtc());
+    const auto start = std::chrono::steady_clock::now();
+    int offered = 0;
+    for (; offered < 60 * 30 && recorder.isRecording(); ++offered) {
+        std::this_thread::sleep_until(
+            start + std::chrono::microseconds(std::int64_t(offered) * 1'000'000 / 30));
+        recorder.append(noise.frame(offered, 100.0 + offered / 30.0));
+    }
+    ended = true;
+    const std::int64_t bound = std::int64_t(CameraVideoRecorder::recommendedBitrate(width, height)) / 8 * 20;
+    try {
+        const CameraRecordingResult result = recorder.stopRecording().result();
+        QFile file(result.url);
+        std::printf("%dx%d: bound %.2f MB; the file: %.2f MB (%.2f MB of video), %lld frames, %.2f s; "
+                    "%d frames offered, ended %s\n",
+            width, height, bound / 1e6, file.size() / 1e6,
+            readVideo(result.url).value_or(FileVideo {}).bytes / 1e6,
+            static_cast<long long>(result.frameCount), result.durationSeconds, offered,
+            result.ending == CameraRecordingResult::Ending::fileNotReady ? "for want of its file"
+                                                                         : "otherwise");
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%dx%d: %s\n", width, height, error.what());
+        return 1;
+    }
+    return 0;
+}
+
+// `count` takes of 0.4 s beside `load` busy threads: each a new recording whose first frame opens its
+// encoder, 12 frames from a video-queue thread at 30 fps; what each file keeps. Returns the exit code.
+int takesUnderLoad(int count, int load)
+{
+    const Scene scene;
+    QTemporaryDir folder;
+    const auto logger = benchmarkLogger(folder);
+    CameraVideoRecorder recorder(logger);
+    const BusyThreads busy(load);
+    constexpr int kTakeFrames = 12;
+    double leastKept = 1e9;
+    double longestFrame = 0;
+    int refusedInAll = 0;
+    std::printf(
+        "0.4 s takes beside %d busy threads (frames at 30 fps; a new encoder for each take):\n", load);
+    for (int run = 0; run < count; ++run) {
+        recorder.startRecording(folder.path(), QDateTime::currentDateTimeUtc().addSecs(run));
+        const auto start = std::chrono::steady_clock::now();
+        int firstTaken = -1;
+        int refused = 0;
+        int late = 0;
+        for (int i = 0; i < kTakeFrames; ++i) {
+            const auto tick = start + std::chrono::microseconds(std::int64_t(i) * 1'000'000 / 30);
+            std::this_thread::sleep_until(tick);
+            // As the camera's road: a frame a whole interval late is skipped, not sent in a burst.
+            if (std::chrono::steady_clock::now() - tick > std::chrono::microseconds(1'000'000 / 30)) {
+                ++late;
+                continue;
+            }
+            if (recorder.append(scene.frame(i, 100.0 + run * 10 + i / 30.0)))
+                firstTaken = firstTaken < 0 ? i : firstTaken;
+            else
+                ++refused;
+        }
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(400));
+        try {
+            const CameraRecordingResult result = recorder.stopRecording().result();
+            const FileVideo video = readVideo(result.url).value_or(FileVideo {});
+            double longest = 0;
+            for (const auto &[time, duration] : video.packets)
+                if (time - video.packets.front().first < 0.5)
+                    longest = std::max(longest, duration);
+            std::printf(
+                "  take %2d: kept %.3f s, first frame %d, longest frame in the first 0.5 s %.0f ms; of %d "
+                "frames %d refused, %d skipped late\n",
+                run + 1, result.durationSeconds, firstTaken, longest * 1000, kTakeFrames, refused, late);
+            leastKept = std::min(leastKept, result.durationSeconds);
+            longestFrame = std::max(longestFrame, longest);
+            refusedInAll += refused;
+            QFile::remove(result.url);
+        } catch (const std::exception &error) {
+            std::printf("  take %2d: %s\n", run + 1, error.what());
+            leastKept = 0;
+        }
+    }
+    std::printf("least kept %.3f s, longest frame %.0f ms, %d frames refused in all\n", leastKept,
+        longestFrame * 1000, refusedInAll);
     return 0;
 }
 
@@ -398,16 +591,22 @@ int main(int argc, char **argv)
           "       ZunoRecorderBenchmark --record-start [--starts N] [--hold-create-ms MS | --hold-folder-ms "
           "MS]\n"
           "       ZunoRecorderBenchmark --stops N [--load K]\n"
+          "       ZunoRecorderBenchmark --takes N [--load K]\n"
+          "       ZunoRecorderBenchmark --held\n"
           "  H.264 recording of 1280x720 frames: throughput and real time at 30 fps, run\n"
           "  unpinned and pinned to N CPUs (2; 0: the unpinned run alone).\n"
           "  --record-start: the main thread's longest wait in the recorder at N record starts (5),\n"
           "  as is and with the file's creation held MS ms (3000), as a slow disk holds it, or with each\n"
           "  mkdir, access and stat of the recordings folder held MS ms, as a stalled network folder does\n"
           "  --stops: the owner's waits at N stops 0.2-1.5 s into recordings, frames at 30 fps, K busy\n"
-          "  threads (2) beside\n";
+          "  threads (2) beside\n"
+          "  --takes: N takes of 0.4 s at 30 fps, each opening its encoder at its first frame, beside K\n"
+          "  busy threads (2): what each file keeps (seconds, first frame, longest frame early on)\n"
+          "  --held: the video held in memory while the file's creation waits, against its bound, for a\n"
+          "  hard picture at 720p and 1080p\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
-            { "--cores=", "--keep=", "--record-start",
-                "--starts=", "--hold-create-ms=", "--hold-folder-ms=", "--stops=", "--load=" }))
+            { "--cores=", "--keep=", "--record-start", "--starts=", "--hold-create-ms=", "--hold-folder-ms=",
+                "--stops=", "--load=", "--held", "--takes=" }))
         return *exitCode;
     int cores = 2;
     QString keep;
@@ -417,6 +616,8 @@ int main(int argc, char **argv)
     int holdFolderMs = 0;
     int stops = 0;
     int load = 2;
+    bool held = false;
+    int takes = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--cores" && i + 1 < args.size())
@@ -435,7 +636,15 @@ int main(int argc, char **argv)
             stops = std::clamp(args[++i].toInt(), 1, 1000);
         else if (args[i] == "--load" && i + 1 < args.size())
             load = std::clamp(args[++i].toInt(), 0, 64);
+        else if (args[i] == "--held")
+            held = true;
+        else if (args[i] == "--takes" && i + 1 < args.size())
+            takes = std::clamp(args[++i].toInt(), 1, 1000);
     }
+    if (takes > 0)
+        return takesUnderLoad(takes, load);
+    if (held)
+        return heldVideo(1280, 720) | heldVideo(1920, 1080);
     if (stops > 0)
         return stopsUnderLoad(stops, load);
     if (recordStarts)
@@ -444,8 +653,7 @@ int main(int argc, char **argv)
         return ZunoBenchmarkRuns::bothWays(args.mid(1), cores);
 
     QTemporaryDir folder;
-    auto logger
-        = std::make_shared<ZunoAppLogger>(QStringLiteral("ZunoRecorderBenchmark"), folder.filePath("logs"));
+    const auto logger = benchmarkLogger(folder);
     CameraVideoRecorder recorder(logger);
     const Scene scene;
 

@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -35,14 +36,19 @@ const QDateTime kStart(QDate(2025, 3, 14), QTime(9, 30, 5), Qt::UTC);
 // A frame whose pixels cannot be read until the test lets them: the first read of its first page
 // faults, and the fault handler waits (for the release, or at most `most`) before it lets the read go
 // on. So a frame's copy takes as long as the test wants, as a 3.7 MB copy does on a loaded machine.
+// With `crawl`, every page then takes that long to read too, so the rest of the copy outlasts what
+// the owner's calls start meanwhile (a writer's finish or cancel).
 class SlowPixels {
 public:
-    SlowPixels(int width, int height, std::chrono::milliseconds most)
+    SlowPixels(int width, int height, std::chrono::milliseconds most,
+        std::chrono::microseconds crawl = std::chrono::microseconds(0))
         : m_width(width)
         , m_height(height)
         , m_bytes(std::size_t(width) * height * 4)
     {
         s_mostNs = std::chrono::nanoseconds(most).count();
+        s_crawlNs = std::chrono::nanoseconds(crawl).count();
+        s_page = std::size_t(::sysconf(_SC_PAGESIZE));
         m_pixels = static_cast<std::uint8_t *>(
             ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         if (m_pixels == MAP_FAILED) {
@@ -60,7 +66,7 @@ public:
         action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGSEGV, &action, &m_previous);
-        ::mprotect(m_pixels, std::size_t(::sysconf(_SC_PAGESIZE)), PROT_NONE);
+        ::mprotect(m_pixels, s_crawlNs > 0 ? m_bytes : s_page, PROT_NONE);
     }
     ~SlowPixels()
     {
@@ -89,6 +95,13 @@ private:
             ::signal(SIGSEGV, SIG_DFL);
             return;
         }
+        if (s_released && s_crawlNs > 0) {
+            const timespec crawl { 0, long(s_crawlNs) };
+            ::nanosleep(&crawl, nullptr);
+            std::uint8_t *page = s_start + (std::size_t(address - s_start) / s_page) * s_page;
+            ::mprotect(page, s_page, PROT_READ | PROT_WRITE);
+            return;
+        }
         s_entered = true;
         timespec start {};
         ::clock_gettime(CLOCK_MONOTONIC, &start);
@@ -104,12 +117,17 @@ private:
             const timespec rest { 0, 1'000'000 };
             ::nanosleep(&rest, nullptr);
         }
-        ::mprotect(s_start, s_length, PROT_READ | PROT_WRITE);
+        if (s_crawlNs > 0 && !s_ranOut)
+            ::mprotect(s_start, s_page, PROT_READ | PROT_WRITE); // the others crawl
+        else
+            ::mprotect(s_start, s_length, PROT_READ | PROT_WRITE);
     }
 
     static inline std::uint8_t *s_start = nullptr;
     static inline std::size_t s_length = 0;
     static inline long long s_mostNs = 0;
+    static inline long long s_crawlNs = 0;
+    static inline std::size_t s_page = 4096;
     static inline volatile sig_atomic_t s_entered = false;
     static inline volatile sig_atomic_t s_released = false;
     static inline volatile sig_atomic_t s_ranOut = false;
@@ -136,6 +154,10 @@ bool appendEventually(CameraVideoRecorder &recorder, const CameraRecorderFrame &
 }
 
 class CameraVideoRecorderHandOffTest : public RecorderLoggedTest { };
+
+// Each page of a crawling frame takes this long to read once let go: its copy (75 pages at 320 x 240)
+// then outlasts a writer's finish or cancel by far.
+constexpr auto kCrawl = std::chrono::microseconds(2000);
 
 } // namespace
 
@@ -190,6 +212,36 @@ TEST_F(CameraVideoRecorderHandOffTest, TheOwnersCallsNeverWaitForAFramesCopy)
             EXPECT_EQ(stopped.result().frameCount, 2);
         }
     }
+}
+
+// The recorder's end while the video queue copies a frame into the writer: the end waits for that
+// hand-off, so the frame is in the finished file (and the hand-off never outlives the recorder).
+TEST_F(CameraVideoRecorderHandOffTest, TheRecordersEndKeepsTheFrameBeingHandedOver)
+{
+    QTemporaryDir dir;
+    auto recorder = std::make_unique<CameraVideoRecorder>(m_logs);
+    SyntheticFrames frames(320, 240);
+    recorder->startRecording(dir.path(), kStart);
+    ASSERT_TRUE(appendEventually(*recorder, frames.frame(0, 1.0)));
+
+    SlowPixels slow(320, 240, zunoTestTime(std::chrono::milliseconds(3000)), kCrawl);
+    ASSERT_TRUE(slow.ready());
+    CameraVideoRecorder *ending = recorder.get();
+    QFuture<bool> handOff = QtConcurrent::run([&] { return ending->append(slow.frame(1.0 + 1 / 30.0)); });
+    ASSERT_TRUE(waitUntil([&] { return slow.copyStarted(); }, 10'000, "the frame's copy"));
+    QFuture<void> end = QtConcurrent::run([&] { recorder.reset(); });
+    // The end has begun (the recorder is idle); only then does the copy go on.
+    const bool began = waitUntil([&] { return !ending->isRecording(); }, 10'000, "the recorder's end");
+    const bool heldAllAlong = slow.heldByTheTest();
+    slow.release();
+    ASSERT_TRUE(zunoAwait(handOff, 20'000, "the frame's hand-off"));
+    ASSERT_TRUE(zunoAwait(end, 20'000, "the recorder's end"));
+    EXPECT_TRUE(began);
+    EXPECT_TRUE(heldAllAlong);
+    const QStringList files = QDir(dir.path()).entryList({ "*.mp4" }, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(probeRecording(QDir(dir.path()).filePath(files.first()), 0, 0).packets, 2)
+        << "the frame handed over as the recorder ended is not in its file";
 }
 
 // The owner's questions read the published progress under a lock of their own: a frame hand-off that
@@ -290,7 +342,8 @@ TEST_F(CameraVideoRecorderHandOffTest, AStalledFolderNeverHoldsTheOwner)
 
 namespace {
 
-// The syncs of a recording's file, in order: "name" (its folder), "data" (its content).
+// The syncs of a recording's file, in order: "name" (its folder), "data" (its content); and the thread
+// that closed it.
 class SyncJournal {
 public:
     CameraVideoRecorder::FileCreator creator()
@@ -306,6 +359,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_events;
+    }
+    // A default id until the file is closed.
+    std::thread::id closedOn()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_closedOn;
     }
 
 private:
@@ -349,7 +408,14 @@ private:
             return m_file->allocate(offset, size);
         }
         void releaseBeyond(std::uint64_t size) override { m_file->releaseBeyond(size); }
-        int close() override { return m_file->close(); }
+        int close() override
+        {
+            {
+                std::lock_guard lock(m_journal.m_mutex);
+                m_journal.m_closedOn = std::this_thread::get_id();
+            }
+            return m_file->close();
+        }
 
     private:
         std::unique_ptr<CameraRecordingFile> m_file;
@@ -359,6 +425,7 @@ private:
 
     std::mutex m_mutex;
     QStringList m_events;
+    std::thread::id m_closedOn;
 };
 
 } // namespace
@@ -372,17 +439,48 @@ TEST_F(CameraVideoRecorderHandOffTest, TheFilesNameIsSyncedBeforeItsContent)
     CameraVideoRecorder recorder(m_logs, {}, journal.creator());
     SyntheticFrames frames(320, 240);
     recorder.startRecording(m_dir.path(), kStart);
-    for (int i = 0; i < 75; ++i)
-        ASSERT_TRUE(appendEventually(recorder, frames.frame(i, 1.0 + i / 30.0)));
-    ASSERT_TRUE(waitUntil(
-        [&] { return recorder.currentSnapshot().frameCount > 0; }, 20'000, "a whole fragment in the file"));
+    // Frames until a whole fragment is in the file (the progress follows the frames given).
+    int given = 0;
+    for (; given < 900 && recorder.currentSnapshot().frameCount == 0; ++given)
+        ASSERT_TRUE(appendEventually(recorder, frames.frame(given, 1.0 + given / 30.0)));
+    ASSERT_GT(recorder.currentSnapshot().frameCount, 0) << "no whole fragment in the file";
     QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
     ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
-    EXPECT_EQ(stopping.result().frameCount, 75);
+    EXPECT_EQ(stopping.result().frameCount, given);
 
     const QStringList events = journal.events();
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.filter("name").size(), 1) << events.join(' ').toStdString();
     EXPECT_EQ(events.first(), "name") << "the folder is synced first: " << events.join(' ').toStdString();
     EXPECT_GE(events.filter("data").size(), 2) << events.join(' ').toStdString();
+}
+
+// A cancel while the video queue copies a frame into the writer: the writer ends (its encoder, its
+// file's close, which a network disk can hold) on the recorder's queue once the hand-off is over,
+// never on the video queue, and its file goes.
+TEST_F(CameraVideoRecorderHandOffTest, ACancelledWriterNeverEndsOnTheVideoQueue)
+{
+    SyncJournal journal;
+    CameraVideoRecorder recorder(m_logs, {}, journal.creator());
+    SyntheticFrames frames(320, 240);
+    recorder.startRecording(m_dir.path(), kStart);
+    ASSERT_TRUE(appendEventually(recorder, frames.frame(0, 1.0)));
+    ASSERT_TRUE(waitUntil([&] { return !journal.events().isEmpty(); }, 20'000, "the file"));
+
+    SlowPixels slow(320, 240, zunoTestTime(std::chrono::milliseconds(3000)), kCrawl);
+    ASSERT_TRUE(slow.ready());
+    std::thread::id videoQueue;
+    QFuture<bool> handOff = QtConcurrent::run([&] {
+        videoQueue = std::this_thread::get_id();
+        return recorder.append(slow.frame(1.0 + 1 / 30.0));
+    });
+    ASSERT_TRUE(waitUntil([&] { return slow.copyStarted(); }, 10'000, "the frame's copy"));
+    recorder.cancelRecording();
+    slow.release();
+    ASSERT_TRUE(zunoAwait(handOff, 20'000, "the frame's hand-off"));
+    ASSERT_TRUE(
+        waitUntil([&] { return journal.closedOn() != std::thread::id(); }, 20'000, "the file's close"));
+    EXPECT_NE(journal.closedOn(), videoQueue) << "the cancelled writer ended on the video queue";
+    EXPECT_TRUE(waitUntil([&] { return QDir(m_dir.path()).entryList(QDir::Files).isEmpty(); }, 20'000,
+        "the cancelled file to go"));
 }

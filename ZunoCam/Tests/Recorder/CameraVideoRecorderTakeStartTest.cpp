@@ -59,36 +59,54 @@ class CameraVideoRecorderTakeStartTest : public RecorderLoggedTest { };
 
 } // namespace
 
-// The file's creation is held (a slow or network disk, for as long as the test holds it): the frames
-// offered meanwhile are all taken, on the caller's thread without waiting, and are all in the file,
-// from the first one on, with their own times. A short take stopped while the file is still being
-// made keeps its frames once the file exists.
+// The file's creation or the encoder's opening is held (a slow or network disk, a loaded machine, for
+// as long as the test holds it): the frames offered meanwhile are all taken, on the caller's thread
+// without waiting, and are all in the file, from the first one on, with their own times. A short
+// take stopped while the file is still being made keeps its frames once the file exists.
 TEST_F(CameraVideoRecorderTakeStartTest, FramesTakenWhileTheFileIsMadeAreInIt)
 {
+    enum class Held { creation, opening };
     const struct {
         const char *name;
-        int whileHeld; // frames offered while the creation is held
+        Held held;
+        int whileHeld; // frames offered while it is held
         int after; // frames offered once it is let go; none: stopped while it is held
-    } rows[] { { "a take that goes on", 45, 15 }, { "a 0.3 s take stopped while its file is made", 9, 0 } };
+    } rows[] { { "a take that goes on", Held::creation, 45, 15 },
+        { "a 0.3 s take stopped while its file is made", Held::creation, 9, 0 },
+        { "a take whose encoder opens for a second", Held::opening, 30, 15 } };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         HeldCreation creation(zunoTestTime(std::chrono::milliseconds(60'000)));
-        CameraVideoRecorder recorder(m_logs, {}, creation.creator());
+        RecorderTestHold opening(zunoTestTime(std::chrono::milliseconds(60'000)));
+        CameraVideoRecorder::Seams seams;
+        if (row.held == Held::creation)
+            seams.createFile = creation.creator();
+        else
+            seams.openingEncoder = [&opening] { opening.enter(); };
+        opening.arm();
+        CameraVideoRecorder recorder(m_logs, seams);
         MarkedFrames frames;
         QTemporaryDir dir;
         const QString url = recorder.startRecording(dir.path(), kStart);
         const int takenWhileHeld = offerFrames(recorder, frames, 0, row.whileHeld);
-        const bool creationEntered = waitUntil([&] { return creation.entered(); }, 20'000, "the file's creation");
+        const bool heldEntered
+            = waitUntil([&] { return row.held == Held::creation ? creation.entered() : opening.entered(); },
+                20'000, "the held step");
         std::optional<QFuture<CameraRecordingResult>> stopping;
         if (row.after == 0)
             stopping = recorder.stopRecording();
         const bool stopWaitedForTheFile = stopping && !stopping->isFinished();
-        const bool heldAllAlong = creation.releasedByTheTest();
+        const bool heldAllAlong
+            = row.held == Held::creation ? creation.releasedByTheTest() : opening.heldByTheTest();
         creation.release();
-        EXPECT_TRUE(creationEntered);
-        EXPECT_TRUE(heldAllAlong) << "the frames waited for the file's creation";
-        EXPECT_EQ(takenWhileHeld, row.whileHeld) << "frames were refused while the file was made";
-        EXPECT_NE(creation.thread(), std::this_thread::get_id()) << "the file was made on the video queue";
+        opening.release();
+        EXPECT_TRUE(heldEntered);
+        EXPECT_TRUE(heldAllAlong) << "the frames waited for the held step";
+        EXPECT_EQ(takenWhileHeld, row.whileHeld) << "frames were refused while it was held";
+        if (row.held == Held::creation) {
+            EXPECT_NE(creation.thread(), std::this_thread::get_id())
+                << "the file was made on the video queue";
+        }
         const int takenAfter = offerFrames(recorder, frames, row.whileHeld, row.whileHeld + row.after);
         EXPECT_EQ(takenAfter, row.after);
         if (!stopping) {
@@ -109,15 +127,16 @@ TEST_F(CameraVideoRecorderTakeStartTest, FramesTakenWhileTheFileIsMadeAreInIt)
 }
 
 // Past the memory kept for a file that is not made yet, the recording ends by itself (the idle
-// snapshot, as for a full disk) and keeps what it holds: once the file exists, it holds every frame
-// taken, from the first, and the stop says why it ended early.
+// snapshot, as for a full disk) and keeps what it holds, within the bound: once the file exists, it
+// holds the frames taken from the first on, up to the one whose video would have passed the bound,
+// and the stop says why it ended early.
 TEST_F(CameraVideoRecorderTakeStartTest, PastTheMemoryBoundTheTakeEndsAndKeepsWhatItHeld)
 {
     HeldCreation creation(zunoTestTime(std::chrono::milliseconds(60'000)));
     CameraVideoRecorder::Seams seams;
     seams.createFile = creation.creator();
     // A few frames of the pictures below, as 20 s of 720p video are at the studio's bit rate.
-    seams.heldVideoBytes = 96 * 1024;
+    seams.heldVideoBytes = 256 * 1024;
     CameraVideoRecorder recorder(m_logs, seams);
     std::mutex reportsLock;
     std::vector<CameraRecordingSnapshot> reports;
@@ -146,8 +165,12 @@ TEST_F(CameraVideoRecorderTakeStartTest, PastTheMemoryBoundTheTakeEndsAndKeepsWh
     const CameraRecordingResult result = stopping.result();
     EXPECT_EQ(result.ending, CameraRecordingResult::Ending::fileNotReady);
     EXPECT_EQ(result.url, url);
-    EXPECT_EQ(result.frameCount, taken);
-    expectFramesFromTheFirst(url, taken);
+    EXPECT_GT(result.frameCount, 0);
+    EXPECT_LE(result.frameCount, taken);
+    expectFramesFromTheFirst(url, int(result.frameCount));
+    // In the file each packet's start code became a length, a byte longer at most.
+    const RecorderProbe probe = probeRecording(url, 0, 0);
+    EXPECT_LE(probe.mediaBytes, seams.heldVideoBytes + probe.packets) << "the video held passed its bound";
     EXPECT_TRUE(recorderLines().contains("warn|MP4 recording stopped early: its file was still being made "
                                          "when the video kept in memory for it was full"))
         << recorderLines().join('\n').toStdString();

@@ -62,6 +62,7 @@ RecorderProbe probeRecording(const QString &path, int probeX, int probeY)
     };
     while (av_read_frame(format, packet) >= 0) {
         ++probe.packets;
+        probe.mediaBytes += packet->size;
         probe.packetDurations.push_back(packet->duration * av_q2d(stream->time_base));
         if (codec && probe.firstY < 0 && avcodec_send_packet(codec, packet) >= 0)
             takePicture();

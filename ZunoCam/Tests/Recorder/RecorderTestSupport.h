@@ -30,6 +30,7 @@ struct RecorderProbe {
     QString colorTransfer;
     QString colorRange;
     std::int64_t packets = 0;
+    std::int64_t mediaBytes = 0; // the packets' bytes
     std::int64_t headerFrames = 0; // the frame count the file's header gives; 0 when it gives none
     double durationSeconds = 0; // the stream's duration
     std::vector<double> packetDurations; // seconds, in file order

@@ -34,8 +34,9 @@ constexpr int kMostNamesLookedAt = kLastSuffix + 10;
 // A frame whose time falls on a frame slot already taken moves to the next free one, unless that
 // puts it this many slots or more ahead of its own time: then it is dropped.
 constexpr double kMostSlotsAhead = 1.5;
-// Seconds of video, at the recording's average bit rate, held in memory while its file is being made
-// (20 MB at 720p): a folder slower than that ends the recording there.
+// The video held in memory (pictures waiting for the encoder, and encoded video while the file is
+// being made): 20 s at the recording's average bit rate, 20 MB at 720p and 30 MB at 1080p. A folder
+// slower than that ends the recording there.
 constexpr std::int64_t kHeldSeconds = 20;
 
 QFuture<CameraRecordingResult> failedFuture(const CameraRecorderError &error)
@@ -168,7 +169,8 @@ struct CameraVideoRecorder::ActiveSession {
 
 CameraVideoRecorder::CameraVideoRecorder(
     std::shared_ptr<ZunoAppLogger> logger, FreeSpaceReader freeSpace, FileCreator createFile)
-    : CameraVideoRecorder(std::move(logger), Seams { std::move(freeSpace), std::move(createFile), {}, {}, 0 })
+    : CameraVideoRecorder(
+        std::move(logger), Seams { std::move(freeSpace), std::move(createFile), {}, {}, 0, {} })
 {
 }
 
@@ -191,7 +193,7 @@ CameraVideoRecorder::~CameraVideoRecorder()
     }
     {
         // A frame being handed over has queued what it started (its writer's file) before the queue
-        // stops.
+        // stops, and is in its writer before the writer finishes; none starts after, the state is idle.
         std::lock_guard handOff(m_handOffLock);
     }
     // Queued work runs: folders, the files of writers (a finish waits for its file), discards.
@@ -200,10 +202,6 @@ CameraVideoRecorder::~CameraVideoRecorder()
         finishing.waitForFinished();
     } catch (...) {
         // A failed stop was already reported to whoever asked for it.
-    }
-    {
-        // A hand-off to this session's writer ends first.
-        std::lock_guard handOff(m_handOffLock);
     }
     if (!session || !session->writer)
         return;
@@ -491,6 +489,9 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
             }
         }
     }
+    // Let go before the hand-off ends: a discard or a finish waiting for it then holds the writer's
+    // last reference, so the writer's end (its encoder, its file's close) never runs on the video queue.
+    writer.reset();
     handOff.unlock();
     if (report && callback)
         callback(*report);
@@ -508,7 +509,8 @@ bool CameraVideoRecorder::startWriter(const WriterPlan &plan, std::unique_lock<s
         const CameraMP4Writer::Settings settings { plan.size.width(), plan.size.height(), bitRate,
             kExpectedFrameRate, std::numeric_limits<double>::quiet_NaN(), m_seams.freeSpace,
             &CameraVideoRecorder::nextRecordingURL, m_seams.createFile,
-            m_seams.heldVideoBytes > 0 ? m_seams.heldVideoBytes : bitRate / 8 * kHeldSeconds };
+            m_seams.heldVideoBytes > 0 ? m_seams.heldVideoBytes : bitRate / 8 * kHeldSeconds,
+            m_seams.openingEncoder };
         writer = std::make_shared<CameraMP4Writer>(settings);
     } catch (const CameraMP4Writer::SetupError &error) {
         failure = error.message();

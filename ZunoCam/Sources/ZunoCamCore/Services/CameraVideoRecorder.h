@@ -44,8 +44,10 @@ class ZunoSerialQueue;
 // frame; the log lines of starts, stops and cancels are written there too. `append` runs on the
 // capture service's video queue and never waits for the disk or the encoder: it copies a frame into one
 // of the writer's buffers outside the state's mutex (a busy encoder drops the frame), from the first
-// frame on; while the queue makes the file, the encoder's output waits in memory (20 s at the
-// recording's bit rate at most: past that the recording ends by itself, keeping what was held).
+// frame on; while the encoder opens or is busy, the frames wait for it as pictures, and while the
+// queue makes the file, the encoder's output waits, in memory within one bound (20 s at the
+// recording's average bit rate: 20 MB at 720p, 30 MB at 1080p; an encoded packet that would pass it
+// without a file ends the recording before it, keeping what was held).
 // `startRecording`, `stopRecording`, `cancelRecording`, `currentSnapshot` and `isRecording` run on the
 // caller's thread and return at once; a stop finishes the file on a worker thread, once it is made.
 class CameraVideoRecorder {
@@ -68,9 +70,13 @@ public:
         // Runs on the video queue while a frame's hand-off holds the state's mutex, as a thread preempted
         // there would.
         std::function<void()> duringHandOff;
-        // Encoded video held in memory while a recording's file is being made; 0: the recorder's own
-        // bound, 20 s at the recording's bit rate.
+        // The bound of the video held in memory (pictures waiting for the encoder, and encoded video
+        // while a recording's file is being made); 0: the recorder's own, 20 s at the recording's
+        // bit rate.
         std::int64_t heldVideoBytes = 0;
+        // Runs on the thread that opens a recording's encoder, before it does, as a loaded machine
+        // holds it.
+        std::function<void()> openingEncoder;
     };
 
     // `logger` receives the recorder's lines (category "recorder"); the studio passes the one of "ZunoCam".

@@ -20,7 +20,9 @@ extern "C" {
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -88,6 +90,39 @@ QString averrorText(int code)
     return QString::fromUtf8(text);
 }
 
+// A YUV 4:2:0 picture of the file's size, tagged as the encoder takes it (BT.709, limited range);
+// null without memory for it.
+AVFrame *newPicture(int width, int height)
+{
+    AVFrame *picture = av_frame_alloc();
+    if (!picture)
+        return nullptr;
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width;
+    picture->height = height;
+    picture->color_primaries = AVCOL_PRI_BT709;
+    picture->color_trc = AVCOL_TRC_BT709;
+    picture->colorspace = AVCOL_SPC_BT709;
+    picture->color_range = AVCOL_RANGE_MPEG;
+    if (av_frame_get_buffer(picture, 0) < 0)
+        av_frame_free(&picture);
+    return picture;
+}
+
+// The bytes a picture of newPicture holds.
+std::int64_t pictureBytes(int width, int height)
+{
+    return std::int64_t(width) * height * 3 / 2;
+}
+
+// Converts a BGRA frame of the picture's size into it.
+void convertInto(AVFrame *picture, const std::uint8_t *bgra)
+{
+    CameraYUVConverter::convertBGRAToI420(bgra, std::ptrdiff_t(picture->width) * 4, picture->width,
+        picture->height, picture->data[0], picture->linesize[0], picture->data[1], picture->linesize[1],
+        picture->data[2], picture->linesize[2]);
+}
+
 } // namespace
 
 CameraMP4Writer::SetupError::SetupError(SetupStage stage, const QString &message, int systemError)
@@ -103,9 +138,10 @@ struct CameraMP4Writer::Impl {
     enum class FileState { pending, ready, failed };
 
     struct Buffer {
-        // BGRA, width * 4 per row; left uninitialised, every frame overwrites all of it.
+        // BGRA, width * 4 per row; every frame overwrites all of it.
         std::unique_ptr<std::uint8_t[]> pixels;
         std::int64_t pts = 0;
+        bool used = false; // its memory is mapped (under `mutex`)
     };
 
     // A frame handed to the encoder; its packet's duration is known once the next frame is known.
@@ -145,8 +181,9 @@ struct CameraMP4Writer::Impl {
     std::optional<SetupError> setupError;
     FileState fileState = FileState::pending;
     QString madePath; // `path` once the file is made
-    // The encoder was set up, or failed to be; the file's header went to it.
+    // The encoder's opening ended (failed, when `openFailed`); the file's header went to it.
     bool opened = false;
+    bool openFailed = false;
     bool started = false;
     std::condition_variable settled;
     bool indexWritten = false;
@@ -159,9 +196,17 @@ struct CameraMP4Writer::Impl {
     std::thread thread;
 
     // Encoder thread only.
+    // Opens the encoder beside the encoder thread, which meanwhile converts the frames that come.
+    std::thread opening;
+    bool encoderReady = false; // `opening` ended and was joined
+    // Pictures converted from the frames taken, waiting for the encoder, in order.
+    std::deque<AVFrame *> waiting;
+    std::int64_t waitingBytes = 0;
     std::deque<Timing> timings;
     std::deque<AVPacket *> pending;
     std::int64_t pendingBytes = 0;
+    // The video held for the file reached `Settings::heldBytes`: later packets are dropped.
+    bool holdingClosed = false;
     // The file's state was taken over from createFile or fileNotMade; its header went to it.
     bool fileTaken = false;
     bool headerWritten = false;
@@ -177,21 +222,47 @@ struct CameraMP4Writer::Impl {
     std::int64_t positionAtReading = 0;
     std::chrono::steady_clock::time_point readAt;
 
-    ~Impl() { release(); }
+    ~Impl()
+    {
+        if (opening.joinable())
+            opening.join();
+        release();
+    }
+
+    // What the encoder thread does next; under `mutex`.
+    enum class Step {
+        wait,
+        joinOpening,
+        takeFile,
+        encodeQueued,
+        convertQueued,
+        dropQueued,
+        encodeWaiting,
+        finish,
+        cancel
+    };
 
     void openEncoder();
     void createFile();
     bool takeFile();
     void release();
     void run();
+    std::size_t bufferBytes() const { return std::size_t(settings.width) * std::size_t(settings.height) * 4; }
+    void mapBuffers();
+    void openEncoderAndTell();
+    Step nextStepLocked(bool healthy) const;
+    std::int64_t held() const;
     bool encode(int buffer);
+    bool holdPicture(int buffer);
+    void dropWaiting();
+    bool send(AVFrame *frame);
     bool drain();
     bool writeReadyPackets(bool final);
     Limit limitBefore(std::int64_t packetBytes);
     void endEarly(Limit reached);
     void fail(const QString &message, int averror = 0);
     void failSetupLocked(const SetupError &failure);
-    bool holdWithoutFile();
+    void closeHolding();
     void publishInFile();
     void stop(Command how);
 };
@@ -227,9 +298,12 @@ void CameraMP4Writer::Impl::createFile()
         throw SetupError(SetupStage::file, averrorText(AVERROR(opened)), opened);
 }
 
-// On the encoder thread, as the writer starts: no disk work, so frames are encoded from the first on.
+// On the writer's opening thread, as the writer starts: no disk work, and the frames that come
+// meanwhile wait in the encoder thread's pictures.
 void CameraMP4Writer::Impl::openEncoder()
 {
+    if (settings.openingEncoder)
+        settings.openingEncoder();
     int ret = avformat_alloc_output_context2(&format, nullptr, "mp4", nullptr);
     if (ret < 0 || !format)
         throw SetupError(SetupStage::input, averrorText(ret < 0 ? ret : AVERROR(ENOMEM)));
@@ -239,7 +313,7 @@ void CameraMP4Writer::Impl::openEncoder()
         throw SetupError(SetupStage::input, QStringLiteral("no H.264 encoder (libx264) is available"));
     codec = avcodec_alloc_context3(encoder);
     stream = avformat_new_stream(format, nullptr);
-    picture = av_frame_alloc();
+    picture = newPicture(settings.width, settings.height);
     packet = av_packet_alloc();
     if (!codec || !stream || !picture || !packet)
         throw SetupError(SetupStage::input, averrorText(AVERROR(ENOMEM)));
@@ -248,7 +322,7 @@ void CameraMP4Writer::Impl::openEncoder()
     nominalDuration = std::max<std::int64_t>(1, kTimeScale / fps);
     codec->width = settings.width;
     codec->height = settings.height;
-    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec->pix_fmt = AVPixelFormat(picture->format);
     codec->time_base = AVRational { 1, kTimeScale };
     codec->framerate = AVRational { fps, 1 };
     codec->bit_rate = settings.averageBitRate;
@@ -257,10 +331,10 @@ void CameraMP4Writer::Impl::openEncoder()
     // exactly its frame's time on screen, and no edit list is needed to start at zero.
     codec->max_b_frames = 0;
     codec->profile = FF_PROFILE_H264_HIGH;
-    codec->color_primaries = AVCOL_PRI_BT709;
-    codec->color_trc = AVCOL_TRC_BT709;
-    codec->colorspace = AVCOL_SPC_BT709;
-    codec->color_range = AVCOL_RANGE_MPEG;
+    codec->color_primaries = picture->color_primaries;
+    codec->color_trc = picture->color_trc;
+    codec->colorspace = picture->colorspace;
+    codec->color_range = picture->color_range;
     // The converter averages each 2x2 block, so chroma sits at the block centre.
     codec->chroma_sample_location = AVCHROMA_LOC_CENTER;
     codec->thread_count = kEncoderThreads;
@@ -279,17 +353,6 @@ void CameraMP4Writer::Impl::openEncoder()
 
     stream->time_base = codec->time_base;
     ret = avcodec_parameters_from_context(stream->codecpar, codec);
-    if (ret < 0)
-        throw SetupError(SetupStage::input, averrorText(ret));
-
-    picture->format = codec->pix_fmt;
-    picture->width = codec->width;
-    picture->height = codec->height;
-    picture->color_primaries = codec->color_primaries;
-    picture->color_trc = codec->color_trc;
-    picture->colorspace = codec->colorspace;
-    picture->color_range = codec->color_range;
-    ret = av_frame_get_buffer(picture, 0);
     if (ret < 0)
         throw SetupError(SetupStage::input, averrorText(ret));
 }
@@ -340,6 +403,7 @@ bool CameraMP4Writer::Impl::takeFile()
 
 void CameraMP4Writer::Impl::release()
 {
+    dropWaiting();
     for (AVPacket *p : pending)
         av_packet_free(&p);
     pending.clear();
@@ -383,16 +447,25 @@ void CameraMP4Writer::Impl::failSetupLocked(const SetupError &failure)
     queued.clear();
 }
 
-// While the file is not made, the encoded video waits in memory; past the bound no frame more is
-// taken, and what is held stays for the file.
-bool CameraMP4Writer::Impl::holdWithoutFile()
+// The video held in memory: the pictures waiting for the encoder, and the packets waiting for the
+// file while it is not made.
+std::int64_t CameraMP4Writer::Impl::held() const
 {
-    if (settings.heldBytes > 0 && pendingBytes >= settings.heldBytes) {
-        std::lock_guard lock(mutex);
-        if (status == Status::writing && limit == Limit::none)
-            limit = Limit::fileNotReady;
-    }
-    return true;
+    return waitingBytes + (headerWritten ? 0 : pendingBytes);
+}
+
+// The held video is at its bound and the file is still not made: no frame more is taken, what the
+// encoder still makes is dropped, and what is held stays for the file.
+void CameraMP4Writer::Impl::closeHolding()
+{
+    holdingClosed = true;
+    dropWaiting();
+    std::lock_guard lock(mutex);
+    if (status == Status::writing && limit == Limit::none)
+        limit = Limit::fileNotReady;
+    for (int buffer : queued)
+        freeBuffers.push_back(buffer);
+    queued.clear();
 }
 
 // The file is ended here, while its index still fits: nothing more is taken, and the frames not yet
@@ -403,6 +476,7 @@ void CameraMP4Writer::Impl::endEarly(Limit reached)
         av_packet_free(&p);
     pending.clear();
     pendingBytes = 0;
+    dropWaiting();
     std::lock_guard lock(mutex);
     if (status == Status::writing && limit == Limit::none)
         limit = reached;
@@ -448,53 +522,155 @@ CameraMP4Writer::Limit CameraMP4Writer::Impl::limitBefore(std::int64_t packetByt
     return Limit::none;
 }
 
-void CameraMP4Writer::Impl::run()
+// The pool's memory is mapped by its first use: a frame's copy into a buffer never used would wait on
+// the video queue for its 3.7 MB (720p) to be mapped, a tenth of a second on a loaded machine. So each
+// buffer not used yet is replaced here by one already mapped, beside the encoder's opening, and the
+// mapped ones are handed out first.
+void CameraMP4Writer::Impl::mapBuffers()
 {
+    // From the back of the free list, where the next frames take theirs.
+    for (std::size_t i = buffers.size(); i-- > 0;) {
+        {
+            std::lock_guard lock(mutex);
+            if (buffers[i].used)
+                continue;
+        }
+        std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[bufferBytes()]);
+        if (!pixels)
+            return;
+        std::memset(pixels.get(), 0, bufferBytes());
+        std::lock_guard lock(mutex);
+        const auto it = std::find(freeBuffers.begin(), freeBuffers.end(), int(i));
+        if (buffers[i].used || it == freeBuffers.end())
+            continue; // mapped by a frame meanwhile; `pixels` goes
+        std::swap(buffers[i].pixels, pixels);
+        buffers[i].used = true;
+        freeBuffers.erase(it);
+        freeBuffers.push_back(int(i)); // append takes from the back
+    }
+}
+
+// On the opening thread (or the encoder thread when no thread could be made for it).
+void CameraMP4Writer::Impl::openEncoderAndTell()
+{
+    mapBuffers();
     std::optional<SetupError> openFailure;
     try {
         openEncoder();
     } catch (const SetupError &failure) {
         openFailure = failure;
     }
-    bool healthy = !openFailure;
     {
         std::lock_guard lock(mutex);
         if (openFailure)
             failSetupLocked(*openFailure);
+        openFailed = openFailure.has_value();
         opened = true;
     }
+    wake.notify_all();
     settled.notify_all();
+}
 
+CameraMP4Writer::Impl::Step CameraMP4Writer::Impl::nextStepLocked(bool healthy) const
+{
+    if (command == Command::cancel)
+        return Step::cancel;
+    // Frames are converted as they come and wait for the encoder as pictures, so neither its opening
+    // nor a slow encode or write fills the hand-off's buffers; without a bound, only while it opens.
+    const bool roomForPicture = !holdingClosed
+        && (settings.heldBytes > 0
+                ? held() + pictureBytes(settings.width, settings.height) <= settings.heldBytes
+                : !encoderReady);
+    if (!encoderReady) {
+        if (opened)
+            return Step::joinOpening;
+        return !queued.empty() && healthy && roomForPicture ? Step::convertQueued : Step::wait;
+    }
+    if (!fileTaken && fileState != FileState::pending)
+        return Step::takeFile;
+    if (!queued.empty()) {
+        if (!healthy)
+            return Step::dropQueued;
+        if (roomForPicture)
+            return Step::convertQueued;
+        // In order: the frame goes straight to the encoder only when no picture waits before it.
+        if (waiting.empty())
+            return Step::encodeQueued;
+    }
+    if (!waiting.empty() && healthy)
+        return Step::encodeWaiting;
+    if (command == Command::finish && queued.empty())
+        return Step::finish; // everything taken is encoded
+    return Step::wait;
+}
+
+void CameraMP4Writer::Impl::run()
+{
+    // The encoder opens beside this thread: on a loaded machine that takes a few frames' time, and
+    // the frames that come meanwhile are converted and wait for it (within the held bound), so the
+    // hand-off's few buffers do not fill and no frame is refused for it.
+    try {
+        opening = std::thread([this] { openEncoderAndTell(); });
+    } catch (const std::system_error &) {
+        openEncoderAndTell();
+    }
+    bool healthy = true;
     for (;;) {
+        Step step = Step::wait;
         int buffer = -1;
-        bool fileCame = false;
         {
             std::unique_lock lock(mutex);
-            wake.wait(lock, [this] {
-                return !queued.empty() || command != Command::run
-                    || (!fileTaken && fileState != FileState::pending);
-            });
-            if (command == Command::cancel)
-                return;
-            if (!fileTaken && fileState != FileState::pending) {
-                fileTaken = true;
-                fileCame = true;
-            } else if (!queued.empty()) {
+            wake.wait(lock, [&] { return (step = nextStepLocked(healthy)) != Step::wait; });
+            if (step == Step::encodeQueued || step == Step::convertQueued || step == Step::dropQueued) {
                 buffer = queued.front();
                 queued.pop_front();
-            } else {
-                break; // finishing, and everything queued is encoded
             }
+            if (step == Step::takeFile)
+                fileTaken = true;
         }
-        if (fileCame) {
-            if (healthy)
-                healthy = takeFile();
-        } else if (healthy) {
+        if (step == Step::cancel) {
+            if (opening.joinable())
+                opening.join();
+            return;
+        }
+        if (step == Step::finish)
+            break;
+        switch (step) {
+        case Step::joinOpening: {
+            if (opening.joinable())
+                opening.join();
+            encoderReady = true;
+            std::lock_guard lock(mutex);
+            healthy = healthy && !openFailed;
+            break;
+        }
+        case Step::takeFile:
+            healthy = healthy && takeFile();
+            break;
+        case Step::encodeQueued:
             healthy = encode(buffer);
-        } else {
+            break;
+        case Step::convertQueued:
+            healthy = holdPicture(buffer);
+            break;
+        case Step::dropQueued: {
             std::lock_guard lock(mutex);
             freeBuffers.push_back(buffer);
+            break;
         }
+        case Step::encodeWaiting: {
+            AVFrame *next = waiting.front();
+            waiting.pop_front();
+            waitingBytes -= pictureBytes(settings.width, settings.height);
+            healthy = send(next);
+            av_frame_free(&next);
+            break;
+        }
+        default:
+            break;
+        }
+        if (!healthy)
+            dropWaiting();
     }
 
     // Finish: drain the encoder, wait for the file, write what is left, then the index.
@@ -562,27 +738,53 @@ void CameraMP4Writer::Impl::run()
 
 bool CameraMP4Writer::Impl::encode(int buffer)
 {
-    int ret = av_frame_make_writable(picture);
-    if (ret < 0) {
-        {
-            std::lock_guard lock(mutex);
-            freeBuffers.push_back(buffer);
-        }
-        fail(QStringLiteral("No memory for a video frame: ") + averrorText(ret), ret);
-        return false;
+    const int ret = av_frame_make_writable(picture);
+    if (ret >= 0) {
+        convertInto(picture, buffers[buffer].pixels.get());
+        picture->pts = buffers[buffer].pts;
     }
-    CameraYUVConverter::convertBGRAToI420(buffers[buffer].pixels.get(), std::ptrdiff_t(settings.width) * 4,
-        settings.width, settings.height, picture->data[0], picture->linesize[0], picture->data[1],
-        picture->linesize[1], picture->data[2], picture->linesize[2]);
-    const std::int64_t pts = buffers[buffer].pts;
     {
         std::lock_guard lock(mutex);
         freeBuffers.push_back(buffer);
     }
+    if (ret < 0) {
+        fail(QStringLiteral("No memory for a video frame: ") + averrorText(ret), ret);
+        return false;
+    }
+    return send(picture);
+}
 
-    picture->pts = pts;
-    timings.push_back(Timing { pts, false });
-    ret = avcodec_send_frame(codec, picture);
+// Converts the frame into a picture of its own, which waits for the encoder; its buffer is free again.
+bool CameraMP4Writer::Impl::holdPicture(int buffer)
+{
+    AVFrame *held = newPicture(settings.width, settings.height);
+    if (held) {
+        convertInto(held, buffers[buffer].pixels.get());
+        held->pts = buffers[buffer].pts;
+        waiting.push_back(held);
+        waitingBytes += pictureBytes(settings.width, settings.height);
+    }
+    {
+        std::lock_guard lock(mutex);
+        freeBuffers.push_back(buffer);
+    }
+    if (!held)
+        fail(QStringLiteral("No memory for a video frame."));
+    return held != nullptr;
+}
+
+void CameraMP4Writer::Impl::dropWaiting()
+{
+    for (AVFrame *frame : waiting)
+        av_frame_free(&frame);
+    waiting.clear();
+    waitingBytes = 0;
+}
+
+bool CameraMP4Writer::Impl::send(AVFrame *frame)
+{
+    timings.push_back(Timing { frame->pts, false });
+    const int ret = avcodec_send_frame(codec, frame);
     if (ret < 0) {
         fail(QStringLiteral("H.264 encoding failed: ") + averrorText(ret), ret);
         return false;
@@ -599,6 +801,14 @@ bool CameraMP4Writer::Impl::drain()
         if (ret < 0) {
             fail(QStringLiteral("H.264 encoding failed: ") + averrorText(ret), ret);
             return false;
+        }
+        // Without its file the video is held within its bound; past it, nothing more is.
+        if (!headerWritten && !holdingClosed && settings.heldBytes > 0
+            && held() + packet->size > settings.heldBytes)
+            closeHolding();
+        if (holdingClosed) {
+            av_packet_unref(packet);
+            continue;
         }
         AVPacket *held = av_packet_alloc();
         if (!held) {
@@ -617,7 +827,7 @@ bool CameraMP4Writer::Impl::drain()
 bool CameraMP4Writer::Impl::writeReadyPackets(bool final)
 {
     if (!headerWritten)
-        return holdWithoutFile();
+        return true;
     while (!pending.empty()) {
         AVPacket *p = pending.front();
         std::int64_t duration = nominalDuration;
@@ -704,12 +914,15 @@ CameraMP4Writer::CameraMP4Writer(const Settings &settings)
         throw SetupError(SetupStage::input, QStringLiteral("the frame size must be even and at least 2 x 2"));
     if (!d->settings.freeSpace)
         d->settings.freeSpace = CameraStorageRoom::freeBytes;
-    const std::size_t bytes = std::size_t(settings.width) * std::size_t(settings.height) * 4;
     d->buffers.resize(kPoolSize);
     for (int i = 0; i < kPoolSize; ++i) {
-        d->buffers[i].pixels.reset(new std::uint8_t[bytes]);
+        d->buffers[i].pixels.reset(new std::uint8_t[d->bufferBytes()]);
         d->freeBuffers.push_back(i);
     }
+    // The first frame's buffer is mapped before the encoder's threads start mapping their own memory,
+    // which would hold its copy (mapBuffers).
+    std::memset(d->buffers[kPoolSize - 1].pixels.get(), 0, d->bufferBytes());
+    d->buffers[kPoolSize - 1].used = true;
     Impl *impl = d.get();
     d->thread = std::thread([impl] { impl->run(); });
 }
@@ -920,6 +1133,7 @@ bool CameraMP4Writer::append(const CameraRecorderFrame &frame)
             return false;
         buffer = d->freeBuffers.back();
         d->freeBuffers.pop_back();
+        d->buffers[buffer].used = true;
         d->lastQueuedPts = pts;
         if (!d->firstFrameTime)
             d->firstFrameTime = frame.timestampSeconds;

@@ -16,11 +16,17 @@
 // writer's own thread converts it to YUV 4:2:0 (BT.709, limited range), encodes and muxes it. When
 // every buffer is taken the frame is refused (dropped), so the caller is never blocked by the encoder.
 //
-// The encoder does not wait for the disk: a writer takes frames from its construction on, and what
-// the encoder makes of them is held in memory until `createFile` has made the file (a slow or network
-// disk may take seconds), then written to it in order, so the file starts with the first frame taken.
-// Past `Settings::heldBytes` of encoded video without a file, the writer stops taking frames (limit
-// `fileNotReady`) and keeps what it holds for the file.
+// Neither the encoder nor the disk holds the first frames: a writer takes frames from its
+// construction on. Its encoder opens beside the writer's thread (a few frames' time on a loaded
+// machine); the frames that come meanwhile, or while it is busy with the ones before (a slow encode
+// or write), are converted and wait for it, so their buffers are free for the next (without a bound,
+// only while it opens). What the encoder makes is held in memory until `createFile` has made the file
+// (a slow or network disk may take seconds), then written to it in order, so the file starts with
+// the first frame taken. `Settings::heldBytes` bounds the video held in memory: the pictures waiting
+// for the encoder and the encoded video waiting for the file. A picture that would pass it is not
+// converted (its frame waits in its buffer); a packet that would pass it without a file ends the file
+// before it (limit `fileNotReady`): no frame more is taken, what the encoder still makes is dropped,
+// and what is held stays for the file.
 //
 // Presentation times come from the capture clock (variable frame rate) and must strictly increase;
 // each packet lasts until the next frame, the last one for one frame at the expected rate.
@@ -67,13 +73,17 @@ public:
         // fail the creation through it.
         std::function<std::unique_ptr<CameraRecordingFile>(const QByteArray &fileName, int *error)> createFile
             = {};
-        // Encoded video held in memory while the file is not made yet; 0: no bound.
+        // Video held in memory: pictures waiting for the encoder, and encoded video while the file
+        // is not made yet; 0: no bound (pictures then wait only while the encoder opens).
         std::int64_t heldBytes = 0;
+        // Called on the thread that opens the encoder, before it does; tests hold the opening
+        // through it, as a loaded machine does.
+        std::function<void()> openingEncoder = {};
     };
 
     // Why the writer stopped taking frames while the file could still be finished: the disk nearly
-    // full, the largest file size allowed, or the file still not made when `heldBytes` of video
-    // waited for it.
+    // full, the largest file size allowed, or the file still not made when the video held for it
+    // reached `heldBytes`.
     enum class Limit { none, diskSpace, fileSize, fileNotReady };
 
     // Where set-up failed: the file could not be created, the encoder refused the video settings, or
@@ -100,7 +110,7 @@ public:
     // Frame buffers between the video queue and the encoder thread.
     static constexpr int kPoolSize = 4;
 
-    // Starts the encoder on the writer's thread without touching the disk; frames are taken at once.
+    // Starts opening the encoder without touching the disk; frames are taken at once.
     // Throws SetupError (input) for a size it cannot encode. The encoder's own set-up failing later
     // is a failure of the writer (status failed, `setupError`).
     explicit CameraMP4Writer(const Settings &settings);
