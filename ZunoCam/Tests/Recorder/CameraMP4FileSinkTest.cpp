@@ -15,6 +15,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <set>
@@ -217,6 +218,86 @@ TEST(CameraMP4FileSink, FragmentCutMidwayIsHiddenFromPlayers)
     int errors = -1;
     EXPECT_EQ(decodedPictureTimes(path, &errors).size(), std::size_t(firstFragmentFrames));
     EXPECT_EQ(errors, 0);
+}
+
+// A write that fails once the file reaches a size limit has put its bytes below the limit in the file
+// (as the system's writes do). A fragment that write would have made whole is not in the file: the
+// sink neither counts nor indexes it, and the finished file plays every frame it indexes.
+TEST(CameraMP4FileSink, FragmentWhoseWriteFailedIsNotKept)
+{
+    class LimitedFile final : public CameraRecordingFile {
+    public:
+        LimitedFile(std::unique_ptr<CameraRecordingFile> file, std::uint64_t limit)
+            : m_file(std::move(file))
+            , m_limit(limit)
+        {
+        }
+        int write(const std::uint8_t *data, std::size_t size, std::uint64_t offset) override
+        {
+            if (offset + size <= m_limit)
+                return m_file->write(data, size, offset);
+            if (offset < m_limit)
+                m_file->write(data, std::size_t(m_limit - offset), offset);
+            return EFBIG;
+        }
+        int syncData() override { return m_file->syncData(); }
+        void startWriteback(std::uint64_t offset, std::uint64_t size) override
+        {
+            m_file->startWriteback(offset, size);
+        }
+        int resize(std::uint64_t size) override { return m_file->resize(size); }
+        int allocate(std::uint64_t, std::uint64_t) override { return EOPNOTSUPP; }
+        void releaseBeyond(std::uint64_t size) override { m_file->releaseBeyond(size); }
+        int close() override { return m_file->close(); }
+
+    private:
+        std::unique_ptr<CameraRecordingFile> m_file;
+        std::uint64_t m_limit;
+    };
+
+    QTemporaryDir dir;
+    std::vector<std::size_t> fragments;
+    const QByteArray output = muxerOutput(dir.path(), &fragments, 3 * 30 + 15);
+    ASSERT_GE(fragments.size(), 3u);
+    // The sink's start replaces the muxer's file type box.
+    const std::uint64_t shift = CameraMP4IndexBuilder::kHeaderBytes - 20;
+    const struct {
+        const char *name;
+        std::size_t fragmentEnd; // muxer offset of the end of the fragment cut short
+        std::size_t keptFrames;
+    } rows[] = {
+        { "in the first fragment's last write", fragments[1], 0 },
+        { "in the second fragment's last write", fragments[2], 30 },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QStringLiteral("limited-%1.mp4").arg(row.keptFrames));
+        CameraMP4FileSink sink;
+        int error = 0;
+        std::unique_ptr<CameraRecordingFile> file = CameraRecordingFile::create(QFile::encodeName(path), &error);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(sink.open(std::make_unique<LimitedFile>(std::move(file), row.fragmentEnd + shift - 100)), 0);
+        // In pieces of at most the muxer's buffer; the one that ends the fragment fails partway.
+        const std::size_t lastPiece = row.fragmentEnd - 1000;
+        for (std::size_t at = 0; at < std::size_t(output.size()) && !sink.error();) {
+            const std::size_t end = std::min<std::size_t>(
+                at < lastPiece ? std::min(at + 64 * 1024, lastPiece) : at + 64 * 1024, output.size());
+            avio_write(sink.io(), reinterpret_cast<const unsigned char *>(output.constData()) + at, int(end - at));
+            avio_flush(sink.io());
+            at = end;
+        }
+        EXPECT_EQ(sink.error(), EFBIG);
+        EXPECT_EQ(sink.fragments().samples().size(), row.keptFrames);
+        EXPECT_EQ(sink.finish(0), 0);
+        EXPECT_EQ(sink.indexed(), row.keptFrames > 0);
+        EXPECT_EQ(sink.close(), 0);
+        if (row.keptFrames > 0) {
+            int errors = -1;
+            EXPECT_EQ(decodedPictureTimes(path, &errors).size(), row.keptFrames);
+            EXPECT_EQ(errors, 0);
+            EXPECT_EQ(topLevelBoxes(path).join(' ').toStdString(), "ftyp free mdat moov");
+        }
+    }
 }
 
 // A power cut at any moment leaves a file that decodes without an error up to its last whole fragment

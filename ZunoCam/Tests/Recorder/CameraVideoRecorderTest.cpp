@@ -903,9 +903,10 @@ TEST_F(CameraVideoRecorderTest, WriteFailureEndsTheRecordingAndKeepsTheFile)
         const QString url = startAndPick(m_recorder, folder());
         for (int i = 0; i < row.framesBefore; ++i)
             ASSERT_TRUE(appendEventually(m_recorder, frames.frame(i, 10 + i / 30.0)));
-        // The first fragment reaches the file once a frame a second later is encoded.
+        // The first fragment reaches the file once a frame a second later is encoded; its box reads
+        // `moof` only once all its data is there (its `mdat` shows while that is still written).
         if (row.keepsFile) {
-            ASSERT_TRUE(waitUntil([&] { return topLevelBoxes(url).contains("mdat"); }, 20'000,
+            ASSERT_TRUE(waitUntil([&] { return topLevelBoxes(url).contains("moof"); }, 20'000,
                 "the first fragment in the file"));
         }
         ZunoFileSizeLimit limit(QFileInfo(url).size() + 64 * 1024);

@@ -101,7 +101,13 @@ int CameraMP4FileSink::take(const std::uint8_t *data, std::size_t size)
     // cut in the middle of a fragment then ends in boxes players skip, not in one that promises
     // frames it does not hold.
     const std::uint64_t at = m_size;
+    const CameraMP4FragmentScanner::Whole before = m_fragments.whole();
     m_fragments.feed(data, size, at);
+    // A fragment made whole by bytes that did not all reach the file is not in it.
+    const auto failed = [&](int error) {
+        m_fragments.forgetWholeSince(before);
+        return m_error = error;
+    };
     std::vector<std::uint8_t> copy;
     for (const std::uint64_t start : m_fragments.takeFragmentStarts()) {
         const std::uint64_t type = start + 4;
@@ -109,7 +115,7 @@ int CameraMP4FileSink::take(const std::uint8_t *data, std::size_t size)
         for (std::uint64_t i = 0; i < 4; ++i) {
             if (type + i < at) {
                 if (const int error = m_file->write(kHiddenType + i, 1, type + i))
-                    return m_error = error;
+                    return failed(error);
             } else if (type + i < at + size) {
                 if (copy.empty())
                     copy.assign(data, data + size);
@@ -118,7 +124,7 @@ int CameraMP4FileSink::take(const std::uint8_t *data, std::size_t size)
         }
     }
     if (const int error = m_file->write(copy.empty() ? data : copy.data(), size, at))
-        return m_error = error;
+        return failed(error);
     m_size += size;
     if (m_size - m_writebackEnd >= kWritebackStep) {
         m_file->startWriteback(m_writebackEnd, m_size - m_writebackEnd);
@@ -235,8 +241,9 @@ int CameraMP4FileSink::finish(std::uint64_t firstDecodeTime)
     // The file is changed below (cut, index, header) only once the syncer is done with it.
     if (const int error = waitUntilShown())
         return error;
-    // What a failed write left of a fragment would only confuse a player.
-    if (m_fragments.wholeEnd() < m_size && m_muxerFileTypeTaken) {
+    // What a failed write left of a fragment would only confuse a player; a write that failed may
+    // have put part of its bytes beyond `m_size`.
+    if ((m_fragments.wholeEnd() < m_size || m_error) && m_muxerFileTypeTaken) {
         if (const int error
             = cutTo(std::max<std::uint64_t>(m_fragments.wholeEnd(), CameraMP4IndexBuilder::kHeaderBytes)))
             return error;

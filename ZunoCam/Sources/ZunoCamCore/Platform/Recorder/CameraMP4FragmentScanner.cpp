@@ -426,6 +426,13 @@ bool CameraMP4FragmentScanner::commitFragment(std::uint64_t payloadStart, std::u
     return true;
 }
 
+void CameraMP4FragmentScanner::forgetWholeSince(const Whole &before)
+{
+    m_samples.resize(std::min(m_samples.size(), before.samples));
+    m_sampleCount = std::min(m_sampleCount, before.sampleCount);
+    m_wholeEnd = std::min(m_wholeEnd, before.end);
+}
+
 std::vector<std::uint64_t> CameraMP4FragmentScanner::takeFragmentStarts()
 {
     return std::exchange(m_fragmentStarts, {});

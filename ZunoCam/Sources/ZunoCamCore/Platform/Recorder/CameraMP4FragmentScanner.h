@@ -44,6 +44,16 @@ public:
     std::uint64_t wholeEnd() const { return m_wholeEnd; }
     // Media data bytes fed so far, whole fragments or not.
     std::uint64_t mediaBytes() const { return m_mediaBytes; }
+    // What whole fragments hold at one moment: taken before a feed, so that bytes fed but never
+    // written can be forgotten again.
+    struct Whole {
+        std::size_t samples = 0;
+        std::uint64_t sampleCount = 0;
+        std::uint64_t end = 0;
+    };
+    Whole whole() const { return { m_samples.size(), m_sampleCount, m_wholeEnd }; }
+    // Back to the whole fragments of `before`; nothing is fed after it.
+    void forgetWholeSince(const Whole &before);
     // File offsets of the `moof` boxes whose headers were fed since the last call (none when samples
     // are only counted). A fragment is whole once `wholeEnd()` has passed its start.
     std::vector<std::uint64_t> takeFragmentStarts();
