@@ -274,15 +274,18 @@ TEST(CameraMP4FileSink, FragmentWhoseWriteFailedIsNotKept)
         const QString path = dir.filePath(QStringLiteral("limited-%1.mp4").arg(row.keptFrames));
         CameraMP4FileSink sink;
         int error = 0;
-        std::unique_ptr<CameraRecordingFile> file = CameraRecordingFile::create(QFile::encodeName(path), &error);
+        std::unique_ptr<CameraRecordingFile> file
+            = CameraRecordingFile::create(QFile::encodeName(path), &error);
         ASSERT_TRUE(file);
-        ASSERT_EQ(sink.open(std::make_unique<LimitedFile>(std::move(file), row.fragmentEnd + shift - 100)), 0);
+        ASSERT_EQ(
+            sink.open(std::make_unique<LimitedFile>(std::move(file), row.fragmentEnd + shift - 100)), 0);
         // In pieces of at most the muxer's buffer; the one that ends the fragment fails partway.
         const std::size_t lastPiece = row.fragmentEnd - 1000;
         for (std::size_t at = 0; at < std::size_t(output.size()) && !sink.error();) {
             const std::size_t end = std::min<std::size_t>(
                 at < lastPiece ? std::min(at + 64 * 1024, lastPiece) : at + 64 * 1024, output.size());
-            avio_write(sink.io(), reinterpret_cast<const unsigned char *>(output.constData()) + at, int(end - at));
+            avio_write(
+                sink.io(), reinterpret_cast<const unsigned char *>(output.constData()) + at, int(end - at));
             avio_flush(sink.io());
             at = end;
         }
