@@ -31,9 +31,10 @@ bool isReceiving(const Slot &slot)
 // waiting on its growing back-off would let it hold the slot for ten seconds and more.
 bool isStalled(const Slot::Answer &answer)
 {
-    const auto limit = answer.acknowledged == 0
-        ? answer.retransmissionPause
-        : std::max<Clock::duration>(kSendGrace, answer.retransmissionPause);
+    // A time-out the system did not tell is taken for the grace.
+    const auto pause = answer.retransmissionPause > Clock::duration::zero() ? answer.retransmissionPause
+                                                                            : Clock::duration(kSendGrace);
+    const auto limit = answer.acknowledged == 0 ? pause : std::max<Clock::duration>(kSendGrace, pause);
     return answer.sinceAcknowledged >= limit;
 }
 
