@@ -1824,8 +1824,14 @@ TEST(TeleprompterRemoteServer, RequestsWaitingUnreadAreNeverTakenForSlowOnes)
             ASSERT_TRUE(heads.back()->send("GET /api/state HTTP/1.1\r\n")) << i;
             ASSERT_TRUE(waitUntil([&] { return running.server.activeConnectionCount() == i + 1; })) << i;
         }
+        // The command's head is taken first, so that the server last looked for room while no byte
+        // waited unread; its body then holds the server's thread.
         RawClient command(running.port);
-        command.send(postCommand(R"({"command":"play"})"));
+        const QByteArray request = postCommand(R"({"command":"play"})");
+        const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
+        ASSERT_TRUE(command.send(request.left(headEnd)));
+        ASSERT_TRUE(waitUntil([&] { return running.server.activeConnectionCount() == 3; }));
+        ASSERT_TRUE(command.send(request.mid(headEnd)));
         ASSERT_TRUE(waitUntil([&] { return asked.load() == 1; }));
         // The newcomer first, then the heads' ends: the server meets the newcomer before their bytes.
         RawClient newcomer(running.port, press.newcomerAddress);
