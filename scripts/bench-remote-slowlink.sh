@@ -19,12 +19,13 @@ rates="1000 100"
 delay=40-80
 queue_ms=1000
 floods="none slowheads unread"
+scripts=1200
 
 usage() {
     cat <<EOF_USAGE
 usage: scripts/bench-remote-slowlink.sh [--before DIR] [--build DIR] [--seconds S] [--slow-seconds S]
                                         [--rates "KBIT..."] [--delay MS-MS] [--queue-ms MS]
-                                        [--floods "KIND..."]
+                                        [--floods "KIND..."] [--scripts N]
 
 Makes two network namespaces joined by Tools/SlowLink (DIR/bin/SlowLink) at each rate, serves a
 1,200-script document with StudioDemo in one and polls it with RemoteFlood from the other, for each
@@ -41,6 +42,8 @@ first (the measuring tools are always this build's).
   --delay MS-MS     one-way delay range of the link (default: 40-80)
   --queue-ms MS     the link's queue bound (default: 1000)
   --floods LIST     floods to run beside the phone (default: "none slowheads unread")
+  --scripts N       scripts of the served document (default: 1,200, a state of about 100 KB; 4665, the
+                    whole sample document, about 391 KB)
   --help            this text
 EOF_USAGE
 }
@@ -55,6 +58,7 @@ while [ $# -gt 0 ]; do
     --delay) delay=$2; shift 2 ;;
     --queue-ms) queue_ms=$2; shift 2 ;;
     --floods) floods=$2; shift 2 ;;
+    --scripts) scripts=$2; shift 2 ;;
     --help|-h) usage; exit 0 ;;
     *) echo "bench-remote-slowlink: unknown option $1" >&2; usage >&2; exit 2 ;;
     esac
@@ -91,12 +95,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The document: the first 1,200 scripts of the studio's large sample document.
+# The document: the first scripts of the studio's large sample document.
 "$build/bin/StudioDemo" --write-document "$work/large.json" >/dev/null
-python3 - "$work/large.json" "$work/document.json" <<'EOF_PY'
+python3 - "$work/large.json" "$work/document.json" "$scripts" <<'EOF_PY'
 import json, sys
 document = json.load(open(sys.argv[1]))
-document["scripts"] = document["scripts"][:1200]
+document["scripts"] = document["scripts"][:int(sys.argv[3])]
 json.dump(document, open(sys.argv[2], "w"), indent=2, ensure_ascii=False)
 EOF_PY
 

@@ -1733,13 +1733,13 @@ TEST(TeleprompterRemoteServer, TricklingReadersGiveTheirSlotsToAnAddressHoldingF
 }
 
 // On a slow link the system hands a connection over without its request once its handshake had to be
-// sent again (the request follows the last handshake segment a moment later). Taken so at the cap, it
-// does not give way to a newcomer within its burst: the request that then arrives is answered, and the
-// newcomer, waiting in the backlog meanwhile, after it.
+// sent again (the request follows the last handshake segment a moment later). Taken so, it does not give
+// way within its burst: at the cap a newcomer takes the slot of a slow head that came after it, and the
+// request that then arrives is answered.
 TEST(TeleprompterRemoteServer, AConnectionTakenBeforeItsRequestCameIsAnswered)
 {
     TeleprompterRemoteServer::Options options = loopback();
-    options.maxConnections = 2;
+    options.maxConnections = 3;
     options.headTimeout = 60s;
     options.readTimeout = 60s;
     options.ownerTimeout = 60s;
@@ -1763,12 +1763,18 @@ TEST(TeleprompterRemoteServer, AConnectionTakenBeforeItsRequestCameIsAnswered)
     // Sends nothing: the system hands it over once its handshake was sent again, a second on.
     RawClient empty(running.port, "127.0.0.3");
     ASSERT_TRUE(waitUntil([&] { return running.server.activeConnectionCount() == 2; }));
+    RawClient slowHead(running.port, "127.0.0.4");
+    slowHead.send("GET /api/state HTTP/1.1\r\n");
+    ASSERT_TRUE(waitUntil([&] { return running.server.activeConnectionCount() == 3; }));
 
     RawClient newcomer(running.port, "127.0.0.2");
     newcomer.send(get("/api/state"));
+    EXPECT_EQ(parseAnswer(newcomer.readAll()).status, 200);
+    bool closed = false;
+    EXPECT_TRUE(slowHead.readAll(&closed).isEmpty());
+    EXPECT_TRUE(closed) << "the slow head made room";
     ASSERT_TRUE(empty.send(get("/api/state")));
     EXPECT_EQ(parseAnswer(empty.readAll()).status, 200);
-    EXPECT_EQ(parseAnswer(newcomer.readAll()).status, 200);
 
     std::lock_guard lock(mutex);
     replies.front()(studioState(true));
