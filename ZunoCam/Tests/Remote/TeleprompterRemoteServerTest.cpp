@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -86,6 +87,38 @@ TeleprompterRemoteServer::CommandHandler countingApplied(std::atomic<int> &appli
         done(studioState(true));
     };
 }
+
+// Commands the owner keeps unanswered until the test answers them, each awaiting the studio meanwhile.
+class HeldCommands {
+public:
+    // `first`, when set, runs on the server's thread before the first command is kept.
+    TeleprompterRemoteServer::CommandHandler handler(std::function<void()> first = {})
+    {
+        return [this, first](const TeleprompterRemoteCommand &, TeleprompterRemoteCommandReply done) {
+            if (first && m_seen++ == 0)
+                first();
+            std::lock_guard lock(m_mutex);
+            m_replies.push_back(std::move(done));
+        };
+    }
+    std::size_t count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_replies.size();
+    }
+    // Answers every command kept, with the studio playing.
+    void answerAll()
+    {
+        std::lock_guard lock(m_mutex);
+        for (TeleprompterRemoteCommandReply &reply : m_replies)
+            reply(studioState(true));
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::atomic<int> m_seen { 0 };
+    std::vector<TeleprompterRemoteCommandReply> m_replies;
+};
 
 // Tests keep the server on 127.0.0.1.
 TeleprompterRemoteServer::Options loopback()
@@ -1527,13 +1560,8 @@ TEST(TeleprompterRemoteServer, AnAddressShareHoldsInEveryStage)
         options.burstGrace = 60s; // the slow heads stay within their burst
         RunningServer running(options);
         running.server.publishState(studioState(false));
-        std::mutex mutex;
-        std::vector<TeleprompterRemoteCommandReply> replies;
-        running.server.setCommandHandler(
-            [&](const TeleprompterRemoteCommand &, TeleprompterRemoteCommandReply done) {
-                std::lock_guard lock(mutex);
-                replies.push_back(std::move(done));
-            });
+        HeldCommands commands;
+        running.server.setCommandHandler(commands.handler());
         running.start();
 
         std::vector<std::unique_ptr<RawClient>> held;
@@ -1554,9 +1582,7 @@ TEST(TeleprompterRemoteServer, AnAddressShareHoldsInEveryStage)
         RawClient other(running.port, "127.0.0.2");
         other.send(get("/api/state"));
         EXPECT_EQ(parseAnswer(other.readAll()).status, 200);
-        std::lock_guard lock(mutex);
-        for (TeleprompterRemoteCommandReply &reply : replies)
-            reply(studioState(true));
+        commands.answerAll();
     }
 }
 
@@ -1746,20 +1772,13 @@ TEST(TeleprompterRemoteServer, AConnectionTakenBeforeItsRequestCameIsAnswered)
     options.burstGrace = 60s; // the connection's request "follows" at the test's pace
     RunningServer running(options);
     running.server.publishState(studioState(false));
-    std::mutex mutex;
-    std::vector<TeleprompterRemoteCommandReply> replies;
-    running.server.setCommandHandler([&](const TeleprompterRemoteCommand &, TeleprompterRemoteCommandReply done) {
-        std::lock_guard lock(mutex);
-        replies.push_back(std::move(done));
-    });
+    HeldCommands commands;
+    running.server.setCommandHandler(commands.handler());
     running.start();
 
     RawClient command(running.port);
     command.send(postCommand(R"({"command":"play"})"));
-    ASSERT_TRUE(waitUntil([&] {
-        std::lock_guard lock(mutex);
-        return replies.size() == 1;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return commands.count() == 1; }));
     // Sends nothing: the system hands it over once its handshake was sent again, a second on.
     RawClient empty(running.port, "127.0.0.3");
     ASSERT_TRUE(waitUntil([&] { return running.server.activeConnectionCount() == 2; }));
@@ -1775,9 +1794,7 @@ TEST(TeleprompterRemoteServer, AConnectionTakenBeforeItsRequestCameIsAnswered)
     EXPECT_TRUE(closed) << "the slow head made room";
     ASSERT_TRUE(empty.send(get("/api/state")));
     EXPECT_EQ(parseAnswer(empty.readAll()).status, 200);
-
-    std::lock_guard lock(mutex);
-    replies.front()(studioState(true));
+    commands.answerAll();
     EXPECT_EQ(parseAnswer(command.readAll()).status, 200);
 }
 
@@ -1812,16 +1829,12 @@ TEST(TeleprompterRemoteServer, RequestsWaitingUnreadAreNeverTakenForSlowOnes)
         std::promise<void> release;
         const std::shared_future<void> released = release.get_future().share();
         std::atomic<int> asked { 0 };
-        std::mutex mutex;
-        std::vector<TeleprompterRemoteCommandReply> replies;
-        running.server.setCommandHandler(
-            [&](const TeleprompterRemoteCommand &, TeleprompterRemoteCommandReply done) {
-                // Holds the server's thread while the others' bytes arrive.
-                ++asked;
-                released.wait_for(zunoTestTime(10s));
-                std::lock_guard lock(mutex);
-                replies.push_back(std::move(done));
-            });
+        HeldCommands commands;
+        // The first command holds the server's thread while the others' bytes arrive.
+        running.server.setCommandHandler(commands.handler([&] {
+            ++asked;
+            released.wait_for(zunoTestTime(10s));
+        }));
         running.start();
 
         std::vector<std::unique_ptr<RawClient>> heads;
@@ -1849,9 +1862,7 @@ TEST(TeleprompterRemoteServer, RequestsWaitingUnreadAreNeverTakenForSlowOnes)
         EXPECT_EQ(parseAnswer(newcomer.readAll()).status, press.newcomerStatus);
         for (std::size_t i = 0; i < heads.size(); ++i)
             EXPECT_EQ(parseAnswer(heads[i]->readAll()).status, 200) << i;
-        std::lock_guard lock(mutex);
-        for (TeleprompterRemoteCommandReply &reply : replies)
-            reply(studioState(true));
+        commands.answerAll();
         EXPECT_EQ(parseAnswer(command.readAll()).status, 200);
     }
 }
