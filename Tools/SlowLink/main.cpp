@@ -4,14 +4,15 @@
 // packet that would wait longer than the queue's bound for the link (a router's tail drop). It can also
 // lose every TCP segment carrying data from --a's side to chosen addresses of --b's side, as a phone
 // walking out of Wi-Fi range loses them, while their handshakes, acknowledgements and resets pass. The
-// kernel's own traffic shaper is not needed. Runs for a bounded time (--seconds, at most 3600) or until SIGINT or
-// SIGTERM; the devices go with it. Needs the right to open /dev/net/tun and enter the namespaces (root).
+// kernel's own traffic shaper is not needed. Runs for a bounded time (--seconds, at most 3600) or until
+// SIGINT or SIGTERM; the devices go with it. Needs the right to open /dev/net/tun and enter the namespaces
+// (root).
 #include "ZunoToolCommandLine.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -55,7 +56,8 @@ struct Settings {
 };
 
 // Whether `packet` is an IPv4 TCP segment carrying data to an address of `network`.
-bool isDataSegmentTo(const unsigned char *packet, std::size_t size, const std::pair<std::uint32_t, int> &network)
+bool isDataSegmentTo(
+    const unsigned char *packet, std::size_t size, const std::pair<std::uint32_t, int> &network)
 {
     if (size < 20 || (packet[0] >> 4) != 4 || packet[9] != 6)
         return false;
@@ -215,8 +217,8 @@ int main(int argc, char **argv)
           "SIGTERM; the devices go with it. --drop-data-to: every IPv4 TCP segment carrying data from --a's\n"
           "side to an address of that network is lost (handshakes, acknowledgements and resets pass), as\n"
           "for a phone gone out of range. Needs root (or CAP_NET_ADMIN and CAP_SYS_ADMIN).\n";
-    if (const auto exitCode = zunoCheckToolArguments(
-            argc, argv, usage, { "--a=", "--b=", "--rate=", "--delay=", "--queue-ms=", "--seconds=", "--drop-data-to=" }))
+    if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
+            { "--a=", "--b=", "--rate=", "--delay=", "--queue-ms=", "--seconds=", "--drop-data-to=" }))
         return *exitCode;
     Settings settings;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -251,7 +253,8 @@ int main(int argc, char **argv)
                                                            : number(text.substr(slash + 1).c_str());
             ok = inet_pton(AF_INET, text.substr(0, slash).c_str(), &address) == 1 && prefix && *prefix >= 0
                 && *prefix <= 32;
-            settings.dropDataTo = std::pair { std::uint32_t(ntohl(address.s_addr)), int(prefix.value_or(32)) };
+            settings.dropDataTo
+                = std::pair { std::uint32_t(ntohl(address.s_addr)), int(prefix.value_or(32)) };
         } else if (name == "--seconds") {
             const auto seconds = number(value);
             ok = seconds && *seconds >= 1 && *seconds <= 3600;

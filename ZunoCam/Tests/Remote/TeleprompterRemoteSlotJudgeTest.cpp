@@ -25,8 +25,8 @@ Slot slot(std::uint64_t id, const char *address, Stage stage, std::chrono::milli
     return made;
 }
 
-Slot receiving(std::uint64_t id, const char *address, std::chrono::milliseconds held, Stage stage = Stage::readingHead,
-    bool unreadBytes = false, bool nothingReceived = false)
+Slot receiving(std::uint64_t id, const char *address, std::chrono::milliseconds held,
+    Stage stage = Stage::readingHead, bool unreadBytes = false, bool nothingReceived = false)
 {
     Slot made = slot(id, address, stage, held);
     made.unreadBytes = unreadBytes;
@@ -77,25 +77,25 @@ TEST(TeleprompterRemoteSlotJudge, WhoGivesWayToANewcomer)
             { answering(1, "a", 9000ms, 2500ms, 9000, false, 3000ms) }, "c", Pressure::cap, std::nullopt },
         { "a peer that acknowledged none of its answer goes after twice its retransmission time-out",
             { answering(1, "a", 500ms, 500ms, 0, false, 400ms) }, "c", Pressure::cap, 1 },
-        { "...not before",
-            { answering(1, "a", 300ms, 300ms, 0, false, 400ms) }, "c", Pressure::cap, std::nullopt },
+        { "...not before", { answering(1, "a", 300ms, 300ms, 0, false, 400ms) }, "c", Pressure::cap,
+            std::nullopt },
         { "a request with bytes not yet read never gives way",
             { receiving(1, "a", 5000ms, Stage::readingHead, true),
                 receiving(2, "a", 5000ms, Stage::readingBody, true) },
             "c", Pressure::cap, std::nullopt },
         { "a connection that had no byte yet keeps its slot within its burst",
             { receiving(1, "a", 50ms, Stage::readingHead, false, true) }, "c", Pressure::cap, std::nullopt },
-        { "...and is a slow head past it",
-            { receiving(1, "a", 150ms, Stage::readingHead, false, true) }, "c", Pressure::cap, 1 },
+        { "...and is a slow head past it", { receiving(1, "a", 150ms, Stage::readingHead, false, true) }, "c",
+            Pressure::cap, 1 },
         { "past their burst before within it, heads before bodies, oldest first",
             { receiving(1, "a", 50ms), receiving(2, "a", 900ms, Stage::readingBody), receiving(3, "b", 200ms),
                 receiving(4, "b", 300ms) },
             "c", Pressure::cap, 3 },
-        { "within its burst only at the cap",
-            { receiving(1, "a", 50ms), receiving(2, "a", 60ms) }, "a", Pressure::share, std::nullopt },
+        { "within its burst only at the cap", { receiving(1, "a", 50ms), receiving(2, "a", 60ms) }, "a",
+            Pressure::share, std::nullopt },
         { "at the share, only the address's own",
-            { answering(1, "b", 5000ms, 3000ms, 9000, false), receiving(2, "a", 500ms) }, "a", Pressure::share,
-            2 },
+            { answering(1, "b", 5000ms, 3000ms, 9000, false), receiving(2, "a", 500ms) }, "a",
+            Pressure::share, 2 },
         { "a whole request awaiting the studio keeps its slot",
             { slot(1, "a", Stage::awaitingStudio, 9000ms), slot(2, "a", Stage::awaitingStudio, 9000ms) }, "c",
             Pressure::cap, std::nullopt },
@@ -109,20 +109,23 @@ TEST(TeleprompterRemoteSlotJudge, WhoGivesWayToANewcomer)
             { trickle(1, "a", 900ms), trickle(2, "a", 950ms), trickle(3, "b", 900ms) }, "b", Pressure::cap,
             std::nullopt },
         { "...and takes from one held longer",
-            { trickle(1, "a", 900ms), trickle(2, "a", 1200ms), trickle(3, "b", 900ms) }, "b", Pressure::cap, 2 },
-        { "an address holding as many takes nothing",
-            { trickle(1, "a", 5000ms), trickle(2, "b", 5000ms) }, "b", Pressure::cap, std::nullopt },
+            { trickle(1, "a", 900ms), trickle(2, "a", 1200ms), trickle(3, "b", 900ms) }, "b", Pressure::cap,
+            2 },
+        { "an address holding as many takes nothing", { trickle(1, "a", 5000ms), trickle(2, "b", 5000ms) },
+            "b", Pressure::cap, std::nullopt },
         { "an answer whose peer takes what its link brings is never weighed",
             { answering(1, "a", 9000ms, 300ms, 1000, false), answering(2, "a", 9000ms, 300ms, 1000, false),
                 answering(3, "a", 9000ms, 300ms, 1000, false) },
             "c", Pressure::cap, std::nullopt },
         { "at the share, its own trickle gives way to its newcomer",
-            { trickle(1, "a", 300ms), trickle(2, "b", 300ms), trickle(3, "b", 300ms), trickle(4, "b", 300ms) }, "a",
-            Pressure::share, 1 },
+            { trickle(1, "a", 300ms), trickle(2, "b", 300ms), trickle(3, "b", 300ms),
+                trickle(4, "b", 300ms) },
+            "a", Pressure::share, 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TeleprompterRemoteSlotJudge::giveWay(c.taken, QString::fromLatin1(c.newcomer), c.pressure, kRules),
+        EXPECT_EQ(TeleprompterRemoteSlotJudge::giveWay(
+                      c.taken, QString::fromLatin1(c.newcomer), c.pressure, kRules),
             c.givesWay);
     }
 }
@@ -137,13 +140,15 @@ TEST(TeleprompterRemoteSlotJudge, ANewcomerWaitsOnlyWhileEverySlotHoldsARequest)
     };
     const Holding cases[] = {
         { "requests awaiting the studio and unread",
-            { slot(1, "a", Stage::awaitingStudio, 1000ms), receiving(2, "b", 1000ms, Stage::readingBody, true) },
+            { slot(1, "a", Stage::awaitingStudio, 1000ms),
+                receiving(2, "b", 1000ms, Stage::readingBody, true) },
             true, std::nullopt },
         { "a connection waiting for its first byte",
-            { slot(1, "a", Stage::awaitingStudio, 1000ms), receiving(2, "b", 30ms, Stage::readingHead, false, true) },
+            { slot(1, "a", Stage::awaitingStudio, 1000ms),
+                receiving(2, "b", 30ms, Stage::readingHead, false, true) },
             true, 70ms },
-        { "an answer being sent", { slot(1, "a", Stage::awaitingStudio, 1000ms), trickle(2, "b", 100ms) }, false,
-            std::nullopt },
+        { "an answer being sent", { slot(1, "a", Stage::awaitingStudio, 1000ms), trickle(2, "b", 100ms) },
+            false, std::nullopt },
         { "a slow head", { slot(1, "a", Stage::awaitingStudio, 1000ms), receiving(2, "b", 30ms) }, false,
             std::nullopt },
     };

@@ -493,7 +493,8 @@ bool TeleprompterRemoteServer::Core::accept(
             }
             if (!refused && !victim && activeConnections.size() >= cap) {
                 const auto all = slotsAt(now);
-                victim = TeleprompterRemoteSlotJudge::giveWay(all, connection->peerAddress(), Pressure::cap, rules());
+                victim = TeleprompterRemoteSlotJudge::giveWay(
+                    all, connection->peerAddress(), Pressure::cap, rules());
                 refused = !victim && !TeleprompterRemoteSlotJudge::everySlotHoldsARequest(all, rules());
             }
             if (victim)
@@ -503,7 +504,8 @@ bool TeleprompterRemoteServer::Core::accept(
             if (!refused) {
                 connectionsByPeer[connection->peerAddress()].push_back(connection->identity());
                 activeConnections.emplace(connection->identity(),
-                    Tracked { connection, Stage::readingHead, now, nullptr, !arrived || arrived->first.isEmpty() });
+                    Tracked {
+                        connection, Stage::readingHead, now, nullptr, !arrived || arrived->first.isEmpty() });
                 admitted = true;
             }
         }
@@ -539,17 +541,18 @@ bool TeleprompterRemoteServer::Core::accept(
     return acceptMore;
 }
 
-void TeleprompterRemoteServer::Core::turnAway(const std::shared_ptr<Connection> &connection, bool wholeRequest)
+void TeleprompterRemoteServer::Core::turnAway(
+    const std::shared_ptr<Connection> &connection, bool wholeRequest)
 {
     // More than one request's bytes would make the close linger, holding a socket outside every slot.
     if (!wholeRequest || connection->hasUnreadBytes()) {
         connection->cancel();
         return;
     }
-    connection->sendAndClose(TeleprompterRemoteProtocol::makeErrorResponse(503,
-                                 QStringLiteral("Service Unavailable"),
-                                 QStringLiteral("The remote is busy with other devices; ask again in a moment."))
-                                 .serialized(),
+    connection->sendAndClose(
+        TeleprompterRemoteProtocol::makeErrorResponse(503, QStringLiteral("Service Unavailable"),
+            QStringLiteral("The remote is busy with other devices; ask again in a moment."))
+            .serialized(),
         false, [] {});
 }
 

@@ -46,8 +46,8 @@ bool awaitsFirstBytes(const Slot &slot, const Rules &rules)
 }
 
 // The order in which connections make room for nothing, first to go first; none: not for nothing.
-//   0 lingering, or answered whole; 1 an answer not being read; 2 reading its head, 3 its body, past its burst;
-//   4 reading its head, 5 its body, within its burst (only for the server-wide cap, so that slow heads
+//   0 lingering, or answered whole; 1 an answer not being read; 2 reading its head, 3 its body, past its
+//   burst; 4 reading its head, 5 its body, within its burst (only for the server-wide cap, so that slow heads
 //   reconnecting faster than their burst ends never stop the accepting).
 std::optional<int> freeRank(const Slot &slot, const Rules &rules)
 {
