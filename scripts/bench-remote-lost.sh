@@ -56,34 +56,11 @@ work=$(mktemp -d)
 server_ns=zlost-server-$$
 phone_ns=zlost-phone-$$
 port=8792
-link_pid=
-demo_pid=
-stop() { # pid
-    [ -n "$1" ] || return 0
-    kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
-cleanup() {
-    stop "$demo_pid"
-    stop "$link_pid"
-    ip netns del "$server_ns" 2>/dev/null || true
-    ip netns del "$phone_ns" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. scripts/bench-remote-link.sh
+trap bench_cleanup EXIT
 
-"$build/bin/StudioDemo" --write-document "$work/large.json" >/dev/null
-python3 - "$work/large.json" "$work/document.json" <<'EOF_PY'
-import json, sys
-document = json.load(open(sys.argv[1]))
-document["scripts"] = document["scripts"][:1200]
-json.dump(document, open(sys.argv[2], "w"), indent=2, ensure_ascii=False)
-EOF_PY
-
-ip netns add "$server_ns"
-ip netns add "$phone_ns"
-ip -n "$server_ns" link set lo up
-ip -n "$phone_ns" link set lo up
+bench_write_document 1200
+bench_make_namespaces
 ulimit -n 65536 2>/dev/null || true
 "$build/bin/SlowLink" --a "zlo0@$server_ns" --b "zlo1@$phone_ns" --rate 20000 --delay 2-5 --queue-ms 200 \
     --drop-data-to 10.77.1.0/24 --seconds 3600 >"$work/link.log" 2>&1 &
@@ -96,33 +73,19 @@ ip -n "$phone_ns" addr add 10.77.0.2/16 dev zlo1
 for host in $(seq 1 16); do ip -n "$phone_ns" addr add "10.77.1.$host/32" dev zlo1; done
 ip -n "$phone_ns" link set zlo1 up mtu 1500
 
-start_studio() { # demo
-    rm -rf "$work/home"
-    mkdir -p "$work/home/.local/share/ZunoCam"
-    cp "$work/document.json" "$work/home/.local/share/ZunoCam/zunocam-store.json"
-    ip netns exec "$server_ns" env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-        XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache" QT_QPA_PLATFORM=offscreen \
-        "$1" --remote "$port" >"$work/demo.log" 2>&1 &
-    demo_pid=$!
-    for _ in $(seq 100); do
-        ip netns exec "$server_ns" curl -fsS -o /dev/null "http://127.0.0.1:$port/api/state" 2>/dev/null && break
-        sleep 0.1
-    done
-}
-
 servers=()
 [ -n "$before" ] && servers+=("before:$before/StudioDemo")
 servers+=("after:$build/bin/StudioDemo")
 for run in $(seq "$runs"); do
     for entry in "${servers[@]}"; do
         echo "--- run $run, ${entry%%:*} (${entry#*:}): 128 peers on 16 addresses whose answers never arrive"
-        start_studio "${entry#*:}"
+        bench_start_studio "${entry#*:}"
         ip netns exec "$phone_ns" "$build/bin/RemoteFlood" --connect "10.77.0.1:$port" --flood trickle \
             --senders 128 --addresses 16 --from 10.77.1.1 --seconds "$seconds" 2>&1 | tail -4 | sed 's/^/    /'
-        stop "$demo_pid"
+        bench_stop "$demo_pid"
         demo_pid=
     done
 done
-stop "$link_pid"
+bench_stop "$link_pid"
 link_pid=
 sed 's/^/    link: /' "$work/link.log" | tail -2
