@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,12 +27,17 @@ Slot slot(std::uint64_t id, const char *address, Stage stage, std::chrono::milli
 }
 
 Slot receiving(std::uint64_t id, const char *address, std::chrono::milliseconds held,
-    Stage stage = Stage::readingHead, bool unreadBytes = false, bool nothingReceived = false)
+    Stage stage = Stage::readingHead, bool nothingReceived = false)
 {
     Slot made = slot(id, address, stage, held);
-    made.unreadBytes = unreadBytes;
     made.nothingReceived = nothingReceived;
     return made;
+}
+
+// Bytes wait unread on the connections `ids`.
+TeleprompterRemoteSlotJudge::UnreadProbe unreadOn(std::vector<std::uint64_t> ids)
+{
+    return [ids](std::uint64_t id) { return std::ranges::find(ids, id) != ids.end(); };
 }
 
 // An answer being sent: `sinceAcknowledged` since its peer last took bytes, `acknowledged` bytes in all.
@@ -56,6 +62,7 @@ struct Case {
     const char *newcomer;
     Pressure pressure;
     std::optional<std::uint64_t> givesWay;
+    std::vector<std::uint64_t> unread {};
 };
 
 } // namespace
@@ -80,12 +87,13 @@ TEST(TeleprompterRemoteSlotJudge, WhoGivesWayToANewcomer)
         { "...not before", { answering(1, "a", 300ms, 300ms, 0, false, 400ms) }, "c", Pressure::cap,
             std::nullopt },
         { "a request with bytes not yet read never gives way",
-            { receiving(1, "a", 5000ms, Stage::readingHead, true),
-                receiving(2, "a", 5000ms, Stage::readingBody, true) },
-            "c", Pressure::cap, std::nullopt },
+            { receiving(1, "a", 5000ms), receiving(2, "a", 5000ms, Stage::readingBody) }, "c", Pressure::cap,
+            std::nullopt, { 1, 2 } },
+        { "...the next slow one does", { receiving(1, "a", 5000ms), receiving(2, "a", 4000ms) }, "c",
+            Pressure::cap, 2, { 1 } },
         { "a connection that had no byte yet keeps its slot within its burst",
-            { receiving(1, "a", 50ms, Stage::readingHead, false, true) }, "c", Pressure::cap, std::nullopt },
-        { "...and is a slow head past it", { receiving(1, "a", 150ms, Stage::readingHead, false, true) }, "c",
+            { receiving(1, "a", 50ms, Stage::readingHead, true) }, "c", Pressure::cap, std::nullopt },
+        { "...and is a slow head past it", { receiving(1, "a", 150ms, Stage::readingHead, true) }, "c",
             Pressure::cap, 1 },
         { "past their burst before within it, heads before bodies, oldest first",
             { receiving(1, "a", 50ms), receiving(2, "a", 900ms, Stage::readingBody), receiving(3, "b", 200ms),
@@ -125,7 +133,7 @@ TEST(TeleprompterRemoteSlotJudge, WhoGivesWayToANewcomer)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TeleprompterRemoteSlotJudge::giveWay(
-                      c.taken, QString::fromLatin1(c.newcomer), c.pressure, kRules),
+                      c.taken, QString::fromLatin1(c.newcomer), c.pressure, kRules, unreadOn(c.unread)),
             c.givesWay);
     }
 }
@@ -135,28 +143,24 @@ TEST(TeleprompterRemoteSlotJudge, ANewcomerWaitsOnlyWhileEverySlotHoldsARequest)
     struct Holding {
         const char *name;
         std::vector<Slot> taken;
+        std::vector<std::uint64_t> unread;
         bool waits;
-        std::optional<std::chrono::steady_clock::duration> nextChange;
     };
     const Holding cases[] = {
         { "requests awaiting the studio and unread",
+            { slot(1, "a", Stage::awaitingStudio, 1000ms), receiving(2, "b", 1000ms, Stage::readingBody) },
+            { 2 }, true },
+        { "a connection waiting for its first byte: a timer, not a request in hand",
             { slot(1, "a", Stage::awaitingStudio, 1000ms),
-                receiving(2, "b", 1000ms, Stage::readingBody, true) },
-            true, std::nullopt },
-        { "a connection waiting for its first byte",
-            { slot(1, "a", Stage::awaitingStudio, 1000ms),
-                receiving(2, "b", 30ms, Stage::readingHead, false, true) },
-            true, 70ms },
-        { "an answer being sent", { slot(1, "a", Stage::awaitingStudio, 1000ms), trickle(2, "b", 100ms) },
-            false, std::nullopt },
-        { "a slow head", { slot(1, "a", Stage::awaitingStudio, 1000ms), receiving(2, "b", 30ms) }, false,
-            std::nullopt },
+                receiving(2, "b", 30ms, Stage::readingHead, true) },
+            {}, false },
+        { "an answer being sent", { slot(1, "a", Stage::awaitingStudio, 1000ms), trickle(2, "b", 100ms) }, {},
+            false },
+        { "a slow head", { slot(1, "a", Stage::awaitingStudio, 1000ms), receiving(2, "b", 30ms) }, {},
+            false },
     };
     for (const Holding &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TeleprompterRemoteSlotJudge::everySlotHoldsARequest(c.taken, kRules), c.waits);
-        if (c.waits) {
-            EXPECT_EQ(TeleprompterRemoteSlotJudge::nextChange(c.taken, kRules), c.nextChange);
-        }
+        EXPECT_EQ(TeleprompterRemoteSlotJudge::everySlotHoldsARequest(c.taken, unreadOn(c.unread)), c.waits);
     }
 }

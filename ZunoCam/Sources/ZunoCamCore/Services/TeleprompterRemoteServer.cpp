@@ -178,14 +178,8 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     bool accept(quint64 listenerGeneration, const std::shared_ptr<Connection> &connection);
     // Whether the peer is answered at all; a refused one is logged once. On the server's thread.
     bool answers(const QString &peerAddress);
-    // Accepting paused at the cap: goes on once a connection can give way, else looks again when the
-    // next one can. `scheduled`: the look scheduleResume set up, after which another may be set up.
-    void resumeWhenRoom(bool scheduled);
-    void scheduleResume(std::chrono::steady_clock::duration delay);
-    // Under `mutex`: the delay of the look to set up, if any: none while one is already due (it comes
-    // no later, and sets up the next).
-    std::optional<std::chrono::steady_clock::duration> claimResume(
-        std::optional<std::chrono::steady_clock::duration> wakeAfter);
+    // Accepting paused at the cap: goes on once a connection can give way or turn a newcomer away.
+    void resumeWhenRoom();
     void receiveNext(
         const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming);
     void received(const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming,
@@ -266,7 +260,6 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     // Connection identities per peer address, oldest first.
     std::unordered_map<QString, std::vector<quint64>> connectionsByPeer;
     std::shared_ptr<const Snapshot> snapshot;
-    bool resumeScheduled = false;
     // The accept handler paused the listener; the next look that finds room resumes it.
     bool acceptingPaused = false;
     bool runningState = false;
@@ -292,17 +285,20 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     // Under `mutex`: every connection as TeleprompterRemoteSlotJudge weighs it.
     std::vector<TeleprompterRemoteSlotJudge::Slot> slotsAt(std::chrono::steady_clock::time_point now) const;
     TeleprompterRemoteSlotJudge::Rules rules() const { return { options.burstGrace }; }
+    // Under `mutex`: asks a tracked connection whether bytes wait unread on it.
+    TeleprompterRemoteSlotJudge::UnreadProbe unreadProbe() const
+    {
+        return [this](std::uint64_t id) { return activeConnections.at(id).connection->hasUnreadBytes(); };
+    }
     // Under `mutex`: the listener, when the accept handler paused it; it counts as resumed from here.
     std::shared_ptr<Listener> takePausedListener();
     // Moves a tracked connection to `stage`; a connection that can now give way may let a paused
     // listener take the next one.
     void enter(quint64 identity, Stage stage);
-    // Under `mutex`: whether a new connection is to be taken now (a free slot; or, at the cap, one that
-    // may give way, or turn the newcomer away, unless every slot holds a request). When not, how long
-    // until a connection that had no byte yet can give way, if any; one with bytes unread looks again
-    // once they are read, and one awaiting the studio once it is answered.
-    bool hasRoom(std::chrono::steady_clock::time_point now,
-        std::optional<std::chrono::steady_clock::duration> &wakeAfter) const;
+    // Under `mutex`: whether a new connection is to be taken now: a free slot, or, at the cap, a slot
+    // that does not hold a request in hand (it may give way, or the newcomer is turned away). One with
+    // bytes unread looks again once they are read, and one awaiting the studio once it is answered.
+    bool hasRoom(std::chrono::steady_clock::time_point now) const;
 };
 
 void TeleprompterRemoteServer::Core::logInfo(const QString &message)
@@ -484,7 +480,7 @@ bool TeleprompterRemoteServer::Core::accept(
             if (const auto ids = connectionsByPeer.find(connection->peerAddress());
                 ids != connectionsByPeer.end() && ids->second.size() >= share) {
                 victim = TeleprompterRemoteSlotJudge::giveWay(
-                    slotsAt(now), connection->peerAddress(), Pressure::share, rules());
+                    slotsAt(now), connection->peerAddress(), Pressure::share, rules(), unreadProbe());
                 const bool inBurst = std::ranges::any_of(ids->second, [&](quint64 id) {
                     const Tracked &tracked = activeConnections.at(id);
                     return tracked.isReceiving() && now - tracked.acceptedAt < options.burstGrace;
@@ -494,8 +490,8 @@ bool TeleprompterRemoteServer::Core::accept(
             if (!refused && !victim && activeConnections.size() >= cap) {
                 const auto all = slotsAt(now);
                 victim = TeleprompterRemoteSlotJudge::giveWay(
-                    all, connection->peerAddress(), Pressure::cap, rules());
-                refused = !victim && !TeleprompterRemoteSlotJudge::everySlotHoldsARequest(all, rules());
+                    all, connection->peerAddress(), Pressure::cap, rules(), unreadProbe());
+                refused = !victim && !TeleprompterRemoteSlotJudge::everySlotHoldsARequest(all, unreadProbe());
             }
             if (victim)
                 evicted = untrack(*victim);
@@ -526,18 +522,11 @@ bool TeleprompterRemoteServer::Core::accept(
     else
         receiveNext(connection, incoming);
 
-    std::optional<std::chrono::steady_clock::duration> wakeAfter;
-    bool acceptMore = false;
-    {
-        std::lock_guard lock(mutex);
-        if (listenerGeneration != generation)
-            return false;
-        acceptMore = hasRoom(std::chrono::steady_clock::now(), wakeAfter);
-        acceptingPaused = !acceptMore;
-        wakeAfter = claimResume(wakeAfter);
-    }
-    if (wakeAfter)
-        scheduleResume(*wakeAfter);
+    std::lock_guard lock(mutex);
+    if (listenerGeneration != generation)
+        return false;
+    const bool acceptMore = hasRoom(std::chrono::steady_clock::now());
+    acceptingPaused = !acceptMore;
     return acceptMore;
 }
 
@@ -569,7 +558,6 @@ std::vector<TeleprompterRemoteSlotJudge::Slot> TeleprompterRemoteServer::Core::s
         slot.stage = tracked.stage;
         slot.held = now - tracked.acceptedAt;
         if (tracked.isReceiving()) {
-            slot.unreadBytes = tracked.connection->hasUnreadBytes();
             slot.nothingReceived = tracked.nothingReceived;
         } else if (tracked.stage == Stage::answering) {
             if (const auto progress = tracked.connection->sendProgress()) {
@@ -582,18 +570,11 @@ std::vector<TeleprompterRemoteSlotJudge::Slot> TeleprompterRemoteServer::Core::s
     return all;
 }
 
-bool TeleprompterRemoteServer::Core::hasRoom(std::chrono::steady_clock::time_point now,
-    std::optional<std::chrono::steady_clock::duration> &wakeAfter) const
+bool TeleprompterRemoteServer::Core::hasRoom(std::chrono::steady_clock::time_point now) const
 {
-    wakeAfter.reset();
     if (activeConnections.size() < static_cast<std::size_t>(std::max(options.maxConnections, 1)))
         return true;
-    const auto all = slotsAt(now);
-    if (!TeleprompterRemoteSlotJudge::everySlotHoldsARequest(all, rules()))
-        return true;
-    if (const auto next = TeleprompterRemoteSlotJudge::nextChange(all, rules()))
-        wakeAfter = std::max<std::chrono::steady_clock::duration>(*next, std::chrono::milliseconds(1));
-    return false;
+    return !TeleprompterRemoteSlotJudge::everySlotHoldsARequest(slotsAt(now), unreadProbe());
 }
 
 std::shared_ptr<TeleprompterTcpTransport::Listener> TeleprompterRemoteServer::Core::takePausedListener()
@@ -621,44 +602,21 @@ void TeleprompterRemoteServer::Core::enter(quint64 identity, Stage stage)
         paused->resume();
     // A request the studio answered no longer holds the slot as one in hand.
     else if (stage == Stage::answering && isPaused())
-        resumeWhenRoom(false);
+        resumeWhenRoom();
 }
 
-std::optional<std::chrono::steady_clock::duration> TeleprompterRemoteServer::Core::claimResume(
-    std::optional<std::chrono::steady_clock::duration> wakeAfter)
-{
-    if (resumeScheduled)
-        return std::nullopt; // the look already due comes no later, and schedules the next
-    resumeScheduled = wakeAfter.has_value();
-    return wakeAfter;
-}
-
-void TeleprompterRemoteServer::Core::scheduleResume(std::chrono::steady_clock::duration delay)
-{
-    transport.postAfter(std::chrono::ceil<std::chrono::milliseconds>(delay), [weak = weak_from_this()] {
-        if (const auto core = weak.lock())
-            core->resumeWhenRoom(true);
-    });
-}
-
-void TeleprompterRemoteServer::Core::resumeWhenRoom(bool scheduled)
+void TeleprompterRemoteServer::Core::resumeWhenRoom()
 {
     std::shared_ptr<Listener> paused;
-    std::optional<std::chrono::steady_clock::duration> wakeAfter;
     {
         std::lock_guard lock(mutex);
-        if (scheduled)
-            resumeScheduled = false;
         if (!listener || !acceptingPaused)
             return;
-        if (hasRoom(std::chrono::steady_clock::now(), wakeAfter))
+        if (hasRoom(std::chrono::steady_clock::now()))
             paused = takePausedListener();
-        wakeAfter = claimResume(wakeAfter);
     }
     if (paused)
         paused->resume();
-    if (wakeAfter)
-        scheduleResume(*wakeAfter);
 }
 
 void TeleprompterRemoteServer::Core::receiveNext(
@@ -723,7 +681,7 @@ void TeleprompterRemoteServer::Core::proceed(const std::shared_ptr<Connection> &
         receiveNext(connection, incoming);
         // Its bytes are read: a listener paused while they waited may find it can give way now.
         if (isPaused())
-            resumeWhenRoom(false);
+            resumeWhenRoom();
         return;
     }
     // The peer finished or the connection failed before a whole request came.

@@ -63,7 +63,7 @@ std::optional<int> freeRank(const Slot &slot, const Rules &rules)
         return std::nullopt;
     case Slot::Stage::readingHead:
     case Slot::Stage::readingBody:
-        if (slot.unreadBytes || awaitsFirstBytes(slot, rules))
+        if (awaitsFirstBytes(slot, rules))
             return std::nullopt;
         if (slot.held >= rules.burstGrace)
             return slot.stage == Slot::Stage::readingHead ? 2 : 3;
@@ -89,25 +89,25 @@ double worth(const Slot &slot)
 
 } // namespace
 
-std::optional<std::uint64_t> giveWay(
-    const std::vector<Slot> &taken, const QString &newcomerAddress, Pressure pressure, const Rules &rules)
+std::optional<std::uint64_t> giveWay(const std::vector<Slot> &taken, const QString &newcomerAddress,
+    Pressure pressure, const Rules &rules, const UnreadProbe &unread)
 {
     const bool share = pressure == Pressure::share;
     const int lastRank = share ? kLastRankForShare : kLastRankForCap;
-    // First whatever gives way for nothing, rank by rank, oldest first within one.
-    std::optional<std::tuple<int, std::uint64_t>> free;
+    // First whatever gives way for nothing, rank by rank, oldest first within one; a request whose bytes
+    // wait unread is read, not taken for a slow one.
+    std::vector<std::tuple<int, std::uint64_t, bool>> free;
     for (const Slot &slot : taken) {
         if (share && slot.address != newcomerAddress)
             continue;
-        const auto rank = freeRank(slot, rules);
-        if (!rank || *rank > lastRank)
-            continue;
-        const std::tuple key { *rank, slot.id };
-        if (!free || key < *free)
-            free = key;
+        if (const auto rank = freeRank(slot, rules); rank && *rank <= lastRank)
+            free.emplace_back(*rank, slot.id, isReceiving(slot));
     }
-    if (free)
-        return std::get<1>(*free);
+    std::ranges::sort(free);
+    for (const auto &[rank, id, receiving] : free) {
+        if (!receiving || !unread(id))
+            return id;
+    }
 
     QHash<QString, int> held;
     for (const Slot &slot : taken)
@@ -136,26 +136,14 @@ std::optional<std::uint64_t> giveWay(
     return chosen;
 }
 
-bool everySlotHoldsARequest(const std::vector<Slot> &taken, const Rules &rules)
+bool everySlotHoldsARequest(const std::vector<Slot> &taken, const UnreadProbe &unread)
 {
-    return std::ranges::all_of(taken, [&](const Slot &slot) {
-        return slot.stage == Slot::Stage::awaitingStudio || (isReceiving(slot) && slot.unreadBytes)
-            || awaitsFirstBytes(slot, rules);
+    // Those that cost no system call first.
+    const bool othersHold = std::ranges::all_of(taken,
+        [](const Slot &slot) { return slot.stage == Slot::Stage::awaitingStudio || isReceiving(slot); });
+    return othersHold && std::ranges::all_of(taken, [&](const Slot &slot) {
+        return slot.stage == Slot::Stage::awaitingStudio || unread(slot.id);
     });
-}
-
-std::optional<std::chrono::steady_clock::duration> nextChange(
-    const std::vector<Slot> &taken, const Rules &rules)
-{
-    std::optional<Clock::duration> next;
-    for (const Slot &slot : taken) {
-        if (awaitsFirstBytes(slot, rules) && !slot.unreadBytes) {
-            const auto due = rules.burstGrace - slot.held;
-            if (!next || due < *next)
-                next = due;
-        }
-    }
-    return next;
 }
 
 } // namespace TeleprompterRemoteSlotJudge

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -56,7 +57,6 @@ struct Slot {
     QString address;
     Stage stage = Stage::readingHead;
     std::chrono::steady_clock::duration held {}; // since its accept
-    bool unreadBytes = false; // receiving: bytes arrived that no read took yet
     bool nothingReceived = false; // receiving: not a byte of its request yet
     std::optional<Answer> answer; // answering, while the system has not taken it all; none: it did
 };
@@ -66,22 +66,21 @@ struct Rules {
     std::chrono::steady_clock::duration burstGrace {};
 };
 
+// Whether bytes arrived for the receiving connection `id` that no read took yet. Asked only of the
+// connections that might give way, in the order they would: each answer costs a system call.
+using UnreadProbe = std::function<bool(std::uint64_t id)>;
+
 enum class Pressure {
     share, // the newcomer's address holds its share
     cap, // the server holds its cap
 };
 
 // The slot that gives way to a newcomer from `newcomerAddress`; none: it keeps its own.
-std::optional<std::uint64_t> giveWay(
-    const std::vector<Slot> &taken, const QString &newcomerAddress, Pressure pressure, const Rules &rules);
+std::optional<std::uint64_t> giveWay(const std::vector<Slot> &taken, const QString &newcomerAddress,
+    Pressure pressure, const Rules &rules, const UnreadProbe &unread);
 
-// Whether every slot is held for a request in hand (awaiting the studio, bytes unread, or no byte yet
-// within its burst): a newcomer that finds no slot then waits for one instead of being turned away.
-bool everySlotHoldsARequest(const std::vector<Slot> &taken, const Rules &rules);
-
-// While every slot holds a request: how long until the first of them can give way by itself (its
-// burst ends without a byte); none when only a close or a read can change it.
-std::optional<std::chrono::steady_clock::duration> nextChange(
-    const std::vector<Slot> &taken, const Rules &rules);
+// Whether every slot holds a request in hand (awaiting the studio, or its bytes unread): a newcomer that
+// finds no slot then waits for one instead of being turned away, as only a close or a read frees one.
+bool everySlotHoldsARequest(const std::vector<Slot> &taken, const UnreadProbe &unread);
 
 } // namespace TeleprompterRemoteSlotJudge
