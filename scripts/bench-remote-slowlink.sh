@@ -77,37 +77,11 @@ work=$(mktemp -d)
 server_ns=zslow-server-$$
 phone_ns=zslow-phone-$$
 port=8791
-link_pid=
-demo_pid=
-flood_pid=
-stop() { # pid
-    [ -n "$1" ] || return 0
-    kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
-cleanup() {
-    stop "$flood_pid"
-    stop "$demo_pid"
-    stop "$link_pid"
-    ip netns del "$server_ns" 2>/dev/null || true
-    ip netns del "$phone_ns" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. scripts/bench-remote-link.sh
+trap bench_cleanup EXIT
 
-# The document: the first scripts of the studio's large sample document.
-"$build/bin/StudioDemo" --write-document "$work/large.json" >/dev/null
-python3 - "$work/large.json" "$work/document.json" "$scripts" <<'EOF_PY'
-import json, sys
-document = json.load(open(sys.argv[1]))
-document["scripts"] = document["scripts"][:int(sys.argv[3])]
-json.dump(document, open(sys.argv[2], "w"), indent=2, ensure_ascii=False)
-EOF_PY
-
-ip netns add "$server_ns"
-ip netns add "$phone_ns"
-ip -n "$server_ns" link set lo up mtu 1500
-ip -n "$phone_ns" link set lo up mtu 1500
+bench_write_document "$scripts"
+bench_make_namespaces
 ulimit -n 65536 2>/dev/null || true
 
 # Brings the link up at a rate; the devices go when SlowLink ends.
@@ -123,19 +97,9 @@ start_link() { # kbit
     ip -n "$phone_ns" link set zsl1 up mtu 1500
 }
 
-# Serves the document with a StudioDemo in the server's namespace, on an empty home of its own.
+# Serves the document with a StudioDemo in the server's namespace and says how large its state is.
 start_studio() { # demo
-    rm -rf "$work/home"
-    mkdir -p "$work/home/.local/share/ZunoCam"
-    cp "$work/document.json" "$work/home/.local/share/ZunoCam/zunocam-store.json"
-    ip netns exec "$server_ns" env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-        XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache" QT_QPA_PLATFORM=offscreen \
-        "$1" --remote "$port" >"$work/demo.log" 2>&1 &
-    demo_pid=$!
-    for _ in $(seq 100); do
-        ip netns exec "$server_ns" curl -fsS -o "$work/state.json" "http://127.0.0.1:$port/api/state" 2>/dev/null && break
-        sleep 0.1
-    done
+    bench_start_studio "$1"
     local scripts
     scripts=$(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["scripts"]))' "$work/state.json")
     echo "    state: $(wc -c <"$work/state.json") bytes, $scripts scripts"
@@ -168,17 +132,17 @@ for rate in $rates; do
             fi
             ip netns exec "$phone_ns" "$build/bin/RemoteFlood" --connect "10.77.0.1:$port" --flood none \
                 --seconds "$length" >"$work/phone.log" 2>&1 || true
-            grep -E '^phone' "$work/phone.log" | sed 's/^/    slow /'
+            grep -E '^(phone|command)' "$work/phone.log" | sed 's/^/    slow /'
             if [ -n "$flood_pid" ]; then
                 wait "$flood_pid" || true
                 flood_pid=
                 grep -E '^(senders|phone:)' "$work/flood.log" | sed 's/^/    loopback /'
             fi
-            stop "$demo_pid"
+            bench_stop "$demo_pid"
             demo_pid=
         done
     done
-    stop "$link_pid"
+    bench_stop "$link_pid"
     link_pid=
     sed 's/^/    link: /' "$work/link.log" | tail -2
 done
