@@ -37,6 +37,9 @@ constexpr std::chrono::seconds kCommandLogWindow(10);
 constexpr int kCommandLogMessages = 16;
 // How many foreign addresses are logged, each once; past them one line says that the rest are not.
 constexpr std::size_t kLoggedForeignPeers = 256;
+// While accepting is paused, the slots are looked at again this often: an answer its peer was taking can
+// stop being taken (or turn out held back by its window) without any event to say so.
+constexpr std::chrono::milliseconds kPausedLook(100);
 // How often the interfaces' subnets are walked again, at most, for peers outside the fixed ranges.
 constexpr std::chrono::seconds kSubnetRefresh(1);
 // One connection's request as it arrives.
@@ -180,6 +183,8 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     bool answers(const QString &peerAddress);
     // Accepting paused at the cap: goes on once a connection can give way or turn a newcomer away.
     void resumeWhenRoom();
+    // While accepting is paused, looks again every kPausedLook.
+    void lookWhilePaused();
     void receiveNext(
         const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming);
     void received(const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming,
@@ -262,6 +267,7 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     std::shared_ptr<const Snapshot> snapshot;
     // The accept handler paused the listener; the next look that finds room resumes it.
     bool acceptingPaused = false;
+    bool pausedLookDue = false;
     bool runningState = false;
     quint16 currentPort = TeleprompterRemoteProtocol::defaultPort;
     std::optional<QString> currentURLString;
@@ -522,11 +528,16 @@ bool TeleprompterRemoteServer::Core::accept(
     else
         receiveNext(connection, incoming);
 
-    std::lock_guard lock(mutex);
-    if (listenerGeneration != generation)
-        return false;
-    const bool acceptMore = hasRoom(std::chrono::steady_clock::now());
-    acceptingPaused = !acceptMore;
+    bool acceptMore = false;
+    {
+        std::lock_guard lock(mutex);
+        if (listenerGeneration != generation)
+            return false;
+        acceptMore = hasRoom(std::chrono::steady_clock::now());
+        acceptingPaused = !acceptMore;
+    }
+    if (!acceptMore)
+        lookWhilePaused();
     return acceptMore;
 }
 
@@ -603,6 +614,27 @@ void TeleprompterRemoteServer::Core::enter(quint64 identity, Stage stage)
     // A request the studio answered no longer holds the slot as one in hand.
     else if (stage == Stage::answering && isPaused())
         resumeWhenRoom();
+}
+
+void TeleprompterRemoteServer::Core::lookWhilePaused()
+{
+    {
+        std::lock_guard lock(mutex);
+        if (pausedLookDue || !acceptingPaused)
+            return;
+        pausedLookDue = true;
+    }
+    transport.postAfter(kPausedLook, [weak = weak_from_this()] {
+        const auto core = weak.lock();
+        if (!core)
+            return;
+        {
+            std::lock_guard lock(core->mutex);
+            core->pausedLookDue = false;
+        }
+        core->resumeWhenRoom();
+        core->lookWhilePaused();
+    });
 }
 
 void TeleprompterRemoteServer::Core::resumeWhenRoom()

@@ -138,12 +138,20 @@ std::optional<std::uint64_t> giveWay(const std::vector<Slot> &taken, const QStri
 
 bool everySlotHoldsARequest(const std::vector<Slot> &taken, const UnreadProbe &unread)
 {
+    // An answer its peer takes as its link brings it will be done soon, as a request awaiting the studio
+    // will; one held back by its peer, or not acknowledged at all, may hold its slot for as long as the
+    // peer likes, and newcomers waiting behind it would keep the phone waiting with them.
+    const auto inHand = [](const Slot &slot) {
+        if (slot.stage == Slot::Stage::awaitingStudio)
+            return true;
+        return slot.stage == Slot::Stage::answering && slot.answer && slot.answer->acknowledged > 0
+            && !slot.answer->windowBound && !isStalled(*slot.answer);
+    };
     // Those that cost no system call first.
-    const bool othersHold = std::ranges::all_of(taken,
-        [](const Slot &slot) { return slot.stage == Slot::Stage::awaitingStudio || isReceiving(slot); });
-    return othersHold && std::ranges::all_of(taken, [&](const Slot &slot) {
-        return slot.stage == Slot::Stage::awaitingStudio || unread(slot.id);
-    });
+    const bool othersHold
+        = std::ranges::all_of(taken, [&](const Slot &slot) { return inHand(slot) || isReceiving(slot); });
+    return othersHold
+        && std::ranges::all_of(taken, [&](const Slot &slot) { return inHand(slot) || unread(slot.id); });
 }
 
 } // namespace TeleprompterRemoteSlotJudge

@@ -79,8 +79,9 @@ enum class Pressure {
 std::optional<std::uint64_t> giveWay(const std::vector<Slot> &taken, const QString &newcomerAddress,
     Pressure pressure, const Rules &rules, const UnreadProbe &unread);
 
-// Whether every slot holds a request in hand (awaiting the studio, or its bytes unread): a newcomer that
-// finds no slot then waits for one instead of being turned away, as only a close or a read frees one.
+// Whether every slot holds a request in hand (awaiting the studio, its bytes unread, or its answer taken
+// by its peer as its link brings it): a newcomer that finds no slot then waits for one, soon free,
+// instead of being turned away.
 bool everySlotHoldsARequest(const std::vector<Slot> &taken, const UnreadProbe &unread);
 
 } // namespace TeleprompterRemoteSlotJudge
