@@ -9,13 +9,13 @@
 #include <vector>
 
 // Who keeps the LAN remote's connection slots when a newcomer needs one. The server describes each
-// connection it holds (TeleprompterRemoteSlot) and asks; pure functions, callable from any thread.
+// connection it holds (Slot) and asks; pure functions but for the unread-bytes probe the caller gives.
 //
 // A slot is kept by what it costs the others, never by a sign of life that costs its peer nothing:
 //   - free to take, first to go first: a connection already answered (that only lingers, or whose
-//     answer the system took whole); an answer its
-//     peer stopped acknowledging (for a second, or twice its retransmission time-out when longer; for
-//     that time-out alone when the peer acknowledged none of it: its segments go unanswered); a
+//     answer the system took whole); an answer its peer stopped acknowledging (for a second, or twice
+//     its retransmission time-out when longer; for that time-out alone when the peer acknowledged none
+//     of it: its segments go unanswered); a
 //     connection still receiving, once past its burst (heads, then bodies); at the server's cap, one
 //     still receiving within its burst. A receiving connection with bytes not yet read never gives
 //     way, nor one that has had no byte yet within its burst (its request follows its handshake);
