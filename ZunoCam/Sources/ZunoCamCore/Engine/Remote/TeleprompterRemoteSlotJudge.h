@@ -15,9 +15,8 @@
 //   - free to take, first to go first: a connection already answered (that only lingers, or whose
 //     answer the system took whole); an answer its peer stopped acknowledging (for a second, or twice
 //     its retransmission time-out when longer; for that time-out alone when the peer acknowledged none
-//     of it: its segments go unanswered); a
-//     connection still receiving, once past its burst (heads, then bodies); at the server's cap, one
-//     still receiving within its burst. A receiving connection with bytes not yet read never gives
+//     of it: its segments go unanswered); a connection still receiving, once past its burst (heads,
+//     then bodies); at the server's cap, one still receiving within its burst. A receiving connection with bytes not yet read never gives
 //     way, nor one that has had no byte yet within its burst (its request follows its handshake);
 //   - at the cap, a fair share: a newcomer from an address that holds fewer slots than another may
 //     take, from the address holding the most, the answer that has done least for its time (bytes
