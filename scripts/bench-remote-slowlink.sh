@@ -19,12 +19,13 @@ rates="1000 100"
 delay=40-80
 queue_ms=1000
 floods="none slowheads unread"
+scripts=1200
 
 usage() {
     cat <<EOF_USAGE
 usage: scripts/bench-remote-slowlink.sh [--before DIR] [--build DIR] [--seconds S] [--slow-seconds S]
                                         [--rates "KBIT..."] [--delay MS-MS] [--queue-ms MS]
-                                        [--floods "KIND..."]
+                                        [--floods "KIND..."] [--scripts N]
 
 Makes two network namespaces joined by Tools/SlowLink (DIR/bin/SlowLink) at each rate, serves a
 1,200-script document with StudioDemo in one and polls it with RemoteFlood from the other, for each
@@ -41,6 +42,8 @@ first (the measuring tools are always this build's).
   --delay MS-MS     one-way delay range of the link (default: 40-80)
   --queue-ms MS     the link's queue bound (default: 1000)
   --floods LIST     floods to run beside the phone (default: "none slowheads unread")
+  --scripts N       scripts of the served document (default: 1,200, a state of about 100 KB; 4665, the
+                    whole sample document, about 391 KB)
   --help            this text
 EOF_USAGE
 }
@@ -55,6 +58,7 @@ while [ $# -gt 0 ]; do
     --delay) delay=$2; shift 2 ;;
     --queue-ms) queue_ms=$2; shift 2 ;;
     --floods) floods=$2; shift 2 ;;
+    --scripts) scripts=$2; shift 2 ;;
     --help|-h) usage; exit 0 ;;
     *) echo "bench-remote-slowlink: unknown option $1" >&2; usage >&2; exit 2 ;;
     esac
@@ -73,37 +77,11 @@ work=$(mktemp -d)
 server_ns=zslow-server-$$
 phone_ns=zslow-phone-$$
 port=8791
-link_pid=
-demo_pid=
-flood_pid=
-stop() { # pid
-    [ -n "$1" ] || return 0
-    kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
-cleanup() {
-    stop "$flood_pid"
-    stop "$demo_pid"
-    stop "$link_pid"
-    ip netns del "$server_ns" 2>/dev/null || true
-    ip netns del "$phone_ns" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. scripts/bench-remote-link.sh
+trap bench_cleanup EXIT
 
-# The document: the first 1,200 scripts of the studio's large sample document.
-"$build/bin/StudioDemo" --write-document "$work/large.json" >/dev/null
-python3 - "$work/large.json" "$work/document.json" <<'EOF_PY'
-import json, sys
-document = json.load(open(sys.argv[1]))
-document["scripts"] = document["scripts"][:1200]
-json.dump(document, open(sys.argv[2], "w"), indent=2, ensure_ascii=False)
-EOF_PY
-
-ip netns add "$server_ns"
-ip netns add "$phone_ns"
-ip -n "$server_ns" link set lo up mtu 1500
-ip -n "$phone_ns" link set lo up mtu 1500
+bench_write_document "$scripts"
+bench_make_namespaces
 ulimit -n 65536 2>/dev/null || true
 
 # Brings the link up at a rate; the devices go when SlowLink ends.
@@ -119,19 +97,9 @@ start_link() { # kbit
     ip -n "$phone_ns" link set zsl1 up mtu 1500
 }
 
-# Serves the document with a StudioDemo in the server's namespace, on an empty home of its own.
+# Serves the document with a StudioDemo in the server's namespace and says how large its state is.
 start_studio() { # demo
-    rm -rf "$work/home"
-    mkdir -p "$work/home/.local/share/ZunoCam"
-    cp "$work/document.json" "$work/home/.local/share/ZunoCam/zunocam-store.json"
-    ip netns exec "$server_ns" env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-        XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache" QT_QPA_PLATFORM=offscreen \
-        "$1" --remote "$port" >"$work/demo.log" 2>&1 &
-    demo_pid=$!
-    for _ in $(seq 100); do
-        ip netns exec "$server_ns" curl -fsS -o "$work/state.json" "http://127.0.0.1:$port/api/state" 2>/dev/null && break
-        sleep 0.1
-    done
+    bench_start_studio "$1"
     local scripts
     scripts=$(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["scripts"]))' "$work/state.json")
     echo "    state: $(wc -c <"$work/state.json") bytes, $scripts scripts"
@@ -164,17 +132,17 @@ for rate in $rates; do
             fi
             ip netns exec "$phone_ns" "$build/bin/RemoteFlood" --connect "10.77.0.1:$port" --flood none \
                 --seconds "$length" >"$work/phone.log" 2>&1 || true
-            grep -E '^phone' "$work/phone.log" | sed 's/^/    slow /'
+            grep -E '^(phone|command)' "$work/phone.log" | sed 's/^/    slow /'
             if [ -n "$flood_pid" ]; then
                 wait "$flood_pid" || true
                 flood_pid=
                 grep -E '^(senders|phone:)' "$work/flood.log" | sed 's/^/    loopback /'
             fi
-            stop "$demo_pid"
+            bench_stop "$demo_pid"
             demo_pid=
         done
     done
-    stop "$link_pid"
+    bench_stop "$link_pid"
     link_pid=
     sed 's/^/    link: /' "$work/link.log" | tail -2
 done

@@ -1,13 +1,17 @@
 // A slow link between two network namespaces, for measuring the LAN remote as a phone on a slow Wi-Fi
 // sees it: two TUN devices, one in each namespace, and this forwarder between them, which passes every
 // IP packet on at a given rate (kbit/s) after a one-way delay drawn from a range, in order, dropping a
-// packet that would wait longer than the queue's bound for the link (a router's tail drop). The kernel's
-// own traffic shaper is not needed. Runs for a bounded time (--seconds, at most 3600) or until SIGINT or
-// SIGTERM; the devices go with it. Needs the right to open /dev/net/tun and enter the namespaces (root).
+// packet that would wait longer than the queue's bound for the link (a router's tail drop). It can also
+// lose every TCP segment carrying data from --a's side to chosen addresses of --b's side, as a phone
+// walking out of Wi-Fi range loses them, while their handshakes, acknowledgements and resets pass. The
+// kernel's own traffic shaper is not needed. Runs for a bounded time (--seconds, at most 3600) or until
+// SIGINT or SIGTERM; the devices go with it. Needs the right to open /dev/net/tun and enter the namespaces
+// (root).
 #include "ZunoToolCommandLine.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -19,6 +23,7 @@
 
 #include <csignal>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/if.h>
 #include <linux/if_tun.h>
@@ -46,7 +51,28 @@ struct Settings {
     int delayMaxMs = 0;
     int queueMs = 1000;
     int seconds = 600;
+    // --drop-data-to: the IPv4 network (address and prefix length) whose data segments from --a are lost.
+    std::optional<std::pair<std::uint32_t, int>> dropDataTo;
 };
+
+// Whether `packet` is an IPv4 TCP segment carrying data to an address of `network`.
+bool isDataSegmentTo(
+    const unsigned char *packet, std::size_t size, const std::pair<std::uint32_t, int> &network)
+{
+    if (size < 20 || (packet[0] >> 4) != 4 || packet[9] != 6)
+        return false;
+    const std::size_t headerBytes = std::size_t(packet[0] & 0x0F) * 4;
+    const std::size_t total = std::min<std::size_t>(size, std::size_t(packet[2]) << 8 | packet[3]);
+    if (headerBytes < 20 || total < headerBytes + 20)
+        return false;
+    const std::size_t segmentBytes = std::size_t(packet[headerBytes + 12] >> 4) * 4;
+    if (segmentBytes < 20 || total <= headerBytes + segmentBytes)
+        return false; // no payload
+    const std::uint32_t destination = std::uint32_t(packet[16]) << 24 | std::uint32_t(packet[17]) << 16
+        | std::uint32_t(packet[18]) << 8 | packet[19];
+    const std::uint32_t mask = network.second == 0 ? 0 : ~std::uint32_t(0) << (32 - network.second);
+    return (destination & mask) == (network.first & mask);
+}
 
 // Opens the TUN device `name` (made when missing; it lasts while the descriptor is open) inside the
 // named network namespace (/run/netns/NETNS, as `ip netns add` makes it), or in this one without one.
@@ -114,7 +140,9 @@ struct Direction {
     std::deque<Packet> inFlight;
     long passed = 0;
     long dropped = 0;
+    long lost = 0; // data segments dropped on purpose
     long long bytes = 0;
+    const std::optional<std::pair<std::uint32_t, int>> *loseDataTo = nullptr;
 };
 
 void take(Direction &direction, const Settings &settings, std::mt19937 &random)
@@ -124,6 +152,11 @@ void take(Direction &direction, const Settings &settings, std::mt19937 &random)
         const ssize_t size = read(direction.from, buffer, sizeof(buffer));
         if (size <= 0)
             return;
+        if (direction.loseDataTo && *direction.loseDataTo
+            && isDataSegmentTo(buffer, std::size_t(size), **direction.loseDataTo)) {
+            ++direction.lost;
+            continue;
+        }
         const Clock::time_point now = Clock::now();
         const Clock::time_point start = std::max(now, direction.linkFreeAt);
         if (start - now > std::chrono::milliseconds(settings.queueMs)) {
@@ -172,7 +205,7 @@ int main(int argc, char **argv)
 {
     const char *usage
         = "usage: SlowLink --a DEV[@NETNS] --b DEV[@NETNS] [--rate KBIT] [--delay MS[-MS]] [--queue-ms MS]\n"
-          "                [--seconds S]\n"
+          "                [--seconds S] [--drop-data-to ADDRESS/PREFIX]\n"
           "Makes two TUN devices, DEV of --a and of --b, each in the named network namespace (as made by\n"
           "`ip netns add NETNS`) or in this one, and passes every IP packet from one to the other at KBIT\n"
           "kbit/s (1000) in each direction, after a one-way delay drawn evenly from MS to MS (0), never\n"
@@ -181,9 +214,11 @@ int main(int argc, char **argv)
           "end\n"
           "the packets passed and dropped each way. Ends after S seconds (600, at most 3600) or on SIGINT "
           "or\n"
-          "SIGTERM; the devices go with it. Needs root (or CAP_NET_ADMIN and CAP_SYS_ADMIN).\n";
-    if (const auto exitCode = zunoCheckToolArguments(
-            argc, argv, usage, { "--a=", "--b=", "--rate=", "--delay=", "--queue-ms=", "--seconds=" }))
+          "SIGTERM; the devices go with it. --drop-data-to: every IPv4 TCP segment carrying data from --a's\n"
+          "side to an address of that network is lost (handshakes, acknowledgements and resets pass), as\n"
+          "for a phone gone out of range. Needs root (or CAP_NET_ADMIN and CAP_SYS_ADMIN).\n";
+    if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
+            { "--a=", "--b=", "--rate=", "--delay=", "--queue-ms=", "--seconds=", "--drop-data-to=" }))
         return *exitCode;
     Settings settings;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -210,6 +245,16 @@ int main(int argc, char **argv)
             const auto queue = number(value);
             ok = queue && *queue >= 1 && *queue <= 60000;
             settings.queueMs = int(queue.value_or(0));
+        } else if (name == "--drop-data-to") {
+            const std::string text(value);
+            const std::size_t slash = text.find('/');
+            in_addr address {};
+            const auto prefix = slash == std::string::npos ? std::optional<double>(32)
+                                                           : number(text.substr(slash + 1).c_str());
+            ok = inet_pton(AF_INET, text.substr(0, slash).c_str(), &address) == 1 && prefix && *prefix >= 0
+                && *prefix <= 32;
+            settings.dropDataTo
+                = std::pair { std::uint32_t(ntohl(address.s_addr)), int(prefix.value_or(32)) };
         } else if (name == "--seconds") {
             const auto seconds = number(value);
             ok = seconds && *seconds >= 1 && *seconds <= 3600;
@@ -244,6 +289,7 @@ int main(int argc, char **argv)
     Direction ab;
     ab.from = a;
     ab.to = b;
+    ab.loseDataTo = &settings.dropDataTo;
     Direction ba;
     ba.from = b;
     ba.to = a;
@@ -265,8 +311,8 @@ int main(int argc, char **argv)
         deliver(ab);
         deliver(ba);
     }
-    std::printf("%s -> %s: %ld packets (%lld bytes) passed, %ld dropped\n", settings.a.c_str(),
-        settings.b.c_str(), ab.passed, ab.bytes, ab.dropped);
+    std::printf("%s -> %s: %ld packets (%lld bytes) passed, %ld dropped, %ld data segments lost on purpose\n",
+        settings.a.c_str(), settings.b.c_str(), ab.passed, ab.bytes, ab.dropped, ab.lost);
     std::printf("%s -> %s: %ld packets (%lld bytes) passed, %ld dropped\n", settings.b.c_str(),
         settings.a.c_str(), ba.passed, ba.bytes, ba.dropped);
     close(a);

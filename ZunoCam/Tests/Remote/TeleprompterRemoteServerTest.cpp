@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -86,6 +87,38 @@ TeleprompterRemoteServer::CommandHandler countingApplied(std::atomic<int> &appli
         done(studioState(true));
     };
 }
+
+// Commands the owner keeps unanswered until the test answers them, each awaiting the studio meanwhile.
+class HeldCommands {
+public:
+    // `first`, when set, runs on the server's thread before the first command is kept.
+    TeleprompterRemoteServer::CommandHandler handler(std::function<void()> first = {})
+    {
+        return [this, first](const TeleprompterRemoteCommand &, TeleprompterRemoteCommandReply done) {
+            if (first && m_seen++ == 0)
+                first();
+            std::lock_guard lock(m_mutex);
+            m_replies.push_back(std::move(done));
+        };
+    }
+    std::size_t count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_replies.size();
+    }
+    // Answers every command kept, with the studio playing.
+    void answerAll()
+    {
+        std::lock_guard lock(m_mutex);
+        for (TeleprompterRemoteCommandReply &reply : m_replies)
+            reply(studioState(true));
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::atomic<int> m_seen { 0 };
+    std::vector<TeleprompterRemoteCommandReply> m_replies;
+};
 
 // Tests keep the server on 127.0.0.1.
 TeleprompterRemoteServer::Options loopback()
@@ -1502,18 +1535,20 @@ TEST(TeleprompterRemoteServer, AnAnswerReadSlowlyArrivesWholeAndOneNeverReadGive
 }
 
 // An address holds its share whatever stage its connections are in: with none of its own able to give
-// way (requests awaiting the studio), or past a burst of twice its share, its next connection is closed
-// unanswered, while other devices are answered.
+// way (requests awaiting the studio), or past a burst of twice its share, its next connection is turned
+// away (a whole request answered 503, so that the page asks again; a slow head closed), while other
+// devices are answered.
 TEST(TeleprompterRemoteServer, AnAddressShareHoldsInEveryStage)
 {
     struct Case {
         const char *name;
         QByteArray request;
-        int opened; // from 127.0.0.1, before the one that must be closed
+        int opened; // from 127.0.0.1, before the one turned away
+        int turnedAway; // what that one is answered: 503 when its request came whole, else nothing
     };
     const Case cases[] = {
-        { "whole commands awaiting the studio", postCommand(R"({"command":"play"})"), 2 },
-        { "a burst of slow heads twice the share", "GET /api/state HTTP/1.1\r\n", 4 },
+        { "whole commands awaiting the studio", postCommand(R"({"command":"play"})"), 2, 503 },
+        { "a burst of slow heads twice the share", "GET /api/state HTTP/1.1\r\n", 4, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1525,13 +1560,8 @@ TEST(TeleprompterRemoteServer, AnAddressShareHoldsInEveryStage)
         options.burstGrace = 60s; // the slow heads stay within their burst
         RunningServer running(options);
         running.server.publishState(studioState(false));
-        std::mutex mutex;
-        std::vector<TeleprompterRemoteCommandReply> replies;
-        running.server.setCommandHandler(
-            [&](const TeleprompterRemoteCommand &, TeleprompterRemoteCommandReply done) {
-                std::lock_guard lock(mutex);
-                replies.push_back(std::move(done));
-            });
+        HeldCommands commands;
+        running.server.setCommandHandler(commands.handler());
         running.start();
 
         std::vector<std::unique_ptr<RawClient>> held;
@@ -1543,7 +1573,7 @@ TEST(TeleprompterRemoteServer, AnAddressShareHoldsInEveryStage)
         RawClient over(running.port);
         over.send(c.request);
         bool closed = false;
-        EXPECT_TRUE(over.readAll(&closed).isEmpty());
+        EXPECT_EQ(parseAnswer(over.readAll(&closed)).status, c.turnedAway);
         EXPECT_TRUE(closed);
         EXPECT_EQ(running.server.activeConnectionCount(), c.opened);
         for (const auto &client : held)
@@ -1552,9 +1582,7 @@ TEST(TeleprompterRemoteServer, AnAddressShareHoldsInEveryStage)
         RawClient other(running.port, "127.0.0.2");
         other.send(get("/api/state"));
         EXPECT_EQ(parseAnswer(other.readAll()).status, 200);
-        std::lock_guard lock(mutex);
-        for (TeleprompterRemoteCommandReply &reply : replies)
-            reply(studioState(true));
+        commands.answerAll();
     }
 }
 
@@ -1664,5 +1692,177 @@ TEST(TeleprompterRemoteServer, RequestsThatArrivedWholeAreNeverTakenForSlowOnes)
         EXPECT_EQ(parseAnswer(first.readAll()).status, 200);
         for (std::size_t i = 0; i < queued.size(); ++i)
             EXPECT_EQ(parseAnswer(queued[i]->readAll()).status, 200) << i;
+    }
+}
+
+// Peers that take their answer a trickle at a time through a nearly shut window (2 KB every 200 ms, each
+// a sign of life well within the second that keeps an answer being read) hold every slot, from two
+// addresses, one more waiting past the cap. A phone from an address holding none is answered at once:
+// the trickle that did least for its time, of an address holding the most, gives way to it in a reset.
+TEST(TeleprompterRemoteServer, TricklingReadersGiveTheirSlotsToAnAddressHoldingFewer)
+{
+    const TeleprompterRemoteState state = lanSizedState();
+    const QByteArray body = TeleprompterRemoteProtocol::makeStateResponse(state).body;
+    TeleprompterRemoteServer::Options options = loopback();
+    options.maxConnections = 4;
+    options.headTimeout = 60s;
+    options.readTimeout = 60s;
+    options.sendTimeout = 600s; // only giving way frees a slot within the test
+    RunningServer running(options);
+    running.server.publishState(state);
+    running.start();
+
+    std::vector<std::unique_ptr<PacedReader>> trickles;
+    for (int i = 0; i < 5; ++i) {
+        const std::string address = "127.0.1." + std::to_string(2 + i % 2);
+        trickles.push_back(std::make_unique<PacedReader>(running.port, address.c_str()));
+        ASSERT_TRUE(trickles.back()->isConnected()) << i;
+        ASSERT_TRUE(trickles.back()->send(get("/api/state"))) << i;
+    }
+    ASSERT_TRUE(waitUntil([&] { return running.server.activeConnectionCount() >= 4; }));
+    std::atomic<bool> trickling { true };
+    std::vector<bool> ended(trickles.size(), false);
+    std::thread pace([&] {
+        while (trickling) {
+            for (std::size_t i = 0; i < trickles.size(); ++i) {
+                if (!ended[i])
+                    ended[i] = !trickles[i]->readSome(2048);
+            }
+            std::this_thread::sleep_for(200ms); // the trickle's pace, not a wait for the server
+        }
+    });
+    // Answers are weighed as they go: one only just begun may not count as held back yet, and the phone
+    // is turned away (503) until it does. Each try is bounded; the tries go on until the whole wait's.
+    for (int poll = 0; poll < 2; ++poll) {
+        SCOPED_TRACE(poll);
+        HttpAnswer answer;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                RawClient phone(running.port, "127.0.0.100");
+                phone.send(get("/api/state"));
+                answer = parseAnswer(phone.readAll(nullptr, 1s));
+                return answer.status == 200;
+            },
+            5s));
+        EXPECT_TRUE(answer.body == body);
+    }
+    trickling = false;
+    pace.join();
+    int reset = 0;
+    for (std::size_t i = 0; i < trickles.size(); ++i) {
+        if (!ended[i])
+            trickles[i]->readToEnd(10s);
+        reset += trickles[i]->wasReset();
+    }
+    EXPECT_GE(reset, 1) << "a trickle gave way, in a reset";
+    EXPECT_LE(running.server.activeConnectionCount(), 5);
+}
+
+// On a slow link the system hands a connection over without its request once its handshake had to be
+// sent again (the request follows the last handshake segment a moment later). Taken so, it does not give
+// way within its burst: at the cap a newcomer takes the slot of a slow head that came after it, and the
+// request that then arrives is answered.
+TEST(TeleprompterRemoteServer, AConnectionTakenBeforeItsRequestCameIsAnswered)
+{
+    TeleprompterRemoteServer::Options options = loopback();
+    options.maxConnections = 3;
+    options.headTimeout = 60s;
+    options.readTimeout = 60s;
+    options.ownerTimeout = 60s;
+    options.burstGrace = 60s; // the connection's request "follows" at the test's pace
+    RunningServer running(options);
+    running.server.publishState(studioState(false));
+    HeldCommands commands;
+    running.server.setCommandHandler(commands.handler());
+    running.start();
+
+    RawClient command(running.port);
+    command.send(postCommand(R"({"command":"play"})"));
+    ASSERT_TRUE(waitUntil([&] { return commands.count() == 1; }));
+    // Sends nothing: the system hands it over once its handshake was sent again, a second on.
+    RawClient empty(running.port, "127.0.0.3");
+    ASSERT_TRUE(waitUntil([&] { return running.server.activeConnectionCount() == 2; }));
+    RawClient slowHead(running.port, "127.0.0.4");
+    slowHead.send("GET /api/state HTTP/1.1\r\n");
+    ASSERT_TRUE(waitUntil([&] { return running.server.activeConnectionCount() == 3; }));
+
+    RawClient newcomer(running.port, "127.0.0.2");
+    newcomer.send(get("/api/state"));
+    EXPECT_EQ(parseAnswer(newcomer.readAll()).status, 200);
+    bool closed = false;
+    EXPECT_TRUE(slowHead.readAll(&closed).isEmpty());
+    EXPECT_TRUE(closed) << "the slow head made room";
+    ASSERT_TRUE(empty.send(get("/api/state")));
+    EXPECT_EQ(parseAnswer(empty.readAll()).status, 200);
+    commands.answerAll();
+    EXPECT_EQ(parseAnswer(command.readAll()).status, 200);
+}
+
+// Requests whose last bytes arrive while the server's thread is busy wait unread in the system. When a
+// newcomer is taken before they are read, none of them gives way to it as if it were still slow: at the
+// cap the newcomer waits its turn, at its address's share it is turned away, and each of them is
+// answered.
+TEST(TeleprompterRemoteServer, RequestsWaitingUnreadAreNeverTakenForSlowOnes)
+{
+    struct Press {
+        const char *name;
+        int maxConnections;
+        int maxConnectionsPerPeer;
+        const char *newcomerAddress;
+        int newcomerStatus;
+    };
+    const Press presses[] = {
+        { "at the cap", 3, 8, "127.0.0.100", 200 },
+        { "at the address's share", 64, 2, "127.0.1.2", 503 },
+    };
+    for (const Press &press : presses) {
+        SCOPED_TRACE(press.name);
+        TeleprompterRemoteServer::Options options = loopback();
+        options.maxConnections = press.maxConnections;
+        options.maxConnectionsPerPeer = press.maxConnectionsPerPeer;
+        options.headTimeout = 60s;
+        options.readTimeout = 60s;
+        options.ownerTimeout = 60s;
+        options.burstGrace = 0ms; // the slow heads are past their burst at once
+        RunningServer running(options);
+        running.server.publishState(studioState(false));
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> asked { 0 };
+        HeldCommands commands;
+        // The first command holds the server's thread while the others' bytes arrive.
+        running.server.setCommandHandler(commands.handler([&] {
+            ++asked;
+            released.wait_for(zunoTestTime(10s));
+        }));
+        running.start();
+
+        std::vector<std::unique_ptr<RawClient>> heads;
+        for (int i = 0; i < 2; ++i) {
+            heads.push_back(std::make_unique<RawClient>(running.port, "127.0.1.2"));
+            ASSERT_TRUE(heads.back()->send("GET /api/state HTTP/1.1\r\n")) << i;
+            ASSERT_TRUE(waitUntil([&] { return running.server.activeConnectionCount() == i + 1; })) << i;
+        }
+        // The command's head is taken first, so that the server last looked for room while no byte
+        // waited unread; its body then holds the server's thread.
+        RawClient command(running.port);
+        const QByteArray request = postCommand(R"({"command":"play"})");
+        const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
+        ASSERT_TRUE(command.send(request.left(headEnd)));
+        ASSERT_TRUE(waitUntil([&] { return running.server.activeConnectionCount() == 3; }));
+        ASSERT_TRUE(command.send(request.mid(headEnd)));
+        ASSERT_TRUE(waitUntil([&] { return asked.load() == 1; }));
+        // The newcomer first, then the heads' ends: the server meets the newcomer before their bytes.
+        RawClient newcomer(running.port, press.newcomerAddress);
+        ASSERT_TRUE(newcomer.send(get("/api/state")));
+        for (const auto &head : heads)
+            ASSERT_TRUE(head->send("Host: 127.0.0.1\r\n\r\n"));
+        release.set_value();
+
+        EXPECT_EQ(parseAnswer(newcomer.readAll()).status, press.newcomerStatus);
+        for (std::size_t i = 0; i < heads.size(); ++i)
+            EXPECT_EQ(parseAnswer(heads[i]->readAll()).status, 200) << i;
+        commands.answerAll();
+        EXPECT_EQ(parseAnswer(command.readAll()).status, 200);
     }
 }

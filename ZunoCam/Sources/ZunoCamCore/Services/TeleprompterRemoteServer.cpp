@@ -5,6 +5,7 @@
 #include "TeleprompterRemotePeerFilter.h"
 #include "TeleprompterRemoteProtocol.h"
 #include "TeleprompterRemoteRequestGuard.h"
+#include "TeleprompterRemoteSlotJudge.h"
 #include "TeleprompterTcpTransport.h"
 #include "ZunoAppLogger.h"
 #include "ZunoLogFolder.h"
@@ -36,22 +37,11 @@ constexpr std::chrono::seconds kCommandLogWindow(10);
 constexpr int kCommandLogMessages = 16;
 // How many foreign addresses are logged, each once; past them one line says that the rest are not.
 constexpr std::size_t kLoggedForeignPeers = 256;
+// While accepting is paused, the slots are looked at again this often: an answer its peer was taking can
+// stop being taken (or turn out held back by its window) without any event to say so.
+constexpr std::chrono::milliseconds kPausedLook(100);
 // How often the interfaces' subnets are walked again, at most, for peers outside the fixed ranges.
 constexpr std::chrono::seconds kSubnetRefresh(1);
-// An answer of which the peer has acknowledged nothing for this long (or for twice its retransmission
-// time-out, when longer: a lost segment is no sign of a peer that stopped reading) is not being read:
-// while others wait, its connection gives way (a client that never reads would otherwise hold its slot
-// for the whole send timeout). A phone that reads, however slowly its link or its page takes the bytes,
-// acknowledges some well within it, and keeps its slot until its answer is whole.
-constexpr std::chrono::milliseconds kSendGrace(1000);
-
-// How long after its peer last acknowledged a byte the answer being sent gives way.
-std::chrono::steady_clock::duration sendStallLimit(
-    const TeleprompterTcpTransport::Connection::SendProgress &progress)
-{
-    return std::max<std::chrono::steady_clock::duration>(kSendGrace, progress.lossPause);
-}
-
 // One connection's request as it arrives.
 struct Incoming {
     TeleprompterHTTPRequestReader reader;
@@ -191,18 +181,22 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     bool accept(quint64 listenerGeneration, const std::shared_ptr<Connection> &connection);
     // Whether the peer is answered at all; a refused one is logged once. On the server's thread.
     bool answers(const QString &peerAddress);
-    // Accepting paused at the cap: goes on once a connection can give way, else looks again when the
-    // next one can. `scheduled`: the look scheduleResume set up, after which another may be set up.
-    void resumeWhenRoom(bool scheduled);
-    void scheduleResume(std::chrono::steady_clock::duration delay);
-    // Under `mutex`: the delay of the look to set up, if any: none while one is already due (it comes
-    // no later, and sets up the next).
-    std::optional<std::chrono::steady_clock::duration> claimResume(
-        std::optional<std::chrono::steady_clock::duration> wakeAfter);
+    // Accepting paused at the cap: goes on once a connection can give way or turn a newcomer away.
+    void resumeWhenRoom();
+    // While accepting is paused, looks again every kPausedLook.
+    void lookWhilePaused();
     void receiveNext(
         const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming);
     void received(const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming,
         const QByteArray &chunk, Connection::ReceiveStatus status);
+    // Goes on with a request once a chunk of it was appended to its reader.
+    void proceed(const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming,
+        TeleprompterHTTPRequestReader::Progress progress, Connection::ReceiveStatus status);
+    // A connection for which there is no slot: answered 503 when its whole request came (and nothing
+    // more), so that the page asks again; closed otherwise.
+    void turnAway(const std::shared_ptr<Connection> &connection, bool wholeRequest);
+    // Whether the connection is still tracked; notes that bytes of its request came.
+    bool noteBytes(quint64 identity);
     // Answers the request the reader holds, whole or cut short by the peer.
     void dispatch(const std::shared_ptr<Connection> &connection, const TeleprompterHTTPRequestReader &reader);
     // Whether the request's Host names this computer (the shown address, an interface address, the
@@ -254,72 +248,26 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     mutable std::mutex mutex;
     std::shared_ptr<Listener> listener;
     // Where a connection is, from its accept to its close.
-    enum class Stage {
-        readingHead, // its request's head is still arriving
-        readingBody, // the head came; the body it announced is still arriving
-        awaitingStudio, // a whole request waits for the owner's state or command
-        answering, // the answer is being sent
-        lingering, // answered (refused or not), it only reads away what the peer still sends
-    };
+    using Stage = TeleprompterRemoteSlotJudge::Slot::Stage;
     struct Tracked {
         std::shared_ptr<Connection> connection;
         Stage stage = Stage::readingHead;
         std::chrono::steady_clock::time_point acceptedAt;
         // The claim of a command handed to the owner; cancelled when a 503 goes out.
         std::shared_ptr<std::atomic<int>> commandClaim;
+        // Taken before a byte of its request came.
+        bool nothingReceived = false;
 
         bool isReceiving() const { return stage == Stage::readingHead || stage == Stage::readingBody; }
-
-        // The one order in which connections make room for a newer one, first to go first, oldest
-        // first within a rank; none: it keeps its slot.
-        //   0 lingering: it was answered and holds nothing a request needs, so it goes at once,
-        //     whatever its age (a refused sender that holds on would otherwise keep a slot for the
-        //     whole linger);
-        //   1 answering a peer that has acknowledged none of its answer for kSendGrace (or twice its
-        //     retransmission time-out): it does not read;
-        //   2 reading its head, and 3 reading its body, once past the burst it came with: slow
-        //     senders, from one address or from many, must not keep the phone waiting, and a body
-        //     follows a head that was read whole;
-        //   4 reading its head, and 5 its body, within its burst: only for the server-wide cap, so
-        //     that slow heads reconnecting faster than their burst ends never stop the accepting;
-        //   awaiting the studio and answering a peer that reads keep their slots: each is bounded by
-        //   its own deadline (the owner timeout, the send timeout), and closing them would drop a
-        //   request already read.
-        // A receiving connection with bytes not yet read never gives way (firstToGiveWay): a request
-        // that arrived whole is read, not taken for a slow one.
-        std::optional<int> yieldRank(
-            std::chrono::steady_clock::time_point now, std::chrono::milliseconds burstGrace) const
-        {
-            switch (stage) {
-            case Stage::lingering:
-                return 0;
-            case Stage::readingHead:
-            case Stage::readingBody:
-                if (now - acceptedAt < burstGrace)
-                    return stage == Stage::readingHead ? 4 : 5;
-                return stage == Stage::readingHead ? 2 : 3;
-            case Stage::answering:
-                if (const auto progress = connection->sendProgress();
-                    progress && now - progress->lastAcknowledged >= sendStallLimit(*progress))
-                    return 1;
-                return std::nullopt;
-            case Stage::awaitingStudio:
-                return std::nullopt;
-            }
-            return std::nullopt;
-        }
     };
-    // The last rank that gives way to a connection of the same address, and to anyone's at the cap.
-    static constexpr int kLastRankForShare = 3;
-    static constexpr int kLastRankForCap = 5;
     // By identity, which grows with every accept: oldest first.
     std::map<quint64, Tracked> activeConnections;
     // Connection identities per peer address, oldest first.
     std::unordered_map<QString, std::vector<quint64>> connectionsByPeer;
     std::shared_ptr<const Snapshot> snapshot;
-    bool resumeScheduled = false;
     // The accept handler paused the listener; the next look that finds room resumes it.
     bool acceptingPaused = false;
+    bool pausedLookDue = false;
     bool runningState = false;
     quint16 currentPort = TeleprompterRemoteProtocol::defaultPort;
     std::optional<QString> currentURLString;
@@ -340,21 +288,23 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
 
     // Under `mutex`: drops a connection from the books and hands it back.
     std::shared_ptr<Connection> untrack(quint64 identity);
-    // Under `mutex`: the connection among `ids` that goes first in the order of giving way, up to
-    // `lastRank`, if any.
-    template <typename Ids>
-    std::optional<quint64> firstToGiveWay(
-        const Ids &ids, std::chrono::steady_clock::time_point now, int lastRank) const;
+    // Under `mutex`: every connection as TeleprompterRemoteSlotJudge weighs it.
+    std::vector<TeleprompterRemoteSlotJudge::Slot> slotsAt(std::chrono::steady_clock::time_point now) const;
+    TeleprompterRemoteSlotJudge::Rules rules() const { return { options.burstGrace }; }
+    // Under `mutex`: asks a tracked connection whether bytes wait unread on it.
+    TeleprompterRemoteSlotJudge::UnreadProbe unreadProbe() const
+    {
+        return [this](std::uint64_t id) { return activeConnections.at(id).connection->hasUnreadBytes(); };
+    }
     // Under `mutex`: the listener, when the accept handler paused it; it counts as resumed from here.
     std::shared_ptr<Listener> takePausedListener();
     // Moves a tracked connection to `stage`; a connection that can now give way may let a paused
     // listener take the next one.
     void enter(quint64 identity, Stage stage);
-    // Under `mutex`: whether a new connection can be taken now (a free slot, or a connection that
-    // gives way). When not, how long until the first answer not being read could give way, if any is
-    // being sent; a connection still receiving with bytes unread looks again once they are read.
-    bool hasRoom(std::chrono::steady_clock::time_point now,
-        std::optional<std::chrono::steady_clock::duration> &wakeAfter) const;
+    // Under `mutex`: whether a new connection is to be taken now: a free slot, or, at the cap, a slot
+    // that does not hold a request in hand (it may give way, or the newcomer is turned away). One with
+    // bytes unread looks again once they are read, and one awaiting the studio once it is answered.
+    bool hasRoom(std::chrono::steady_clock::time_point now) const;
 };
 
 void TeleprompterRemoteServer::Core::logInfo(const QString &message)
@@ -511,7 +461,14 @@ bool TeleprompterRemoteServer::Core::accept(
         connection->cancel();
         return true;
     }
+    // What came with the connection is read at once: a request that arrived whole is answered without
+    // another turn, no later accept takes it for a slow one, and one turned away is told so.
+    const auto incoming = std::make_shared<Incoming>();
+    const auto arrived = connection->receiveArrived(kReceiveChunkBytes);
+    using Progress = TeleprompterHTTPRequestReader::Progress;
+    const Progress progress = arrived ? incoming->reader.append(arrived->first) : Progress::head;
     const auto now = std::chrono::steady_clock::now();
+    using TeleprompterRemoteSlotJudge::Pressure;
     std::shared_ptr<Connection> evicted;
     bool admitted = false;
     bool refused = false;
@@ -520,30 +477,37 @@ bool TeleprompterRemoteServer::Core::accept(
         if (listenerGeneration == generation) {
             const auto share = static_cast<std::size_t>(std::max(options.maxConnectionsPerPeer, 1));
             const auto cap = static_cast<std::size_t>(std::max(options.maxConnections, 1));
-            // An address at its share makes room among its own, whatever stage they are in. A burst
-            // from one device (a page loading) is let in whole, up to twice the share, and judged as it
-            // ages; past that, or with none of its own able to give way, the share holds and the new
-            // connection is closed. At the cap, whoever gives way first makes room.
+            // An address at its share makes room among its own. A burst from one device (a page
+            // loading) is let in whole, up to twice the share, and judged as it ages; past that, or with
+            // none of its own able to give way, the share holds and the new connection is turned away.
+            // At the cap, whoever gives way to this newcomer makes room; with none, it is turned away
+            // unless every slot holds a request, when it waits its turn (accepting pauses).
             std::optional<quint64> victim;
             if (const auto ids = connectionsByPeer.find(connection->peerAddress());
                 ids != connectionsByPeer.end() && ids->second.size() >= share) {
-                victim = firstToGiveWay(ids->second, now, kLastRankForShare);
+                victim = TeleprompterRemoteSlotJudge::giveWay(
+                    slotsAt(now), connection->peerAddress(), Pressure::share, rules(), unreadProbe());
                 const bool inBurst = std::ranges::any_of(ids->second, [&](quint64 id) {
                     const Tracked &tracked = activeConnections.at(id);
                     return tracked.isReceiving() && now - tracked.acceptedAt < options.burstGrace;
                 });
                 refused = !victim && (!inBurst || ids->second.size() >= 2 * share);
             }
-            if (!refused && !victim && activeConnections.size() >= cap)
-                victim = firstToGiveWay(activeConnections | std::views::keys, now, kLastRankForCap);
+            if (!refused && !victim && activeConnections.size() >= cap) {
+                const auto all = slotsAt(now);
+                victim = TeleprompterRemoteSlotJudge::giveWay(
+                    all, connection->peerAddress(), Pressure::cap, rules(), unreadProbe());
+                refused = !victim && !TeleprompterRemoteSlotJudge::everySlotHoldsARequest(all, unreadProbe());
+            }
             if (victim)
                 evicted = untrack(*victim);
-            // Without a victim at the cap, every slot awaits the studio or sends to a peer that reads:
-            // this one is taken all the same and accepting pauses until one closes or can give way.
+            // Without a victim at the cap, every slot holds a request: this one is taken all the same and
+            // accepting pauses until one closes or can give way.
             if (!refused) {
                 connectionsByPeer[connection->peerAddress()].push_back(connection->identity());
-                activeConnections.emplace(
-                    connection->identity(), Tracked { connection, Stage::readingHead, now, nullptr });
+                activeConnections.emplace(connection->identity(),
+                    Tracked {
+                        connection, Stage::readingHead, now, nullptr, !arrived || arrived->first.isEmpty() });
                 admitted = true;
             }
         }
@@ -551,7 +515,7 @@ bool TeleprompterRemoteServer::Core::accept(
     if (evicted)
         evicted->cancel();
     if (refused) {
-        connection->cancel();
+        turnAway(connection, progress == Progress::complete);
         return true;
     }
     if (!admitted) {
@@ -559,67 +523,69 @@ bool TeleprompterRemoteServer::Core::accept(
         return false;
     }
     connection->armReadDeadline(std::min(options.headTimeout, options.readTimeout));
-    // What came with the connection is read at once: a request that arrived whole is answered
-    // without another turn, and no later accept takes it for a slow one.
-    const auto incoming = std::make_shared<Incoming>();
-    if (auto arrived = connection->receiveArrived(kReceiveChunkBytes))
-        received(connection, incoming, arrived->first, arrived->second);
+    if (arrived)
+        proceed(connection, incoming, progress, arrived->second);
     else
         receiveNext(connection, incoming);
 
-    std::optional<std::chrono::steady_clock::duration> wakeAfter;
     bool acceptMore = false;
     {
         std::lock_guard lock(mutex);
         if (listenerGeneration != generation)
             return false;
-        acceptMore = hasRoom(std::chrono::steady_clock::now(), wakeAfter);
+        acceptMore = hasRoom(std::chrono::steady_clock::now());
         acceptingPaused = !acceptMore;
-        wakeAfter = claimResume(wakeAfter);
     }
-    if (wakeAfter)
-        scheduleResume(*wakeAfter);
+    if (!acceptMore)
+        lookWhilePaused();
     return acceptMore;
 }
 
-bool TeleprompterRemoteServer::Core::hasRoom(std::chrono::steady_clock::time_point now,
-    std::optional<std::chrono::steady_clock::duration> &wakeAfter) const
+void TeleprompterRemoteServer::Core::turnAway(
+    const std::shared_ptr<Connection> &connection, bool wholeRequest)
 {
-    wakeAfter.reset();
-    if (activeConnections.size() < static_cast<std::size_t>(std::max(options.maxConnections, 1)))
-        return true;
-    if (firstToGiveWay(activeConnections | std::views::keys, now, kLastRankForCap))
-        return true;
-    // The answer whose peer took some of it longest ago is the first that may turn out unread.
-    for (const auto &[id, tracked] : activeConnections) {
-        if (tracked.stage != Stage::answering)
-            continue;
-        if (const auto progress = tracked.connection->sendProgress()) {
-            const auto due = std::max<std::chrono::steady_clock::duration>(
-                progress->lastAcknowledged + sendStallLimit(*progress) - now, std::chrono::milliseconds(1));
-            if (!wakeAfter || due < *wakeAfter)
-                wakeAfter = due;
-        }
+    // More than one request's bytes would make the close linger, holding a socket outside every slot.
+    if (!wholeRequest || connection->hasUnreadBytes()) {
+        connection->cancel();
+        return;
     }
-    return false;
+    connection->sendAndClose(
+        TeleprompterRemoteProtocol::makeErrorResponse(503, QStringLiteral("Service Unavailable"),
+            QStringLiteral("The remote is busy with other devices; ask again in a moment."))
+            .serialized(),
+        false, [] {});
 }
 
-template <typename Ids>
-std::optional<quint64> TeleprompterRemoteServer::Core::firstToGiveWay(
-    const Ids &ids, std::chrono::steady_clock::time_point now, int lastRank) const
+std::vector<TeleprompterRemoteSlotJudge::Slot> TeleprompterRemoteServer::Core::slotsAt(
+    std::chrono::steady_clock::time_point now) const
 {
-    // Rank by rank, oldest first within one (identities grow with every accept).
-    for (int rank = 0; rank <= lastRank; ++rank) {
-        for (const quint64 id : ids) {
-            const Tracked &tracked = activeConnections.at(id);
-            if (tracked.yieldRank(now, options.burstGrace) != rank)
-                continue;
-            if (tracked.isReceiving() && tracked.connection->hasUnreadBytes())
-                continue;
-            return id;
+    using Slot = TeleprompterRemoteSlotJudge::Slot;
+    std::vector<Slot> all;
+    all.reserve(activeConnections.size());
+    for (const auto &[id, tracked] : activeConnections) {
+        Slot slot;
+        slot.id = id;
+        slot.address = tracked.connection->peerAddress();
+        slot.stage = tracked.stage;
+        slot.held = now - tracked.acceptedAt;
+        if (tracked.isReceiving()) {
+            slot.nothingReceived = tracked.nothingReceived;
+        } else if (tracked.stage == Stage::answering) {
+            if (const auto progress = tracked.connection->sendProgress()) {
+                slot.answer = Slot::Answer { now - progress->lastAcknowledged, progress->retransmissionPause,
+                    progress->acknowledged, progress->windowBound };
+            }
         }
+        all.push_back(std::move(slot));
     }
-    return std::nullopt;
+    return all;
+}
+
+bool TeleprompterRemoteServer::Core::hasRoom(std::chrono::steady_clock::time_point now) const
+{
+    if (activeConnections.size() < static_cast<std::size_t>(std::max(options.maxConnections, 1)))
+        return true;
+    return !TeleprompterRemoteSlotJudge::everySlotHoldsARequest(slotsAt(now), unreadProbe());
 }
 
 std::shared_ptr<TeleprompterTcpTransport::Listener> TeleprompterRemoteServer::Core::takePausedListener()
@@ -645,43 +611,44 @@ void TeleprompterRemoteServer::Core::enter(quint64 identity, Stage stage)
     }
     if (paused)
         paused->resume();
+    // A request the studio answered no longer holds the slot as one in hand.
+    else if (stage == Stage::answering && isPaused())
+        resumeWhenRoom();
 }
 
-std::optional<std::chrono::steady_clock::duration> TeleprompterRemoteServer::Core::claimResume(
-    std::optional<std::chrono::steady_clock::duration> wakeAfter)
+void TeleprompterRemoteServer::Core::lookWhilePaused()
 {
-    if (resumeScheduled)
-        return std::nullopt; // the look already due comes no later, and schedules the next
-    resumeScheduled = wakeAfter.has_value();
-    return wakeAfter;
-}
-
-void TeleprompterRemoteServer::Core::scheduleResume(std::chrono::steady_clock::duration delay)
-{
-    transport.postAfter(std::chrono::ceil<std::chrono::milliseconds>(delay), [weak = weak_from_this()] {
-        if (const auto core = weak.lock())
-            core->resumeWhenRoom(true);
+    {
+        std::lock_guard lock(mutex);
+        if (pausedLookDue || !acceptingPaused)
+            return;
+        pausedLookDue = true;
+    }
+    transport.postAfter(kPausedLook, [weak = weak_from_this()] {
+        const auto core = weak.lock();
+        if (!core)
+            return;
+        {
+            std::lock_guard lock(core->mutex);
+            core->pausedLookDue = false;
+        }
+        core->resumeWhenRoom();
+        core->lookWhilePaused();
     });
 }
 
-void TeleprompterRemoteServer::Core::resumeWhenRoom(bool scheduled)
+void TeleprompterRemoteServer::Core::resumeWhenRoom()
 {
     std::shared_ptr<Listener> paused;
-    std::optional<std::chrono::steady_clock::duration> wakeAfter;
     {
         std::lock_guard lock(mutex);
-        if (scheduled)
-            resumeScheduled = false;
         if (!listener || !acceptingPaused)
             return;
-        if (hasRoom(std::chrono::steady_clock::now(), wakeAfter))
+        if (hasRoom(std::chrono::steady_clock::now()))
             paused = takePausedListener();
-        wakeAfter = claimResume(wakeAfter);
     }
     if (paused)
         paused->resume();
-    if (wakeAfter)
-        scheduleResume(*wakeAfter);
 }
 
 void TeleprompterRemoteServer::Core::receiveNext(
@@ -701,15 +668,31 @@ void TeleprompterRemoteServer::Core::received(const std::shared_ptr<Connection> 
     const std::shared_ptr<Incoming> &incoming, const QByteArray &chunk, Connection::ReceiveStatus status)
 {
     // Stopped or pushed out meanwhile: the connection is already cancelled and forgotten.
-    if (!isActive(connection->identity()))
+    if (!(chunk.isEmpty() ? isActive(connection->identity()) : noteBytes(connection->identity())))
         return;
     if (status == Connection::ReceiveStatus::timedOut) {
         connection->cancel();
         forget(connection->identity());
         return;
     }
+    proceed(connection, incoming, incoming->reader.append(chunk), status);
+}
+
+bool TeleprompterRemoteServer::Core::noteBytes(quint64 identity)
+{
+    std::lock_guard lock(mutex);
+    const auto it = activeConnections.find(identity);
+    if (it == activeConnections.end())
+        return false;
+    it->second.nothingReceived = false;
+    return true;
+}
+
+void TeleprompterRemoteServer::Core::proceed(const std::shared_ptr<Connection> &connection,
+    const std::shared_ptr<Incoming> &incoming, TeleprompterHTTPRequestReader::Progress progress,
+    Connection::ReceiveStatus status)
+{
     using Progress = TeleprompterHTTPRequestReader::Progress;
-    const Progress progress = incoming->reader.append(chunk);
     if (progress == Progress::tooLarge) {
         dispatch(connection, incoming->reader);
         return;
@@ -730,7 +713,7 @@ void TeleprompterRemoteServer::Core::received(const std::shared_ptr<Connection> 
         receiveNext(connection, incoming);
         // Its bytes are read: a listener paused while they waited may find it can give way now.
         if (isPaused())
-            resumeWhenRoom(false);
+            resumeWhenRoom();
         return;
     }
     // The peer finished or the connection failed before a whole request came.

@@ -82,19 +82,17 @@ private:
 // owner that has not completed within the owner timeout gets its request answered with 503 (later
 // completions are ignored, and a command not yet claimed is cancelled: it is never applied).
 // Each device gets its turn: a request's head must arrive within the head timeout and the whole
-// request within the read timeout. Connections make room for a newer one in one order: first those
-// already answered that only linger (a refused sender holding the connection open), then those whose
-// peer has acknowledged none of their answer for a second (a client that never reads; one that reads,
-// however slowly, keeps its slot until its answer is whole or the send times out), then, once no
-// longer part of a burst, those still reading their head, then those reading their body, oldest
-// first within each; at `maxConnections` in all, those within their burst follow, so that the
-// listener keeps accepting and a request is read as soon as it arrives, whatever the others do. A
-// connection with bytes not yet read never gives way, and a request awaiting the studio or sending to
-// a peer that reads keeps its slot. An address holds `maxConnectionsPerPeer` in every stage: its next
-// connection closes its own first to give way; a burst is let in up to twice the share and judged
-// as it ages; past that, or when none of its own can give way, the new connection is closed. When
-// nothing can give way at the cap, new connections wait in the listen backlog until one closes or
-// can. A head still arriving is answered 431 as soon as it
+// request within the read timeout. When a newcomer finds no free slot, TeleprompterRemoteSlotJudge
+// says who gives way: first connections that hold nothing a request needs (answered ones that only
+// linger, answers their peer stopped taking, requests still arriving), then, at `maxConnections`, the
+// answer that did least for its time, held back by its own peer's window, of the address holding the
+// most, when that holds more than the newcomer's; at `maxConnectionsPerPeer`, only the address's own.
+// A connection with bytes not yet read never gives way, nor one that had no byte yet within its burst,
+// and a request awaiting the studio or an answer to a peer that takes it keeps its slot. A burst
+// from one address is let in up to twice its share and judged as it ages. A newcomer that may take no
+// slot is turned away: answered 503 when its request came whole, closed otherwise; only when every
+// slot holds a request does it wait, in the listen backlog, until one closes or can give way.
+// A head still arriving is answered 431 as soon as it
 // holds one header line more than the budget allows. Only peers of the local network
 // are answered: a connection from any other address is closed at once, unanswered, and logged once
 // per address (for a bounded number of addresses). A request's head is read once, as it ends, and

@@ -2,6 +2,8 @@
 // the headers.
 #include "TeleprompterTcpTransport.h"
 
+#include "TeleprompterTcpSendStats.h"
+
 #include <asio.hpp>
 
 #include <algorithm>
@@ -163,11 +165,10 @@ struct TeleprompterTcpTransport::Connection::Impl : std::enable_shared_from_this
                 lastAcknowledged = std::chrono::steady_clock::now();
             }
         }
-        tcp_info info {};
-        socklen_t size = sizeof(info);
-        if (getsockopt(socket.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) == 0
-            && size >= offsetof(tcp_info, tcpi_rto) + sizeof(info.tcpi_rto))
-            lossPause = 2 * std::chrono::microseconds(info.tcpi_rto);
+        if (const auto stats = TeleprompterTcpSendStats::read(socket.native_handle())) {
+            retransmissionPause = 2 * stats->retransmissionTimeout;
+            windowBound = stats->windowBound;
+        }
     }
 
     void watchAcknowledgements()
@@ -296,7 +297,8 @@ struct TeleprompterTcpTransport::Connection::Impl : std::enable_shared_from_this
     std::uint64_t acknowledgedBytes = 0;
     std::chrono::steady_clock::time_point sendStartedAt;
     std::chrono::steady_clock::time_point lastAcknowledged;
-    std::chrono::steady_clock::duration lossPause {};
+    std::chrono::steady_clock::duration retransmissionPause {};
+    bool windowBound = false;
 };
 
 TeleprompterTcpTransport::TeleprompterTcpTransport(const QString &threadName)
@@ -621,7 +623,7 @@ TeleprompterTcpTransport::Connection::sendProgress() const
 {
     if (!d->sending || d->closed)
         return std::nullopt;
-    return SendProgress { d->lastAcknowledged, d->lossPause };
+    return SendProgress { d->lastAcknowledged, d->acknowledgedBytes, d->retransmissionPause, d->windowBound };
 }
 
 void TeleprompterTcpTransport::Connection::sendAndClose(

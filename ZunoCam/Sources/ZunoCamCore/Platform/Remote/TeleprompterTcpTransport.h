@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -106,9 +107,13 @@ public:
     struct SendProgress {
         // When the peer last acknowledged bytes of the answer (the start of the send at first).
         std::chrono::steady_clock::time_point lastAcknowledged;
-        // Twice the connection's retransmission time-out: how long a lost segment may keep a peer
-        // that reads from acknowledging anything.
-        std::chrono::steady_clock::duration lossPause {};
+        // Bytes of the answer the peer acknowledged so far.
+        std::uint64_t acknowledged = 0;
+        // Twice the connection's retransmission time-out before any back-off: how long a lost segment
+        // may keep a peer that reads from acknowledging anything.
+        std::chrono::steady_clock::duration retransmissionPause {};
+        // The peer's receive window held the send back at least half the time it was busy.
+        bool windowBound = false;
     };
     // While an answer is still being sent (more than the system took at once); none otherwise.
     std::optional<SendProgress> sendProgress() const;

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The phone's poll beside peers whose answers never arrive, as phones gone out of Wi-Fi range: two
+# network namespaces joined by Tools/SlowLink (a LAN-fast link) that loses every data segment the studio
+# sends to 16 addresses of the peers' side, while their handshakes, acknowledgements and resets pass.
+# StudioDemo serves a document of 1,200 scripts (a state of about 100 KB) in one namespace; from the
+# other, RemoteFlood sends 8 requests for the state from each of the 16 addresses (asking again at once
+# when closed) while its phone polls from an address whose segments pass. Two studios interleaved.
+# Needs root (ip netns, /dev/net/tun); uses only the namespaces it makes and removes them at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build
+before=""
+seconds=20
+runs=2
+
+usage() {
+    cat <<EOF_USAGE
+usage: scripts/bench-remote-lost.sh [--before DIR] [--build DIR] [--seconds S] [--runs N]
+
+Makes two network namespaces joined by Tools/SlowLink (DIR/bin/SlowLink) at 20 Mbit/s with a one-way
+delay of 2-5 ms, losing the data segments sent to 10.77.1.0/24, serves a 1,200-script document with
+StudioDemo in one and runs RemoteFlood --flood trickle (128 peers from 16 addresses of 10.77.1.0/24)
+with its phone from 10.77.0.2 in the other, alternately against the StudioDemo of --before and this
+build's, N times each (the measuring tools are always this build's).
+
+  --before DIR   another build's bin folder holding StudioDemo (e.g. an older build's)
+  --build DIR    build folder holding bin/StudioDemo, bin/RemoteFlood, bin/SlowLink (default: build)
+  --seconds S    length of each run (default: 20)
+  --runs N       runs of each studio (default: 2)
+  --help         this text
+EOF_USAGE
+}
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --before) before=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --help|-h) usage; exit 0 ;;
+    *) echo "bench-remote-lost: unknown option $1" >&2; usage >&2; exit 2 ;;
+    esac
+done
+
+if [ "$(id -u)" != 0 ]; then
+    echo "bench-remote-lost: needs root (ip netns, /dev/net/tun)" >&2
+    exit 1
+fi
+for tool in StudioDemo RemoteFlood SlowLink; do
+    [ -x "$build/bin/$tool" ] || { echo "bench-remote-lost: $build/bin/$tool not found; build it first" >&2; exit 1; }
+done
+[ -z "$before" ] || [ -x "$before/StudioDemo" ] || { echo "bench-remote-lost: no $before/StudioDemo" >&2; exit 1; }
+
+work=$(mktemp -d)
+server_ns=zlost-server-$$
+phone_ns=zlost-phone-$$
+port=8792
+. scripts/bench-remote-link.sh
+trap bench_cleanup EXIT
+
+bench_write_document 1200
+bench_make_namespaces
+ulimit -n 65536 2>/dev/null || true
+"$build/bin/SlowLink" --a "zlo0@$server_ns" --b "zlo1@$phone_ns" --rate 20000 --delay 2-5 --queue-ms 200 \
+    --drop-data-to 10.77.1.0/24 --seconds 3600 >"$work/link.log" 2>&1 &
+link_pid=$!
+for _ in $(seq 100); do grep -q '^ready' "$work/link.log" && break; sleep 0.1; done
+grep -q '^ready' "$work/link.log" || { cat "$work/link.log" >&2; exit 1; }
+ip -n "$server_ns" addr add 10.77.0.1/16 dev zlo0
+ip -n "$server_ns" link set zlo0 up mtu 1500
+ip -n "$phone_ns" addr add 10.77.0.2/16 dev zlo1
+for host in $(seq 1 16); do ip -n "$phone_ns" addr add "10.77.1.$host/32" dev zlo1; done
+ip -n "$phone_ns" link set zlo1 up mtu 1500
+
+servers=()
+[ -n "$before" ] && servers+=("before:$before/StudioDemo")
+servers+=("after:$build/bin/StudioDemo")
+for run in $(seq "$runs"); do
+    for entry in "${servers[@]}"; do
+        echo "--- run $run, ${entry%%:*} (${entry#*:}): 128 peers on 16 addresses whose answers never arrive"
+        bench_start_studio "${entry#*:}"
+        ip netns exec "$phone_ns" "$build/bin/RemoteFlood" --connect "10.77.0.1:$port" --flood trickle \
+            --senders 128 --addresses 16 --from 10.77.1.1 --seconds "$seconds" 2>&1 | tail -4 | sed 's/^/    /'
+        bench_stop "$demo_pid"
+        demo_pid=
+    done
+done
+bench_stop "$link_pid"
+link_pid=
+sed 's/^/    link: /' "$work/link.log" | tail -2
