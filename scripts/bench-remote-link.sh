@@ -1,11 +1,24 @@
 # Sourced by the remote's benches across Tools/SlowLink (bench-remote-slowlink.sh, bench-remote-lost.sh):
-# the two network namespaces of the calling script's own, the studio document served, the studio started
-# in the server's namespace, and the clean-up. The caller sets build, work (a temporary folder), port,
-# server_ns and phone_ns; the processes started are kept in link_pid, demo_pid and flood_pid.
+# the check that the bench can run, the two network namespaces of the calling script's own, the studio
+# document served, the studio started in the server's namespace, and the clean-up. The caller sets
+# build and before, then work (a temporary folder), port, server_ns and phone_ns; the processes started
+# are kept in link_pid, demo_pid and flood_pid.
 
 link_pid=
 demo_pid=
 flood_pid=
+
+# Refuses to start, as NAME, without root (namespaces, /dev/net/tun) or the tools of $build and $before.
+bench_check() { # NAME
+    if [ "$(id -u)" != 0 ]; then
+        echo "$1: needs root (ip netns, /dev/net/tun)" >&2
+        exit 1
+    fi
+    for tool in StudioDemo RemoteFlood SlowLink; do
+        [ -x "$build/bin/$tool" ] || { echo "$1: $build/bin/$tool not found; build it first" >&2; exit 1; }
+    done
+    [ -z "$before" ] || [ -x "$before/StudioDemo" ] || { echo "$1: no $before/StudioDemo" >&2; exit 1; }
+}
 
 bench_stop() { # PID (none: nothing)
     [ -n "$1" ] || return 0

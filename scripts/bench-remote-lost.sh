@@ -43,20 +43,13 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-if [ "$(id -u)" != 0 ]; then
-    echo "bench-remote-lost: needs root (ip netns, /dev/net/tun)" >&2
-    exit 1
-fi
-for tool in StudioDemo RemoteFlood SlowLink; do
-    [ -x "$build/bin/$tool" ] || { echo "bench-remote-lost: $build/bin/$tool not found; build it first" >&2; exit 1; }
-done
-[ -z "$before" ] || [ -x "$before/StudioDemo" ] || { echo "bench-remote-lost: no $before/StudioDemo" >&2; exit 1; }
+. scripts/bench-remote-link.sh
+bench_check bench-remote-lost
 
 work=$(mktemp -d)
 server_ns=zlost-server-$$
 phone_ns=zlost-phone-$$
 port=8792
-. scripts/bench-remote-link.sh
 trap bench_cleanup EXIT
 
 bench_write_document 1200

@@ -64,20 +64,13 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-if [ "$(id -u)" != 0 ]; then
-    echo "bench-remote-slowlink: needs root (ip netns, /dev/net/tun)" >&2
-    exit 1
-fi
-for tool in StudioDemo RemoteFlood SlowLink; do
-    [ -x "$build/bin/$tool" ] || { echo "bench-remote-slowlink: $build/bin/$tool not found; build it first" >&2; exit 1; }
-done
-[ -z "$before" ] || [ -x "$before/StudioDemo" ] || { echo "bench-remote-slowlink: no $before/StudioDemo" >&2; exit 1; }
+. scripts/bench-remote-link.sh
+bench_check bench-remote-slowlink
 
 work=$(mktemp -d)
 server_ns=zslow-server-$$
 phone_ns=zslow-phone-$$
 port=8791
-. scripts/bench-remote-link.sh
 trap bench_cleanup EXIT
 
 bench_write_document "$scripts"
