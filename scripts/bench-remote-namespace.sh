@@ -1,5 +1,28 @@
-# Sourced by the remote's flood benchmarks (bench-remote-commands.sh, bench-remote-floods.sh): the
-# network namespace they run in, and each flood run unpinned and then pinned.
+# Sourced by the remote's flood benchmarks (bench-remote-commands.sh, bench-remote-floods.sh,
+# bench-remote-trickle.sh): the check for the programs they run, the network namespace they run in, the
+# studio's sample document, and each flood run unpinned and then pinned.
+
+# Refuses to start, as NAME, without the PROGRAMs in $build/bin.
+bench_need_programs() { # NAME PROGRAM...
+    local name=$1 program
+    shift
+    for program in "$@"; do
+        if [ ! -x "$build/bin/$program" ]; then
+            echo "$name: $build/bin/$program not found; build first (cmake --build $build --target $*)" >&2
+            exit 1
+        fi
+    done
+}
+
+# Writes the studio's large sample document into a temporary folder of its own (removed at exit) and
+# sets document to its path.
+bench_sample_document() {
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    document="$work/zunocam-store.json"
+    QT_QPA_PLATFORM=offscreen HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+        XDG_CACHE_HOME="$work/cache" "$build/bin/StudioDemo" --write-document "$document"
+}
 
 # Outside the namespace (in_namespace unset): runs the calling script again inside a network namespace
 # of its own (unshare --net --map-root-user) with --in-namespace and ARGUMENTS. Inside: gives its

@@ -40,23 +40,13 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-for program in StudioDemo RemoteFlood; do
-    if [ ! -x "$build/bin/$program" ]; then
-        echo "bench-remote-trickle: $build/bin/$program not found; build first (cmake --build $build --target StudioDemo RemoteFlood)" >&2
-        exit 1
-    fi
-done
-
 . scripts/bench-remote-namespace.sh
+bench_need_programs bench-remote-trickle StudioDemo RemoteFlood
 args=(--build "$build" --seconds "$seconds")
 [ -n "$before" ] && args+=(--before "$before")
 bench_enter_namespace "${args[@]}"
 ulimit -n 65536 2>/dev/null || true
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-document="$work/zunocam-store.json"
-QT_QPA_PLATFORM=offscreen HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    XDG_CACHE_HOME="$work/cache" "$build/bin/StudioDemo" --write-document "$document"
+bench_sample_document
 servers=()
 [ -n "$before" ] && servers+=("$before")
 servers+=("$build/bin/StudioDemo")
