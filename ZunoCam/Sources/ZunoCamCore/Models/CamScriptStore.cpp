@@ -5,8 +5,8 @@
 #include "ZunoAtomicFile.h"
 #include "ZunoBoundedJson.h"
 #include "ZunoFileGate.h"
+#include "ZunoPatientLock.h"
 #include "ZunoPaths.h"
-#include "ZunoTerminationSignals.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -190,24 +190,6 @@ Scripts noScripts()
     return none;
 }
 
-// The lock of every save of the document, waited for at most kLockPatience, and never past a quit's
-// deadline: a studio that holds it longer is stuck, and the save fails, to be tried again.
-ZunoFileGate::Lock lockForSave(const QString &path)
-{
-    const auto patience = std::chrono::steady_clock::now() + CamScriptStore::kLockPatience;
-    for (;;) {
-        auto until = patience;
-        if (const auto quit = ZunoTerminationSignals::quitDeadline())
-            until = std::min(until, *quit);
-        const auto left
-            = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        // Looked at again every 100 ms, so a quit that starts meanwhile bounds the wait.
-        ZunoFileGate::Lock lock = ZunoFileGate::lock(path, std::clamp(left, 0ms, 100ms));
-        if (lock || !lock.busy() || left <= 100ms)
-            return lock;
-    }
-}
-
 } // namespace
 
 // What this store knows of the file.
@@ -302,7 +284,9 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
     // Another studio's save reads, merges and replaces the file under the same lock.
     const QString lockPath = QDir(m_directory).filePath(QLatin1String(kLockName));
     const auto asked = std::chrono::steady_clock::now();
-    const ZunoFileGate::Lock lock = lockForSave(lockPath);
+    // Waited for in its turn, at most kLockPatience and never past a quit's deadline: a studio that holds
+    // it longer is stuck, and the save fails, to be tried again.
+    const ZunoPatientLock lock = ZunoPatientLock::take(lockPath, kLockPatience);
     if (lock.busy())
         return failedSave(
             QStringLiteral("Studio document not saved: its lock file %1 was held by another studio for %2 ms")

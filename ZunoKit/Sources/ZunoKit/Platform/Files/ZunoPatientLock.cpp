@@ -1,5 +1,7 @@
 #include "ZunoPatientLock.h"
 
+#include "ZunoTerminationSignals.h"
+
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
@@ -48,15 +50,28 @@ ZunoPatientLock ZunoPatientLock::take(
         turn->came.notify_all();
     }).detach();
 
+    const auto patienceEnds = std::chrono::steady_clock::now() + patience;
+    bool quitCame = false;
     std::unique_lock guard(turn->mutex);
-    turn->came.wait_for(guard, stop, patience, [&turn] { return turn->lock.has_value(); });
-    if (turn->lock)
-        return taken(std::move(*turn->lock));
+    for (;;) {
+        auto until = patienceEnds;
+        if (const auto quit = ZunoTerminationSignals::quitDeadline(); quit && *quit < until) {
+            until = *quit;
+            quitCame = true;
+        }
+        // Looked at again every 100 ms, so that a quit starting meanwhile bounds the wait too.
+        const auto slice = std::min(until, std::chrono::steady_clock::now() + 100ms);
+        if (turn->came.wait_until(guard, stop, slice, [&turn] { return turn->lock.has_value(); }))
+            return taken(std::move(*turn->lock));
+        if (stop.stop_requested() || std::chrono::steady_clock::now() >= until)
+            break;
+    }
     turn->givenUp = true;
     ZunoPatientLock result;
     result.m_error = EWOULDBLOCK;
     result.m_reason = stop.stop_requested()
         ? QStringLiteral("was still held by another program when the wait for it was stopped")
-        : QStringLiteral("was held by another program for more than %1 ms").arg(patience.count());
+        : quitCame ? QStringLiteral("was still held by another program when the quit's time ran out")
+                   : QStringLiteral("was held by another program for more than %1 ms").arg(patience.count());
     return result;
 }

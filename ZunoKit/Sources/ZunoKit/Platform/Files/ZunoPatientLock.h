@@ -9,7 +9,8 @@
 
 // A lock file's lock taken in its turn, for a caller that must be able to give up: the wait sits in the
 // kernel's queue of waiters (ZunoFileGate::lockWhenFree) on a thread of its own, so a holder that takes
-// the lock again at once cannot starve it, while the caller waits at most its patience, or until `stop`.
+// the lock again at once cannot starve it, while the caller waits at most its patience, never past a
+// quit's deadline (ZunoTerminationSignals::quitDeadline), or until `stop`.
 // A lock the queue hands over after the caller gave up is let go at once. A wait given up leaves its
 // thread blocked until the holder lets go (or the process ends): one per wait given up.
 class ZunoPatientLock {
@@ -23,6 +24,8 @@ public:
     QString reason() const { return m_reason; }
     // EWOULDBLOCK when another holder kept it past the patience; the system's error when one refused it.
     int error() const { return m_error; }
+    // Not taken only because another holder kept it for the whole wait.
+    bool busy() const { return !m_lock && m_error == EWOULDBLOCK; }
 
 private:
     // The gate's lock, held or refused in its words.
