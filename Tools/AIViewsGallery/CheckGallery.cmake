@@ -14,7 +14,7 @@ set(scenes
     summary-warnings
     editor-collapsed editor-expanded editor-invalid editor-saved editor-saving
     pill-signed-out pill-healthy pill-warning pill-critical pill-unit-0
-    popover-connect popover-account popover-refreshing popover-error
+    popover-connect popover-account popover-refreshing popover-error popover-sign-out-failed
     auth-signed-out auth-connection-code auth-browser auth-device auth-signed-in auth-switch-account
     card-empty card-empty-installed card-test card-test-pro card-test-installed
     card-signed-out card-signed-in card-own-key-saved card-own-key-failed card-ollama-syncing

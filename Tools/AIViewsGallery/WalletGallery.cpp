@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -58,6 +59,7 @@ public:
 
     ZunoFakeGateway &gateway() { return m_gateway; }
     ZunoCreditsAccountStore &store() { return *m_store; }
+    QString folder() const { return m_scratch.filePath(QStringLiteral("account")); }
 
     bool signIn(Json profile)
     {
@@ -158,7 +160,26 @@ bool renderPopovers(const QString &folder, ZunoLanguage language)
     if (!render("popover-refreshing", account, [&] { account.store().refresh(); }) || !account.refresh())
         return false;
     account.gateway().script("GET", "/v1/me", { Reply::text(503, "Service Unavailable") });
-    return account.refresh() && render("popover-error", account);
+    if (!account.refresh() || !render("popover-error", account))
+        return false;
+    // A sign-out that cannot remove the token: the account folder frozen (immutable for root, whom
+    // permissions do not stop; read-only otherwise).
+    Account frozen;
+    if (!frozen.signIn(withBudget(profile(12'500'000))))
+        return false;
+    const QString accountFolder = frozen.folder();
+    const bool immutable = QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), accountFolder }) == 0;
+    if (!immutable)
+        QFile::setPermissions(accountFolder, QFile::ReadOwner | QFile::ExeOwner);
+    // The sign-out ends on the main thread: wait with its event loop running.
+    const QFuture<void> signOut = frozen.store().signOut();
+    const bool ended = Gallery::waitFor([&] { return signOut.isFinished() && frozen.store().lastError(); });
+    const bool saved = render("popover-sign-out-failed", frozen);
+    if (immutable)
+        QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), accountFolder });
+    else
+        QFile::setPermissions(accountFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return ended && saved && frozen.store().isSignedIn();
 }
 
 bool renderSignIns(const QString &folder, ZunoLanguage language)
