@@ -8,7 +8,9 @@
 #include "RecorderTestSupport.h"
 #include "RemoteTestClient.h"
 #include "ZunoCamStartup.h"
+#include "ZunoDefaults.h"
 #include "ZunoFileGate.h"
+#include "ZunoLanguage.h"
 #include "ZunoTestTime.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -27,6 +31,8 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -233,6 +239,117 @@ TEST(StudioQuitEndToEndTest, ASettingsLockHeldPastTheQuitEndsItUnsavedAndSaysSo)
         << both;
     EXPECT_TRUE(output.contains("file: ")) << "the recording was not finished first: " << both;
 }
+
+// Which of the studio's stores another program (the studio of the user's other desktop session, stuck
+// on a stalled disk) holds through a SIGTERM quit, and whether it lets go while the quit's budget for
+// its stores lasts (at half the quit's bound, past any share of it one store had alone).
+struct HeldStoreRow {
+    const char *name;
+    bool document;
+    bool settings;
+    bool letGo;
+};
+
+void PrintTo(const HeldStoreRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class StudioQuitHeldStore : public ::testing::TestWithParam<HeldStoreRow> { };
+
+// Every store the quit saves draws on one budget: a lock let go within it is saved; one held past it
+// is given up in time for the quit to name it on stderr and end by itself with the unsaved code, within
+// its bound (shortened here), never by the forced end.
+TEST_P(StudioQuitHeldStore, IsSavedWhenLetGoInTimeAndNamedWhenNot)
+{
+    const HeldStoreRow &row = GetParam();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString documentFolder = home.filePath(QStringLiteral(".local/share/ZunoCam"));
+    const QString document = documentFolder + QStringLiteral("/zunocam-store.json");
+    const QString settings = home.filePath(QStringLiteral(".config/Quarnwell/ZunoCam.conf"));
+    ASSERT_TRUE(QDir().mkpath(documentFolder));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+    std::optional<ZunoFileGate::Lock> documentLock;
+    std::optional<ZunoFileGate::Lock> settingsLock;
+    if (row.document) {
+        documentLock = ZunoFileGate::lock(documentFolder + QStringLiteral("/.zunocam-store.json.lock"), {});
+        ASSERT_TRUE(*documentLock) << documentLock->reason().toStdString();
+    }
+    if (row.settings) {
+        settingsLock = ZunoFileGate::lock(settings + QStringLiteral(".lock"), {});
+        ASSERT_TRUE(*settingsLock) << settingsLock->reason().toStdString();
+    }
+
+    // The remote's port is a document change, the language chosen at start a settings change; the
+    // phone's command below another document change.
+    QProcess demo;
+    prepare(demo, home);
+    const int boundMs = std::min(zunoTestMs(6000), 10000);
+    QProcessEnvironment environment = demo.processEnvironment();
+    environment.insert(QString::fromLatin1(ZunoCamStartup::kQuitBoundVariable), QString::number(boundMs));
+    demo.setProcessEnvironment(environment);
+    const quint16 port = freeLoopbackPort();
+    demo.start(studioDemo(),
+        { QStringLiteral("--remote"), QString::number(port), QStringLiteral("--loopback"),
+            QStringLiteral("--language"), QStringLiteral("tr") });
+    ASSERT_TRUE(demo.waitForStarted(zunoTestMs(20000)));
+    QByteArray output;
+    ASSERT_TRUE(readUntil(demo, output, "address: ")) << output.toStdString();
+    const QByteArray body = R"({"command":"font_up","delta":4})";
+    const HttpAnswer answer = exchange(port,
+        "POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    ASSERT_EQ(answer.status, 200) << answer.head.toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(demo.processId()), SIGTERM), 0);
+    if (row.letGo) {
+        // The other program's hold is what this row is about: it lasts half the quit's bound.
+        std::this_thread::sleep_for(std::chrono::milliseconds(boundMs / 2));
+        documentLock.reset();
+        settingsLock.reset();
+    }
+    ASSERT_TRUE(demo.waitForFinished(zunoTestMs(30000)));
+    output += demo.readAllStandardOutput();
+    const QByteArray errors = demo.readAllStandardError();
+    const std::string both = output.toStdString() + errors.toStdString();
+    ASSERT_EQ(demo.exitStatus(), QProcess::NormalExit) << "ended by the forced end: " << both;
+    const bool documentUnsaved = row.document && !row.letGo;
+    const bool settingsUnsaved = row.settings && !row.letGo;
+    EXPECT_EQ(demo.exitCode(), documentUnsaved || settingsUnsaved ? ZunoCamStartup::kUnsavedExitCode : 0)
+        << both;
+    // Named, and why: its writer gave the lock up at the end of the budget, in time to say so.
+    const QByteArray documentNamed
+        = "StudioDemo: quitting with unsaved changes: Studio document not saved: its lock file "
+        + documentFolder.toUtf8() + "/.zunocam-store.json.lock was held by another studio for ";
+    EXPECT_EQ(errors.contains(documentNamed), documentUnsaved) << both;
+    EXPECT_EQ(errors.contains("StudioDemo: quitting with settings changes not saved to " + settings.toUtf8()),
+        settingsUnsaved)
+        << both;
+
+    QFile saved(document);
+    ASSERT_EQ(saved.open(QIODevice::ReadOnly), !documentUnsaved) << both;
+    if (!documentUnsaved) {
+        const QJsonObject teleprompter = QJsonDocument::fromJson(saved.readAll())
+                                             .object()
+                                             .value(QStringLiteral("teleprompter"))
+                                             .toObject();
+        EXPECT_EQ(teleprompter.value(QStringLiteral("fontSize")).toDouble(), 28) << "the phone's change";
+        EXPECT_EQ(teleprompter.value(QStringLiteral("remoteControlPort")).toInt(), port);
+    }
+    EXPECT_EQ(ZunoDefaults(settings).string(QString::fromLatin1(ZunoLanguages::kDefaultsKey)),
+        settingsUnsaved ? QString() : QStringLiteral("tr"))
+        << both;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StudioQuitHeldStore,
+    ::testing::Values(HeldStoreRow { "DocumentHeldPastTheQuit", true, false, false },
+        HeldStoreRow { "SettingsHeldPastTheQuit", false, true, false },
+        HeldStoreRow { "BothHeldPastTheQuit", true, true, false },
+        HeldStoreRow { "DocumentLetGoWithinTheBudget", true, false, true },
+        HeldStoreRow { "SettingsLetGoWithinTheBudget", false, true, true },
+        HeldStoreRow { "BothLetGoWithinTheBudget", true, true, true }),
+    [](const ::testing::TestParamInfo<HeldStoreRow> &info) { return std::string(info.param.name); });
 
 TEST(StudioQuitEndToEndTest, UnderAFileSizeLimitTheSavesFailAndTheQuitSaysSo)
 {

@@ -76,16 +76,16 @@ CamStudioServices ZunoCamStartup::services()
 
 int ZunoCamStartup::saveBeforeExit(CamStudioViewModel &viewModel, int exitCode)
 {
-    // Both saves end kQuitReserve before the quit's forced end, so that what they gave up is still told
-    // and the quit ends by itself. The settings' writer works on its own thread meanwhile: its bound
-    // counts from here.
-    const ZunoDefaults::Deadline settingsDeadline
-        = std::chrono::steady_clock::now() + saveBudget(kSettingsBound);
+    // One budget for every store: the document's writer and the settings' work on their own threads
+    // meanwhile, each waiting for its lock until the same moment, kQuitReserve before the quit's forced
+    // end, so a lock let go within it is saved and what they gave up is still told.
+    const auto end = storesDeadline();
+    const auto left = std::max(std::chrono::milliseconds(0),
+        std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
     // A save that failed (a full disk since freed) is tried once more.
-    const std::optional<QString> unsaved = viewModel.saveBeforeQuit(saveBudget(kSaveBound));
-    // A settings change still waiting for a lock another program holds gets the rest of its bound; the
-    // store says on stderr which were given up.
-    const bool settingsKept = ZunoDefaults::standard().flush(settingsDeadline);
+    const std::optional<QString> unsaved = viewModel.saveBeforeQuit(left);
+    // The store says on stderr which changes were given up.
+    const bool settingsKept = ZunoDefaults::standard().flush(end);
     if (!unsaved && settingsKept)
         return exitCode;
     if (unsaved)
@@ -97,25 +97,16 @@ int ZunoCamStartup::saveBeforeExit(CamStudioViewModel &viewModel, int exitCode)
     return kUnsavedExitCode;
 }
 
-std::chrono::milliseconds ZunoCamStartup::saveBudget(std::chrono::milliseconds own)
+std::chrono::steady_clock::time_point ZunoCamStartup::storesDeadline()
 {
-    return std::max(std::chrono::milliseconds(0), quitBudget(own + kQuitReserve) - kQuitReserve);
-}
-
-std::chrono::milliseconds ZunoCamStartup::quitBudget(std::chrono::milliseconds own)
-{
-    const auto deadline = ZunoTerminationSignals::quitDeadline();
-    if (!deadline)
-        return own;
-    const auto left
-        = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-    return std::clamp(left, std::chrono::milliseconds(0), own);
+    return ZunoTerminationSignals::storesDeadline().value_or(
+        std::chrono::steady_clock::now() + kStoresBudget);
 }
 
 ZunoCamStartup::ZunoCamStartup(CamStudioViewModel &viewModel)
     : m_viewModel(viewModel)
-    // The recording's finish leaves the quit the time of the document's save.
-    , m_quitGuard(viewModel, &m_terminationSignals, kSaveBound)
+    // The recording's finish leaves the stores their share of the quit's bound.
+    , m_quitGuard(viewModel, &m_terminationSignals, kStoresShare)
 {
     if (!m_terminationSignals.isInstalled()) {
         std::fprintf(stderr, "%s: no handler for SIGTERM, SIGINT and SIGHUP: they end the process at once\n",
@@ -134,9 +125,11 @@ int ZunoCamStartup::finish(int exitCode)
     const int code = saveBeforeExit(m_viewModel, exitCode);
     // Should the teardown not end within the bound, the process still ends with this code.
     ZunoTerminationSignals::setExitCode(code);
-    // A quit whose waits used its bound up (a recording still being finished, a save given up at the
-    // deadline) has no time left for the teardown: it ends here, by itself, with its own code.
-    if (m_quitGuard.boundExpired() || quitBudget(kQuitReserve) < kQuitReserve) {
+    // A quit whose waits used its bound up (a recording still being finished, a store given up at the
+    // end of its budget, its writer perhaps still blocked) has no time left for the teardown: it ends
+    // here, by itself, with its own code.
+    const auto storesEnd = ZunoTerminationSignals::storesDeadline();
+    if (m_quitGuard.boundExpired() || (storesEnd && std::chrono::steady_clock::now() >= *storesEnd)) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -16,26 +16,30 @@ class CamStudioViewModel;
 // (and they start giving back the room killed recordings still hold, on a worker).
 // An instance made over the view model turns SIGTERM, SIGINT and SIGHUP into the guarded quit (a
 // recording is finished first, within the guard's bound), and finish() ends the run after the event
-// loop: the document is saved within kSaveBound and the settings within kSettingsBound, both ending
-// kQuitReserve before the quit's forced end, what stays unsaved is said on stderr (and the document's in
-// the log), and a quit whose bound ran out (a recording's finish, a save given up at the deadline)
-// leaves through _Exit, which skips every destructor (the recorder's would wait for the stop that ran
-// out of time). Every quit, a signal's or the window's, is over within
-// kSignalQuitBound of its start, teardown included: its waits take their budget from one deadline
-// (quitBudget), and should the main thread not get through (stuck in a library, or in a destructor),
-// the process is ended then; a second signal ends it at once. Main thread only.
+// loop: every store the quit saves (the document, the settings) draws on one budget that ends
+// kQuitReserve before the quit's forced end (ZunoTerminationSignals::storesDeadline); a store freed
+// within it is saved, one still held or being written then is given up and named on stderr (the
+// document also in the log), with kUnsavedExitCode. A quit whose bound ran out (a recording's finish,
+// a store given up at the budget's end) leaves through _Exit, which skips every destructor (the
+// recorder's would wait for the stop that ran out of time, the document writer's for its store). Every
+// quit, a signal's or the window's, is over within kSignalQuitBound of its start, teardown included:
+// its waits take their budget from one deadline (ZunoTerminationSignals::quitDeadline), and should
+// the main thread not get through (stuck in a library, or in a destructor), the process is ended then;
+// a second signal ends it at once. Main thread only.
 class ZunoCamStartup {
 public:
-    static constexpr std::chrono::seconds kSaveBound { 2 };
-    // The settings' changes still pending at the quit (another program holding their lock) are waited
-    // for this long, beside the document's save and within kSignalQuitBound; then given up and said.
-    static constexpr std::chrono::seconds kSettingsBound { 8 };
+    // What the recording's finish leaves of the quit's bound to the stores, which then share the rest of
+    // the budget.
+    static constexpr std::chrono::seconds kStoresShare { 2 };
     // A termination signal ends the process within this bound whatever its main thread is doing; a
     // second one ends it at once.
     static constexpr std::chrono::seconds kSignalQuitBound { 10 };
     // What the quit keeps of its bound after its saves: to say what they gave up and end by itself. A
     // quit left with less skips its teardown (see finish).
-    static constexpr std::chrono::milliseconds kQuitReserve { 500 };
+    static constexpr std::chrono::milliseconds kQuitReserve = ZunoTerminationSignals::kStoresReserve;
+    // The stores' budget of a run that saves without a quit's deadline (no signal handling): as a quit's.
+    static constexpr std::chrono::milliseconds kStoresBudget
+        = std::chrono::milliseconds(kSignalQuitBound) * 9 / 10 - kQuitReserve;
     // For tests only: a shorter quit bound in milliseconds (never a longer one).
     static constexpr char kQuitBoundVariable[] = "ZUNOCAM_TEST_QUIT_BOUND_MS";
     // The exit code of a run that ends with the document unsaved.
@@ -48,14 +52,13 @@ public:
     // The studio's name, version, organisation and desktop file.
     static void setApplicationIdentity();
     static CamStudioServices services();
-    // Saves the document before the process ends (see finish); for a run without an event loop.
-    // Returns `exitCode`, or kUnsavedExitCode when the newest document is not on disk.
+    // Saves the document and the settings before the process ends, both within the stores' one budget
+    // (see finish); for a run without an event loop too. Returns `exitCode`, or kUnsavedExitCode when
+    // the newest document or a settings change is not on disk.
     static int saveBeforeExit(CamStudioViewModel &viewModel, int exitCode);
-    // What a wait of the quit may take: `own`, or less when the quit's deadline comes sooner (nothing
-    // once it has passed). `own` when no quit has started. Any thread.
-    static std::chrono::milliseconds quitBudget(std::chrono::milliseconds own);
-    // What a save of the quit may take: as quitBudget, but ending kQuitReserve before the deadline.
-    static std::chrono::milliseconds saveBudget(std::chrono::milliseconds own);
+    // When the stores' one budget ends: the quit's (ZunoTerminationSignals::storesDeadline), or
+    // kStoresBudget from now when no quit's deadline runs. Any thread.
+    static std::chrono::steady_clock::time_point storesDeadline();
 
     explicit ZunoCamStartup(CamStudioViewModel &viewModel);
 

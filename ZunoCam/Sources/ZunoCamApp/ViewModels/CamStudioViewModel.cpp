@@ -17,8 +17,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <future>
 
 namespace {
+
+// How long a quit's save still waits for the writer's own verdict once its time ran out.
+constexpr std::chrono::milliseconds kQuitVerdictGrace { 200 };
 
 // Assigns and reports whether the value really changed.
 template <typename T> bool assign(T &member, const T &value)
@@ -249,16 +253,29 @@ bool CamStudioViewModel::flushDocument(std::chrono::milliseconds limit)
 
 std::optional<QString> CamStudioViewModel::saveBeforeQuit(std::chrono::milliseconds limit)
 {
+    const auto end = std::chrono::steady_clock::now() + limit;
     m_saveRetryTimer.reset();
     m_writer->retry();
-    std::optional<QString> reason;
-    if (!m_writer->flush(limit))
-        reason = QStringLiteral("the studio document was still being saved after %1 ms").arg(limit.count());
-    else
-        reason = m_writer->unsavedReason();
-    if (reason)
-        m_services.logger->error(
-            QStringLiteral("Quitting with unsaved changes: %1").arg(*reason), kLifecycleCategory);
+    // What the disk queue writes (a snapshot, the autostart entry) shares the budget; it runs meanwhile.
+    // A task the queue refuses drops its promise, which ends the wait.
+    auto diskDone = std::make_shared<std::promise<void>>();
+    std::future<void> diskWork = diskDone->get_future();
+    m_diskQueue.async([diskDone] { diskDone->set_value(); });
+    QStringList reasons;
+    // A writer that gave its lock up at the same moment says why within moments.
+    if (!m_writer->flush(limit) && !m_writer->flush(kQuitVerdictGrace))
+        reasons.append(
+            QStringLiteral("the studio document was still being saved after %1 ms").arg(limit.count()));
+    else if (const std::optional<QString> reason = m_writer->unsavedReason())
+        reasons.append(*reason);
+    if (diskWork.wait_until(end) == std::future_status::timeout)
+        reasons.append(QStringLiteral("a snapshot or the autostart entry was still being written after %1 ms")
+                           .arg(limit.count()));
+    if (reasons.isEmpty())
+        return std::nullopt;
+    const QString reason = reasons.join(QStringLiteral("; "));
+    m_services.logger->error(
+        QStringLiteral("Quitting with unsaved changes: %1").arg(reason), kLifecycleCategory);
     return reason;
 }
 

@@ -136,8 +136,8 @@ public:
     void persist();
     // Waits, at most `limit`, until every saved document is on disk; false when time ran out.
     bool flushDocument(std::chrono::milliseconds limit);
-    // For the quit: tries a failed save once more and waits, at most `limit`. None when the newest
-    // document is on disk; otherwise why not, also logged as an error line.
+    // For the quit: retries a failed save, waits at most `limit` for it and the disk queue's writes (a
+    // snapshot, the autostart entry). None when all is on disk; else why not, also logged as an error.
     std::optional<QString> saveBeforeQuit(std::chrono::milliseconds limit);
 
     // Scripts.

@@ -5,8 +5,8 @@
 #include "ZunoAtomicFile.h"
 #include "ZunoBoundedJson.h"
 #include "ZunoFileGate.h"
-#include "ZunoPatientLock.h"
 #include "ZunoPaths.h"
+#include "ZunoPatientLock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -284,8 +284,8 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
     // Another studio's save reads, merges and replaces the file under the same lock.
     const QString lockPath = QDir(m_directory).filePath(QLatin1String(kLockName));
     const auto asked = std::chrono::steady_clock::now();
-    // Waited for in its turn, at most kLockPatience and never past a quit's deadline: a studio that holds
-    // it longer is stuck, and the save fails, to be tried again.
+    // Waited for in its turn, at most kLockPatience and never past the quit's budget for its stores: a
+    // studio that holds it longer is stuck, and the save fails, to be tried again (or, at a quit, said).
     const ZunoPatientLock lock = ZunoPatientLock::take(lockPath, kLockPatience);
     if (lock.busy())
         return failedSave(

@@ -55,7 +55,8 @@ ZunoPatientLock ZunoPatientLock::take(
     std::unique_lock guard(turn->mutex);
     for (;;) {
         auto until = patienceEnds;
-        if (const auto quit = ZunoTerminationSignals::quitDeadline(); quit && *quit < until) {
+        // The quit's budget, not its forced end: a caller that gives up then can still say so.
+        if (const auto quit = ZunoTerminationSignals::storesDeadline(); quit && *quit < until) {
             until = *quit;
             quitCame = true;
         }

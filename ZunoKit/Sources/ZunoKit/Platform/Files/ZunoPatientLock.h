@@ -10,7 +10,8 @@
 // A lock file's lock taken in its turn, for a caller that must be able to give up: the wait sits in the
 // kernel's queue of waiters (ZunoFileGate::lockWhenFree) on a thread of its own, so a holder that takes
 // the lock again at once cannot starve it, while the caller waits at most its patience, never past a
-// quit's deadline (ZunoTerminationSignals::quitDeadline), or until `stop`.
+// quit's budget for its stores (ZunoTerminationSignals::storesDeadline, a little before the quit's forced
+// end, so the caller can still say what it gave up), or until `stop`.
 // A lock the queue hands over after the caller gave up is let go at once. A wait given up leaves its
 // thread blocked until the holder lets go (or the process ends): one per wait given up.
 class ZunoPatientLock {

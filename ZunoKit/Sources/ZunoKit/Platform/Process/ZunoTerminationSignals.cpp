@@ -267,6 +267,14 @@ std::optional<std::chrono::steady_clock::time_point> ZunoTerminationSignals::qui
     return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(forcedEnd));
 }
 
+std::optional<std::chrono::steady_clock::time_point> ZunoTerminationSignals::storesDeadline()
+{
+    const auto forcedEnd = quitDeadline();
+    if (!forcedEnd)
+        return std::nullopt;
+    return *forcedEnd - kStoresReserve;
+}
+
 void ZunoTerminationSignals::drain()
 {
     unsigned char byte = 0;

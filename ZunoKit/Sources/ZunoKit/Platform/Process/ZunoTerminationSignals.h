@@ -17,6 +17,10 @@ class QSocketNotifier;
 class ZunoTerminationSignals : public QObject {
     Q_OBJECT
 public:
+    // What a quit keeps of its bound after its waits for stores (a lock another program holds, a write):
+    // to say what they gave up and end by itself, before its end is forced.
+    static constexpr std::chrono::milliseconds kStoresReserve { 500 };
+
     explicit ZunoTerminationSignals(QObject *parent = nullptr);
     ~ZunoTerminationSignals() override;
 
@@ -42,6 +46,11 @@ public:
     // The moment the quit's end is forced: every wait of the quit (a recording's finish, saves) takes
     // its budget from it. None before a quit started, or without endWithin(). Any thread.
     static std::optional<std::chrono::steady_clock::time_point> quitDeadline();
+    // The one budget every store of the quit shares (the document, the settings, any lock waited for):
+    // kStoresReserve before quitDeadline(), every such wait gives up, so a store freed before then is
+    // saved and one held past it is told as not saved while the quit still ends by itself. None before
+    // a quit started, or without endWithin(). Any thread.
+    static std::optional<std::chrono::steady_clock::time_point> storesDeadline();
 
 signals:
     void terminationRequested(int signalNumber);
