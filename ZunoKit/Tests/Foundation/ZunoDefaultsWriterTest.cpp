@@ -345,30 +345,42 @@ TEST(ZunoDefaultsWriter, AChangeGivenUpIsNotSavedByTheOneQueuedBehindIt)
 
 // A caller that needs its change on disk waits for that change alone: other threads that keep changing
 // other keys meanwhile never let the store settle, and must not hold it up until its wait runs out.
-// The first value is on disk already (its write writes nothing), the second is new.
+// Here every write brings the next change of another key before it ends (made from the writer's own
+// flush), so the writer is never idle while the caller waits. The first value is on disk already (its
+// write writes nothing), the second is new.
 TEST(ZunoDefaultsWriter, AWrittenChangeWaitsForItselfNotForTheOthers)
 {
     ZunoTestHome home;
     const QString path = settingsPath(home);
     writeAll(path, "[General]\nclaim=1\n");
     // A wait that misses its change ends after twice this.
-    const LockPatience patience(zunoTestTime(3s));
+    const LockPatience patience(zunoTestTime(2s));
     ZunoDefaults defaults(path);
     std::atomic<bool> stop { false };
-    std::vector<std::jthread> others;
-    for (int thread = 0; thread < 2; ++thread) {
-        others.emplace_back([&defaults, &stop, thread] {
-            for (int n = 0; !stop.load(); ++n)
-                static_cast<void>(defaults.setValue(QStringLiteral("other/%1").arg(thread), n));
-        });
-    }
-    ASSERT_TRUE(waitUntil([&] { return ZunoDefaults(path).contains(QStringLiteral("other/1")); }, 10000ms,
-        "the other threads' changes on disk"));
+    std::atomic<int> others { 0 };
+    struct OthersOnEveryWrite {
+        OthersOnEveryWrite(
+            ZunoDefaults &defaults, const QString &path, std::atomic<bool> &stop, std::atomic<int> &others)
+        {
+            ZunoAtomicFile::setSyncObserverForTesting(
+                [&defaults, folder = QFileInfo(path).absolutePath(), &stop, &others](
+                    ZunoAtomicFile::SyncStep step, const QString &synced) {
+                    if (step != ZunoAtomicFile::SyncStep::file || !synced.startsWith(folder) || stop.load())
+                        return;
+                    static_cast<void>(defaults.setValue(QStringLiteral("other"), ++others));
+                });
+        }
+        ~OthersOnEveryWrite() { ZunoAtomicFile::setSyncObserverForTesting({}); }
+    };
+    const OthersOnEveryWrite chain(defaults, path, stop, others);
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("other"), 0));
+    ASSERT_TRUE(waitUntil([&] { return others.load() >= 3; }, 10000ms, "the other changes being written"));
     EXPECT_TRUE(defaults.setValueWritten(QStringLiteral("claim"), 1)) << "the value already on disk";
     EXPECT_TRUE(defaults.setValueWritten(QStringLiteral("mark"), 2)) << "a new value";
     stop = true;
-    others.clear();
+    ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
     EXPECT_EQ(ZunoDefaults(path).string(QStringLiteral("mark")), "2");
+    EXPECT_EQ(ZunoDefaults(path).string(QStringLiteral("other")), QString::number(others.load()));
 }
 
 // The writer applies this program's own changes to the file as it finds it under the lock: a key this
