@@ -40,6 +40,14 @@ constexpr char kModeVariable[] = "ZUNO_SIGNALS_CHILD_MODE";
 constexpr char kQuitTaken[] = "quit taken, forced end at ";
 // The exit code the child gives a forced end of the quit it began itself.
 constexpr int kQuitExitCode = 5;
+// Beyond the tenth of the bound the product leaves the kernel, what a machine at load 40 and more takes
+// to run the child's alarm, end it and wake this process (hundreds of milliseconds at times): a forced
+// end that never fires still fails, as the child then never ends by itself, and where the forced end is
+// set is checked apart (quitBoundEnds), exactly.
+std::chrono::milliseconds kSchedulerSlack()
+{
+    return zunoTestTime(std::chrono::milliseconds(1500));
+}
 
 // How the child spends its time. stuck: its main thread opens a FIFO nobody writes, as a library may
 // do, then takes the orderly quit once free. slowTeardown: it runs its event loop, takes the orderly
@@ -105,18 +113,30 @@ struct Child {
 
     // Once the child said its quit started: the moment its `bound` ends, counted from where the child's
     // handler started it (its end is forced a tenth of the bound before), not from the signal's sending,
-    // which a busy machine may deliver late.
-    ::testing::AssertionResult quitBoundEnds(std::chrono::milliseconds bound, QDeadlineTimer &end)
+    // which a busy machine may deliver late. The forced end it names must lie a bound less its tenth
+    // after the quit began: after `askedAt` (the signal's sending, or the child's start) and before
+    // the line was read, which holds on any machine however busy.
+    ::testing::AssertionResult quitBoundEnds(
+        std::chrono::milliseconds bound, QDeadlineTimer &end, std::chrono::steady_clock::time_point askedAt)
     {
         if (const auto told = said(" ns\n"); !told)
             return told;
+        const auto toldAt = std::chrono::steady_clock::now();
         const qsizetype from = output.indexOf(kQuitTaken) + qsizetype(std::strlen(kQuitTaken));
         bool ok = false;
-        const qint64 forcedEnd = output.mid(from, output.indexOf(" ns\n", from) - from).toLongLong(&ok);
+        const qint64 forcedEndNs = output.mid(from, output.indexOf(" ns\n", from) - from).toLongLong(&ok);
         if (from < qsizetype(std::strlen(kQuitTaken)) || !ok)
             return ::testing::AssertionFailure() << "the child said " << output.toStdString();
-        end = QDeadlineTimer(
-            std::chrono::steady_clock::time_point(std::chrono::nanoseconds(forcedEnd)) + bound / 10);
+        const std::chrono::steady_clock::time_point forcedEnd { std::chrono::nanoseconds(forcedEndNs) };
+        const auto early = bound - bound / 10;
+        if (forcedEnd < askedAt + early || forcedEnd > toldAt + early)
+            return ::testing::AssertionFailure()
+                << "the forced end is not a bound less its tenth after the quit began: "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(forcedEnd - askedAt).count()
+                << " ms after it was asked, "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(forcedEnd - toldAt).count()
+                << " ms after it was told";
+        end = QDeadlineTimer(forcedEnd + bound / 10 + kSchedulerSlack());
         return ::testing::AssertionSuccess();
     }
 
@@ -251,9 +271,10 @@ TEST_P(ZunoTerminationSignalsStuck, EndsTheProcessWithinTheBound)
         SCOPED_TRACE(mode == Mode::stuck ? "a stuck main thread" : "a teardown that hangs");
         Child child;
         ASSERT_TRUE(child.start(mode, bound));
+        const auto sentAt = std::chrono::steady_clock::now();
         ASSERT_TRUE(child.send(GetParam().signalNumber));
         QDeadlineTimer deadline;
-        ASSERT_TRUE(child.quitBoundEnds(bound, deadline));
+        ASSERT_TRUE(child.quitBoundEnds(bound, deadline, sentAt));
         ASSERT_TRUE(child.endsBy(deadline, "when the quit's bound ran out"));
         const QByteArray said = child.process.readAllStandardError();
         EXPECT_EQ(child.process.exitStatus(), QProcess::CrashExit) << said.toStdString();
@@ -271,9 +292,10 @@ TEST(ZunoTerminationSignalsQuit, AQuitWithoutASignalEndsWithinTheBound)
     const auto bound = zunoTestTime(std::chrono::milliseconds(2000));
     Child child;
     // The child begins its quit right after it said it is ready.
+    const auto startedAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(child.start(Mode::windowQuit, bound));
     QDeadlineTimer deadline;
-    ASSERT_TRUE(child.quitBoundEnds(bound, deadline));
+    ASSERT_TRUE(child.quitBoundEnds(bound, deadline, startedAt));
     ASSERT_TRUE(child.endsBy(deadline, "when the quit's bound ran out"));
     const QByteArray said = child.process.readAllStandardError();
     EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit) << said.toStdString();
