@@ -420,7 +420,7 @@ int main(int argc, char *argv[])
           "  --window times the studio window's making and the changes with it up (offscreen);\n"
           "  --language chooses the studio's language (en, tr, ...) at start, as its settings tab does\n"
           "  exit status 1: a recording that failed or was stopped early, a remote that could not listen or\n"
-          "  stopped, a document left unsaved\n";
+          "  stopped, a document or settings change left unsaved (named on stderr)\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
             { "--prompter=", "--persist=", "--document=", "--camera=", "--record=", "--remote=", "--loopback",
                 "--write-document=", "--window", "--language=" }))
