@@ -1,9 +1,10 @@
 // ZunoDocumentTwoStudios: starts two studio processes (the real view model and store, headless) on one
 // temporary home, as two desktop sessions of one user would, and has them add N scripts each, in turn,
 // every one saved before the other studio's next. Then both quit as the studio does, and the tool counts
-// the scripts of each that the document on disk keeps and that each studio showed at the end.
+// the scripts of each that the document on disk keeps and that each studio showed at the end. Studio A
+// may be another build's copy of this tool (an older build beside this one).
 //
-//   ZunoDocumentTwoStudios [--scripts N]
+//   ZunoDocumentTwoStudios [--scripts N] [--studio-a PROGRAM]
 #include "CamScriptStore.h"
 #include "CamStudioViewModel.h"
 #include "ZunoCamStartup.h"
@@ -81,19 +82,31 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const char *usage
-        = "usage: ZunoDocumentTwoStudios [--scripts N]\n"
+        = "usage: ZunoDocumentTwoStudios [--scripts N] [--studio-a PROGRAM]\n"
           "  two studio processes on one temporary home add N scripts each (10 by default), in\n"
           "  turn, each saved; prints how many of the 2N the document keeps and each studio\n"
-          "  shows at the end. Exit status 1 when any is lost, 2 when a studio failed.\n";
-    if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage, { "--scripts=", "--studio=" }))
+          "  shows at the end. Exit status 1 when any is lost, 2 when a studio failed.\n"
+          "  --studio-a PROGRAM  runs studio A as PROGRAM --studio A: this tool of another build\n"
+          "                      (an older one), studio B being this build's.\n";
+    if (const auto exitCode
+        = zunoCheckToolArguments(argc, argv, usage, { "--scripts=", "--studio=", "--studio-a=" }))
         return *exitCode;
     const QStringList arguments = QCoreApplication::arguments();
     ZunoCamStartup::setApplicationIdentity();
     if (arguments.size() == 3 && arguments[1] == QLatin1String("--studio"))
         return runStudio(arguments[2]);
-    bool ok = arguments.size() == 1;
-    const int scripts
-        = arguments.size() == 3 && arguments[1] == QLatin1String("--scripts") ? arguments[2].toInt(&ok) : 10;
+    bool ok = arguments.size() % 2 == 1;
+    int scripts = 10;
+    QString programs[2]
+        = { QCoreApplication::applicationFilePath(), QCoreApplication::applicationFilePath() };
+    for (qsizetype index = 1; ok && index + 1 < arguments.size(); index += 2) {
+        if (arguments[index] == QLatin1String("--scripts"))
+            scripts = arguments[index + 1].toInt(&ok);
+        else if (arguments[index] == QLatin1String("--studio-a"))
+            programs[0] = arguments[index + 1];
+        else
+            ok = false;
+    }
     if (!ok || scripts < 1 || scripts > 1000) {
         std::fputs(usage, stderr);
         return 2;
@@ -110,8 +123,7 @@ int main(int argc, char **argv)
     for (int index = 0; index < 2; ++index) {
         studios[index].setProcessEnvironment(environment);
         studios[index].setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        studios[index].start(
-            QCoreApplication::applicationFilePath(), { QStringLiteral("--studio"), names[index] });
+        studios[index].start(programs[index], { QStringLiteral("--studio"), names[index] });
         if (!studios[index].waitForStarted(kWaitMs)) {
             std::fprintf(stderr, "studio %s did not start\n", qPrintable(names[index]));
             return 2;
@@ -139,6 +151,8 @@ int main(int argc, char **argv)
     const CamPersistedPayload document = CamScriptStore(folder).load();
     const int keptA = countTitled(document.scripts, names[0]);
     const int keptB = countTitled(document.scripts, names[1]);
+    std::printf("studio A:                  %s\nstudio B:                  %s\n", qPrintable(programs[0]),
+        qPrintable(programs[1]));
     std::printf("scripts added:             %d (%d in each studio, saved in turn)\n", 2 * scripts, scripts);
     std::printf(
         "kept in the document:      %d of %d (A %d, B %d)\n", keptA + keptB, 2 * scripts, keptA, keptB);
