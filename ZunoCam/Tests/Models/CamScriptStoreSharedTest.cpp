@@ -1,5 +1,6 @@
 // Two studios on one document (two desktop sessions of one user): each save merges what the other
 // saved since, so neither loses the other's scripts or settings.
+#include "CamModelsJson.h"
 #include "CamNumberedScripts.h"
 #include "CamScriptStore.h"
 #include "ZunoAtomicFile.h"
@@ -61,6 +62,16 @@ void rename(std::vector<TeleprompterScript> &scripts, int index, const QString &
 {
     scripts[index].title = title;
     scripts[index].updatedAt = at(minute);
+}
+
+// A save of a build that does not merge: it neither locks nor reads the file, and writes the document
+// it holds in memory whole, pretty-printed with sorted keys, by a rename over the file.
+void olderBuildSaves(const QString &folder, const CamPersistedPayload &memory)
+{
+    QString failure;
+    ASSERT_TRUE(ZunoAtomicFile::write(QDir(folder).filePath(QStringLiteral("zunocam-store.json")),
+        QByteArray::fromStdString(nlohmann::json(memory).dump(2)), &failure))
+        << failure.toStdString();
 }
 
 } // namespace
@@ -321,4 +332,45 @@ TEST(CamScriptStoreShared, AFileThatASaveOfItsUnknownKeysWouldWritePastTheCapIsS
     ASSERT_TRUE(store.rescuedFileURL());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("as a save writes it"))) << messages[0].toStdString();
+}
+
+// An older build in another session saves what it read at its start, with its own changes: a script
+// made here since is missing there, which is no deletion. Its changes come in; a merging studio's
+// delete is still one.
+TEST(CamScriptStoreShared, AnOlderBuildsSaveDeletesNoScriptMadeHere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(CamScriptStore(dir.path()).save(startingDocument()));
+    CamPersistedPayload older = CamScriptStore(dir.path()).load();
+    Studio studio(dir.path());
+    ASSERT_TRUE(
+        studio.change([](CamPersistedPayload &d) { d.scripts.push_back(script(3, "Made here", 5)); }));
+
+    rename(older.scripts, 1, QStringLiteral("Two, edited there"), 6);
+    older.scripts.push_back(script(4, QStringLiteral("Made there"), 6));
+    olderBuildSaves(dir.path(), older);
+    CamScriptStore::SaveResult result
+        = studio.change([](CamPersistedPayload &d) { d.teleprompter.wordsPerMinute = 90; });
+    ASSERT_TRUE(result) << result.message.toStdString();
+    const QStringList all { "One", "Two, edited there", "Made here", "Made there" };
+    EXPECT_EQ(scriptTitles(CamScriptStore(dir.path()).load().scripts), all);
+    EXPECT_EQ(scriptTitles(studio.document.scripts), all);
+    EXPECT_TRUE(result.writtenByOlderBuild);
+
+    // Saved again from its memory, which still lacks it: kept again.
+    olderBuildSaves(dir.path(), older);
+    result = studio.change([](CamPersistedPayload &d) { d.teleprompter.wordsPerMinute = 95; });
+    ASSERT_TRUE(result) << result.message.toStdString();
+    EXPECT_EQ(scriptTitles(CamScriptStore(dir.path()).load().scripts), all);
+    EXPECT_TRUE(result.writtenByOlderBuild);
+
+    // A studio of this build deletes it: a delete.
+    Studio other(dir.path());
+    ASSERT_TRUE(other.change([](CamPersistedPayload &d) { d.scripts.erase(d.scripts.begin() + 2); }));
+    result = studio.change([](CamPersistedPayload &d) { d.teleprompter.wordsPerMinute = 100; });
+    ASSERT_TRUE(result) << result.message.toStdString();
+    const QStringList deleted { "One", "Two, edited there", "Made there" };
+    EXPECT_EQ(scriptTitles(CamScriptStore(dir.path()).load().scripts), deleted);
+    EXPECT_EQ(scriptTitles(studio.document.scripts), deleted);
+    EXPECT_FALSE(result.writtenByOlderBuild);
 }

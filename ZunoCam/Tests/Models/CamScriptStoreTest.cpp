@@ -73,11 +73,13 @@ protected:
         });
     }
 
-    // Every file in the folder but the lock of the saves, which stays as the settings' does.
+    // Every file in the folder but the lock of the saves, which stays as the settings' does, and the
+    // digest of the last save.
     QStringList entries() const
     {
         QStringList files = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
         files.removeOne(QStringLiteral(".zunocam-store.json.lock"));
+        files.removeOne(QStringLiteral(".zunocam-store.json.digest"));
         return files;
     }
 

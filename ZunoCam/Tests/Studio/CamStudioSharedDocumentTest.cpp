@@ -1,9 +1,13 @@
 // A second studio on the same document (another desktop session of the user): what it saved is kept
 // by this studio's saves and shown in this studio.
+#include "CamModelsJson.h"
 #include "CamNumberedScripts.h"
 #include "StudioTestFixture.h"
+#include "ZunoAtomicFile.h"
 
 #include <QSignalSpy>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -28,6 +32,16 @@ void otherStudioSaves(
     CamPersistedPayload document = store.load();
     edit(document.scripts);
     ASSERT_TRUE(store.save(document));
+}
+
+// A build that does not merge saves what it holds in memory: no lock, no read, the whole document
+// pretty-printed with sorted keys, renamed over the file.
+void olderBuildSaves(const QString &folder, const CamPersistedPayload &memory)
+{
+    QString failure;
+    ASSERT_TRUE(ZunoAtomicFile::write(QDir(folder).filePath(QStringLiteral("zunocam-store.json")),
+        QByteArray::fromStdString(nlohmann::json(memory).dump(2)), &failure))
+        << failure.toStdString();
 }
 
 } // namespace
@@ -103,4 +117,70 @@ TEST_F(StudioTest, ASaveMadeBeforeTheLastResultKeepsWhatThatSaveTookIn)
     vm->nudgePrompterWPM(1);
     flush();
     EXPECT_EQ(scriptTitles(CamScriptStore(documentFolder()).load().scripts), expected);
+}
+
+// An older build in another session saves the scripts it read at its start: the script made here since
+// stays, on disk and in the window, and the user is told once that an older build saves the document.
+TEST_F(StudioTest, AnOlderBuildsSaveLosesNoScriptAndIsToldOnce)
+{
+    writeDocument(threeScripts());
+    start();
+    vm->createNewScript();
+    flush();
+    const QStringList all { "Untitled Script", "One", "Two", "Three" };
+    ASSERT_EQ(scriptTitles(CamScriptStore(documentFolder()).load().scripts), all);
+    EXPECT_FALSE(vm->noticeMessage().has_value());
+
+    olderBuildSaves(documentFolder(), threeScripts());
+    QSignalSpy noticeChanged(vm.get(), &CamStudioViewModel::noticeChanged);
+    vm->nudgePrompterWPM(1);
+    flush();
+    EXPECT_EQ(scriptTitles(CamScriptStore(documentFolder()).load().scripts), all);
+    EXPECT_EQ(scriptTitles(vm->scripts()), all) << "shown here";
+    EXPECT_TRUE(
+        vm->noticeMessage().value_or(QString()).startsWith(QStringLiteral("An older version of ZunoCam")))
+        << vm->noticeMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(noticeChanged.count(), 1);
+    vm->setLanguage(ZunoLanguage::tr);
+    EXPECT_TRUE(vm->noticeMessage().value_or(QString()).startsWith(
+        QStringLiteral("Başka bir oturumdaki daha eski bir ZunoCam sürümü")))
+        << vm->noticeMessage().value_or(QString()).toStdString();
+
+    // Closed, it does not come back with the older build's next saves; the log says it once too.
+    vm->dismissNotice();
+    for (int round = 0; round < 2; ++round) {
+        olderBuildSaves(documentFolder(), threeScripts());
+        vm->nudgePrompterWPM(1);
+        flush();
+    }
+    EXPECT_EQ(scriptTitles(CamScriptStore(documentFolder()).load().scripts), all);
+    EXPECT_FALSE(vm->noticeMessage().has_value());
+    EXPECT_EQ(noticeChanged.count(), 2) << "shown, then closed";
+    EXPECT_EQ(
+        messages(QStringLiteral("lifecycle"), ZunoLogLevel::warn).filter(QStringLiteral("older")).size(), 1);
+}
+
+// The older build saves after this studio's last change: the quit merges the file once more, so the
+// script made here is on disk for the next start. With the file untouched, the quit writes nothing.
+TEST_F(StudioTest, TheQuitWritesBackWhatAnOlderBuildsSaveLeftOut)
+{
+    for (const bool olderSaves : { true, false }) {
+        SCOPED_TRACE(olderSaves ? "an older build saved" : "nobody else saved");
+        vm.reset();
+        fakes = {};
+        writeDocument(threeScripts());
+        start();
+        CountingDocumentStore &store = *fakes.store;
+        vm->createNewScript();
+        flush();
+        if (olderSaves)
+            olderBuildSaves(documentFolder(), threeScripts());
+        const int saves = store.saves();
+
+        const std::optional<QString> unsaved = vm->saveBeforeQuit(std::chrono::milliseconds(kWait));
+        EXPECT_FALSE(unsaved.has_value()) << unsaved.value_or(QString()).toStdString();
+        EXPECT_EQ(scriptTitles(CamScriptStore(documentFolder()).load().scripts),
+            QStringList({ "Untitled Script", "One", "Two", "Three" }));
+        EXPECT_EQ(store.saves(), saves + (olderSaves ? 1 : 0));
+    }
 }

@@ -33,6 +33,7 @@ public:
     {
         m_store.setMessageHandler(std::move(handler));
     }
+    bool fileReplaced() const override { return m_store.fileReplaced(); }
 
     int loads() const { return m_loads; }
     int saves() const { return m_saves; }

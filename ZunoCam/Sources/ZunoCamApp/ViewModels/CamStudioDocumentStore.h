@@ -24,4 +24,6 @@ public:
         const CamPersistedPayload &payload, const CamScriptStore::Scripts &base)
         = 0;
     virtual void setMessageHandler(CamScriptStore::MessageHandler handler) = 0;
+    // Whether another process replaced the file since the last load or save (see CamScriptStore).
+    virtual bool fileReplaced() const = 0;
 };

@@ -28,6 +28,17 @@ void CamStudioDocumentWriter::submit(CamPersistedPayload payload, CamScriptStore
         m_queue.async([this] { writeNext(); });
 }
 
+void CamStudioDocumentWriter::submitIfReplaced(CamPersistedPayload payload, CamScriptStore::Scripts base)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_waiting || m_failed)
+            return;
+        m_waiting = Document { std::move(payload), std::move(base), true };
+    }
+    m_queue.async([this] { writeNext(); });
+}
+
 bool CamStudioDocumentWriter::flush(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_lock);
@@ -64,6 +75,14 @@ void CamStudioDocumentWriter::writeNext()
     }
     if (!document)
         return;
+    if (document->onlyIfReplaced && !m_store.fileReplaced()) {
+        {
+            std::lock_guard lock(m_lock);
+            m_writing = false;
+        }
+        m_idle.notify_all();
+        return;
+    }
     const CamScriptStore::SaveResult result = m_store.save(document->payload, document->base);
     // Reported before the writer counts as idle, so a flush that returns has seen every result.
     if (m_onResult)

@@ -41,6 +41,7 @@ public:
     {
         m_store->setMessageHandler(std::move(handler));
     }
+    bool fileReplaced() const override { return m_store->fileReplaced(); }
 
 private:
     std::unique_ptr<CamScriptStore> m_store;

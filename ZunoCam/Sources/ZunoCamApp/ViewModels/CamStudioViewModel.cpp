@@ -236,14 +236,19 @@ std::optional<std::size_t> CamStudioViewModel::activeScriptIndex(
     return 0;
 }
 
-void CamStudioViewModel::persist()
+CamPersistedPayload CamStudioViewModel::document() const
 {
     CamPersistedPayload payload;
     payload.scripts = m_scripts;
     payload.teleprompter = m_teleprompter;
     payload.camera = m_camera;
     payload.overlayMode = m_overlayMode;
-    m_writer->submit(std::move(payload), m_storedScripts);
+    return payload;
+}
+
+void CamStudioViewModel::persist()
+{
+    m_writer->submit(document(), m_storedScripts);
 }
 
 bool CamStudioViewModel::flushDocument(std::chrono::milliseconds limit)
@@ -255,7 +260,10 @@ std::optional<QString> CamStudioViewModel::saveBeforeQuit(std::chrono::milliseco
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     m_saveRetryTimer.reset();
-    m_writer->retry();
+    // With nothing left to save, a file another process replaced since is merged once more: an older
+    // build's save may lack scripts this studio shows, and they would be gone at the next start.
+    if (!m_writer->retry())
+        m_writer->submitIfReplaced(document(), m_storedScripts);
     // What the disk queue writes (a snapshot, the autostart entry) shares the budget; it runs meanwhile.
     // A task the queue refuses drops its promise, which ends the wait.
     auto diskDone = std::make_shared<std::promise<void>>();
@@ -286,6 +294,16 @@ void CamStudioViewModel::handleSaveResult(
     if (result.rescuedFileURL && result.ok)
         showRescuedDocument(*result.rescuedFileURL);
     if (result.ok) {
+        if (result.writtenByOlderBuild && !m_olderBuildTold) {
+            m_olderBuildTold = true;
+            m_services.logger->warn(
+                QStringLiteral(
+                    "An older ZunoCam build that does not merge is also saving the studio document; "
+                    "the scripts its saves leave out are kept"),
+                kLifecycleCategory);
+            m_olderBuildNoticeShown = true;
+            emit noticeChanged();
+        }
         if (result.tookInOthers)
             takeInScripts(savedScripts, *result.stored);
         if (result.stored)
@@ -355,16 +373,27 @@ void CamStudioViewModel::showRescuedDocument(const QString &fileURL)
 
 std::optional<QString> CamStudioViewModel::noticeMessage() const
 {
-    if (!m_rescuedDocumentURL)
-        return std::nullopt;
-    return text(QStringLiteral("Your saved scripts and settings could not be read. They were kept as %1."),
-        QStringLiteral("Kayıtlı senaryolar ve ayarlar okunamadı. %1 olarak saklandı."))
-        .arg(*m_rescuedDocumentURL);
+    if (m_rescuedDocumentURL)
+        return text(
+            QStringLiteral("Your saved scripts and settings could not be read. They were kept as %1."),
+            QStringLiteral("Kayıtlı senaryolar ve ayarlar okunamadı. %1 olarak saklandı."))
+            .arg(*m_rescuedDocumentURL);
+    if (m_olderBuildNoticeShown)
+        return text(
+            QStringLiteral("An older version of ZunoCam in another session is saving the same scripts "
+                           "and settings. Scripts missing from its saves are kept here, so a script "
+                           "deleted there stays here. Update or quit that version."),
+            QStringLiteral(
+                "Başka bir oturumdaki daha eski bir ZunoCam sürümü aynı senaryoları ve ayarları "
+                "kaydediyor. Onun kayıtlarında eksik olan senaryolar burada korunur; orada silinen "
+                "bir senaryo da burada kalır. O sürümü güncelleyin ya da kapatın."));
+    return std::nullopt;
 }
 
 void CamStudioViewModel::dismissNotice()
 {
-    if (assign(m_rescuedDocumentURL, std::optional<QString>()))
+    if (assign(m_rescuedDocumentURL, std::optional<QString>())
+        || std::exchange(m_olderBuildNoticeShown, false))
         emit noticeChanged();
 }
 

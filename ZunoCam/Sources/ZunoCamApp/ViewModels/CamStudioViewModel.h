@@ -108,8 +108,9 @@ public:
     bool launchAtLogin() const { return m_launchAtLogin; }
     std::optional<QString> toastMessage() const { return m_toastMessage; }
     bool toastIsError() const { return m_toastIsError; }
-    // Where the unreadable document was kept, said in the view model's language until the user
-    // dismisses it: unlike a toast, it waits for the window to be seen.
+    // Where the unreadable document was kept, or that an older build saves the same document, said in
+    // the view model's language until the user dismisses it: unlike a toast, it waits for the window to
+    // be seen. The older build's notice comes once a run, after the other when both are due.
     std::optional<QString> noticeMessage() const;
 
     // Plain writes by the views (and the remote). Saving and applying stay separate operations:
@@ -134,9 +135,12 @@ public:
 
     // Saves the studio document (scripts, teleprompter, camera, overlay tool) without waiting.
     void persist();
+    // The studio document as persist() saves it.
+    CamPersistedPayload document() const;
     // Waits, at most `limit`, until every saved document is on disk; false when time ran out.
     bool flushDocument(std::chrono::milliseconds limit);
-    // For the quit: retries a failed save, waits at most `limit` for it and the disk queue's writes (a
+    // For the quit: tries a failed save once more (or, with none, saves again if another process
+    // replaced the file since) and waits, at most `limit`, for it and the disk queue's writes (a
     // snapshot, the autostart entry). None when all is on disk; else why not, also logged as an error.
     std::optional<QString> saveBeforeQuit(std::chrono::milliseconds limit);
 
@@ -360,6 +364,8 @@ private:
     std::optional<QString> m_toastMessage;
     bool m_toastIsError = false;
     std::optional<QString> m_rescuedDocumentURL; // the notice's file, until dismissed
+    bool m_olderBuildNoticeShown = false; // until dismissed
+    bool m_olderBuildTold = false; // once a run
 
     // Owned services first: everything below uses them and goes before them.
     CamStudioServices m_services;

@@ -22,12 +22,15 @@ QHash<QUuid, const TeleprompterScript *> byID(const Scripts &scripts)
 }
 
 // A script both sides still have.
-const TeleprompterScript &pick(
-    const TeleprompterScript *base, const TeleprompterScript &mine, const TeleprompterScript &theirs)
+const TeleprompterScript &pick(const TeleprompterScript *base, const TeleprompterScript &mine,
+    const TeleprompterScript &theirs, CamDocumentMerge::Writer writer)
 {
     using CamDocumentMerge::sameStored;
     if (sameStored(mine, theirs))
         return mine;
+    // A rewriting writer's copy differs from the base whenever this side saved an edit since it read.
+    if (writer == CamDocumentMerge::Writer::rewriting)
+        base = nullptr;
     if (base && sameStored(*base, mine))
         return theirs;
     if (base && sameStored(*base, theirs))
@@ -51,7 +54,7 @@ bool sameStored(const Scripts &a, const Scripts &b)
         [](const TeleprompterScript &x, const TeleprompterScript &y) { return sameStored(x, y); });
 }
 
-Scripts scripts(const Scripts &base, const Scripts &mine, const Scripts &theirs)
+Scripts scripts(const Scripts &base, const Scripts &mine, const Scripts &theirs, Writer writer)
 {
     const QHash<QUuid, const TeleprompterScript *> baseIDs = byID(base);
     const QHash<QUuid, const TeleprompterScript *> theirIDs = byID(theirs);
@@ -62,9 +65,9 @@ Scripts scripts(const Scripts &base, const Scripts &mine, const Scripts &theirs)
     for (const TeleprompterScript &script : mine) {
         const TeleprompterScript *was = baseIDs.value(script.id);
         if (const TeleprompterScript *other = theirIDs.value(script.id))
-            merged.push_back(pick(was, script, *other));
-        else if (!was || !sameStored(*was, script))
-            merged.push_back(script); // added here, or edited here while deleted there
+            merged.push_back(pick(was, script, *other, writer));
+        else if (!was || !sameStored(*was, script) || writer == Writer::rewriting)
+            merged.push_back(script); // added here, edited here while deleted there, or never seen there
         else
             continue; // deleted there, untouched here
         kept.insert(script.id);

@@ -10,11 +10,22 @@
 // another studio saved meanwhile (`theirs`, read from the file), so that neither save drops the other's.
 namespace CamDocumentMerge {
 
+// What wrote `theirs`.
+enum class Writer {
+    merging, // a save that merged too: a script it lacks was deleted there
+    // A build that writes the document from its own memory (an older one): a script it lacks may be one
+    // it never saw, and a copy it has may be older than the one it read.
+    rewriting,
+};
+
 // By id: a script added, edited or deleted on one side only keeps that change; edited on both sides,
 // the later `updatedAt` wins (mine on a tie); edited on one side and deleted on the other, the edit is
 // kept, so no text is lost. Mine's order, with theirs' additions before the script they preceded there.
+// Theirs from a rewriting writer never deletes one of mine, and of a script both have the later
+// `updatedAt` wins (mine on a tie), so its stale copies undo no edit.
 std::vector<TeleprompterScript> scripts(const std::vector<TeleprompterScript> &base,
-    const std::vector<TeleprompterScript> &mine, const std::vector<TeleprompterScript> &theirs);
+    const std::vector<TeleprompterScript> &mine, const std::vector<TeleprompterScript> &theirs,
+    Writer writer = Writer::merging);
 
 // The same as the file stores them: title and body as written, the date to the second.
 bool sameStored(const TeleprompterScript &a, const TeleprompterScript &b);

@@ -8,6 +8,7 @@
 #include "ZunoPaths.h"
 #include "ZunoPatientLock.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,9 @@ namespace {
 
 const char kFileName[] = "zunocam-store.json";
 const char kLockName[] = ".zunocam-store.json.lock";
+// The SHA-256 of the document as the last merging save wrote it. Builds that do not merge never write
+// it, so a document another process put in place that does not match it was written by one of those.
+const char kDigestName[] = ".zunocam-store.json.digest";
 const char *const kScriptKeys[] = { "id", "title", "body", "updatedAt" };
 
 using Scripts = CamScriptStore::Scripts;
@@ -184,6 +188,11 @@ Parsed parse(const QByteArray &bytes)
     return parsed;
 }
 
+QByteArray digestOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
 Scripts noScripts()
 {
     static const Scripts none = std::make_shared<const std::vector<TeleprompterScript>>();
@@ -236,6 +245,12 @@ CamScriptStore::~CamScriptStore() = default;
 CamScriptStore::Scripts CamScriptStore::storedScripts() const
 {
     return m_state->disk ? m_state->disk->scripts : nullptr;
+}
+
+bool CamScriptStore::fileReplaced() const
+{
+    const std::optional<State::Disk> &disk = m_state->disk;
+    return disk && (disk->unreadable || disk->identity != identityOf(m_fileURL));
 }
 
 CamPersistedPayload CamScriptStore::load()
@@ -305,9 +320,17 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
         base = state.disk->scripts;
     SaveResult result;
     const bool readBefore = state.disk.has_value();
+    auto writer = CamDocumentMerge::Writer::merging;
     if (!readBefore || state.disk->unreadable || state.disk->identity != identityOf(m_fileURL)) {
-        if (std::optional<SaveResult> failed = readBack(result))
+        // Replaced by another process since this store read or wrote it.
+        const bool replaced = readBefore && !state.disk->unreadable;
+        bool fromMergingSave = false;
+        if (std::optional<SaveResult> failed = readBack(result, &fromMergingSave))
             return *failed;
+        if (replaced && state.disk->rest.is_object() && !fromMergingSave) {
+            writer = CamDocumentMerge::Writer::rewriting;
+            result.writtenByOlderBuild = true;
+        }
     }
     const State::Disk &disk = *state.disk;
     // A store that never read the file replaces what it holds, as a save always did.
@@ -324,7 +347,7 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
         Json rest = mine;
         if (disk.rest.is_object()) {
             if (base != disk.scripts)
-                merged.scripts = CamDocumentMerge::scripts(*base, payload.scripts, *disk.scripts);
+                merged.scripts = CamDocumentMerge::scripts(*base, payload.scripts, *disk.scripts, writer);
             rest = CamDocumentMerge::objects(state.previous, mine, disk.rest);
             const CamPersistedPayload settings = rest.get<CamPersistedPayload>();
             merged.teleprompter = settings.teleprompter;
@@ -354,6 +377,13 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
     QString failure;
     if (!ZunoAtomicFile::write(m_fileURL, bytes, &failure))
         return failedSave(QStringLiteral("Studio document not saved to %1: %2").arg(m_fileURL, failure));
+    // Unsynced: one lost in a crash only makes the other studio keep scripts its next save would drop.
+    const QString digestPath = QDir(m_directory).filePath(QLatin1String(kDigestName));
+    if (!ZunoAtomicFile::write(digestPath, digestOf(bytes) + '\n', &failure, { .sync = false }))
+        report(MessageLevel::warn,
+            QStringLiteral("Studio document saved, but not its digest %1 (another studio will take this "
+                           "save for an older build's): %2")
+                .arg(digestPath, failure));
     result.tookInOthers = !CamDocumentMerge::sameStored(merged.scripts, payload.scripts);
     document.erase("scripts");
     Parsed written { std::move(merged), std::move(document), disk.scriptKeys, true };
@@ -363,7 +393,7 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
     return result;
 }
 
-std::optional<CamScriptStore::SaveResult> CamScriptStore::readBack(SaveResult &result)
+std::optional<CamScriptStore::SaveResult> CamScriptStore::readBack(SaveResult &result, bool *fromMergingSave)
 {
     State &state = *m_state;
     const FileIdentity identity = identityOf(m_fileURL);
@@ -376,6 +406,9 @@ std::optional<CamScriptStore::SaveResult> CamScriptStore::readBack(SaveResult &r
         if (!file)
             throw CamDecodingError(file.reason.toStdString());
         state.took(identity, parse(file.bytes));
+        const ZunoFileRead digest
+            = ZunoFileGate::read(QDir(m_directory).filePath(QLatin1String(kDigestName)), 256);
+        *fromMergingSave = digest && digest.bytes.trimmed() == digestOf(file.bytes);
         return std::nullopt;
     } catch (const std::exception &error) {
         m_unreadableReason = QString::fromUtf8(error.what());

@@ -20,6 +20,9 @@
 // meanwhile (CamDocumentMerge): scripts by id against the scripts the document was made from (its
 // base), the other values key by key against this store's previous document, keys it does not know
 // (a newer build's, a hand-written one's) kept. A save that would change nothing writes nothing.
+// An older build writes the document from its memory, without reading or locking it: a save tells its
+// writes by a digest that each save here leaves beside the document (".zunocam-store.json.digest"), and
+// takes a script such a write lacks for one it never saw, never for a deletion.
 //
 // A document that fails to load is never silently overwritten: the load moves the unreadable file aside
 // ("zunocam-store.corrupt-<time>.json") so the user's scripts can be recovered, and when it cannot, every
@@ -60,6 +63,9 @@ public:
         // `stored` has scripts another studio changed (added, edited, deleted) since the base: the caller
         // takes them in, or its next save undoes them.
         bool tookInOthers = false;
+        // The file had been replaced by a build that does not merge (an older one, in another session):
+        // the scripts it lacked were kept, and its copies taken only where newer.
+        bool writtenByOlderBuild = false;
         explicit operator bool() const { return ok; }
     };
 
@@ -93,6 +99,11 @@ public:
     // wrote it, or as it is now when this store has not read it yet.
     SaveResult save(const CamPersistedPayload &payload, Scripts base = nullptr);
 
+    // Whether the file is no longer the one this store last read or wrote (another process replaced or
+    // changed it, or it was unreadable then): the next save reads it again. False before the first load
+    // or save.
+    bool fileReplaced() const;
+
     // The name the unreadable document was moved to by the last rescue, if any.
     std::optional<QString> rescuedFileURL() const { return m_rescuedFileURL; }
 
@@ -101,7 +112,8 @@ private:
 
     // Reads the file as it is now, for a save under the lock: an unreadable file is moved aside (said
     // in `result`). None, or the failed save when it could not be moved.
-    std::optional<SaveResult> readBack(SaveResult &result);
+    // `fromMergingSave`: the file is the one a merging save (this build's) last wrote.
+    std::optional<SaveResult> readBack(SaveResult &result, bool *fromMergingSave);
     bool rescueUnreadableDocument(QString *failure);
     SaveResult failedSave(const QString &message) const;
     void report(MessageLevel level, const QString &message) const;
