@@ -2,18 +2,18 @@
 // Cut: a secret in a body cut inside it or after it and escaped into one or two JSON strings: a JSON
 // string or a single-quoted one holding quotes and apostrophes, a signed URL, a field of a multipart
 // form, a signed token (JWT) alone in a sentence or under a name, a webhook's signature header, a
-// cookie; after a message that explains a failure ("Invalid token: expired"). The redacted text, read
-// at every depth of its escaping, must hold no six letters or digits in a row of the secret, and the
-// message as it was.
-// Loose: the input chooses a secret's name (spelled in any letter case, with "-", "_" or "." swapped),
-// the shape it stands in (JSON, single quotes, a form, a header, a query, an array or object value, a
-// scheme), JSON escapes in the name, a cut after the value, up to three wrappings (escaped into a JSON
-// string, or percent-encoded into a query), noise around it, the value said again, and whether the
-// caller holds it; the redacted text, read at every depth of its escaping, must not hold the secret.
-// Exact: a secret in one of the shapes below, among words that hold none (prose that names a token, a
-// path through a folder named like one, a challenge's scheme), and maybe after 40 other secrets; the
-// redacted text must be the text with each secret replaced by the mark, and nothing else changed. In
-// both, redacting again must leave the text as it is; a failure prints the text and aborts.
+// cookie, a field named as a secret in a list of fields or a page's form; after a message that explains a
+// failure ("Invalid token: expired"). The redacted text, read at every depth of its escaping, must hold no
+// six letters or digits in a row of the secret, and the message as it was. Loose: the input chooses a
+// secret's name (spelled in any letter case, with "-", "_" or "." swapped), the shape it stands in (JSON,
+// single quotes, a form, a header, a query, an array or object value, a scheme), JSON escapes in the name, a
+// cut after the value, up to three wrappings (escaped into a JSON string, or percent-encoded into a query),
+// noise around it, the value said again, and whether the caller holds it; the redacted text, read at every
+// depth of its escaping, must not hold the secret. Exact: a secret in one of the shapes below, among words
+// that hold none (prose that names a token, a path through a folder named like one, a challenge's scheme),
+// and maybe after 40 other secrets; the redacted text must be the text with each secret replaced by the mark,
+// and nothing else changed. In both, redacting again must leave the text as it is; a failure prints the text
+// and aborts.
 #include "ZunoSecretRedactorFuzzTarget.h"
 
 #include "ZunoRedactorHostileTexts.h"
@@ -370,7 +370,7 @@ CutShape cutShape(Bytes &bytes)
         = { "session", "sid", "connect.sid", "__Secure-next-auth.session-token", "_csrf", "PHPSESSID" };
     const auto name
         = [&bytes](const auto &names) { return QString::fromLatin1(names[bytes.pick(std::size(names))]); };
-    switch (bytes.pick(8)) {
+    switch (bytes.pick(10)) {
     case 0: {
         // A JSON string under a secret's name, its quotes escaped as JSON escapes them.
         const QString value = quotedValue(bytes);
@@ -409,6 +409,19 @@ CutShape cutShape(Bytes &bytes)
                 QLatin1String("; theme=dark\r\n") };
         return { QLatin1String("Set-Cookie: ") + name(kCookieNames) + QLatin1String("=\""), value,
             QLatin1String("\"; Path=/; HttpOnly\r\n") };
+    }
+    case 7: {
+        // A field named as a secret in a list of fields, as a recorded request or a page's form holds it.
+        const QString value = quotedValue(bytes);
+        if (bytes.chance(2))
+            return { QLatin1String("{\"headers\":[{\"name\":\"Accept\",\"value\":\"*/*\"},{\"name\":\"")
+                    + name(kFieldNames) + QLatin1String("\", \"value\": \""),
+                zunoJsonEscaped(value), QLatin1String("\"}]}") };
+        QString attribute = value;
+        attribute.remove(u'"');
+        return { QLatin1String("<form><input type=\"hidden\" name=\"") + name(kFieldNames)
+                + QLatin1String("\" value=\""),
+            attribute, QLatin1String("\"></form>") };
     }
     default: {
         // Single quotes, an apostrophe in the value escaped as such.

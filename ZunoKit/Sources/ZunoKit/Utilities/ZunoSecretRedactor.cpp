@@ -26,6 +26,12 @@ constexpr qsizetype kFoundBudgetPerTextCharacters = 4;
 constexpr std::array kPhraseSuffixes { u"password", u"passwd", u"passphrase", u"pwd" };
 // Authorization schemes whose credential follows after a space.
 constexpr std::array kSchemes { u"bearer", u"basic", u"token", u"digest" };
+// Words a server explains a failure with ("Invalid token: expired", "session: Expired, sign in again"),
+// in English and Turkish: shown after a secret's name, never taken for its value.
+constexpr std::array kExplanations { u"expired", u"invalid", u"missing", u"required", u"revoked",
+    u"malformed", u"incorrect", u"wrong", u"unknown", u"denied", u"rejected", u"absent", u"unset",
+    u"unauthorized", u"forbidden", u"mismatch", u"mismatched", u"bad", u"valid", u"unverified", u"geçersiz",
+    u"eksik", u"gerekli", u"hatalı", u"yanlış", u"reddedildi", u"bilinmiyor" };
 // Values that say nothing about a secret, so are never looked for elsewhere.
 constexpr std::array kPlainValues { u"null", u"true", u"false", u"none", u"nil", u"undefined", u"empty" };
 // A value of letters only and shorter than this is a word, too common to look for elsewhere; a number
@@ -43,18 +49,32 @@ struct Span {
     bool key = false;
 };
 
-// The values found in a text that look like secrets, within a budget of characters: a bound on the
-// search's memory however many values a hostile text holds (each is still hidden where it stands).
+// The values found in a text that look like secrets, each once, with the forms they take decoded
+// ("correct%20horse" said again as "correct horse"), within a budget of characters: a bound on the
+// search's memory however many values a hostile text holds (each is still hidden where it stands). A
+// value said many times costs its characters once, so a flood of one value leaves room for the others.
 struct Found {
     QStringList values;
+    QSet<QString> seen;
     qsizetype budget = 0;
 
     void add(const QString &value)
     {
-        if (value.size() <= budget && ZunoSecretRedactor::looksSecret(value)) {
-            values.append(value);
-            budget -= value.size();
-        }
+        if (seen.contains(value) || !addOne(value))
+            return;
+        for (const QString &form : ZunoEscapeLayer::decodedForms(value, kMaxLayers))
+            addOne(form.trimmed());
+    }
+
+private:
+    bool addOne(const QString &value)
+    {
+        if (value.size() > budget || seen.contains(value) || !ZunoSecretRedactor::looksSecret(value))
+            return false;
+        seen.insert(value);
+        values.append(value);
+        budget -= value.size();
+        return true;
     }
 };
 
@@ -99,7 +119,9 @@ qsizetype skipSpaces(const QString &s, qsizetype at)
 
 // Where a string whose quote is at `at` ends in `layer`: the index after its closing quote, or where a
 // text cut inside it ends. A string closes only at a quote of its own level: a deeper one was escaped
-// inside it, and a shallower one closes the string around it (so this one was cut).
+// inside it, and a shallower one closes the string around it (so this one was cut). JSON escapes no
+// apostrophe, so one is never shallower for being outside: only a double quote, or the string's own
+// quote, closes the string around it (an apostrophe inside a secret of a cut body does not).
 struct StringEnd {
     qsizetype inner; // after the last character of the string's text
     qsizetype end;
@@ -114,7 +136,7 @@ StringEnd endOfString(const ZunoEscapeLayer &layer, qsizetype at)
     for (qsizetype i = at + 1; i < s.size(); ++i) {
         if (s[i] == u'\\' && layer.level(i) == level) {
             ++i;
-        } else if (isQuote(s[i]) && layer.level(i) < level) {
+        } else if ((s[i] == u'"' || s[i] == quote) && layer.level(i) < level) {
             return { i, i, false };
         } else if (s[i] == quote && layer.level(i) == level) {
             return { i, i + 1, true };
@@ -231,7 +253,9 @@ public:
     {
         scanNames();
         scanElements();
+        scanFormFields();
         scanBearer();
+        scanJwts();
         scanKeys(u"sk-", 10);
         scanKeys(u"AIza", 16);
     }
@@ -333,22 +357,62 @@ private:
     }
 
     // Whether the bare word from `at` to `end`, after a name written as a heading ("Invalid token:
-    // signature expired"), is a word of the sentence rather than a value: lower-case letters only, with
-    // more words after it. A name of a password takes any word.
+    // signature expired", "Token: Not valid"), is a word of the sentence rather than a value: lower-case
+    // letters only, the first maybe a capital, with more words after it. A name of a password takes any
+    // word but one a server explains with.
     bool isProse(const QString &folded, qsizetype separator, qsizetype at, qsizetype end) const
     {
+        if (isExplanation(at, end, !endsWithOneOf(folded, kPhraseSuffixes)))
+            return true;
         if (m_s[separator] != u':' || at == separator + 1 || endsWithOneOf(folded, kPhraseSuffixes))
             return false;
         for (qsizetype i = at; i < end; ++i) {
-            if (!m_s[i].isLower())
+            if (!m_s[i].isLower() && !(i == at && m_s[i].isUpper()))
                 return false;
         }
         return end + 1 < m_s.size() && m_s[end] == u' ' && m_s[end + 1].isLetter();
     }
 
-    // A cookie header's value runs on through the cookies after the first ("a=1; b=2"); each cookie's
-    // value is a secret of its own, said elsewhere without its name.
-    qsizetype endOfCookies(qsizetype at, qsizetype end)
+    // Whether the word from `at` to `end`, a full stop or "!" after it aside, is one a server explains
+    // a failure with, in any letter case; or, when `codes`, an error code of words of letters joined by
+    // "_" or "-" one of which is ("invalid_token", "TOKEN_EXPIRED").
+    bool isExplanation(qsizetype at, qsizetype end, bool codes) const
+    {
+        while (end > at && (m_s[end - 1] == u'.' || m_s[end - 1] == u'!'))
+            --end;
+        const auto explains = [](QStringView word) {
+            return std::any_of(kExplanations.begin(), kExplanations.end(), [&](const char16_t *plain) {
+                return word.compare(QStringView(plain), Qt::CaseInsensitive) == 0;
+            });
+        };
+        const QStringView word = QStringView(m_s).sliced(at, end - at);
+        if (explains(word))
+            return true;
+        if (!codes || !std::all_of(word.begin(), word.end(), [](QChar c) {
+                return c.isLetter() || c == u'_' || c == u'-';
+            }))
+            return false;
+        bool any = false;
+        for (const QStringView part : word.tokenize(u'_')) {
+            for (const QStringView piece : part.tokenize(u'-'))
+                any = any || explains(piece);
+        }
+        return any;
+    }
+
+    // The end of a pair ("sid=abc") whose bare word ends at `end`: past its closing quote when its value
+    // is quoted (a cookie's value may be, quotes, spaces and all: sid="a b").
+    qsizetype endOfPair(qsizetype at, qsizetype end) const
+    {
+        if (end > at && end < m_s.size() && isQuote(m_s[end]) && m_s[end - 1] == u'=')
+            return endOfString(m_layer, end).end;
+        return end;
+    }
+
+    // A cookie header's value runs on through the cookies after the first ("a=1; b=2"), as a signature
+    // header's does through its parts ("t=1700000000,v1=5257a8"); each value is a secret of its own,
+    // said elsewhere without its name.
+    qsizetype endOfPairs(qsizetype at, qsizetype end, QChar separator)
     {
         const auto keepValue = [this](qsizetype pair, qsizetype pairEnd) {
             const qsizetype equals = QStringView(m_s).sliced(pair, pairEnd - pair).indexOf(u'=');
@@ -356,7 +420,7 @@ private:
                 keep(pair + equals + 1, pairEnd);
         };
         keepValue(at, end);
-        while (end < m_s.size() && m_s[end] == u';') {
+        while (end < m_s.size() && m_s[end] == separator) {
             qsizetype name = end + 1;
             while (name < m_s.size() && m_s[name] == u' ')
                 ++name;
@@ -365,7 +429,7 @@ private:
                 ++nameEnd;
             if (nameEnd == name || nameEnd >= m_s.size() || m_s[nameEnd] != u'=')
                 break;
-            end = endOfWord(m_s, nameEnd + 1);
+            end = endOfPair(name, endOfWord(m_s, nameEnd + 1));
             keepValue(name, end);
         }
         return end;
@@ -405,11 +469,44 @@ private:
         qsizetype end = endOfWord(m_s, at);
         if (isProse(folded, separator, at, end))
             return end;
+        if (folded.endsWith(QLatin1StringView("cookie")))
+            end = endOfPair(at, end);
         if (folded == QLatin1StringView("cookie"))
-            end = endOfCookies(at, end);
+            end = endOfPairs(at, end, u';');
+        else if (folded.endsWith(QLatin1StringView("signature")))
+            end = endOfPairs(at, end, u',');
         hide(at, end, quote, quote);
         keep(at, end);
         return end;
+    }
+
+    // A field named as a secret, its value beside it ({"name":"password","value":"…"}, as a list of
+    // headers, cookies or form fields is written): `at` is where the name's value starts. The index after
+    // the value hidden, or -1.
+    qsizetype hidePairedValue(qsizetype at)
+    {
+        if (at >= m_s.size() || !isQuote(m_s[at]))
+            return -1;
+        const StringEnd field = endOfString(m_layer, at);
+        if (!field.closed
+            || !ZunoSecretRedactor::isSecretName(QStringView(m_s).sliced(at + 1, field.inner - at - 1)))
+            return -1;
+        qsizetype next = skipSpaces(m_s, field.end);
+        if (next >= m_s.size() || m_s[next] != u',')
+            return -1;
+        next = skipSpaces(m_s, next + 1);
+        const bool quoted = next < m_s.size() && isQuote(m_s[next]);
+        const qsizetype name = quoted ? next + 1 : next;
+        static constexpr QLatin1StringView kValue("value");
+        if (!QStringView(m_s).sliced(name).startsWith(kValue, Qt::CaseInsensitive))
+            return -1;
+        qsizetype quoteAt = -1;
+        qsizetype separatorEnd = 0;
+        const qsizetype separator = separatorAfter(m_s, name + kValue.size(), quoteAt, separatorEnd);
+        if (separator < 0)
+            return -1;
+        return std::max(hideValue(QStringLiteral("value"), separator, skipSpaces(m_s, separatorEnd), quoteAt),
+            separatorEnd);
     }
 
     // Every value under a secret's name. A name is a run of name characters wherever it stands (quoted
@@ -430,8 +527,19 @@ private:
             qsizetype separatorEnd = 0;
             const qsizetype separator = separatorAfter(m_s, end, quoteAt, separatorEnd);
             if (separator >= 0 && (i == 0 || m_s[i - 1] != u'/')
+                && QStringView(m_s).sliced(i, end - i).compare(QLatin1StringView("name"), Qt::CaseInsensitive)
+                    == 0) {
+                if (const qsizetype after = hidePairedValue(skipSpaces(m_s, separatorEnd)); after > end) {
+                    i = after;
+                    continue;
+                }
+            }
+            if (separator >= 0 && (i == 0 || m_s[i - 1] != u'/')
                 && ZunoSecretRedactor::isSecretName(QStringView(m_s).sliced(i, end - i))) {
-                const QString folded = ZunoSecretNames::folded(QStringView(m_s).sliced(i, end - i));
+                QString folded = ZunoSecretNames::folded(QStringView(m_s).sliced(i, end - i));
+                // "X-Hub-Signature-256" is a signature's name.
+                while (!folded.isEmpty() && folded.back().isDigit())
+                    folded.chop(1);
                 i = std::max(
                     hideValue(folded, separator, skipSpaces(m_s, separatorEnd), quoteAt), separatorEnd);
                 continue;
@@ -450,11 +558,16 @@ private:
                 ++nameEnd;
             const QStringView name = QStringView(m_s).sliced(i, nameEnd - i);
             const QStringView local = name.sliced(name.lastIndexOf(u':') + 1);
-            if (local.isEmpty() || !ZunoSecretRedactor::isSecretName(local))
-                continue;
             qsizetype close = nameEnd;
             while (close < m_s.size() && m_s[close] != u'>' && m_s[close] != u'<')
                 ++close;
+            if (local.isEmpty() || !ZunoSecretRedactor::isSecretName(local)) {
+                // A form's field named as a secret (<input name="csrf_token" value="…">).
+                if (isSecretFieldName(nameEnd, close))
+                    hideAttribute(nameEnd, close);
+                i = close;
+                continue;
+            }
             if (close >= m_s.size() || m_s[close] != u'>' || m_s[close - 1] == u'/') {
                 i = close;
                 continue;
@@ -475,6 +588,141 @@ private:
                 keep(first, last);
             }
             i = end;
+        }
+    }
+
+    // The value of a form's field named as a secret: a part of a multipart form ("Content-Disposition:
+    // form-data; name=\"password\""), its headers, a blank line, then the value up to the line of the
+    // next boundary or the end of a text cut inside it. A part's headers are read for a few lines only,
+    // so the scan stays linear.
+    void scanFormFields()
+    {
+        static constexpr QLatin1StringView kFormData("form-data");
+        constexpr int kPartHeaderLines = 8;
+        for (qsizetype i = m_s.indexOf(kFormData, 0, Qt::CaseInsensitive); i >= 0;
+             i = m_s.indexOf(kFormData, i, Qt::CaseInsensitive)) {
+            i += kFormData.size();
+            qsizetype lineEnd = m_s.indexOf(u'\n', i);
+            if (lineEnd < 0)
+                lineEnd = m_s.size();
+            if (!isSecretFieldName(i, lineEnd))
+                continue;
+            // The blank line that ends the part's headers.
+            qsizetype begin = -1;
+            for (int line = 0; line < kPartHeaderLines && lineEnd < m_s.size(); ++line) {
+                qsizetype next = m_s.indexOf(u'\n', lineEnd + 1);
+                if (next < 0)
+                    next = m_s.size();
+                const QStringView text = QStringView(m_s).sliced(lineEnd + 1, next - lineEnd - 1);
+                if (text.isEmpty() || text == u"\r") {
+                    begin = std::min(next + 1, m_s.size());
+                    break;
+                }
+                lineEnd = next;
+            }
+            if (begin < 0) {
+                i = lineEnd;
+                continue;
+            }
+            qsizetype end = m_s.indexOf(QLatin1StringView("\n--"), begin);
+            if (end < 0)
+                end = m_s.size();
+            i = end;
+            if (end > begin && m_s[end - 1] == u'\r')
+                --end;
+            if (end > begin && !markAt(m_s, begin)) {
+                hide(begin, end);
+                keep(begin, end);
+            }
+        }
+    }
+
+    // The value of the "value" attribute of the tag from `at` to `end`, quoted or not; to the end of the
+    // text when it is cut inside.
+    void hideAttribute(qsizetype at, qsizetype end)
+    {
+        static constexpr QLatin1StringView kValue("value=");
+        for (qsizetype v = m_s.indexOf(kValue, at, Qt::CaseInsensitive); v >= 0 && v < end;
+             v = m_s.indexOf(kValue, v + kValue.size(), Qt::CaseInsensitive)) {
+            if (isNameCharacter(m_s[v - 1]))
+                continue;
+            qsizetype begin = v + kValue.size();
+            qsizetype valueEnd = 0;
+            if (begin < m_s.size() && isQuote(m_s[begin])) {
+                valueEnd = endOfString(m_layer, begin).inner;
+                ++begin;
+            } else {
+                valueEnd = begin;
+                while (valueEnd < end && !m_s[valueEnd].isSpace() && m_s[valueEnd] != u'>'
+                    && m_s[valueEnd] != u'/')
+                    ++valueEnd;
+            }
+            if (valueEnd > begin && !markAt(m_s, begin)) {
+                hide(begin, valueEnd);
+                keep(begin, valueEnd);
+            }
+            return;
+        }
+    }
+
+    // Whether the header line from `at` to `end` names its field ("name=…", not "filename=…") as a
+    // secret, quoted or not.
+    bool isSecretFieldName(qsizetype at, qsizetype end) const
+    {
+        static constexpr QLatin1StringView kName("name=");
+        for (qsizetype n = m_s.indexOf(kName, at, Qt::CaseInsensitive); n >= 0 && n < end;
+             n = m_s.indexOf(kName, n + kName.size(), Qt::CaseInsensitive)) {
+            if (n > at && isNameCharacter(m_s[n - 1]))
+                continue;
+            qsizetype first = n + kName.size();
+            if (first < end && isQuote(m_s[first]))
+                ++first;
+            qsizetype last = first;
+            while (last < end && isNameCharacter(m_s[last]))
+                ++last;
+            return last > first
+                && ZunoSecretRedactor::isSecretName(QStringView(m_s).sliced(first, last - first));
+        }
+        return false;
+    }
+
+    static bool isBase64UrlCharacter(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
+            || u == u'-';
+    }
+
+    // A signed token (JWT) wherever it stands, under a name or none: a header of base64url JSON ("eyJ",
+    // and at least 7 more characters), then its payload and signature (or the four parts of an encrypted
+    // one) after dots, or the end of a text cut inside it.
+    void scanJwts()
+    {
+        static constexpr QLatin1StringView kHeader("eyJ");
+        constexpr qsizetype kShortestHeader = 10;
+        for (qsizetype i = m_s.indexOf(kHeader); i >= 0; i = m_s.indexOf(kHeader, i)) {
+            if (i > 0 && (isBase64UrlCharacter(m_s[i - 1]) || m_s[i - 1] == u'.')) {
+                i += kHeader.size();
+                continue;
+            }
+            qsizetype end = i;
+            qsizetype firstDot = -1;
+            while (end < m_s.size() && (isBase64UrlCharacter(m_s[end]) || m_s[end] == u'.')) {
+                if (m_s[end] == u'.' && firstDot < 0)
+                    firstDot = end;
+                ++end;
+            }
+            const qsizetype run = end;
+            // A sentence's full stop after the token is no part of it.
+            while (end > i && m_s[end - 1] == u'.')
+                --end;
+            const qsizetype header = firstDot < 0 || firstDot > end ? end - i : firstDot - i;
+            const bool signedParts = firstDot >= 0 && firstDot < end;
+            if (header >= kShortestHeader && (signedParts || run == m_s.size())) {
+                hide(i, end);
+                keep(i, end);
+            }
+            i = run;
         }
     }
 
@@ -610,26 +858,6 @@ Found scanLayers(const QString &text, const Layers &layers, std::vector<Span> &s
     return found;
 }
 
-// The values found, each once, with the forms they take decoded ("correct%20horse" said again as
-// "correct horse").
-QStringList repeatedSecrets(const Found &found)
-{
-    QStringList secrets;
-    QSet<QString> seen;
-    const auto add = [&](const QString &secret) {
-        if (!seen.contains(secret) && ZunoSecretRedactor::looksSecret(secret)) {
-            seen.insert(secret);
-            secrets.append(secret);
-        }
-    };
-    for (const QString &secret : found.values) {
-        add(secret);
-        for (const QString &form : ZunoEscapeLayer::decodedForms(secret, kMaxLayers))
-            add(form.trimmed());
-    }
-    return secrets;
-}
-
 // Hides, in every layer, every stretch that the secrets of `sets` cover.
 void hideEverywhere(
     const Layers &layers, std::initializer_list<const ZunoSecretSet *> sets, std::vector<Span> &spans)
@@ -711,7 +939,7 @@ bool looksSecret(QStringView value)
 QStringList secretsIn(const QString &text)
 {
     std::vector<Span> spans;
-    return repeatedSecrets(scanLayers(text, Layers(text, false), spans));
+    return scanLayers(text, Layers(text, false), spans).values;
 }
 
 ZunoSecretSet heldSecrets(const QStringList &held)
@@ -733,7 +961,7 @@ QString redacted(const QString &text, const ZunoSecretSet &held)
 {
     std::vector<Span> spans;
     const Layers layers(text, true);
-    const ZunoSecretSet found(repeatedSecrets(scanLayers(text, layers, spans)));
+    const ZunoSecretSet found(scanLayers(text, layers, spans).values);
     hideEverywhere(layers, { &held, &found }, spans);
     return applied(text, spans);
 }
