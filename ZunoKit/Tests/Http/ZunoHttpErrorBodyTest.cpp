@@ -110,6 +110,9 @@ TEST(ZunoHttpErrorBody, ABodyWithoutSecretsIsShownAsItCame)
             QStringLiteral(R"({"error":"invalid_token","error_description":"Invalid token: expired"})") },
         { "a state after a session's name", "session: Expired, sign in again",
             QStringLiteral("session: Expired, sign in again") },
+        { "a field's state under its name",
+            R"({"errors":{"password":"required","api_key":"invalid_format"}})",
+            QStringLiteral(R"({"errors":{"password":"required","api_key":"invalid_format"}})") },
         { "a web page", "<!DOCTYPE html><p>token: x</p>", QString() },
         { "not UTF-8", QByteArray("\xff\xfe token=x"), QString() },
     };

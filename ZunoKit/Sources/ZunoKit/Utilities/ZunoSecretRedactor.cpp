@@ -30,8 +30,8 @@ constexpr std::array kSchemes { u"bearer", u"basic", u"token", u"digest" };
 // in English and Turkish: shown after a secret's name, never taken for its value.
 constexpr std::array kExplanations { u"expired", u"invalid", u"missing", u"required", u"revoked",
     u"malformed", u"incorrect", u"wrong", u"unknown", u"denied", u"rejected", u"absent", u"unset",
-    u"unauthorized", u"forbidden", u"mismatch", u"mismatched", u"bad", u"valid", u"unverified", u"geçersiz",
-    u"eksik", u"gerekli", u"hatalı", u"yanlış", u"reddedildi", u"bilinmiyor" };
+    u"unauthorized", u"forbidden", u"mismatch", u"mismatched", u"bad", u"valid", u"unverified", u"not",
+    u"too", u"weak", u"geçersiz", u"eksik", u"gerekli", u"hatalı", u"yanlış", u"reddedildi", u"bilinmiyor" };
 // Values that say nothing about a secret, so are never looked for elsewhere.
 constexpr std::array kPlainValues { u"null", u"true", u"false", u"none", u"nil", u"undefined", u"empty" };
 // A value of letters only and shorter than this is a word, too common to look for elsewhere; a number
@@ -92,6 +92,15 @@ bool isWordCharacter(QChar c)
 bool isQuote(QChar c)
 {
     return c == u'"' || c == u'\'';
+}
+
+// A word a server explains a failure with, a full stop or "!" after it aside, in any letter case.
+bool isExplanationWord(QStringView word)
+{
+    while (!word.isEmpty() && (word.back() == u'.' || word.back() == u'!'))
+        word.chop(1);
+    return std::any_of(kExplanations.begin(), kExplanations.end(),
+        [&](const char16_t *plain) { return word.compare(QStringView(plain), Qt::CaseInsensitive) == 0; });
 }
 
 bool isLiteral(QStringView word)
@@ -256,6 +265,7 @@ public:
         scanFormFields();
         scanBearer();
         scanJwts();
+        scanPasetos();
         scanKeys(u"sk-", 10);
         scanKeys(u"AIza", 16);
     }
@@ -373,31 +383,12 @@ private:
         return end + 1 < m_s.size() && m_s[end] == u' ' && m_s[end + 1].isLetter();
     }
 
-    // Whether the word from `at` to `end`, a full stop or "!" after it aside, is one a server explains
-    // a failure with, in any letter case; or, when `codes`, an error code of words of letters joined by
-    // "_" or "-" one of which is ("invalid_token", "TOKEN_EXPIRED").
+    // Whether the word from `at` to `end` is one a server explains a failure with (see
+    // ZunoSecretRedactor::isExplanation); error codes too unless `codes` is false.
     bool isExplanation(qsizetype at, qsizetype end, bool codes) const
     {
-        while (end > at && (m_s[end - 1] == u'.' || m_s[end - 1] == u'!'))
-            --end;
-        const auto explains = [](QStringView word) {
-            return std::any_of(kExplanations.begin(), kExplanations.end(), [&](const char16_t *plain) {
-                return word.compare(QStringView(plain), Qt::CaseInsensitive) == 0;
-            });
-        };
         const QStringView word = QStringView(m_s).sliced(at, end - at);
-        if (explains(word))
-            return true;
-        if (!codes || !std::all_of(word.begin(), word.end(), [](QChar c) {
-                return c.isLetter() || c == u'_' || c == u'-';
-            }))
-            return false;
-        bool any = false;
-        for (const QStringView part : word.tokenize(u'_')) {
-            for (const QStringView piece : part.tokenize(u'-'))
-                any = any || explains(piece);
-        }
-        return any;
+        return codes ? ZunoSecretRedactor::isExplanation(word) : isExplanationWord(word);
     }
 
     // The end of a pair ("sid=abc") whose bare word ends at `end`: past its closing quote when its value
@@ -452,6 +443,9 @@ private:
             // A value hidden already stays as it is shown.
             if (const qsizetype hidden = markAt(m_s, at + 1))
                 return hidden == inner - at - 1 ? string.end : at + 1 + hidden;
+            // {"password":"required"}: the server's word, not the password.
+            if (string.closed && isExplanation(at + 1, inner, !endsWithOneOf(folded, kPhraseSuffixes)))
+                return string.end;
             // A string cut inside its value is shown closed, as the quote that opened it is written.
             hide(at + 1, inner, {}, string.closed ? QString() : spelling(at));
             keepString(at + 1, inner);
@@ -582,8 +576,8 @@ private:
             qsizetype last = end;
             while (last > first && m_s[last - 1].isSpace())
                 --last;
-            // A text hidden already stays as it is shown.
-            if (last > first && !markAt(m_s, first)) {
+            // A text hidden already stays as it is shown, as does a word a server explains with.
+            if (last > first && !markAt(m_s, first) && !isExplanation(first, last, true)) {
                 hide(first, last);
                 keep(first, last);
             }
@@ -723,6 +717,35 @@ private:
                 keep(i, end);
             }
             i = run;
+        }
+    }
+
+    // A platform-agnostic security token (PASETO, a JWT's kin): "v1." to "v4.", "local." or "public.",
+    // then at least 20 characters of base64url and maybe a footer after a dot.
+    void scanPasetos()
+    {
+        constexpr qsizetype kShortestBody = 20;
+        for (qsizetype i = m_s.indexOf(u'v'); i >= 0; i = m_s.indexOf(u'v', i + 1)) {
+            if ((i > 0 && isBase64UrlCharacter(m_s[i - 1])) || i + 3 >= m_s.size() || m_s[i + 1] < u'1'
+                || m_s[i + 1] > u'4' || m_s[i + 2] != u'.')
+                continue;
+            const QStringView rest = QStringView(m_s).sliced(i + 3);
+            const qsizetype purpose = rest.startsWith(QLatin1StringView("local.")) ? 6
+                : rest.startsWith(QLatin1StringView("public."))                    ? 7
+                                                                                   : 0;
+            if (purpose == 0)
+                continue;
+            const qsizetype body = i + 3 + purpose;
+            qsizetype end = body;
+            while (end < m_s.size() && (isBase64UrlCharacter(m_s[end]) || m_s[end] == u'.'))
+                ++end;
+            while (end > body && m_s[end - 1] == u'.')
+                --end;
+            if (end - body >= kShortestBody) {
+                hide(i, end);
+                keep(i, end);
+            }
+            i = end - 1;
         }
     }
 
@@ -917,6 +940,25 @@ namespace ZunoSecretRedactor {
 bool isSecretName(QStringView name)
 {
     return ZunoSecretNames::isSecretName(name);
+}
+
+bool isExplanation(QStringView word)
+{
+    if (isExplanationWord(word))
+        return true;
+    while (!word.isEmpty() && (word.back() == u'.' || word.back() == u'!'))
+        word.chop(1);
+    if (word.isEmpty() || !std::all_of(word.begin(), word.end(), [](QChar c) {
+            return c.isLetter() || c == u'_' || c == u'-';
+        }))
+        return false;
+    for (const QStringView part : word.tokenize(u'_')) {
+        for (const QStringView piece : part.tokenize(u'-')) {
+            if (isExplanationWord(piece))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool looksSecret(QStringView value)

@@ -39,12 +39,15 @@ QString folded(QStringView name)
 
 bool isSecretName(QStringView name)
 {
-    // A version after a separator names the same value ("X-Hub-Signature-256").
-    qsizetype digits = name.size();
-    while (digits > 0 && name[digits - 1].isDigit())
-        --digits;
-    if (digits > 1 && digits < name.size() && (name[digits - 1] == u'-' || name[digits - 1] == u'_'))
-        name = name.first(digits - 1);
+    // A version or an algorithm after a last separator names the same value ("X-Hub-Signature-256",
+    // "X-Signature-Ed25519", "token_v2").
+    const qsizetype separator = std::max(name.lastIndexOf(u'-'), name.lastIndexOf(u'_'));
+    if (separator > 0 && separator + 1 < name.size()) {
+        const QStringView last = name.sliced(separator + 1);
+        if (std::any_of(last.begin(), last.end(), [](QChar c) { return c.isDigit(); })
+            && std::all_of(last.begin(), last.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            name = name.first(separator);
+    }
     const QString foldedName = folded(name);
     if (foldedName.isEmpty())
         return false;
