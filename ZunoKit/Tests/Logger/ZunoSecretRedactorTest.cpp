@@ -336,6 +336,11 @@ TEST(ZunoSecretRedactor, LongHostileTextsStillHideTheSecret)
         { "scheme words", QStringLiteral("bearer ").repeated(50000) },
         { "key prefixes", QStringLiteral("sk-").repeated(100000) },
         { "names without values", QStringLiteral("password password ").repeated(20000) },
+        { "form fields named as secrets without a blank line",
+            QStringLiteral("Content-Disposition: form-data; name=\"password\"\r\n").repeated(20000) },
+        { "tags naming a secret", QStringLiteral("<input name=token value=").repeated(20000) },
+        { "token headers", QStringLiteral("eyJhbGciOi.").repeated(30000) },
+        { "security token prefixes", QStringLiteral("v4.public.").repeated(30000) },
     };
     for (const auto &[name, text] : texts) {
         SCOPED_TRACE(name);
