@@ -41,28 +41,60 @@ int checkTime()
     return over == 0 ? 0 : 1;
 }
 
+// The cut bodies' check alone, counted.
+int cutBodiesCount(std::mt19937 &random, unsigned long runs, bool quiet)
+{
+    std::size_t leaked = 0;
+    std::size_t lost = 0;
+    std::size_t changed = 0;
+    std::vector<std::uint8_t> input;
+    for (unsigned long run = 0; run < runs; ++run) {
+        input.resize(16 + random() % 48);
+        for (std::uint8_t &byte : input)
+            byte = static_cast<std::uint8_t>(random());
+        const ZunoCutBodyResult result = zunoSecretRedactorCutBodyOne(input.data(), input.size(), quiet);
+        leaked += result.leaked ? 1 : 0;
+        lost += result.plainLost ? 1 : 0;
+        changed += result.changedAgain ? 1 : 0;
+    }
+    const auto per10k
+        = [runs](std::size_t count) { return runs ? double(count) * 10000.0 / double(runs) : 0.0; };
+    std::printf(
+        "cut bodies: %lu runs, secret shown in %zu (%.1f per 10,000), words of explanation lost in %zu "
+        "(%.1f per 10,000), changed when redacted again in %zu (%.1f per 10,000)\n",
+        runs, leaked, per10k(leaked), lost, per10k(lost), changed, per10k(changed));
+    return leaked + lost + changed == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const char *usage = "usage: ZunoSecretRedactorFuzzReplay [--runs N] [--seed S] [FILE|FOLDER...]\n"
+                        "       ZunoSecretRedactorFuzzReplay --cut-bodies [--runs N] [--seed S] [--quiet]\n"
                         "       ZunoSecretRedactorFuzzReplay --time [--runs N] ...\n"
                         "  plants a secret as each input chooses and checks that the redactor hides it;\n"
                         "  --runs N draws N inputs from a generator seeded with S (default 1) as well.\n"
                         "  Exit status 1 when a secret was kept (each such case is printed).\n"
+                        "  --cut-bodies runs only the check of secrets in cut, escaped JSON bodies and\n"
+                        "  counts its leaks, lost words of explanation and texts a second redaction\n"
+                        "  changes, per 10,000 runs; --quiet prints the counts alone.\n"
                         "  --time redacts the costliest texts known and exits 1 when one takes longer\n"
                         "  than its budget (50 ms for 64 KB, 1 s for 2 MB; the best of three runs).\n";
-    if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage, { "--runs=", "--seed=", "--time" }))
+    if (const auto exitCode = zunoCheckToolArguments(
+            argc, argv, usage, { "--runs=", "--seed=", "--time", "--cut-bodies", "--quiet" }))
         return *exitCode;
     unsigned long runs = 0;
     unsigned long seed = 1;
     std::size_t count = 0;
     std::size_t kept = 0;
     bool time = false;
+    bool cutBodies = false;
+    bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word(argv[i]);
-        if (word == "--time") {
-            time = true;
+        if (word == "--time" || word == "--cut-bodies" || word == "--quiet") {
+            (word == "--time" ? time : word == "--quiet" ? quiet : cutBodies) = true;
             continue;
         }
         if ((word == "--runs" || word == "--seed") && i + 1 < argc) {
@@ -81,6 +113,8 @@ int main(int argc, char **argv)
         });
     }
     std::mt19937 random(static_cast<std::uint32_t>(seed));
+    if (cutBodies)
+        return cutBodiesCount(random, runs, quiet);
     std::vector<std::uint8_t> input;
     for (unsigned long run = 0; run < runs; ++run) {
         input.resize(16 + random() % 48);

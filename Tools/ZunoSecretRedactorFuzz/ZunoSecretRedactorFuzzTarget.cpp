@@ -1,13 +1,19 @@
-// libFuzzer entry point for the secret redactor. The input's first byte chooses one of two checks.
-// Loose: the input chooses a secret's name (spelled in any letter case, with "-", "_" or "." swapped),
-// the shape it stands in (JSON, single quotes, a form, a header, a query, an array or object value, a
-// scheme), JSON escapes in the name, a cut after the value, up to three wrappings (escaped into a JSON
-// string, or percent-encoded into a query), noise around it, the value said again, and whether the
-// caller holds it; the redacted text, read at every depth of its escaping, must not hold the secret.
-// Exact: a secret in one of the shapes below, among words that hold none (prose that names a token, a
-// path through a folder named like one, a challenge's scheme), and maybe after 40 other secrets; the
-// redacted text must be the text with each secret replaced by the mark, and nothing else changed. In
-// both, redacting again must leave the text as it is; a failure prints the text and aborts.
+// libFuzzer entry point for the secret redactor. The input's first byte chooses one of three checks.
+// Cut: a secret in a body cut inside it or after it and escaped into one or two JSON strings: a JSON
+// string or a single-quoted one holding quotes and apostrophes, a signed URL, a field of a multipart
+// form, a signed token (JWT) alone in a sentence or under a name, a webhook's signature header, a
+// cookie, a field named as a secret in a list of fields or a page's form; after a message that explains a
+// failure ("Invalid token: expired"). The redacted text, read at every depth of its escaping, must hold no
+// six letters or digits in a row of the secret, and the message as it was. Loose: the input chooses a
+// secret's name (spelled in any letter case, with "-", "_" or "." swapped), the shape it stands in (JSON,
+// single quotes, a form, a header, a query, an array or object value, a scheme), JSON escapes in the name, a
+// cut after the value, up to three wrappings (escaped into a JSON string, or percent-encoded into a query),
+// noise around it, the value said again, and whether the caller holds it; the redacted text, read at every
+// depth of its escaping, must not hold the secret. Exact: a secret in one of the shapes below, among words
+// that hold none (prose that names a token, a path through a folder named like one, a challenge's scheme),
+// and maybe after 40 other secrets; the redacted text must be the text with each secret replaced by the mark,
+// and nothing else changed. In both, redacting again must leave the text as it is; a failure prints the text
+// and aborts.
 #include "ZunoSecretRedactorFuzzTarget.h"
 
 #include "ZunoRedactorHostileTexts.h"
@@ -15,6 +21,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,21 +33,38 @@ constexpr const char *kNames[] = { "access_token", "refresh_token", "id_token", 
 constexpr char kNoise[] = " \"'{}[]:=,\\%&;+/abcXYZ019-_.";
 constexpr char kValueCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
+// The input's bytes in turn; past its end, when `stretched`, numbers drawn from a generator seeded with
+// them all, so that a short input still chooses long secrets and a cut anywhere in them.
 class Bytes {
 public:
-    Bytes(const std::uint8_t *data, std::size_t size)
+    Bytes(const std::uint8_t *data, std::size_t size, bool stretched = false)
         : m_data(data)
         , m_size(size)
+        , m_stretched(stretched)
     {
+        for (std::size_t i = 0; i < size; ++i)
+            m_state = (m_state ^ data[i]) * 0x100000001B3ull;
     }
-    unsigned next() { return m_at < m_size ? m_data[m_at++] : 0; }
-    std::size_t pick(std::size_t count) { return next() % count; }
+    unsigned next()
+    {
+        if (m_at < m_size)
+            return m_data[m_at++];
+        if (!m_stretched)
+            return 0;
+        m_state ^= m_state >> 12;
+        m_state ^= m_state << 25;
+        m_state ^= m_state >> 27;
+        return unsigned((m_state * 0x2545F4914F6CDD1Dull) >> 56);
+    }
+    std::size_t pick(std::size_t count) { return (count > 256 ? (next() << 8 | next()) : next()) % count; }
     bool chance(unsigned outOf) { return pick(outOf) == 0; }
 
 private:
     const std::uint8_t *m_data;
     std::size_t m_size;
+    bool m_stretched;
     std::size_t m_at = 0;
+    std::uint64_t m_state = 0xCBF29CE484222325ull;
 };
 
 QString styledName(Bytes &bytes, const QString &name)
@@ -287,10 +311,190 @@ bool exactOne(Bytes &bytes, bool quiet)
     return true;
 }
 
+// A message a server explains a failure with, naming a secret but holding none: each stays as it is.
+constexpr const char *kExplaining[] = { "Invalid token: expired", "session: Expired, sign in again",
+    "token: invalid", "api_key: missing", "password: required", "refresh_token: revoked",
+    "Invalid token: signature expired; check the signature" };
+constexpr char kHex[] = "0123456789abcdef";
+constexpr char kBase64Url[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+// What a secret a person or a server chose may hold besides letters and digits.
+constexpr char kPunctuation[] = "'\"' ;,=&";
+
+QString drawn(Bytes &bytes, const char *alphabet, std::size_t alphabetSize, std::size_t length)
+{
+    QString text;
+    for (; length > 0; --length)
+        text += QLatin1Char(alphabet[bytes.pick(alphabetSize - 1)]);
+    return text;
+}
+
+// A secret that holds quotes, apostrophes and separators now and then.
+QString quotedValue(Bytes &bytes)
+{
+    QString value = QStringLiteral("Zq9");
+    for (std::size_t length = 10 + bytes.pick(20); length > 0; --length) {
+        if (bytes.chance(6))
+            value += QLatin1Char(kPunctuation[bytes.pick(sizeof kPunctuation - 1)]);
+        else
+            value += QLatin1Char(kValueCharacters[bytes.pick(sizeof kValueCharacters - 1)]);
+    }
+    return value;
+}
+
+// A signed token's header, which every token signed alike shares: no secret.
+constexpr char kJwtHeader[] = "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.";
+
+QString jwtOf(Bytes &bytes)
+{
+    return QLatin1String(kJwtHeader) + QLatin1String("eyJ")
+        + drawn(bytes, kBase64Url, sizeof kBase64Url, 20 + bytes.pick(40)) + u'.'
+        + drawn(bytes, kBase64Url, sizeof kBase64Url, 43);
+}
+
+// A body that holds one secret: the text before it, the secret as written there, and what follows.
+struct CutShape {
+    QString before;
+    QString secret;
+    QString after;
+};
+
+CutShape cutShape(Bytes &bytes)
+{
+    static constexpr const char *kJsonNames[]
+        = { "api_key", "access_token", "password", "client_secret", "id_token", "session", "passphrase" };
+    static constexpr const char *kQueryNames[] = { "X-Amz-Signature", "X-Goog-Signature", "Signature", "sig",
+        "signature", "jwt", "X-Amz-Security-Token", "access_token" };
+    static constexpr const char *kFieldNames[]
+        = { "password", "api_key", "client_secret", "token", "passphrase" };
+    static constexpr const char *kCookieNames[]
+        = { "session", "sid", "connect.sid", "__Secure-next-auth.session-token", "_csrf", "PHPSESSID" };
+    const auto name
+        = [&bytes](const auto &names) { return QString::fromLatin1(names[bytes.pick(std::size(names))]); };
+    switch (bytes.pick(10)) {
+    case 0: {
+        // A JSON string under a secret's name, its quotes escaped as JSON escapes them.
+        const QString value = quotedValue(bytes);
+        return { QLatin1String("{\"") + name(kJsonNames) + QLatin1String("\":\""), zunoJsonEscaped(value),
+            QLatin1String("\",\"n\":1}") };
+    }
+    case 1:
+        // A signed URL.
+        return { QLatin1String("https://b.example/o.png?X-Amz-Credential=AKIAZQ9%2F20260101&")
+                + name(kQueryNames) + u'=',
+            bytes.chance(2) ? drawn(bytes, kHex, sizeof kHex, 64) : jwtOf(bytes),
+            QLatin1String("&X-Amz-Expires=300") };
+    case 2:
+        // A field of a multipart form.
+        return { QLatin1String("--Zb0und\r\nContent-Disposition: form-data; name=\"") + name(kFieldNames)
+                + QLatin1String("\"\r\n\r\n"),
+            quotedValue(bytes), QLatin1String("\r\n--Zb0und--\r\n") };
+    case 3:
+        // A signed token alone in a sentence.
+        return { QLatin1String("upstream refused "), jwtOf(bytes), QLatin1String(" for this audience") };
+    case 4: {
+        static constexpr const char *kJwtNames[] = { "jwt=", "assertion=", "Authorization: Bearer ",
+            "\"client_assertion\":\"", "X-Goog-IAP-JWT-Assertion: " };
+        return { name(kJwtNames), jwtOf(bytes), QLatin1String("\r\nAccept: */*") };
+    }
+    case 5: {
+        // A webhook's signature header; the last form signs with a timestamp before its digest.
+        static constexpr const char *kHeaders[]
+            = { "X-Hub-Signature-256: sha256=", "X-Signature: ", "Stripe-Signature: t=1700000000,v1=" };
+        return { name(kHeaders), drawn(bytes, kHex, sizeof kHex, 64), QLatin1String("\r\nAccept: */*") };
+    }
+    case 6: {
+        const QString value = drawn(bytes, kBase64Url, sizeof kBase64Url, 24 + bytes.pick(16));
+        if (bytes.chance(2))
+            return { QLatin1String("Cookie: _ga=GA1.2.3; ") + name(kCookieNames) + u'=', value,
+                QLatin1String("; theme=dark\r\n") };
+        return { QLatin1String("Set-Cookie: ") + name(kCookieNames) + QLatin1String("=\""), value,
+            QLatin1String("\"; Path=/; HttpOnly\r\n") };
+    }
+    case 7: {
+        // A field named as a secret in a list of fields, as a recorded request or a page's form holds it.
+        const QString value = quotedValue(bytes);
+        if (bytes.chance(2))
+            return { QLatin1String("{\"headers\":[{\"name\":\"Accept\",\"value\":\"*/*\"},{\"name\":\"")
+                    + name(kFieldNames) + QLatin1String("\", \"value\": \""),
+                zunoJsonEscaped(value), QLatin1String("\"}]}") };
+        QString attribute = value;
+        attribute.remove(u'"');
+        return { QLatin1String("<form><input type=\"hidden\" name=\"") + name(kFieldNames)
+                + QLatin1String("\" value=\""),
+            attribute, QLatin1String("\"></form>") };
+    }
+    default: {
+        // Single quotes, an apostrophe in the value escaped as such.
+        QString value = quotedValue(bytes);
+        value.replace(u'\'', QLatin1String("\\'"));
+        return { QLatin1String("{'") + name(kJsonNames) + QLatin1String("': '"), value, QLatin1String("'}") };
+    }
+    }
+}
+
+// The stretches of `secret` that hold letters and digits only, in pieces of six: what a reader could
+// take from a secret shown in part.
+QStringList piecesOf(const QString &secret)
+{
+    QStringList pieces;
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < secret.size(); ++i) {
+        const QChar c = secret[i];
+        run = c.isLetterOrNumber() || c == u'_' || c == u'-' ? run + 1 : 0;
+        if (run >= 6)
+            pieces.append(secret.mid(i - 5, 6));
+    }
+    return pieces;
+}
+
 } // namespace
+
+ZunoCutBodyResult zunoSecretRedactorCutBodyOne(const std::uint8_t *data, std::size_t size, bool quiet)
+{
+    Bytes bytes(data, size, true);
+    const QString explaining = QString::fromLatin1(kExplaining[bytes.pick(std::size(kExplaining))]);
+    const CutShape shape = cutShape(bytes);
+    const QString before = explaining + QLatin1String(" | ") + shape.before;
+    // Cut inside the secret or in what follows it, as a server's body is cut at its length.
+    const qsizetype cut = 1 + qsizetype(bytes.pick(std::size_t(shape.secret.size() + shape.after.size())));
+    // Of a signed token, its payload and signature are secret.
+    const qsizetype open
+        = shape.secret.startsWith(QLatin1String(kJwtHeader)) ? qsizetype(sizeof kJwtHeader) - 1 : 0;
+    const QString shownSecret = shape.secret.left(cut).mid(open);
+    QString text = (before + shape.secret + shape.after).left(before.size() + cut);
+    for (std::size_t wraps = 1 + bytes.pick(2); wraps > 0; --wraps)
+        text = QLatin1String("{\"error\":\"") + zunoJsonEscaped(text);
+    // Now and then cut inside an escape too.
+    if (bytes.chance(4) && text.size() > 1 && text[text.size() - 2] == u'\\')
+        text.chop(1);
+
+    ZunoCutBodyResult result;
+    const QString shown = ZunoSecretRedactor::redacted(text);
+    const QStringList pieces = piecesOf(shownSecret);
+    QString reading = shown;
+    for (int depth = 0; depth < 8 && !result.leaked; ++depth) {
+        result.leaked = std::any_of(
+            pieces.begin(), pieces.end(), [&](const QString &piece) { return reading.contains(piece); });
+        const QString next = unescapedOnce(reading);
+        if (next == reading)
+            break;
+        reading = next;
+    }
+    result.plainLost = !shown.contains(explaining);
+    result.changedAgain = ZunoSecretRedactor::redacted(shown) != shown;
+    if (!quiet && (result.leaked || result.plainLost || result.changedAgain))
+        std::fprintf(stderr, "%s%s%s\n  text:  %s\n  shown: %s\n", result.leaked ? "secret kept " : "",
+            result.plainLost ? "plain words lost " : "",
+            result.changedAgain ? "changed when redacted again" : "", qPrintable(text), qPrintable(shown));
+    return result;
+}
 
 bool zunoSecretRedactorFuzzOne(const std::uint8_t *data, std::size_t size, bool quiet)
 {
+    if (size > 0 && data[0] % 3 == 2) {
+        const ZunoCutBodyResult cut = zunoSecretRedactorCutBodyOne(data + 1, size - 1, quiet);
+        return !cut.leaked && !cut.plainLost && !cut.changedAgain;
+    }
     Bytes bytes(data, size);
     if (bytes.chance(2))
         return exactOne(bytes, quiet);

@@ -62,6 +62,12 @@ TEST(ZunoHttpErrorBody, NoSecretOfABodyIsShown)
             QStringLiteral(R"({"access_token": "[REDACTED]")") },
         { "cut inside a string", R"({"error": "x", "refresh_token": "SECRET-15)",
             QStringLiteral(R"({"error": "x", "refresh_token": "[REDACTED]")") },
+        { "an apostrophe in a secret of a cut, escaped body",
+            R"({"error": "{\"api_key\": \"SECRET-29'Y_7zhx)",
+            QStringLiteral(R"({"error": "{\"api_key\": \"[REDACTED]\")") },
+        { "a signed URL in a message",
+            R"({"message": "GET /o.png?X-Amz-Signature=SECRET30abc&X-Amz-Expires=300"})",
+            QStringLiteral("GET /o.png?X-Amz-Signature=[REDACTED]&X-Amz-Expires=300") },
         { "deeper than the reader goes", QByteArray::fromStdString(deeplyNested(R"({"token":"SECRET-16"})")),
             QString::fromStdString(deeplyNested(R"({"token":"[REDACTED]"})")).left(300) },
         // A form's value ends at "&": the next pair stays.
@@ -99,6 +105,14 @@ TEST(ZunoHttpErrorBody, ABodyWithoutSecretsIsShownAsItCame)
         { "text after the JSON", R"({"error":"nope"} and more)",
             QStringLiteral(R"({"error":"nope"} and more)") },
         { "plain text", "  plain failure \n", QStringLiteral("plain failure") },
+        { "a server's words of explanation",
+            R"({"error":"invalid_token","error_description":"Invalid token: expired"})",
+            QStringLiteral(R"({"error":"invalid_token","error_description":"Invalid token: expired"})") },
+        { "a state after a session's name", "session: Expired, sign in again",
+            QStringLiteral("session: Expired, sign in again") },
+        { "a field's state under its name",
+            R"({"errors":{"password":"required","api_key":"invalid_format"}})",
+            QStringLiteral(R"({"errors":{"password":"required","api_key":"invalid_format"}})") },
         { "a web page", "<!DOCTYPE html><p>token: x</p>", QString() },
         { "not UTF-8", QByteArray("\xff\xfe token=x"), QString() },
     };
@@ -110,13 +124,15 @@ TEST(ZunoHttpErrorBody, ABodyWithoutSecretsIsShownAsItCame)
 
 TEST(ZunoHttpErrorBody, SecretNames)
 {
-    for (const char *name :
-        { "access_token", "refresh_token", "id_token", "token", "api_key", "apiKey", "X-Api-Key", "password",
-            "secret", "client_secret", "Authorization", "session.token", "Cookie", "passwd", "pwd",
-            "set-cookie", "Set_Cookie", "private_key", "ssh.private-key", "api.key", "API-KEY",
-            "Proxy-Authorization", "device_code", "code_verifier", "sessionid", "aws_credentials" })
+    for (const char *name : { "access_token", "refresh_token", "id_token", "token", "api_key", "apiKey",
+             "X-Api-Key", "password", "secret", "client_secret", "Authorization", "session.token", "Cookie",
+             "passwd", "pwd", "set-cookie", "Set_Cookie", "private_key", "ssh.private-key", "api.key",
+             "API-KEY", "Proxy-Authorization", "device_code", "code_verifier", "sessionid", "aws_credentials",
+             "X-Amz-Signature", "X-Goog-Signature", "X-Hub-Signature-256", "sig", "jwt", "client_assertion",
+             "hmac", "token_hash", "cookies", "AccountKey" })
         EXPECT_TRUE(ZunoSecretRedactor::isSecretName(QString::fromLatin1(name))) << name;
-    for (const char *name : { "token_type", "max_tokens", "error", "message", "user_code", "expires_in",
-             "tokens_used", "key", "code", "state", "" })
+    for (const char *name :
+        { "token_type", "max_tokens", "error", "message", "user_code", "expires_in", "tokens_used", "key",
+            "code", "state", "oauth2", "signature_method", "X-Signature-Timestamp", "" })
         EXPECT_FALSE(ZunoSecretRedactor::isSecretName(QString::fromLatin1(name))) << name;
 }

@@ -227,9 +227,63 @@ std::vector<ExactRow> exactRows()
         { "an auth value", R"({"auth":"Zq9auth1"})", R"({"auth":"[REDACTED]"})" },
         { "an anti-forgery value", "_csrf=Zq9csrf1&x=1", "_csrf=[REDACTED]&x=1" },
         { "a session cookie's name", "PHPSESSID=Zq9php1; Path=/", "PHPSESSID=[REDACTED]; Path=/" },
+        { "an apostrophe inside a secret of a cut, escaped body", R"({"error":"{\"api_key\":\"Zq9'Y_7zhx)",
+            R"({"error":"{\"api_key\":\"[REDACTED]\")" },
+        { "a signed URL's signature",
+            "GET https://b.example/o.png?X-Amz-Date=20260101&X-Amz-Signature=5257a869e7ec&X-Amz-Expires=300",
+            "GET https://b.example/o.png?X-Amz-Date=20260101&X-Amz-Signature=[REDACTED]&X-Amz-Expires=300" },
+        { "a shared access signature", "?sv=2024&sig=Zq9sAs%2Bsig%3D&se=2026",
+            "?sv=2024&sig=[REDACTED]&se=2026" },
+        { "a signed token under its name", "callback?jwt=" + jwt + "&state=1",
+            "callback?jwt=[REDACTED]&state=1" },
+        { "a signed token alone in a sentence", "upstream refused " + jwt + ". Sign in again",
+            "upstream refused [REDACTED]. Sign in again" },
+        { "a signed token in a cut body", R"({"error":"the token )" + jwt.left(60),
+            R"({"error":"the token [REDACTED])" },
+        { "a multipart field named as a password",
+            "--Zb\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\nZq9 it's \"mine\"\r\n"
+            "--Zb\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\nbob\r\n--Zb--",
+            "--Zb\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\n[REDACTED]\r\n"
+            "--Zb\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\nbob\r\n--Zb--" },
+        { "a multipart field of a key in an escaped body",
+            R"({"detail":"--Zb\r\nContent-Disposition: form-data; name=\"api_key\"\r\n\r\nZq9k3y)",
+            R"({"detail":"--Zb\r\nContent-Disposition: form-data; name=\"api_key\"\r\n\r\n[REDACTED])" },
+        { "a quoted cookie value", "Set-Cookie: _csrf=\"Zq9 csrf\"; Path=/",
+            "Set-Cookie: [REDACTED]; Path=/" },
+        { "a webhook's signature in parts", "Stripe-Signature: t=1700000000,v1=5257a869e7ec\r\nAccept: */*",
+            "Stripe-Signature: [REDACTED]\r\nAccept: */*" },
+        { "a signature header of a version", "X-Hub-Signature-256: sha256=5257a869e7ec\r\n",
+            "X-Hub-Signature-256: [REDACTED]\r\n" },
+        { "an assertion", R"({"client_assertion":"Zq9assert"})", R"({"client_assertion":"[REDACTED]"})" },
+        { "a signature header named with its algorithm", "X-Signature-Ed25519: 5257a869e7ec\r\n",
+            "X-Signature-Ed25519: [REDACTED]\r\n" },
+        { "a platform-agnostic security token", "refused v4.public.eyJzdWIiOiJ1c2VyIn0Zq9abcdefgh now",
+            "refused [REDACTED] now" },
+        { "a field named as a secret in a list of fields",
+            R"({"headers":[{"name":"X-Api-Key","value":"Zq9abcdef"},{"name":"Accept","value":"*/*"}]})",
+            R"({"headers":[{"name":"X-Api-Key","value":"[REDACTED]"},{"name":"Accept","value":"*/*"}]})" },
+        { "a page's hidden field",
+            R"(<input type="hidden" name="csrf_token" value="Zq9csrf123"><input name="user" value="bob">)",
+            R"(<input type="hidden" name="csrf_token" value="[REDACTED]"><input name="user" value="bob">)" },
         // Hidden wrongly before.
         { "prose about a token", "Invalid token: signature expired; check the signature",
             "Invalid token: signature expired; check the signature" },
+        { "a token's state after its name", "Invalid token: expired", "Invalid token: expired" },
+        { "a session's state, capitalised, before more words", "session: Expired, sign in again",
+            "session: Expired, sign in again" },
+        { "a password required", "Password: required.", "Password: required." },
+        { "a key missing, in an escaped body", R"({"error":"{\"api_key\": missing}"})",
+            R"({"error":"{\"api_key\": missing}"})" },
+        { "a capitalised sentence after a token's name", "Token: Not valid anymore",
+            "Token: Not valid anymore" },
+        { "a token's state in Turkish", "token: geçersiz", "token: geçersiz" },
+        { "an error code after a token's name", "token: invalid_token; Token: TOKEN_EXPIRED",
+            "token: invalid_token; Token: TOKEN_EXPIRED" },
+        { "a field's state under its name",
+            R"({"password":"required","token":"expired"} <token>expired</token>)",
+            R"({"password":"required","token":"expired"} <token>expired</token>)" },
+        { "a password's fault after its name", "password: too short; Password: not set",
+            "password: too short; Password: not set" },
         { "the scheme of a credential in a string",
             R"({"authorization":"Bearer Zq9abcdefgh"} sent with the Bearer scheme)",
             R"({"authorization":"Bearer [REDACTED]"} sent with the Bearer scheme)" },
@@ -282,6 +336,11 @@ TEST(ZunoSecretRedactor, LongHostileTextsStillHideTheSecret)
         { "scheme words", QStringLiteral("bearer ").repeated(50000) },
         { "key prefixes", QStringLiteral("sk-").repeated(100000) },
         { "names without values", QStringLiteral("password password ").repeated(20000) },
+        { "form fields named as secrets without a blank line",
+            QStringLiteral("Content-Disposition: form-data; name=\"password\"\r\n").repeated(20000) },
+        { "tags naming a secret", QStringLiteral("<input name=token value=").repeated(20000) },
+        { "token headers", QStringLiteral("eyJhbGciOi.").repeated(30000) },
+        { "security token prefixes", QStringLiteral("v4.public.").repeated(30000) },
     };
     for (const auto &[name, text] : texts) {
         SCOPED_TRACE(name);
@@ -300,4 +359,32 @@ TEST(ZunoSecretRedactor, SecretsInATextAreItsValuesUnderSecretNames)
     EXPECT_TRUE(found.contains(kSecret));
     for (const char *absent : { "abc", "null", "[REDACTED]", "bob1" })
         EXPECT_FALSE(found.contains(QString::fromLatin1(absent))) << absent;
+}
+
+// A value said many times is remembered once: a flood of one value under secret names leaves room for
+// the secret after it, which is still hidden where the text says it again.
+TEST(ZunoSecretRedactor, AFloodOfOneValueLeavesRoomForTheSecretAfterIt)
+{
+    const QString text = QStringLiteral(R"({"k_token":"Zq9floodValue1"},)").repeated(6000)
+        + QStringLiteral(R"({"api_key":"Zq9LateSecret77"} said again: Zq9LateSecret77)");
+    const QString shown = ZunoSecretRedactor::redacted(text);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(R"({"api_key":"[REDACTED]"} said again: [REDACTED])")))
+        << shown.right(80).toStdString();
+}
+
+// What the redactor remembers to look for elsewhere in a text holds fewer characters than half the text,
+// however many secrets it holds: here 20,000 values that, each with its decoded form, hold more
+// characters than the text itself. The first of them are remembered.
+TEST(ZunoSecretRedactor, RemembersAtMostAShareOfTheText)
+{
+    QString text = QStringLiteral("{");
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral(R"("t%1_token":"Zq%1x\"secretValue%1",)").arg(i);
+    text += QStringLiteral(R"("n":1})");
+    const QStringList remembered = ZunoSecretRedactor::secretsIn(text);
+    qsizetype characters = 0;
+    for (const QString &value : remembered)
+        characters += value.size();
+    EXPECT_LE(characters, text.size() / 2);
+    EXPECT_TRUE(remembered.contains(QStringLiteral(R"(Zq0x"secretValue0)")));
 }

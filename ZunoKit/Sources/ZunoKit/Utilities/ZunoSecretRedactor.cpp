@@ -26,6 +26,12 @@ constexpr qsizetype kFoundBudgetPerTextCharacters = 4;
 constexpr std::array kPhraseSuffixes { u"password", u"passwd", u"passphrase", u"pwd" };
 // Authorization schemes whose credential follows after a space.
 constexpr std::array kSchemes { u"bearer", u"basic", u"token", u"digest" };
+// Words a server explains a failure with ("Invalid token: expired", "session: Expired, sign in again"),
+// in English and Turkish: shown after a secret's name, never taken for its value.
+constexpr std::array kExplanations { u"expired", u"invalid", u"missing", u"required", u"revoked",
+    u"malformed", u"incorrect", u"wrong", u"unknown", u"denied", u"rejected", u"absent", u"unset",
+    u"unauthorized", u"forbidden", u"mismatch", u"mismatched", u"bad", u"valid", u"unverified", u"not",
+    u"too", u"weak", u"geçersiz", u"eksik", u"gerekli", u"hatalı", u"yanlış", u"reddedildi", u"bilinmiyor" };
 // Values that say nothing about a secret, so are never looked for elsewhere.
 constexpr std::array kPlainValues { u"null", u"true", u"false", u"none", u"nil", u"undefined", u"empty" };
 // A value of letters only and shorter than this is a word, too common to look for elsewhere; a number
@@ -43,18 +49,32 @@ struct Span {
     bool key = false;
 };
 
-// The values found in a text that look like secrets, within a budget of characters: a bound on the
-// search's memory however many values a hostile text holds (each is still hidden where it stands).
+// The values found in a text that look like secrets, each once, with the forms they take decoded
+// ("correct%20horse" said again as "correct horse"), within a budget of characters: a bound on the
+// search's memory however many values a hostile text holds (each is still hidden where it stands). A
+// value said many times costs its characters once, so a flood of one value leaves room for the others.
 struct Found {
     QStringList values;
+    QSet<QString> seen;
     qsizetype budget = 0;
 
     void add(const QString &value)
     {
-        if (value.size() <= budget && ZunoSecretRedactor::looksSecret(value)) {
-            values.append(value);
-            budget -= value.size();
-        }
+        if (seen.contains(value) || !addOne(value))
+            return;
+        for (const QString &form : ZunoEscapeLayer::decodedForms(value, kMaxLayers))
+            addOne(form.trimmed());
+    }
+
+private:
+    bool addOne(const QString &value)
+    {
+        if (value.size() > budget || seen.contains(value) || !ZunoSecretRedactor::looksSecret(value))
+            return false;
+        seen.insert(value);
+        values.append(value);
+        budget -= value.size();
+        return true;
     }
 };
 
@@ -72,6 +92,15 @@ bool isWordCharacter(QChar c)
 bool isQuote(QChar c)
 {
     return c == u'"' || c == u'\'';
+}
+
+// A word a server explains a failure with, a full stop or "!" after it aside, in any letter case.
+bool isExplanationWord(QStringView word)
+{
+    while (!word.isEmpty() && (word.back() == u'.' || word.back() == u'!'))
+        word.chop(1);
+    return std::any_of(kExplanations.begin(), kExplanations.end(),
+        [&](const char16_t *plain) { return word.compare(QStringView(plain), Qt::CaseInsensitive) == 0; });
 }
 
 bool isLiteral(QStringView word)
@@ -99,7 +128,9 @@ qsizetype skipSpaces(const QString &s, qsizetype at)
 
 // Where a string whose quote is at `at` ends in `layer`: the index after its closing quote, or where a
 // text cut inside it ends. A string closes only at a quote of its own level: a deeper one was escaped
-// inside it, and a shallower one closes the string around it (so this one was cut).
+// inside it, and a shallower one closes the string around it (so this one was cut). JSON escapes no
+// apostrophe, so one is never shallower for being outside: only a double quote, or the string's own
+// quote, closes the string around it (an apostrophe inside a secret of a cut body does not).
 struct StringEnd {
     qsizetype inner; // after the last character of the string's text
     qsizetype end;
@@ -114,7 +145,7 @@ StringEnd endOfString(const ZunoEscapeLayer &layer, qsizetype at)
     for (qsizetype i = at + 1; i < s.size(); ++i) {
         if (s[i] == u'\\' && layer.level(i) == level) {
             ++i;
-        } else if (isQuote(s[i]) && layer.level(i) < level) {
+        } else if ((s[i] == u'"' || s[i] == quote) && layer.level(i) < level) {
             return { i, i, false };
         } else if (s[i] == quote && layer.level(i) == level) {
             return { i, i + 1, true };
@@ -231,7 +262,10 @@ public:
     {
         scanNames();
         scanElements();
+        scanFormFields();
         scanBearer();
+        scanJwts();
+        scanPasetos();
         scanKeys(u"sk-", 10);
         scanKeys(u"AIza", 16);
     }
@@ -333,22 +367,43 @@ private:
     }
 
     // Whether the bare word from `at` to `end`, after a name written as a heading ("Invalid token:
-    // signature expired"), is a word of the sentence rather than a value: lower-case letters only, with
-    // more words after it. A name of a password takes any word.
+    // signature expired", "Token: Not valid"), is a word of the sentence rather than a value: lower-case
+    // letters only, the first maybe a capital, with more words after it. A name of a password takes any
+    // word but one a server explains with.
     bool isProse(const QString &folded, qsizetype separator, qsizetype at, qsizetype end) const
     {
+        if (isExplanation(at, end, !endsWithOneOf(folded, kPhraseSuffixes)))
+            return true;
         if (m_s[separator] != u':' || at == separator + 1 || endsWithOneOf(folded, kPhraseSuffixes))
             return false;
         for (qsizetype i = at; i < end; ++i) {
-            if (!m_s[i].isLower())
+            if (!m_s[i].isLower() && !(i == at && m_s[i].isUpper()))
                 return false;
         }
         return end + 1 < m_s.size() && m_s[end] == u' ' && m_s[end + 1].isLetter();
     }
 
-    // A cookie header's value runs on through the cookies after the first ("a=1; b=2"); each cookie's
-    // value is a secret of its own, said elsewhere without its name.
-    qsizetype endOfCookies(qsizetype at, qsizetype end)
+    // Whether the word from `at` to `end` is one a server explains a failure with (see
+    // ZunoSecretRedactor::isExplanation); error codes too unless `codes` is false.
+    bool isExplanation(qsizetype at, qsizetype end, bool codes) const
+    {
+        const QStringView word = QStringView(m_s).sliced(at, end - at);
+        return codes ? ZunoSecretRedactor::isExplanation(word) : isExplanationWord(word);
+    }
+
+    // The end of a pair ("sid=abc") whose bare word ends at `end`: past its closing quote when its value
+    // is quoted (a cookie's value may be, quotes, spaces and all: sid="a b").
+    qsizetype endOfPair(qsizetype at, qsizetype end) const
+    {
+        if (end > at && end < m_s.size() && isQuote(m_s[end]) && m_s[end - 1] == u'=')
+            return endOfString(m_layer, end).end;
+        return end;
+    }
+
+    // A cookie header's value runs on through the cookies after the first ("a=1; b=2"), as a signature
+    // header's does through its parts ("t=1700000000,v1=5257a8"); each value is a secret of its own,
+    // said elsewhere without its name.
+    qsizetype endOfPairs(qsizetype at, qsizetype end, QChar separator)
     {
         const auto keepValue = [this](qsizetype pair, qsizetype pairEnd) {
             const qsizetype equals = QStringView(m_s).sliced(pair, pairEnd - pair).indexOf(u'=');
@@ -356,7 +411,7 @@ private:
                 keep(pair + equals + 1, pairEnd);
         };
         keepValue(at, end);
-        while (end < m_s.size() && m_s[end] == u';') {
+        while (end < m_s.size() && m_s[end] == separator) {
             qsizetype name = end + 1;
             while (name < m_s.size() && m_s[name] == u' ')
                 ++name;
@@ -365,7 +420,7 @@ private:
                 ++nameEnd;
             if (nameEnd == name || nameEnd >= m_s.size() || m_s[nameEnd] != u'=')
                 break;
-            end = endOfWord(m_s, nameEnd + 1);
+            end = endOfPair(name, endOfWord(m_s, nameEnd + 1));
             keepValue(name, end);
         }
         return end;
@@ -388,6 +443,9 @@ private:
             // A value hidden already stays as it is shown.
             if (const qsizetype hidden = markAt(m_s, at + 1))
                 return hidden == inner - at - 1 ? string.end : at + 1 + hidden;
+            // {"password":"required"}: the server's word, not the password.
+            if (string.closed && isExplanation(at + 1, inner, !endsWithOneOf(folded, kPhraseSuffixes)))
+                return string.end;
             // A string cut inside its value is shown closed, as the quote that opened it is written.
             hide(at + 1, inner, {}, string.closed ? QString() : spelling(at));
             keepString(at + 1, inner);
@@ -405,11 +463,44 @@ private:
         qsizetype end = endOfWord(m_s, at);
         if (isProse(folded, separator, at, end))
             return end;
+        if (folded.endsWith(QLatin1StringView("cookie")))
+            end = endOfPair(at, end);
         if (folded == QLatin1StringView("cookie"))
-            end = endOfCookies(at, end);
+            end = endOfPairs(at, end, u';');
+        else if (folded.endsWith(QLatin1StringView("signature")))
+            end = endOfPairs(at, end, u',');
         hide(at, end, quote, quote);
         keep(at, end);
         return end;
+    }
+
+    // A field named as a secret, its value beside it ({"name":"password","value":"…"}, as a list of
+    // headers, cookies or form fields is written): `at` is where the name's value starts. The index after
+    // the value hidden, or -1.
+    qsizetype hidePairedValue(qsizetype at)
+    {
+        if (at >= m_s.size() || !isQuote(m_s[at]))
+            return -1;
+        const StringEnd field = endOfString(m_layer, at);
+        if (!field.closed
+            || !ZunoSecretRedactor::isSecretName(QStringView(m_s).sliced(at + 1, field.inner - at - 1)))
+            return -1;
+        qsizetype next = skipSpaces(m_s, field.end);
+        if (next >= m_s.size() || m_s[next] != u',')
+            return -1;
+        next = skipSpaces(m_s, next + 1);
+        const bool quoted = next < m_s.size() && isQuote(m_s[next]);
+        const qsizetype name = quoted ? next + 1 : next;
+        static constexpr QLatin1StringView kValue("value");
+        if (!QStringView(m_s).sliced(name).startsWith(kValue, Qt::CaseInsensitive))
+            return -1;
+        qsizetype quoteAt = -1;
+        qsizetype separatorEnd = 0;
+        const qsizetype separator = separatorAfter(m_s, name + kValue.size(), quoteAt, separatorEnd);
+        if (separator < 0)
+            return -1;
+        return std::max(hideValue(QStringLiteral("value"), separator, skipSpaces(m_s, separatorEnd), quoteAt),
+            separatorEnd);
     }
 
     // Every value under a secret's name. A name is a run of name characters wherever it stands (quoted
@@ -430,8 +521,19 @@ private:
             qsizetype separatorEnd = 0;
             const qsizetype separator = separatorAfter(m_s, end, quoteAt, separatorEnd);
             if (separator >= 0 && (i == 0 || m_s[i - 1] != u'/')
+                && QStringView(m_s).sliced(i, end - i).compare(QLatin1StringView("name"), Qt::CaseInsensitive)
+                    == 0) {
+                if (const qsizetype after = hidePairedValue(skipSpaces(m_s, separatorEnd)); after > end) {
+                    i = after;
+                    continue;
+                }
+            }
+            if (separator >= 0 && (i == 0 || m_s[i - 1] != u'/')
                 && ZunoSecretRedactor::isSecretName(QStringView(m_s).sliced(i, end - i))) {
-                const QString folded = ZunoSecretNames::folded(QStringView(m_s).sliced(i, end - i));
+                QString folded = ZunoSecretNames::folded(QStringView(m_s).sliced(i, end - i));
+                // "X-Hub-Signature-256" is a signature's name.
+                while (!folded.isEmpty() && folded.back().isDigit())
+                    folded.chop(1);
                 i = std::max(
                     hideValue(folded, separator, skipSpaces(m_s, separatorEnd), quoteAt), separatorEnd);
                 continue;
@@ -450,11 +552,16 @@ private:
                 ++nameEnd;
             const QStringView name = QStringView(m_s).sliced(i, nameEnd - i);
             const QStringView local = name.sliced(name.lastIndexOf(u':') + 1);
-            if (local.isEmpty() || !ZunoSecretRedactor::isSecretName(local))
-                continue;
             qsizetype close = nameEnd;
             while (close < m_s.size() && m_s[close] != u'>' && m_s[close] != u'<')
                 ++close;
+            if (local.isEmpty() || !ZunoSecretRedactor::isSecretName(local)) {
+                // A form's field named as a secret (<input name="csrf_token" value="…">).
+                if (isSecretFieldName(nameEnd, close))
+                    hideAttribute(nameEnd, close);
+                i = close;
+                continue;
+            }
             if (close >= m_s.size() || m_s[close] != u'>' || m_s[close - 1] == u'/') {
                 i = close;
                 continue;
@@ -469,12 +576,188 @@ private:
             qsizetype last = end;
             while (last > first && m_s[last - 1].isSpace())
                 --last;
-            // A text hidden already stays as it is shown.
-            if (last > first && !markAt(m_s, first)) {
+            // A text hidden already stays as it is shown, as does a word a server explains with.
+            if (last > first && !markAt(m_s, first) && !isExplanation(first, last, true)) {
                 hide(first, last);
                 keep(first, last);
             }
             i = end;
+        }
+    }
+
+    // The value of a form's field named as a secret: a part of a multipart form ("Content-Disposition:
+    // form-data; name=\"password\""), its headers, a blank line, then the value up to the line of the
+    // next boundary or the end of a text cut inside it. A part's headers are read for a few lines only,
+    // so the scan stays linear.
+    void scanFormFields()
+    {
+        // Found by its "-data" (a search in any letter case costs ten times more), then read whole.
+        static constexpr QLatin1StringView kData("-data");
+        static constexpr QLatin1StringView kForm("form");
+        constexpr int kPartHeaderLines = 8;
+        for (qsizetype i = m_s.indexOf(kData); i >= 0; i = m_s.indexOf(kData, i)) {
+            i += kData.size();
+            if (i < kData.size() + kForm.size()
+                || QStringView(m_s)
+                        .sliced(i - kData.size() - kForm.size(), kForm.size())
+                        .compare(kForm, Qt::CaseInsensitive)
+                    != 0)
+                continue;
+            qsizetype lineEnd = m_s.indexOf(u'\n', i);
+            if (lineEnd < 0)
+                lineEnd = m_s.size();
+            if (!isSecretFieldName(i, lineEnd))
+                continue;
+            // The blank line that ends the part's headers.
+            qsizetype begin = -1;
+            for (int line = 0; line < kPartHeaderLines && lineEnd < m_s.size(); ++line) {
+                qsizetype next = m_s.indexOf(u'\n', lineEnd + 1);
+                if (next < 0)
+                    next = m_s.size();
+                const QStringView text = QStringView(m_s).sliced(lineEnd + 1, next - lineEnd - 1);
+                if (text.isEmpty() || text == u"\r") {
+                    begin = std::min(next + 1, m_s.size());
+                    break;
+                }
+                lineEnd = next;
+            }
+            if (begin < 0) {
+                i = lineEnd;
+                continue;
+            }
+            qsizetype end = m_s.indexOf(QLatin1StringView("\n--"), begin);
+            if (end < 0)
+                end = m_s.size();
+            i = end;
+            if (end > begin && m_s[end - 1] == u'\r')
+                --end;
+            if (end > begin && !markAt(m_s, begin)) {
+                hide(begin, end);
+                keep(begin, end);
+            }
+        }
+    }
+
+    // The value of the "value" attribute of the tag from `at` to `end`, quoted or not; to the end of the
+    // text when it is cut inside.
+    void hideAttribute(qsizetype at, qsizetype end)
+    {
+        static constexpr QLatin1StringView kValue("value=");
+        // Looked for within the tag only, so every tag is read once.
+        const QStringView tag = QStringView(m_s).sliced(at, end - at);
+        for (qsizetype found = tag.indexOf(kValue, 0, Qt::CaseInsensitive); found >= 0;
+             found = tag.indexOf(kValue, found + kValue.size(), Qt::CaseInsensitive)) {
+            const qsizetype v = at + found;
+            if (isNameCharacter(m_s[v - 1]))
+                continue;
+            qsizetype begin = v + kValue.size();
+            qsizetype valueEnd = 0;
+            if (begin < m_s.size() && isQuote(m_s[begin])) {
+                valueEnd = endOfString(m_layer, begin).inner;
+                ++begin;
+            } else {
+                valueEnd = begin;
+                while (valueEnd < end && !m_s[valueEnd].isSpace() && m_s[valueEnd] != u'>'
+                    && m_s[valueEnd] != u'/')
+                    ++valueEnd;
+            }
+            if (valueEnd > begin && !markAt(m_s, begin)) {
+                hide(begin, valueEnd);
+                keep(begin, valueEnd);
+            }
+            return;
+        }
+    }
+
+    // Whether the header line from `at` to `end` names its field ("name=…", not "filename=…") as a
+    // secret, quoted or not.
+    bool isSecretFieldName(qsizetype at, qsizetype end) const
+    {
+        static constexpr QLatin1StringView kName("name=");
+        const QStringView line = QStringView(m_s).sliced(at, end - at);
+        for (qsizetype found = line.indexOf(kName, 0, Qt::CaseInsensitive); found >= 0;
+             found = line.indexOf(kName, found + kName.size(), Qt::CaseInsensitive)) {
+            const qsizetype n = at + found;
+            if (n > at && isNameCharacter(m_s[n - 1]))
+                continue;
+            qsizetype first = n + kName.size();
+            if (first < end && isQuote(m_s[first]))
+                ++first;
+            qsizetype last = first;
+            while (last < end && isNameCharacter(m_s[last]))
+                ++last;
+            return last > first
+                && ZunoSecretRedactor::isSecretName(QStringView(m_s).sliced(first, last - first));
+        }
+        return false;
+    }
+
+    static bool isBase64UrlCharacter(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
+            || u == u'-';
+    }
+
+    // A signed token (JWT) wherever it stands, under a name or none: a header of base64url JSON ("eyJ",
+    // and at least 7 more characters), then its payload and signature (or the four parts of an encrypted
+    // one) after dots, or the end of a text cut inside it.
+    void scanJwts()
+    {
+        static constexpr QLatin1StringView kHeader("eyJ");
+        constexpr qsizetype kShortestHeader = 10;
+        for (qsizetype i = m_s.indexOf(kHeader); i >= 0; i = m_s.indexOf(kHeader, i)) {
+            if (i > 0 && (isBase64UrlCharacter(m_s[i - 1]) || m_s[i - 1] == u'.')) {
+                i += kHeader.size();
+                continue;
+            }
+            qsizetype end = i;
+            qsizetype firstDot = -1;
+            while (end < m_s.size() && (isBase64UrlCharacter(m_s[end]) || m_s[end] == u'.')) {
+                if (m_s[end] == u'.' && firstDot < 0)
+                    firstDot = end;
+                ++end;
+            }
+            const qsizetype run = end;
+            // A sentence's full stop after the token is no part of it.
+            while (end > i && m_s[end - 1] == u'.')
+                --end;
+            const qsizetype header = firstDot < 0 || firstDot > end ? end - i : firstDot - i;
+            const bool signedParts = firstDot >= 0 && firstDot < end;
+            if (header >= kShortestHeader && (signedParts || run == m_s.size())) {
+                hide(i, end);
+                keep(i, end);
+            }
+            i = run;
+        }
+    }
+
+    // A platform-agnostic security token (PASETO, a JWT's kin): "v1." to "v4.", "local." or "public.",
+    // then at least 20 characters of base64url and maybe a footer after a dot.
+    void scanPasetos()
+    {
+        constexpr qsizetype kShortestBody = 20;
+        for (qsizetype i = m_s.indexOf(u'v'); i >= 0; i = m_s.indexOf(u'v', i + 1)) {
+            if ((i > 0 && isBase64UrlCharacter(m_s[i - 1])) || i + 3 >= m_s.size() || m_s[i + 1] < u'1'
+                || m_s[i + 1] > u'4' || m_s[i + 2] != u'.')
+                continue;
+            const QStringView rest = QStringView(m_s).sliced(i + 3);
+            const qsizetype purpose = rest.startsWith(QLatin1StringView("local.")) ? 6
+                : rest.startsWith(QLatin1StringView("public."))                    ? 7
+                                                                                   : 0;
+            if (purpose == 0)
+                continue;
+            const qsizetype body = i + 3 + purpose;
+            qsizetype end = body;
+            while (end < m_s.size() && (isBase64UrlCharacter(m_s[end]) || m_s[end] == u'.'))
+                ++end;
+            while (end > body && m_s[end - 1] == u'.')
+                --end;
+            if (end - body >= kShortestBody) {
+                hide(i, end);
+                keep(i, end);
+            }
+            i = end - 1;
         }
     }
 
@@ -610,26 +893,6 @@ Found scanLayers(const QString &text, const Layers &layers, std::vector<Span> &s
     return found;
 }
 
-// The values found, each once, with the forms they take decoded ("correct%20horse" said again as
-// "correct horse").
-QStringList repeatedSecrets(const Found &found)
-{
-    QStringList secrets;
-    QSet<QString> seen;
-    const auto add = [&](const QString &secret) {
-        if (!seen.contains(secret) && ZunoSecretRedactor::looksSecret(secret)) {
-            seen.insert(secret);
-            secrets.append(secret);
-        }
-    };
-    for (const QString &secret : found.values) {
-        add(secret);
-        for (const QString &form : ZunoEscapeLayer::decodedForms(secret, kMaxLayers))
-            add(form.trimmed());
-    }
-    return secrets;
-}
-
 // Hides, in every layer, every stretch that the secrets of `sets` cover.
 void hideEverywhere(
     const Layers &layers, std::initializer_list<const ZunoSecretSet *> sets, std::vector<Span> &spans)
@@ -691,6 +954,25 @@ bool isSecretName(QStringView name)
     return ZunoSecretNames::isSecretName(name);
 }
 
+bool isExplanation(QStringView word)
+{
+    if (isExplanationWord(word))
+        return true;
+    while (!word.isEmpty() && (word.back() == u'.' || word.back() == u'!'))
+        word.chop(1);
+    if (word.isEmpty() || !std::all_of(word.begin(), word.end(), [](QChar c) {
+            return c.isLetter() || c == u'_' || c == u'-';
+        }))
+        return false;
+    for (const QStringView part : word.tokenize(u'_')) {
+        for (const QStringView piece : part.tokenize(u'-')) {
+            if (isExplanationWord(piece))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool looksSecret(QStringView value)
 {
     if (value.size() < kShortestRepeatedSecret || isLiteral(value))
@@ -711,7 +993,7 @@ bool looksSecret(QStringView value)
 QStringList secretsIn(const QString &text)
 {
     std::vector<Span> spans;
-    return repeatedSecrets(scanLayers(text, Layers(text, false), spans));
+    return scanLayers(text, Layers(text, false), spans).values;
 }
 
 ZunoSecretSet heldSecrets(const QStringList &held)
@@ -733,7 +1015,7 @@ QString redacted(const QString &text, const ZunoSecretSet &held)
 {
     std::vector<Span> spans;
     const Layers layers(text, true);
-    const ZunoSecretSet found(repeatedSecrets(scanLayers(text, layers, spans)));
+    const ZunoSecretSet found(scanLayers(text, layers, spans).values);
     hideEverywhere(layers, { &held, &found }, spans);
     return applied(text, spans);
 }

@@ -12,9 +12,12 @@ class ZunoSecretSet;
 // decoded, layer by layer (a doubly escaped body, a query nested in a query, JSON shown in a page), and
 // the value of every secret-named key found in any layer is hidden where it is written, whatever that
 // value is (a string, a number, an object or array up to its closing bracket, every cookie of a cookie
-// header, or the rest of a text cut inside it); so is the text of an element named as a secret, a
-// credential after its scheme (the scheme's word stays), and a provider key. A word of prose after a
-// name written as a heading ("Invalid token: signature expired") and a folder of a path are no values.
+// header, or the rest of a text cut inside it, whatever apostrophes it holds); so is the text of an
+// element named as a secret, the value of a field named as one (a multipart form's part, a page's
+// input, a {"name":…,"value":…} pair), a credential after its scheme (the scheme's word stays), a
+// signed token (JWT) wherever it stands, and a provider key. A word of prose after a name written as a
+// heading ("Invalid token: signature expired"), a word a server explains with ("expired", "invalid",
+// "missing", "required", "invalid_token") and a folder of a path are no values.
 // Every value found that looks like a secret is then hidden wherever else it appears in the text, as is
 // every secret the caller holds (the token it sent). Pairing of quotes is never relied on, so a stray
 // quote or a cut body hides no secret. Redacting a redacted text leaves it as it is. Linear in the
@@ -30,6 +33,12 @@ inline constexpr qsizetype kShortestRepeatedSecret = 4;
 
 // Whether a key names a secret (ZunoSecretNames::isSecretName, shared with the HTTP layer).
 bool isSecretName(QStringView name);
+
+// Whether a value under a secret's name is a word a server explains a failure with rather than the
+// secret ("expired", "invalid", "missing", "required", "not", "geçersiz" …, in any letter case, a full
+// stop after it aside), or an error code of words joined by "_" or "-" one of which is ("invalid_token",
+// "TOKEN_EXPIRED").
+bool isExplanation(QStringView word);
 
 // Whether a value found under a secret's name is worth hiding wherever else it appears: at least
 // `kShortestRepeatedSecret` characters, and not a literal ("null", "none"), a word as prose writes it

@@ -21,14 +21,14 @@ constexpr qsizetype kScannedCharacters = 64 * 1024;
 // costs a fraction of building and writing back its whole value.
 constexpr qsizetype kParsedBytes = 64 * 1024;
 
-// The strings and numbers in `value`, at any depth, that look like secrets ("none" or a port number
-// under a secret's name is no reason to hide every "none" or that number).
+// The strings and numbers in `value`, at any depth, that look like secrets ("none", "invalid_format" or
+// a port number under a secret's name is no reason to hide every "none", that code or that number).
 void collectValues(const Json &value, QStringList &values)
 {
     if (value.is_string() || value.is_number()) {
         const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
                                                : QString::fromStdString(value.dump());
-        if (ZunoSecretRedactor::looksSecret(text))
+        if (ZunoSecretRedactor::looksSecret(text) && !ZunoSecretRedactor::isExplanation(text))
             values.append(text);
     } else if (value.is_structured()) {
         for (const Json &element : value)
@@ -52,13 +52,22 @@ void collectSecrets(const Json &value, QStringList &secrets)
     }
 }
 
-// Replaces the value of every secret-named key, at any depth, and redacts every other string with
-// `secrets` hidden in it; whether anything was.
+// Whether `value` is a word a server explains a failure with ({"password": "required"}).
+bool isExplanation(const Json &value)
+{
+    return value.is_string()
+        && ZunoSecretRedactor::isExplanation(QString::fromStdString(value.get<std::string>()));
+}
+
+// Replaces the value of every secret-named key, at any depth, but a word of explanation, and redacts
+// every other string with `secrets` hidden in it; whether anything was.
 bool redactKeys(Json &value, const ZunoSecretSet &secrets)
 {
     bool found = false;
     if (value.is_object()) {
         for (auto member = value.begin(); member != value.end(); ++member) {
+            if (isExplanation(member.value()))
+                continue;
             if (ZunoSecretRedactor::isSecretName(QString::fromStdString(member.key()))) {
                 member.value() = ZunoSecretRedactor::kRedacted;
                 found = true;
