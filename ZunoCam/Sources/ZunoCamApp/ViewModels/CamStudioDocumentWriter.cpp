@@ -32,7 +32,9 @@ void CamStudioDocumentWriter::submitIfReplaced(CamPersistedPayload payload, CamS
 {
     {
         std::lock_guard lock(m_lock);
-        if (m_waiting || m_failed)
+        // A save under way merges the file itself; one queued behind it would take the place its
+        // failure is kept in, and a failed save would then read as saved.
+        if (m_waiting || m_failed || m_writing)
             return;
         m_waiting = Document { std::move(payload), std::move(base), true };
     }

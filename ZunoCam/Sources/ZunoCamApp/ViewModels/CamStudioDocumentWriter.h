@@ -32,7 +32,7 @@ public:
     // `base`: the scripts of the file that `payload` was made from (see CamScriptStore::save).
     void submit(CamPersistedPayload payload, CamScriptStore::Scripts base = nullptr);
     // Saves `payload` only if another process replaced the file since the store read or wrote it, and
-    // only when no document waits or failed (those are saved instead).
+    // only when no document waits, is being saved or failed (those are saved instead).
     void submitIfReplaced(CamPersistedPayload payload, CamScriptStore::Scripts base);
     // Waits until every submitted document is saved (or failed) and its result reported, at most
     // `limit`; false when the time ran out first.
