@@ -15,6 +15,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
@@ -560,6 +561,9 @@ TEST_F(CameraVideoRecorderTest, FinishingRefusesStartStopAndCancel)
     if (!held)
         release.release();
     ASSERT_TRUE(held) << "the finish never began";
+    // A stalled finish leaves Qt's pool, with which the window paints, to Qt.
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0)
+        << "the finish holds a thread of Qt's pool";
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(recorder.currentSnapshot(), CameraRecordingSnapshot::idle());
     EXPECT_FALSE(recorder.append(frames.frame(1, 2.0)));
