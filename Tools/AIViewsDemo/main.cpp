@@ -8,6 +8,7 @@
 #include <vector>
 
 int runCardDemo(int argc, char **argv);
+int runGapDemo(int argc, char **argv);
 int runPillDemo(int argc, char **argv);
 
 namespace {
@@ -22,6 +23,7 @@ struct View {
 constexpr View kViews[] = {
     { "pill", "the credits header pill and its wallet (PillDemo.cpp)", runPillDemo },
     { "card", "the AI settings card (CardDemo.cpp)", runCardDemo },
+    { "gap", "the wallet's longest event-loop gap while its workers block (GapDemo.cpp)", runGapDemo },
 };
 
 const View *findView(const char *name)

@@ -540,51 +540,51 @@ TEST_F(CameraVideoRecorderTest, AFileMadeUnderThePlannedNameIsLeftToItsOwner)
 
 TEST_F(CameraVideoRecorderTest, FinishingRefusesStartStopAndCancel)
 {
-    SyntheticFrames frames(320, 240);
-    const QString url = m_recorder.startRecording(folder(), kStart);
-    ASSERT_TRUE(appendEventually(m_recorder, frames.frame(0, 1.0)));
-
-    // Hold the worker pool so that the stop stays in its finishing phase.
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
+    // The finish is held, as a stalled disk holds it, so that the stop stays in its finishing phase.
     QSemaphore release;
-    QSemaphore blocking;
-    QFuture<void> blocker = QtConcurrent::run([&] {
-        blocking.release();
-        // Bounded, should the test end before it releases the pool.
+    QSemaphore finishing;
+    CameraVideoRecorder::Seams seams;
+    seams.finishing = [&] {
+        finishing.release();
+        // Bounded, should the test end before it releases the finish.
         release.tryAcquire(1, zunoTestMs(60'000));
-    });
-    const bool held = blocking.tryAcquire(1, zunoTestMs(20'000));
-    if (!held)
-        pool->setMaxThreadCount(threads);
-    ASSERT_TRUE(held) << "the pool's only thread was never held";
+    };
+    CameraVideoRecorder recorder(m_logs, seams);
+    SnapshotLog snapshots;
+    recorder.setOnStatusChange(snapshots.callback());
+    SyntheticFrames frames(320, 240);
+    const QString url = recorder.startRecording(folder(), kStart);
+    ASSERT_TRUE(appendEventually(recorder, frames.frame(0, 1.0)));
 
-    QFuture<CameraRecordingResult> stopping = m_recorder.stopRecording();
-    EXPECT_FALSE(m_recorder.isRecording());
-    EXPECT_EQ(m_recorder.currentSnapshot(), CameraRecordingSnapshot::idle());
-    EXPECT_FALSE(m_recorder.append(frames.frame(1, 2.0)));
-    const std::size_t reports = m_snapshots.snapshots().size();
-    m_recorder.cancelRecording();
-    EXPECT_EQ(m_snapshots.snapshots().size(), reports) << "cancel while finishing calls nothing";
+    QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+    const bool held = finishing.tryAcquire(1, zunoTestMs(20'000));
+    if (!held)
+        release.release();
+    ASSERT_TRUE(held) << "the finish never began";
+    // A stalled finish leaves Qt's pool, with which the window paints, to Qt.
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0)
+        << "the finish holds a thread of Qt's pool";
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(recorder.currentSnapshot(), CameraRecordingSnapshot::idle());
+    EXPECT_FALSE(recorder.append(frames.frame(1, 2.0)));
+    const std::size_t reports = snapshots.snapshots().size();
+    recorder.cancelRecording();
+    EXPECT_EQ(snapshots.snapshots().size(), reports) << "cancel while finishing calls nothing";
     try {
-        m_recorder.startRecording(folder(), kStart);
+        recorder.startRecording(folder(), kStart);
         ADD_FAILURE() << "start accepted while finishing";
     } catch (const CameraRecorderError &error) {
         EXPECT_EQ(error.errorCase(), CameraRecorderError::Case::alreadyRecording);
     }
-    EXPECT_EQ(stopError(m_recorder).errorCase(), CameraRecorderError::Case::notRecording);
+    EXPECT_EQ(stopError(recorder).errorCase(), CameraRecorderError::Case::notRecording);
 
     release.release();
-    const ::testing::AssertionResult stopped = zunoAwait(stopping, 20'000, "the held stop to finish");
-    pool->setMaxThreadCount(threads);
-    ASSERT_TRUE(stopped);
-    ASSERT_TRUE(zunoAwait(blocker, 20'000, "the pool's holder to end"));
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the held stop to finish"));
     const CameraRecordingResult result = stopping.result();
     EXPECT_EQ(result.url, url);
     EXPECT_EQ(result.frameCount, 1);
     EXPECT_TRUE(QFileInfo::exists(url));
-    EXPECT_NO_THROW(m_recorder.startRecording(folder(), kStart));
+    EXPECT_NO_THROW(recorder.startRecording(folder(), kStart));
 }
 
 TEST_F(CameraVideoRecorderTest, RecordsNinetyFramesToAPlayableFile)

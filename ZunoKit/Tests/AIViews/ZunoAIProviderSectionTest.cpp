@@ -1,5 +1,6 @@
 #include "ZunoAIProviderSection.h"
 #include "ZunoTestTime.h"
+#include "ZunoWaitUntil.h"
 
 #include "CreditsViewsFixture.h"
 #include "ZunoAIProviderTile.h"
@@ -9,10 +10,13 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -293,3 +297,33 @@ TEST(ZunoAIProviderSection, TurkishTextsAndNoForeignKeychainWords)
 }
 
 } // namespace
+
+// A keychain call waits on the Secret Service (a locked collection, a slow bus). With one CPU Qt's global
+// pool has one thread, which Qt's raster engine needs for the window's large fills: the call must not
+// take it.
+TEST(ZunoAIProviderSection, AKeychainThatDoesNotAnswerLeavesQtsPoolFree)
+{
+    QThreadPool *qtPool = QThreadPool::globalInstance();
+    ASSERT_TRUE(qtPool->waitForDone(zunoTestMs(kWaitMs))) << "Qt's pool to be idle";
+    const int threads = qtPool->maxThreadCount();
+    qtPool->setMaxThreadCount(1);
+    std::atomic<bool> asked = false;
+    QSemaphore answer;
+    ZunoAIKeyHooks hooks;
+    hooks.hasSavedKey = [&](const QString &) {
+        asked = true;
+        // Bounded, should the test end before it answers.
+        answer.tryAcquire(1, zunoTestMs(60'000));
+        return false;
+    };
+    {
+        ZunoAIProviderSection section(hooks, QColor(Qt::magenta), nullptr);
+        section.resync(ZunoAIConfig(ZunoAIProvider::openAI), ZunoLanguage::en);
+        EXPECT_TRUE(waitUntil([&] { return asked.load(); }, kWaitMs, "the keychain to be asked"));
+        EXPECT_EQ(qtPool->activeThreadCount(), 0) << "the keychain call holds Qt's pool";
+        answer.release();
+        EXPECT_TRUE(settles(section));
+    }
+    EXPECT_TRUE(qtPool->waitForDone(zunoTestMs(kWaitMs))) << "Qt's pool to be idle again";
+    qtPool->setMaxThreadCount(threads);
+}

@@ -14,7 +14,6 @@
 #include <QPromise>
 #include <QRegularExpression>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <cmath>
@@ -170,7 +169,7 @@ struct CameraVideoRecorder::ActiveSession {
 CameraVideoRecorder::CameraVideoRecorder(
     std::shared_ptr<ZunoAppLogger> logger, FreeSpaceReader freeSpace, FileCreator createFile)
     : CameraVideoRecorder(
-        std::move(logger), Seams { std::move(freeSpace), std::move(createFile), {}, {}, 0, {} })
+        std::move(logger), Seams { std::move(freeSpace), std::move(createFile), {}, {}, 0, {}, {} })
 {
 }
 
@@ -652,7 +651,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
 
     // Draining the encoder and writing the index take a moment: do it off the caller's thread.
     QFuture<CameraRecordingResult> future
-        = QtConcurrent::run([this, session, callback] { return finishAndSettle(session, callback); });
+        = m_finishes.run([this, session, callback] { return finishAndSettle(session, callback); });
     {
         std::lock_guard lock(m_lock);
         m_finishing = future;
@@ -664,7 +663,7 @@ void CameraVideoRecorder::endByItselfLocked(StatusCallback callback)
 {
     std::shared_ptr<ActiveSession> session = std::move(m_activeSession);
     setStateLocked(LifecycleState::finishing);
-    m_finishing = QtConcurrent::run(
+    m_finishing = m_finishes.run(
         [this, session, callback = std::move(callback)] { return finishAndSettle(session, callback); });
     m_endedByItself = m_finishing;
 }
@@ -676,6 +675,8 @@ CameraRecordingResult CameraVideoRecorder::finishAndSettle(
         // A frame being handed to this writer is queued before the writer finishes.
         std::lock_guard handOff(m_handOffLock);
     }
+    if (m_seams.finishing)
+        m_seams.finishing();
     const auto settle = [&] {
         session->writer.reset();
         {
@@ -815,7 +816,7 @@ CameraRecordingSnapshot CameraVideoRecorder::currentSnapshot() const
 QFuture<void> CameraVideoRecorder::giveBackRoomOfEarlierRecordings(
     const std::optional<QString> &directory, std::shared_ptr<ZunoAppLogger> logger)
 {
-    return QtConcurrent::run(
+    return ZunoTaskGroup::application().run(
         [folder = directory.value_or(defaultOutputDirectory()), logger = std::move(logger)] {
             CameraRecordingSweep::giveBackRoomIn(folder, *logger);
         });

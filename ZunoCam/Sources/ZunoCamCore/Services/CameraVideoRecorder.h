@@ -77,6 +77,8 @@ public:
         // Runs on the thread that opens a recording's encoder, before it does, as a loaded machine
         // holds it.
         std::function<void()> openingEncoder;
+        // Runs on the thread that finishes a recording, before it does, as a stalled disk holds it.
+        std::function<void()> finishing;
     };
 
     // `logger` receives the recorder's lines (category "recorder"); the studio passes the one of "ZunoCam".
@@ -119,11 +121,11 @@ public:
     // Writes one frame; true only when it was taken. The first usable frame of a recording makes its
     // encoder and is the first frame of the file, however long the file's creation takes. Frames while
     // not recording, without a usable time, not after the last one, or while the encoder is busy are
-    // dropped. Each frame takes a slot of 1/30 s from the first frame, the one nearest its time or else the next free one; a frame that
-    // would sit 1.5 slots or more ahead of its time is dropped and counted (logged at stop). So the
-    // file's times rise strictly, also at the frame rate players assume. When the encoder has stopped
-    // taking frames because the room ran out, the file was still not made when the video held for it
-    // filled its bound, or writing failed, the recording ends here: the idle snapshot, the file
+    // dropped. Each frame takes a slot of 1/30 s from the first frame, the one nearest its time or else the
+    // next free one; a frame that would sit 1.5 slots or more ahead of its time is dropped and counted
+    // (logged at stop). So the file's times rise strictly, also at the frame rate players assume. When the
+    // encoder has stopped taking frames because the room ran out, the file was still not made when the video
+    // held for it filled its bound, or writing failed, the recording ends here: the idle snapshot, the file
     // finished as far as it can be and kept; later frames are dropped silently.
     bool append(const CameraRecorderFrame &frame);
 
@@ -151,7 +153,8 @@ public:
     // second there. Never waits on the disk or the encoder.
     CameraRecordingSnapshot currentSnapshot() const;
 
-    // Gives back, on a worker thread, the room that earlier recordings in `directory` (default:
+    // Gives back, on a thread of the application's task group (whose end waits for it; main thread
+    // only), the room that earlier recordings in `directory` (default:
     // defaultOutputDirectory()) still hold beyond their ends: files whose process was killed while
     // recording. Each file of the recorder's names is opened read-only first and opened for writing
     // only once proven a recording of its own (see CameraRecordingSweep); only what lies beyond its
@@ -220,7 +223,8 @@ private:
     // however it went.
     CameraRecordingResult finishAndSettle(
         const std::shared_ptr<ActiveSession> &session, const StatusCallback &callback);
-    // Under the lock: the running recording ends by itself and its file is finished on a worker, which
+    // Under the lock: the running recording ends by itself and its file is finished on a thread of
+    // `m_finishes`, which
     // then gives `callback` the idle snapshot; the next stop returns how it went.
     void endByItselfLocked(StatusCallback callback);
 
@@ -248,6 +252,9 @@ private:
     std::uint64_t m_reportingStart = 0;
     bool m_idleOwed = false;
     QFuture<CameraRecordingResult> m_finishing;
+    // The finishes (the encoder drained, the index written, the file synced): threads of their own, as
+    // a stalled disk holds them for seconds and Qt's global pool paints the window.
+    ZunoTaskGroup m_finishes;
     // The sweeps startRecording starts: none touches a file after the recorder is gone.
     ZunoTaskGroup m_sweeps;
     // What prepareFolder made of the latest recording: its name, or why its folder failed. The queue's

@@ -1,8 +1,45 @@
 #include "ZunoTaskGroup.h"
 
+#include "ZunoApplicationSingleton.h"
+
+#include <QObject>
+
+#include <limits>
+
+namespace {
+
+// Holds the application's group; a child of the application object, so it ends with it.
+class ZunoApplicationTasks : public QObject {
+public:
+    ZunoTaskGroup group;
+};
+
+} // namespace
+
+ZunoTaskGroup::ZunoTaskGroup()
+    : m_threads(std::make_unique<QThreadPool>())
+{
+    // A thread for every task, however many block: the group's own tasks are all it ever waits behind.
+    m_threads->setMaxThreadCount(std::numeric_limits<int>::max());
+}
+
 ZunoTaskGroup::~ZunoTaskGroup()
 {
     stopAndWait();
+}
+
+ZunoTaskGroup &ZunoTaskGroup::application()
+{
+    if (ZunoApplicationTasks *tasks
+        = zunoApplicationSingleton<ZunoApplicationTasks>([] { return new ZunoApplicationTasks; }))
+        return tasks->group;
+    // Never ends, so that a late caller's refusal stays valid; it holds no thread.
+    static ZunoTaskGroup *const refusing = [] {
+        auto *group = new ZunoTaskGroup;
+        group->stopAndWait();
+        return group;
+    }();
+    return *refusing;
 }
 
 void ZunoTaskGroup::track(const QFuture<void> &future)

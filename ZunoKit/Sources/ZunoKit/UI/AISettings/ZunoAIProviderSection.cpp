@@ -11,6 +11,7 @@
 #include "ZunoGlassTokens.h"
 #include "ZunoPrimaryButtonStyle.h"
 #include "ZunoSymbolIcon.h"
+#include "ZunoTaskGroup.h"
 #include "ZunoText.h"
 #include "ZunoWhileAlive.h"
 
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace {
 
@@ -180,9 +180,11 @@ void ZunoAIProviderSection::savedKeysChanged()
     if (!m_hooks.hasSavedKey || m_origin.isEmpty())
         return;
     ++m_pendingQueries;
-    zunoThenWhileAlive(
-        QtConcurrent::run([hook = m_hooks.hasSavedKey, origin = m_origin] { return hook(origin); }), this,
-        [this, query](bool saved) {
+    // Keychain calls wait on the Secret Service (a locked collection, a slow bus): threads of their own
+    // that outlive the section if need be, never Qt's global pool, which the window paints with.
+    zunoThenWhileAlive(ZunoTaskGroup::application().run(
+                           [hook = m_hooks.hasSavedKey, origin = m_origin] { return hook(origin); }),
+        this, [this, query](bool saved) {
             --m_pendingQueries;
             if (query == m_savedQuery)
                 m_hasSavedKey = saved;
@@ -200,7 +202,7 @@ void ZunoAIProviderSection::saveKey()
         return;
     m_keyCallRunning = true;
     refreshKeyBlock();
-    zunoThenWhileAlive(QtConcurrent::run([hook = m_hooks.saveKey, origin = m_origin, key] {
+    zunoThenWhileAlive(ZunoTaskGroup::application().run([hook = m_hooks.saveKey, origin = m_origin, key] {
         return hook && hook(origin, key);
     }),
         this, [this, origin = m_origin, sentText](bool stored) {
@@ -216,9 +218,9 @@ void ZunoAIProviderSection::clearKey()
         return;
     m_keyCallRunning = true;
     refreshKeyBlock();
-    zunoThenWhileAlive(
-        QtConcurrent::run([hook = m_hooks.clearKey, origin = m_origin] { return hook(origin); }), this,
-        [this, origin = m_origin, sentText = m_keyField->text()](bool removed) {
+    zunoThenWhileAlive(ZunoTaskGroup::application().run(
+                           [hook = m_hooks.clearKey, origin = m_origin] { return hook(origin); }),
+        this, [this, origin = m_origin, sentText = m_keyField->text()](bool removed) {
             finishKeyCall(removed, origin, sentText, "API key removed.", "API anahtarı silindi.",
                 "API key could not be removed.", "API anahtarı silinemedi.");
         });
