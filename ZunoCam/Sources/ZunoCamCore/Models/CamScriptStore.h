@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CamPersistedPayload.h"
+#include "ZunoWords.h"
 
 #include <QString>
 
@@ -60,6 +61,8 @@ public:
         // `stored` has scripts another studio changed (added, edited, deleted) since the base: the caller
         // takes them in, or its next save undoes them.
         bool tookInOthers = false;
+        // Why not written, for the user in any language; `message` is the log's English line.
+        ZunoWords why;
         explicit operator bool() const { return ok; }
     };
 
@@ -102,8 +105,8 @@ private:
     // Reads the file as it is now, for a save under the lock: an unreadable file is moved aside (said
     // in `result`). None, or the failed save when it could not be moved.
     std::optional<SaveResult> readBack(SaveResult &result);
-    bool rescueUnreadableDocument(QString *failure);
-    SaveResult failedSave(const QString &message) const;
+    bool rescueUnreadableDocument(ZunoWords *failure);
+    SaveResult failedSave(const QString &message, const ZunoWords &why) const;
     void report(MessageLevel level, const QString &message) const;
 
     QString m_directory;
