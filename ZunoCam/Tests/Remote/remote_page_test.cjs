@@ -116,6 +116,30 @@ async function rendersCraftedStates(browser, port) {
     await context.close();
 }
 
+// A Turkish page names its connection in Turkish before the first answer, while answered and when the
+// studio does not answer, and in English once switched.
+async function turkishPills(browser, port) {
+    const context = await browser.newContext({ locale: 'tr-TR' });
+    const page = await context.newPage();
+    let release;
+    const firstAnswer = new Promise((resolve) => (release = resolve));
+    let status = 200;
+    await page.route('**/api/state', async (route) => {
+        await firstAnswer;
+        await route.fulfill({ status, contentType: 'application/json', body: JSON.stringify({ isPlaying: false }) });
+    });
+    await page.goto(`http://127.0.0.1:${port}/`);
+    assert.equal(await text(page, 'connPill'), 'YEREL AĞ');
+    release();
+    await waitForText(page, 'connPill', 'CANLI');
+    status = 503;
+    await waitForText(page, 'connPill', 'ÇEVRİMDIŞI');
+    assert.equal(await text(page, 'stateLabel'), 'Bağlantı Koptu');
+    await page.click('#langBtn');
+    assert.equal(await text(page, 'connPill'), 'OFFLINE');
+    await context.close();
+}
+
 // Every phone width from 320 to 430 pixels, in both languages: nothing scrolls sideways, every card and
 // button lies wholly inside the page's column (so on screen), every button is at least 40 pixels
 // square, and the steppers still reach the studio.
@@ -126,7 +150,7 @@ async function fitsPhoneWidths(browser, port, artifactDir) {
             const context = await browser.newContext({ locale, viewport: { width, height: 800 } });
             const page = await context.newPage();
             await page.goto(`http://127.0.0.1:${port}/`);
-            await waitForText(page, 'connPill', 'LIVE');
+            await waitForText(page, 'connPill', label === 'tr' ? 'CANLI' : 'LIVE');
             const layout = await page.evaluate(() => ({
                 scrollWidth: document.documentElement.scrollWidth,
                 innerWidth,
@@ -138,7 +162,18 @@ async function fitsPhoneWidths(browser, port, artifactDir) {
                 }),
                 clipped: [...document.querySelectorAll('.value, .stepper')].filter(
                     (element) => element.scrollWidth > element.clientWidth).map((element) => element.className),
+                // The pace unit's line boxes: one when it is whole ("Kelime/dk", not "Kelime/d" over "k").
+                unitLines: (() => {
+                    const range = document.createRange();
+                    range.selectNodeContents(document.getElementById('wpmUnit'));
+                    return [...range.getClientRects()].filter((rect) => rect.width > 0).length;
+                })(),
+                unit: document.getElementById('wpmUnit').getBoundingClientRect().toJSON(),
+                card: document.getElementById('wpmUnit').closest('.card').getBoundingClientRect().toJSON(),
             }));
+            assert.equal(layout.unitLines, 1, `${where}: the pace unit is broken over ${layout.unitLines} lines`);
+            assert.ok(layout.unit.left >= layout.card.left && layout.unit.right <= layout.card.right,
+                `${where}: the pace unit spans ${layout.unit.left}..${layout.unit.right}, its card ${layout.card.left}..${layout.card.right}`);
             assert.ok(layout.scrollWidth <= layout.innerWidth && layout.column.left >= 0
                 && layout.column.right <= layout.innerWidth,
                 `${where}: page is ${layout.scrollWidth} px wide in a ${layout.innerWidth} px window`);
@@ -309,7 +344,7 @@ async function main() {
         const turkish = await browser.newContext({ locale: 'tr-TR' });
         const turkishPage = await turkish.newPage();
         await turkishPage.goto(`http://127.0.0.1:${port}/`);
-        await waitForText(turkishPage, 'connPill', 'LIVE');
+        await waitForText(turkishPage, 'connPill', 'CANLI');
         assert.equal(await text(turkishPage, 'subtitle'), 'Teleprompter LAN Kumandası');
         assert.equal(await text(turkishPage, 'langBtn'), 'EN');
         assert.equal(await text(turkishPage, 'stateLabel'), 'Duraklatıldı');
@@ -318,6 +353,7 @@ async function main() {
         await turkish.close();
 
         await rendersCraftedStates(browser, port);
+        await turkishPills(browser, port);
         await fitsPhoneWidths(browser, port, artifactDir);
         await otherPagesCannotDrive(browser, port);
         await otherSitesCannotFrameIt(browser, port);

@@ -179,7 +179,8 @@ TEST_F(StudioTest, SnapshotCasesFromNoFrameToASavedPNG)
         { "cannot encode", testFrame(1'000'001, 1), QStringLiteral("wide.png"),
             QStringLiteral("The snapshot could not be encoded as PNG."), true,
             QStringLiteral("Failed to encode snapshot PNG.") },
-        { "missing folder", testFrame(), QStringLiteral("missing/shot.png"), QStringLiteral("*"), true,
+        { "missing folder", testFrame(), QStringLiteral("missing/shot.png"),
+            QStringLiteral("The snapshot could not be saved: *"), true,
             QStringLiteral("Failed to save snapshot PNG: *") },
         { "saved", testFrame(), QStringLiteral("shot.png"), QStringLiteral("Saved graded snapshot PNG."),
             false, QStringLiteral("Saved snapshot PNG: shot.png") },
@@ -202,8 +203,11 @@ TEST_F(StudioTest, SnapshotCasesFromNoFrameToASavedPNG)
                 << c.name;
         }
         const QString toast = vm->toastMessage().value_or(QString());
-        if (c.toast == QLatin1String("*")) {
-            EXPECT_FALSE(toast.isEmpty()) << c.name << ": the write failure's reason alone";
+        // "*": the write failure's reason, the same in the toast and the line.
+        const QString reason = c.toast.endsWith(QLatin1Char('*')) ? toast.mid(c.toast.size() - 1) : toast;
+        if (c.toast.endsWith(QLatin1Char('*'))) {
+            EXPECT_TRUE(toast.startsWith(c.toast.chopped(1))) << c.name << ": " << toast.toStdString();
+            EXPECT_FALSE(reason.isEmpty()) << c.name << ": the write failure's reason";
         } else {
             EXPECT_EQ(toast, c.toast) << c.name;
         }
@@ -213,7 +217,7 @@ TEST_F(StudioTest, SnapshotCasesFromNoFrameToASavedPNG)
         const QStringList lines = messages(QStringLiteral("camera"), ZunoLogLevel::info);
         const QString line = lines.value(lines.size() - 1);
         if (c.line.endsWith(QLatin1Char('*'))) {
-            EXPECT_EQ(line, c.line.chopped(1) + toast) << c.name;
+            EXPECT_EQ(line, c.line.chopped(1) + reason) << c.name;
         } else {
             EXPECT_EQ(line, c.line) << c.name;
         }

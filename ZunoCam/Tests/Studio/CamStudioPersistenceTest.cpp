@@ -80,8 +80,10 @@ TEST_F(StudioTest, FailingSavesLogEveryFailureAndToastOncePerRun)
         EXPECT_TRUE(line.startsWith(QStringLiteral("Studio document not saved"))) << line.toStdString();
     ASSERT_EQ(toasts.count(), 1);
     ASSERT_TRUE(vm->toastMessage().has_value());
-    EXPECT_EQ(
-        *vm->toastMessage(), QStringLiteral("Could not save your scripts and settings: ") + errors.first());
+    // The log's line after its own head, in the studio's language (English here).
+    EXPECT_EQ(*vm->toastMessage(),
+        QStringLiteral("Could not save your scripts and settings: ")
+            + errors.first().mid(QStringLiteral("Studio document not saved: ").size()));
     EXPECT_TRUE(vm->toastIsError());
 
     // A save that succeeds ends the run; the next failure is shown again.
@@ -112,6 +114,12 @@ TEST_F(StudioTest, SaveFailureToastSpeaksTheStudioLanguage)
     flush();
     ASSERT_TRUE(vm->toastMessage().has_value());
     EXPECT_TRUE(vm->toastMessage()->startsWith(QStringLiteral("Senaryolar ve ayarlar kaydedilemedi: ")));
+    // Every clause of why, down to the lock file's, in Turkish too.
+    EXPECT_TRUE(vm->toastMessage()->contains(QStringLiteral(": alınamıyor: ")))
+        << vm->toastMessage()->toStdString();
+    for (const char *english : { "Studio document", "lock file", "cannot be taken", "not saved" })
+        EXPECT_FALSE(vm->toastMessage()->contains(QLatin1String(english)))
+            << vm->toastMessage()->toStdString();
 }
 
 TEST_F(StudioTest, LanguageFollowsTheChangeNotification)

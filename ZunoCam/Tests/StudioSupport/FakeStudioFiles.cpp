@@ -10,7 +10,7 @@ FakeStudioFiles::FakeStudioFiles()
 {
 }
 
-bool FakeStudioFiles::write(const QString &path, const QByteArray &bytes, QString *failure)
+bool FakeStudioFiles::write(const QString &path, const QByteArray &bytes, ZunoWords *failure)
 {
     pass();
     return m_disk->write(path, bytes, failure);

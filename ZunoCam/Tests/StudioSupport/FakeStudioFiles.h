@@ -13,7 +13,7 @@ class FakeStudioFiles : public CamStudioFiles {
 public:
     FakeStudioFiles();
 
-    bool write(const QString &path, const QByteArray &bytes, QString *failure) override;
+    bool write(const QString &path, const QByteArray &bytes, ZunoWords *failure) override;
     std::error_code makeFolder(const QString &folder) override;
     bool exists(const QString &path) override;
 

@@ -165,6 +165,30 @@ TEST_F(ZunoCreditsWalletPopoverTest, AFailedSignOutKeepsTheAccountAndSaysWhy)
         << p->errorText()->text().toStdString();
 }
 
+// A popover of a fixed language says the store's error in its own language, every clause of it, while the
+// application speaks English; one that follows the application says it in English.
+TEST_F(ZunoCreditsWalletPopoverTest, AViewOfAFixedLanguageSaysTheErrorInItsOwn)
+{
+    ZunoLanguages::setCurrent(ZunoLanguage::en);
+    signIn();
+    auto turkish = popover(ZunoLanguage::tr);
+    auto following = popover(std::nullopt);
+    const ZunoReadOnlyFolder frozen(home.filePath("account"));
+    ASSERT_TRUE(frozen.holds()) << frozen.failure().toStdString();
+    turkish->signOutButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return store->lastError().has_value(); }, kWaitMs, "the sign-out's failure"));
+    const QString said = turkish->errorText()->text();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Oturumunuz hâlâ açık: oturum açma bilgisi ")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(
+        QStringLiteral(" konumundan silinemedi: dosya yazılamadı: geçici dosya oluşturulamadı: ")))
+        << said.toStdString();
+    for (const char *english : { "could not", "written", "temporary", "failed" })
+        EXPECT_FALSE(said.contains(QLatin1String(english))) << said.toStdString();
+    EXPECT_TRUE(following->errorText()->text().startsWith(QStringLiteral("You are still signed in:")))
+        << following->errorText()->text().toStdString();
+}
+
 TEST_F(ZunoCreditsWalletPopoverTest, PortalButtonsOpenThePagesOfTheLanguage)
 {
     for (ZunoLanguage language : { ZunoLanguage::en, ZunoLanguage::tr }) {

@@ -9,6 +9,7 @@
 #include "ZunoScopedEnvironment.h"
 #include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
+#include "ZunoText.h"
 #include "ZunoWaitUntil.h"
 #include "ZunoWithoutFileOverride.h"
 
@@ -588,9 +589,9 @@ TEST_F(ZunoCreditsAccountManagerTest, ClearingThatCannotWriteAFileSaysWhichAndWh
         ASSERT_TRUE(failure) << "the clearing reported no failure";
         EXPECT_EQ(failure->kind(), ZunoCreditsError::Kind::tokenNotRemoved);
         EXPECT_EQ(failure->message(), frozenFile);
-        EXPECT_TRUE(failure->reason().startsWith(
+        EXPECT_TRUE(failure->reason().english().startsWith(
             QStringLiteral("could not be written: creating a temporary file failed: ")))
-            << failure->reason().toStdString();
+            << failure->reason().english().toStdString();
         EXPECT_EQ(ZunoAccountTokenFile::value(frozenFile, kDefaultKey), QStringLiteral("tok"));
         EXPECT_FALSE(ZunoAccountTokenFile::value(clearedFile, kDefaultKey));
         EXPECT_EQ(manager.savedToken(), QStringLiteral("tok"));
@@ -617,13 +618,16 @@ TEST_F(ZunoCreditsAccountManagerTest, AChangeIsNeverWrittenWithoutTheLock)
         bool held; // else the lock file is a folder
         std::stop_token stop;
         QString why;
+        QString whyInTurkish;
     } rows[] = {
         { "held past the patience", true, {},
-            QStringLiteral("was held by another program for more than 300 ms") },
+            QStringLiteral("was held by another program for more than 300 ms"),
+            QStringLiteral("300 ms'den uzun süre başka bir programın elinde kaldı") },
         { "held when the caller stops", true, stopped.get_token(),
-            QStringLiteral("was still held by another program when the wait for it was stopped") },
-        { "a folder in its place", false, {},
-            QStringLiteral("cannot be taken: a folder, not a regular file") },
+            QStringLiteral("was still held by another program when the wait for it was stopped"),
+            QStringLiteral("beklemesi durdurulduğunda hâlâ başka bir programın elindeydi") },
+        { "a folder in its place", false, {}, QStringLiteral("cannot be taken: a folder, not a regular file"),
+            QStringLiteral("alınamıyor: normal bir dosya değil, bir klasör") },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -638,9 +642,15 @@ TEST_F(ZunoCreditsAccountManagerTest, AChangeIsNeverWrittenWithoutTheLock)
         }
         const QString expected
             = QStringLiteral("was not written: its lock file ") + lockPath + QLatin1Char(' ') + row.why;
-        EXPECT_EQ(ZunoAccountTokenFile::setValue(file, kDefaultKey, QStringLiteral("new"), row.stop).failure,
-            expected);
-        EXPECT_EQ(ZunoAccountTokenFile::removeValue(file, kDefaultKey, row.stop).failure, expected);
+        const QString expectedInTurkish = QStringLiteral("dosya yazılmadı: kilit dosyası ") + lockPath
+            + QLatin1Char(' ') + row.whyInTurkish;
+        const ZunoWords set
+            = ZunoAccountTokenFile::setValue(file, kDefaultKey, QStringLiteral("new"), row.stop).failure;
+        EXPECT_EQ(zunoText(set, ZunoLanguage::en), expected);
+        EXPECT_EQ(zunoText(set, ZunoLanguage::tr), expectedInTurkish);
+        const ZunoWords removed = ZunoAccountTokenFile::removeValue(file, kDefaultKey, row.stop).failure;
+        EXPECT_EQ(removed.english(), expected);
+        EXPECT_EQ(zunoText(removed, ZunoLanguage::tr), expectedInTurkish);
         EXPECT_EQ(readAll(file), contents);
     }
 }
@@ -657,7 +667,7 @@ TEST(ZunoCreditsAccountManagerChildRole, Writer)
     std::fflush(stdout);
     const QString key = qEnvironmentVariable("ZUNO_CREDITS_WRITER_KEY");
     const ZunoAccountTokenFile::Change saved = ZunoAccountTokenFile::setValue(file, key, key + "-value");
-    EXPECT_TRUE(saved) << saved.failure.toStdString();
+    EXPECT_TRUE(saved) << saved.failure.english().toStdString();
     std::printf(saved ? "saved\n" : "not saved\n");
 }
 

@@ -329,7 +329,8 @@ TEST_F(ZunoCreditsAccountStoreTest, ARefusedProvidersListKeepsThePreviousOneAndI
         ZunoLanguages::setCurrent(ZunoLanguage::en);
         EXPECT_TRUE(store->isSignedIn());
         EXPECT_TRUE(store->activeAIProviders() == previous);
-        EXPECT_EQ(store->lastError(), row.shown);
+        // Said in the language it is read in, whichever was current when it came.
+        EXPECT_EQ(store->lastError(row.language), row.shown);
         // The log is English whatever the user reads.
         const QString logged = row.shown.startsWith(english) ? row.shown
                                                              : english + QStringLiteral("the JSON ")
@@ -741,10 +742,12 @@ TEST_F(ZunoCreditsAccountStoreTest, ASignInThatCannotBeSavedSaysWhere)
         = QStringLiteral("was not written: ") + home.filePath("account") + QStringLiteral(" is not a folder");
     EXPECT_FALSE(await(store->saveManualToken(kToken)));
     EXPECT_FALSE(store->isSignedIn());
-    EXPECT_EQ(store->lastError(),
+    EXPECT_EQ(store->lastError(ZunoLanguage::en),
         QStringLiteral("Could not save the sign-in in ") + path + QStringLiteral(": the file ") + why);
-    EXPECT_EQ(ZunoCreditsError::tokenNotSaved(path, why).description(ZunoLanguage::tr),
-        QStringLiteral("Oturum açma bilgisi ") + path + QStringLiteral(" konumuna kaydedilemedi: ") + why);
+    EXPECT_EQ(store->lastError(ZunoLanguage::tr),
+        QStringLiteral("Oturum açma bilgisi ") + path
+            + QStringLiteral(" konumuna kaydedilemedi: dosya yazılmadı: ") + home.filePath("account")
+            + QStringLiteral(" bir klasör değil"));
 
     // An approved device poll and a redeemed browser code say the same instead of reporting success.
     const std::function<void()> calls[] = {
@@ -758,7 +761,10 @@ TEST_F(ZunoCreditsAccountStoreTest, ASignInThatCannotBeSavedSaysWhere)
         } catch (const ZunoCreditsError &error) {
             failure = error;
         }
-        EXPECT_EQ(failure, ZunoCreditsError::tokenNotSaved(path, why));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind(), ZunoCreditsError::Kind::tokenNotSaved);
+        EXPECT_EQ(failure->description(ZunoLanguage::en),
+            QStringLiteral("Could not save the sign-in in ") + path + QStringLiteral(": the file ") + why);
     }
 }
 

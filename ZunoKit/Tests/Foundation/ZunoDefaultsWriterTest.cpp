@@ -396,9 +396,9 @@ TEST(ZunoDefaultsWriter, AnotherProgramsChangeToAKeyThisOneReadStays)
         // The other program's write, as it makes it: under the lock, the file replaced whole.
         const ZunoFileGate::Lock lock = ZunoFileGate::lock(path + QStringLiteral(".lock"), zunoTestTime(10s));
         ASSERT_TRUE(lock) << lock.reason().toStdString();
-        QString failure;
+        ZunoWords failure;
         ASSERT_TRUE(ZunoAtomicFile::write(path, "[General]\nshared=2\nmine=1\n", &failure))
-            << failure.toStdString();
+            << failure.english().toStdString();
     }
     ASSERT_TRUE(defaults.setValueWritten(QStringLiteral("mine"), 2));
     const ZunoDefaults after(path);

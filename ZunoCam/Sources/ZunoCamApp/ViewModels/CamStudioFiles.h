@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZunoWords.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,7 +16,7 @@ public:
     virtual ~CamStudioFiles() = default;
 
     // Replaces `path` with `bytes` atomically and durably; false with the reason in `failure`.
-    virtual bool write(const QString &path, const QByteArray &bytes, QString *failure) = 0;
+    virtual bool write(const QString &path, const QByteArray &bytes, ZunoWords *failure) = 0;
     // Makes `folder` and its parents; none when it is there, else why not.
     virtual std::error_code makeFolder(const QString &folder) = 0;
     virtual bool exists(const QString &path) = 0;

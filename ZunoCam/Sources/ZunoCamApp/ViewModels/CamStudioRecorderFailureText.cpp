@@ -7,7 +7,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 namespace CamStudioRecorderFailureText {
 
@@ -33,7 +32,8 @@ QString systemReason(int systemError, ZunoLanguage language)
     case EIO:
         return text("the disk reported an error", "disk bir hata bildirdi");
     default:
-        return QString::fromLocal8Bit(std::strerror(systemError));
+        // The system's own words, in the view's language rather than the process's.
+        return zunoText(ZunoWords::systemError(systemError), language);
     }
 }
 
@@ -57,9 +57,12 @@ QString recordingFailed(const CameraRecorderError &error, ZunoLanguage language)
             QStringLiteral("Kayıt, dosyası henüz hazırlanırken durduruldu. Hiçbir şey kaydedilmedi."),
             language);
     if (error.errorCase() != CameraRecorderError::Case::writerFailed)
-        return error.localizedDescription();
-    const QString reason
-        = error.systemError() != 0 ? systemReason(error.systemError(), language) : error.message();
+        return error.description(language);
+    // The writer's own message is an encoder's or muxer's words, English only.
+    const QString reason = error.systemError() != 0
+        ? systemReason(error.systemError(), language)
+        : zunoText(error.message(), QStringLiteral("video kodlayıcısı ya da MP4 dosyası bir hata bildirdi"),
+            language);
     const QString file = QFileInfo(error.keptFile()).fileName();
     if (file.isEmpty())
         return zunoText(QStringLiteral("The recording failed: %1. Nothing was recorded."),

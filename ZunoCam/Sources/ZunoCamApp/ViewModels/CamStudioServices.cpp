@@ -178,7 +178,7 @@ public:
 
 class DiskFiles : public CamStudioFiles {
 public:
-    bool write(const QString &path, const QByteArray &bytes, QString *failure) override
+    bool write(const QString &path, const QByteArray &bytes, ZunoWords *failure) override
     {
         return ZunoAtomicFile::write(path, bytes, failure);
     }

@@ -323,7 +323,7 @@ void CamStudioViewModel::handleSaveResult(
     m_saveFailureShown = true;
     showToast(text(QStringLiteral("Could not save your scripts and settings: %1"),
                   QStringLiteral("Senaryolar ve ayarlar kaydedilemedi: %1"))
-                  .arg(result.message),
+                  .arg(zunoText(result.why, m_language)),
         true);
 }
 
@@ -357,6 +357,9 @@ void CamStudioViewModel::showSettingNotKept(const QVariantMap &failure)
             QStringLiteral("başka bir program ayar dosyasını meşgul tuttu"));
     else if (error != 0)
         cause = CamStudioRecorderFailureText::systemReason(error, m_language);
+    else if (const ZunoWords words = failure.value(QStringLiteral("words")).value<ZunoWords>();
+             !words.isEmpty())
+        cause = zunoText(words, m_language);
     else
         cause = failure.value(QStringLiteral("reason")).toString();
     showToast(text(QStringLiteral("Your choice could not be saved: %1"),

@@ -19,6 +19,7 @@
 #include "ZunoMediaAuthorizationStatus.h"
 #include "ZunoNotificationCenter.h"
 #include "ZunoSerialQueue.h"
+#include "ZunoWords.h"
 
 #include <QFuture>
 #include <QImage>
@@ -264,7 +265,7 @@ private:
     struct SnapshotOutcome {
         enum class Step { saved, encoding, writing };
         Step step = Step::saved; // the step that failed
-        QString failure; // the write's reason
+        ZunoWords failure; // the write's reason
     };
     void reportSnapshot(const QString &path, const SnapshotOutcome &outcome);
     // What the worker found for openRecordingsFolder.

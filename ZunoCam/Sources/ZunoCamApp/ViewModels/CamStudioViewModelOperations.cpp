@@ -6,6 +6,7 @@
 #include "ZunoAppLogger.h"
 #include "ZunoMainThread.h"
 #include "ZunoTaskGroup.h"
+#include "ZunoText.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -201,8 +202,12 @@ void CamStudioViewModel::reportSnapshot(const QString &path, const SnapshotOutco
         return;
     case SnapshotOutcome::Step::writing:
         m_services.logger->error(
-            QStringLiteral("Failed to save snapshot PNG: %1").arg(outcome.failure), kCameraCategory);
-        showToast(outcome.failure, true);
+            QStringLiteral("Failed to save snapshot PNG: %1").arg(outcome.failure.english()),
+            kCameraCategory);
+        showToast(text(QStringLiteral("The snapshot could not be saved: %1"),
+                      QStringLiteral("Fotoğraf kaydedilemedi: %1"))
+                      .arg(zunoText(outcome.failure, m_language)),
+            true);
         return;
     case SnapshotOutcome::Step::saved:
         break;

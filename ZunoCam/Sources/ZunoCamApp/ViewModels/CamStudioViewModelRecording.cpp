@@ -53,7 +53,8 @@ void CamStudioViewModel::startVideoRecording()
     try {
         m_services.recorder->startRecording(std::nullopt, QDateTime::currentDateTime());
     } catch (const CameraRecorderError &error) {
-        failure = logged = error.localizedDescription();
+        failure = CamStudioRecorderFailureText::recordingFailed(error, m_language);
+        logged = error.localizedDescription();
     } catch (const std::filesystem::filesystem_error &error) {
         failure = folderFailure(error, m_services.recorder->defaultOutputDirectory(), m_language);
         logged = folderFailure(error, m_services.recorder->defaultOutputDirectory(), ZunoLanguage::en);

@@ -130,10 +130,10 @@ void CamStudioViewModel::startRemoteServer()
         address = m_services.remote->start(static_cast<quint16>(port));
     } catch (const TeleprompterRemoteServerError &error) {
         setRemoteServer(false);
-        const QString description = error.errorDescription();
         m_services.logger->error(
-            QStringLiteral("Failed to start LAN remote server: ") + description, kRemoteCategory);
-        showToast(description, true);
+            QStringLiteral("Failed to start LAN remote server: ") + error.errorDescription(),
+            kRemoteCategory);
+        showToast(error.description(m_language), true);
         return;
     }
     setRemoteServer(true, address);

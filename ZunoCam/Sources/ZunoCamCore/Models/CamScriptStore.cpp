@@ -282,12 +282,15 @@ CamPersistedPayload CamScriptStore::load()
             = ZunoFileGate::lock(QDir(m_directory).filePath(QLatin1String(kLockName)), 0ms);
         if (lock.busy() || (lock && identityOf(m_fileURL) != identity))
             return CamPersistedPayload();
-        QString failure = lock ? QString() : QStringLiteral("its lock file: %1").arg(lock.reason());
+        ZunoWords failure = lock
+            ? ZunoWords()
+            : ZunoWords(QStringLiteral("its lock file: %1"), QStringLiteral("kilit dosyası: %1"))
+                  .arg(lock.words());
         if (!lock || !rescueUnreadableDocument(&failure))
             report(MessageLevel::error,
                 QStringLiteral("Studio document %1 could not be read (%2) and stays in place, never replaced "
                                "until it can be moved: %3")
-                    .arg(m_fileURL, m_unreadableReason, failure));
+                    .arg(m_fileURL, m_unreadableReason, failure.english()));
         return CamPersistedPayload();
     }
 }
@@ -302,16 +305,24 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
     // Waited for in its turn, at most kLockPatience and never past the quit's budget for its stores: a
     // studio that holds it longer is stuck, and the save fails, to be tried again (or, at a quit, said).
     const ZunoPatientLock lock = ZunoPatientLock::take(lockPath, kLockPatience);
-    if (lock.busy())
+    if (lock.busy()) {
+        const auto held
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
         return failedSave(
             QStringLiteral("Studio document not saved: its lock file %1 was held by another studio for %2 ms")
                 .arg(lockPath)
-                .arg(std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now() - asked)
-                         .count()));
+                .arg(held.count()),
+            ZunoWords(QStringLiteral("its lock file %1 was held by another studio for %2 ms"),
+                QStringLiteral("kilit dosyası %1, %2 ms boyunca başka bir stüdyonun elindeydi"))
+                .arg(lockPath)
+                .arg(static_cast<long long>(held.count())));
+    }
     if (!lock)
         return failedSave(
-            QStringLiteral("Studio document not saved: its lock file %1: %2").arg(lockPath, lock.reason()));
+            QStringLiteral("Studio document not saved: its lock file %1: %2").arg(lockPath, lock.reason()),
+            ZunoWords(QStringLiteral("its lock file %1: %2"), QStringLiteral("kilit dosyası %1: %2"))
+                .arg(lockPath)
+                .arg(lock.words()));
     // Under the lock no other save is midway: a temporary file beside the document is a killed one's.
     ZunoAtomicFile::removeStaleTemporaries(m_fileURL);
 
@@ -364,7 +375,9 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
         document = documentOf(merged, rest, disk.scriptKeys);
     } catch (const std::exception &error) {
         return failedSave(
-            QStringLiteral("Studio document not saved: %1").arg(QString::fromUtf8(error.what())));
+            QStringLiteral("Studio document not saved: %1").arg(QString::fromUtf8(error.what())),
+            ZunoWords(QStringLiteral("%1"), QStringLiteral("belge hazırlanamadı"))
+                .arg(QString::fromUtf8(error.what())));
     }
     const QByteArray bytes = bytesOf(document);
     // What load() would refuse is never written: the file on disk stays the last one it can read.
@@ -372,18 +385,23 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
         !bounds)
         return failedSave(
             QStringLiteral("Studio document not saved: the document %1, so it could not be read back")
+                .arg(QString::fromStdString(bounds.reason())),
+            ZunoWords(QStringLiteral("the document %1, so it could not be read back"),
+                QStringLiteral("belge sınırları aşıyor, geri okunamazdı"))
                 .arg(QString::fromStdString(bounds.reason())));
 
-    QString failure;
+    ZunoWords failure;
     if (!ZunoAtomicFile::write(m_fileURL, bytes, &failure))
-        return failedSave(QStringLiteral("Studio document not saved to %1: %2").arg(m_fileURL, failure));
+        return failedSave(
+            QStringLiteral("Studio document not saved to %1: %2").arg(m_fileURL, failure.english()),
+            ZunoWords(QStringLiteral("%1: %2"), QStringLiteral("%1: %2")).arg(m_fileURL).arg(failure));
     // Unsynced: one lost in a crash only makes the other studio keep scripts its next save would drop.
     const QString digestPath = QDir(m_directory).filePath(QLatin1String(kDigestName));
     if (!ZunoAtomicFile::write(digestPath, digestOf(bytes) + '\n', &failure, { .sync = false }))
         report(MessageLevel::warn,
             QStringLiteral("Studio document saved, but not its digest %1 (another studio will take this "
                            "save for an older build's): %2")
-                .arg(digestPath, failure));
+                .arg(digestPath, failure.english()));
     result.tookInOthers = !CamDocumentMerge::sameStored(merged.scripts, payload.scripts);
     document.erase("scripts");
     Parsed written { std::move(merged), std::move(document), disk.scriptKeys, true };
@@ -415,23 +433,23 @@ std::optional<CamScriptStore::SaveResult> CamScriptStore::readBack(SaveResult &r
     }
     state.disk = State::Disk { identity, true };
     const std::optional<QString> earlierRescue = m_rescuedFileURL;
-    QString failure;
+    ZunoWords failure;
     if (!rescueUnreadableDocument(&failure))
-        return failedSave(QStringLiteral("Studio document not saved: %1").arg(failure));
+        return failedSave(QStringLiteral("Studio document not saved: %1").arg(failure.english()), failure);
     if (m_rescuedFileURL != earlierRescue)
         result.rescuedFileURL = m_rescuedFileURL;
     state.disk = State::Disk { identityOf(m_fileURL) };
     return std::nullopt;
 }
 
-CamScriptStore::SaveResult CamScriptStore::failedSave(const QString &message) const
+CamScriptStore::SaveResult CamScriptStore::failedSave(const QString &message, const ZunoWords &why) const
 {
     report(MessageLevel::error, message);
-    return { false, message, std::nullopt, nullptr, false };
+    return { false, message, std::nullopt, nullptr, false, false, why };
 }
 
 // Under the lock.
-bool CamScriptStore::rescueUnreadableDocument(QString *failure)
+bool CamScriptStore::rescueUnreadableDocument(ZunoWords *failure)
 {
     if (!QFileInfo::exists(m_fileURL)) {
         m_state->disk = State::Disk { identityOf(m_fileURL) };
@@ -440,8 +458,10 @@ bool CamScriptStore::rescueUnreadableDocument(QString *failure)
     const QString target = ZunoAtomicFile::rescuePath(m_directory, QStringLiteral("zunocam-store"));
     if (!QFile::rename(m_fileURL, target)) {
         // Overwriting it would lose the user's scripts for good; keep refusing until it can move.
-        *failure = QStringLiteral("the unreadable document %1 could not be moved aside to %2")
-                       .arg(m_fileURL, target);
+        *failure = ZunoWords(QStringLiteral("the unreadable document %1 could not be moved aside to %2"),
+            QStringLiteral("okunamayan belge %1, %2 konumuna taşınamadı"))
+                       .arg(m_fileURL)
+                       .arg(target);
         return false;
     }
     m_state->disk = State::Disk { identityOf(m_fileURL) };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CamPersistedPayload.h"
+#include "ZunoWords.h"
 
 #include <QString>
 
@@ -66,6 +67,8 @@ public:
         // The file had been replaced by a build that does not merge (an older one, in another session):
         // the scripts it lacked were kept, and its copies taken only where newer.
         bool writtenByOlderBuild = false;
+        // Why not written, for the user in any language; `message` is the log's English line.
+        ZunoWords why;
         explicit operator bool() const { return ok; }
     };
 
@@ -114,8 +117,8 @@ private:
     // in `result`). None, or the failed save when it could not be moved.
     // `fromMergingSave`: the file is the one a merging save (this build's) last wrote.
     std::optional<SaveResult> readBack(SaveResult &result, bool *fromMergingSave);
-    bool rescueUnreadableDocument(QString *failure);
-    SaveResult failedSave(const QString &message) const;
+    bool rescueUnreadableDocument(ZunoWords *failure);
+    SaveResult failedSave(const QString &message, const ZunoWords &why) const;
     void report(MessageLevel level, const QString &message) const;
 
     QString m_directory;

@@ -1,5 +1,7 @@
 #include "CameraRecorderError.h"
 
+#include "ZunoText.h"
+
 CameraRecorderError::CameraRecorderError(Case errorCase, const QString &message)
     : m_case(errorCase)
     , m_message(message)
@@ -42,6 +44,30 @@ CameraRecorderError CameraRecorderError::noFramesCaptured(bool whileSettingUp)
     CameraRecorderError error(Case::noFramesCaptured, {});
     error.m_whileSettingUp = whileSettingUp;
     return error;
+}
+
+QString CameraRecorderError::description(ZunoLanguage language) const
+{
+    switch (m_case) {
+    case Case::writerSetupFailed:
+        return zunoText(
+            localizedDescription(), QStringLiteral("MP4 video yazıcısı hazırlanamadı."), language);
+    case Case::writerFailed:
+        return zunoText(localizedDescription(), QStringLiteral("MP4 video kaydı tamamlanamadı."), language);
+    case Case::alreadyRecording:
+        return zunoText(
+            localizedDescription(), QStringLiteral("Zaten sürmekte olan bir kamera kaydı var."), language);
+    case Case::notRecording:
+        return zunoText(
+            localizedDescription(), QStringLiteral("Durdurulacak bir kamera kaydı yok."), language);
+    case Case::invalidDimensions:
+        return zunoText(localizedDescription(),
+            QStringLiteral("Video karesinin boyutları H.264 kodlaması için geçersiz."), language);
+    case Case::noFramesCaptured:
+        return zunoText(localizedDescription(),
+            QStringLiteral("Kayıt durdurulmadan önce kameradan hiç kare alınmadı."), language);
+    }
+    return {};
 }
 
 QString CameraRecorderError::localizedDescription() const

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ZunoLanguage.h"
+
 #include <QException>
 #include <QString>
 
 #include <string>
 
-// The recorder's failures, each with a fixed English description. A QException, so that it travels
-// through QFuture (and QtConcurrent) with its type intact.
+// The recorder's failures, each with a fixed description in English (the log's) and in each language.
+// A QException, so that it travels through QFuture (and QtConcurrent) with its type intact.
 class CameraRecorderError : public QException {
 public:
     enum class Case {
@@ -38,7 +40,11 @@ public:
     QString keptFile() const { return m_keptFile; }
     bool indexWritten() const { return m_indexWritten; }
     bool stoppedWhileSettingUp() const { return m_whileSettingUp; }
+    // In English, for the log.
     QString localizedDescription() const;
+    // In `language`. The writer's own message (an encoder's or muxer's words, English only) is said
+    // in English alone; another language names the failure without it.
+    QString description(ZunoLanguage language) const;
 
     const char *what() const noexcept override { return m_what.c_str(); }
     void raise() const override { throw *this; }

@@ -9,6 +9,7 @@
 #include "TeleprompterTcpTransport.h"
 #include "ZunoAppLogger.h"
 #include "ZunoLogFolder.h"
+#include "ZunoText.h"
 
 #include <QSysInfo>
 
@@ -140,6 +141,27 @@ QString TeleprompterRemoteServerError::errorDescription() const
             .arg(m_port);
     case Code::listenerSetupFailed:
         return QStringLiteral("Failed to start LAN teleprompter remote server: ") + m_detail;
+    }
+    return {};
+}
+
+QString TeleprompterRemoteServerError::description(ZunoLanguage language) const
+{
+    switch (m_code) {
+    case Code::invalidPort:
+        return zunoText(QStringLiteral("Invalid remote server port: %1. Use a port between 1024 and 65535."),
+            QStringLiteral("Geçersiz kumanda sunucusu bağlantı noktası: %1. 1024 ile 65535 arasında bir "
+                           "bağlantı noktası kullanın."),
+            language)
+            .arg(m_port);
+    case Code::listenerSetupFailed: {
+        const QString lead = zunoText(QStringLiteral("Failed to start LAN teleprompter remote server: "),
+            QStringLiteral("LAN teleprompter kumanda sunucusu başlatılamadı: "), language);
+        if (m_systemError != 0)
+            return lead + zunoText(ZunoWords::systemError(m_systemError), language);
+        return zunoText(
+            lead + m_detail, QStringLiteral("LAN teleprompter kumanda sunucusu başlatılamadı."), language);
+    }
     }
     return {};
 }
@@ -1020,7 +1042,10 @@ QString TeleprompterRemoteServer::start(quint16 port)
         const QString description = QString::fromStdString(error.code().message());
         m_core->logError(
             QStringLiteral("Failed to create LAN remote listener on port %1: ").arg(port) + description);
-        throw TeleprompterRemoteServerError::listenerSetupFailed(description);
+        const bool system = error.code().category() == std::generic_category()
+            || error.code().category() == std::system_category();
+        throw TeleprompterRemoteServerError::listenerSetupFailed(
+            description, system ? error.code().value() : 0);
     }
     const QString url = shownURL(m_core->options, port);
     quint64 listenerGeneration = 0;

@@ -4,6 +4,7 @@
 #include "TeleprompterRemoteCommand.h"
 #include "TeleprompterRemoteCommandReply.h"
 #include "TeleprompterRemoteState.h"
+#include "ZunoLanguage.h"
 
 #include <QString>
 
@@ -46,15 +47,22 @@ public:
     enum class Code { invalidPort, listenerSetupFailed };
 
     static TeleprompterRemoteServerError invalidPort(int port) { return { Code::invalidPort, port, {} }; }
-    static TeleprompterRemoteServerError listenerSetupFailed(const QString &description)
+    // `systemError`: the errno behind it, 0 when none; it is said in the language asked for.
+    static TeleprompterRemoteServerError listenerSetupFailed(const QString &description, int systemError = 0)
     {
-        return { Code::listenerSetupFailed, 0, description };
+        TeleprompterRemoteServerError error { Code::listenerSetupFailed, 0, description };
+        error.m_systemError = systemError;
+        return error;
     }
 
     Code code() const { return m_code; }
     int port() const { return m_port; }
     QString detail() const { return m_detail; }
+    int systemError() const { return m_systemError; }
+    // In English, for the log.
     QString errorDescription() const;
+    // In `language`; the listener's own words only where they are the system's (its errno).
+    QString description(ZunoLanguage language) const;
     const char *what() const noexcept override { return m_what.constData(); }
 
     // The enumerator's name, for test failures and logs.
@@ -70,6 +78,7 @@ private:
     Code m_code;
     int m_port;
     QString m_detail;
+    int m_systemError = 0;
     QByteArray m_what;
 };
 

@@ -32,7 +32,10 @@ QString turkish(const ZunoHttpError &error)
     case Kind::cancelled:
         return QStringLiteral("İstek iptal edildi.");
     case Kind::other:
-        return QStringLiteral("Bir ağ hatası oluştu: ") + error.detail();
+        // The transport's words are English only: its number stands in for them.
+        if (error.transportCode() != 0)
+            return QStringLiteral("Bir ağ hatası oluştu (hata kodu %1).").arg(error.transportCode());
+        return QStringLiteral("Bir ağ hatası oluştu.");
     }
     return {};
 }

@@ -8,3 +8,16 @@ QString zunoText(const QString &en, const QString &tr, const std::optional<QStri
     return ZunoLocalizationStore::shared().resolve(key, en, tr,
                                                    language ? *language : ZunoLanguages::current());
 }
+
+QString zunoText(const ZunoWords &words, std::optional<ZunoLanguage> language)
+{
+    const ZunoLanguage chosen = language ? *language : ZunoLanguages::current();
+    const ZunoLocalizationStore &store = ZunoLocalizationStore::shared();
+    return words.render({ [&](const QString &en, const QString &tr, const std::optional<QString> &key) {
+                             return store.resolve(key, en, tr, chosen);
+                         },
+        [&](int error) {
+            return ZunoWords::systemErrorText(
+                error, chosen == ZunoLanguage::en ? QStringLiteral("C") : locale(chosen).name());
+        } });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZunoLanguage.h"
+#include "ZunoWords.h"
 
 #include <QString>
 
@@ -23,3 +24,7 @@ inline QString zunoText(const QString &en, const QString &tr, ZunoLanguage langu
 {
     return zunoText(en, tr, std::nullopt, language);
 }
+
+// Words made below the views (a file, lock or network failure), in a language: each clause resolved as
+// above, an errno in the system's words of that language (English where its locale is not installed).
+QString zunoText(const ZunoWords &words, std::optional<ZunoLanguage> language = std::nullopt);

@@ -47,11 +47,13 @@ button:active{transform:scale(.97);opacity:.85}
 .steppers{display:grid;grid-template-columns:minmax(0,1fr) minmax(0,1fr);gap:14px}
 .steppers .card{min-width:0}
 .card-title{font-size:11px;font-weight:700;text-transform:uppercase;letter-spacing:.1em;color:var(--muted);margin-bottom:10px}
-.stepper{display:flex;align-items:center;justify-content:space-between;gap:6px}
-.step{flex:none;width:46px;height:46px;border-radius:14px;font-size:24px;font-weight:600;display:flex;align-items:center;justify-content:center}
-.value{flex:1 1 0;min-width:0;text-align:center;white-space:nowrap}
-.value b{display:block;font-size:24px;font-weight:800}
-.value span{display:block;font-size:11px;color:var(--muted);white-space:normal;overflow-wrap:anywhere}
+/* The unit takes the card's whole width under its row, and is never broken: "Kelime/dk" is wider than
+   the room between the buttons on a 390 px phone. */
+.stepper{display:grid;grid-template-columns:auto minmax(0,1fr) auto;align-items:center;column-gap:6px;row-gap:2px}
+.step{width:46px;height:46px;border-radius:14px;font-size:24px;font-weight:600;display:flex;align-items:center;justify-content:center}
+.value{display:contents}
+.value b{grid-row:1;grid-column:2;min-width:0;text-align:center;white-space:nowrap;font-size:24px;font-weight:800}
+.value span{grid-row:2;grid-column:1/-1;text-align:center;white-space:nowrap;font-size:11px;color:var(--muted)}
 .scripts-head{display:flex;justify-content:space-between;align-items:baseline}
 .count{font-size:12px;color:var(--muted)}
 .list{display:flex;flex-direction:column;gap:8px}
@@ -60,7 +62,7 @@ button:active{transform:scale(.97);opacity:.85}
 .script-item .words{flex:none;font-size:12px;color:var(--muted)}
 .script-item.active{background:var(--glass2);border-color:var(--accent)}
 /* Narrow phones: the same controls, closer together; stepper buttons never under 40 px. */
-@media (max-width:419px){body{padding-left:12px;padding-right:12px}.steppers{gap:10px}.stepper{gap:2px}.value b{font-size:21px}}
+@media (max-width:419px){body{padding-left:12px;padding-right:12px}.steppers{gap:10px}.stepper{column-gap:2px}.value b{font-size:21px}}
 @media (max-width:389px){body{padding-left:10px;padding-right:10px}.wrap{gap:12px}.steppers{gap:8px}.steppers .card{padding:12px 8px}.step{width:40px;height:40px;border-radius:12px;font-size:22px}.value b{font-size:19px}}
 </style>
 </head>
@@ -74,7 +76,7 @@ button:active{transform:scale(.97);opacity:.85}
 <section class="card">
 <div class="status-row">
 <span class="pill"><span class="dot" id="stateDot"></span><span id="stateLabel">Bağlanıyor…</span></span>
-<span class="pill conn" id="connPill">LAN</span>
+<span class="pill conn" id="connPill">YEREL AĞ</span>
 </div>
 <div class="title" id="activeTitle">—</div>
 <div class="track"><div class="fill" id="progressFill"></div></div>
@@ -103,12 +105,14 @@ button:active{transform:scale(.97);opacity:.85}
 (function(){
 "use strict";
 var i18n={
-tr:{subtitle:"Teleprompter LAN Kumandası",playing:"Akıyor",paused:"Duraklatıldı",offline:"Bağlantı Koptu",progress:"Okuma İlerlemesi",play:"▶ Başlat",pause:"⏸ Duraklat",reset:"Başa Sar",wpm:"Akış Hızı",wpmUnit:"Kelime/dk",font:"Yazı Boyutu",scripts:"Senaryolar",words:"kelime",langSwitch:"EN"},
-en:{subtitle:"Teleprompter LAN Remote",playing:"Scrolling",paused:"Paused",offline:"Reconnecting",progress:"Reading Progress",play:"▶ Play",pause:"⏸ Pause",reset:"Reset",wpm:"Pace",wpmUnit:"WPM",font:"Font Size",scripts:"Scripts",words:"words",langSwitch:"TR"}
+tr:{subtitle:"Teleprompter LAN Kumandası",playing:"Akıyor",paused:"Duraklatıldı",offline:"Bağlantı Koptu",progress:"Okuma İlerlemesi",play:"▶ Başlat",pause:"⏸ Duraklat",reset:"Başa Sar",wpm:"Akış Hızı",wpmUnit:"Kelime/dk",font:"Yazı Boyutu",scripts:"Senaryolar",words:"kelime",langSwitch:"EN",lan:"YEREL AĞ",live:"CANLI",unreachable:"ÇEVRİMDIŞI"},
+en:{subtitle:"Teleprompter LAN Remote",playing:"Scrolling",paused:"Paused",offline:"Reconnecting",progress:"Reading Progress",play:"▶ Play",pause:"⏸ Pause",reset:"Reset",wpm:"Pace",wpmUnit:"WPM",font:"Font Size",scripts:"Scripts",words:"words",langSwitch:"TR",lan:"LAN",live:"LIVE",unreachable:"OFFLINE"}
 };
 var lang=((navigator.language||"tr").toLowerCase().indexOf("tr")===0)?"tr":"en";
 var latestState=null;
 var connected=false;
+// The connection pill: "lan" until the first answer, then "live" or "unreachable".
+var link="lan";
 function $(id){return document.getElementById(id);}
 function t(key){return i18n[lang][key];}
 function applyTexts(){
@@ -120,11 +124,13 @@ $("wpmUnit").textContent=t("wpmUnit");
 $("fontTitle").textContent=t("font");
 $("scriptsTitle").textContent=t("scripts");
 $("langBtn").textContent=t("langSwitch");
+document.documentElement.lang=lang;
 ["wpmTitle","fontTitle","scriptsTitle"].forEach(function(id){$(id).lang=lang;});
 render();
 }
 function render(){
 var dot=$("stateDot"),label=$("stateLabel");
+$("connPill").textContent=t(link);
 if(!connected||!latestState){dot.className="dot err";label.textContent=t("offline");return;}
 var s=latestState;
 if(s.isPlaying){dot.className="dot live";label.textContent=t("playing");}
@@ -166,9 +172,9 @@ fetch("/api/state",{cache:"no-store"}).then(function(r){
 if(!r.ok)throw new Error("status "+r.status);
 return r.json();
 }).then(function(state){
-latestState=state;connected=true;$("connPill").textContent="LIVE";render();
+latestState=state;connected=true;link="live";render();
 }).catch(function(){
-connected=false;$("connPill").textContent="OFFLINE";render();
+connected=false;link="unreachable";render();
 });
 }
 function sendCommand(command,scriptId){
@@ -178,7 +184,7 @@ fetch("/api/command",{method:"POST",headers:{"Content-Type":"application/json"},
 if(!r.ok)throw new Error("status "+r.status);
 return r.json();
 }).then(function(ack){
-if(ack&&ack.state){latestState=ack.state;connected=true;$("connPill").textContent="LIVE";render();}
+if(ack&&ack.state){latestState=ack.state;connected=true;link="live";render();}
 else refreshState();
 }).catch(function(){refreshState();});
 }

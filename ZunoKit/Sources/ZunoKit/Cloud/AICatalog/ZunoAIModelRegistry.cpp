@@ -277,9 +277,9 @@ bool ZunoAIModelRegistry::persist(const QString &fileName, const QByteArray &byt
         return false;
     }
     const QString path = QDir(m_cacheDirectory).filePath(fileName);
-    QString failure;
+    ZunoWords failure;
     if (!ZunoAtomicFile::write(path, bytes, &failure)) {
-        qCWarning(lcCatalog) << "cannot write" << path << ":" << failure;
+        qCWarning(lcCatalog) << "cannot write" << path << ":" << failure.english();
         return false;
     }
     return true;

@@ -69,25 +69,27 @@ Contents load(const QString &path)
 
 // The folder with mode 0700: created so (never wider for a moment), or narrowed when it exists. Why
 // not, when it is not there.
-QString ensurePrivateFolder(const QString &directory)
+ZunoWords ensurePrivateFolder(const QString &directory)
 {
     const QByteArray name = QFile::encodeName(directory);
     if (!QFileInfo(directory).isDir()) {
         QDir().mkpath(QFileInfo(directory).absolutePath());
         if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-            return QStringLiteral("was not written: its folder could not be created: %1")
-                .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return ZunoWords(QStringLiteral("was not written: its folder could not be created: %1"),
+                QStringLiteral("dosya yazılmadı: klasörü oluşturulamadı: %1"))
+                .arg(ZunoWords::systemError(errno));
     }
     // A folder that keeps its mode (not ours to change, or immutable) still takes the file.
     ::chmod(name.constData(), 0700);
-    return QFileInfo(directory).isDir()
-        ? QString()
-        : QStringLiteral("was not written: %1 is not a folder").arg(directory);
+    return QFileInfo(directory).isDir() ? ZunoWords()
+                                        : ZunoWords(QStringLiteral("was not written: %1 is not a folder"),
+                                            QStringLiteral("dosya yazılmadı: %1 bir klasör değil"))
+                                              .arg(directory);
 }
 
 // Pretty-printed, or compact when only that fits the reader's cap; what the reader would refuse is
 // never written, so the file on disk stays the last one it can read. Why not, when not written.
-QString persist(const QString &path, const Json &object)
+ZunoWords persist(const QString &path, const Json &object)
 {
     std::string text;
     try {
@@ -95,24 +97,28 @@ QString persist(const QString &path, const Json &object)
         if (qint64(text.size()) > kMaxTokenFileBytes)
             text = object.dump();
     } catch (const Json::exception &error) {
-        return QStringLiteral("could not be encoded: %1").arg(QString::fromUtf8(error.what()));
+        // The library's own words stay in the English (the log's) only.
+        return ZunoWords(QStringLiteral("could not be encoded: %1"), QStringLiteral("dosya kodlanamadı"))
+            .arg(QString::fromUtf8(error.what()));
     }
     if (const ZunoBoundedJson::Reading bounds = ZunoBoundedJson::checkBounds(
             QByteArrayView(text.data(), qsizetype(text.size())), kMaxTokenFileBytes);
         !bounds)
-        return QStringLiteral("was not written: the JSON %1, so it could not be read back")
+        return ZunoWords(QStringLiteral("was not written: the JSON %1, so it could not be read back"),
+            QStringLiteral("dosya yazılmadı: JSON sınırları aşıyor, geri okunamazdı"))
             .arg(QString::fromStdString(bounds.reason()));
-    QString failure;
+    ZunoWords failure;
     ZunoAtomicFile::Options options;
     options.mode = 0600;
     if (!ZunoAtomicFile::write(path, QByteArray::fromStdString(text), &failure, options))
-        return QStringLiteral("could not be written: %1").arg(failure);
+        return ZunoWords(QStringLiteral("could not be written: %1"), QStringLiteral("dosya yazılamadı: %1"))
+            .arg(failure);
     return {};
 }
 
 // Moves a file that is not a JSON object aside, owner-only, so that no entry of it is lost for good,
 // saying `why` it was not read. Why not, when it stays.
-QString rescue(const QString &path, const std::string &why)
+ZunoWords rescue(const QString &path, const std::string &why)
 {
     const QString directory = QFileInfo(path).absolutePath();
     const QString target = ZunoAtomicFile::rescuePath(directory, QLatin1String(kRescueStem));
@@ -128,26 +134,32 @@ QString rescue(const QString &path, const std::string &why)
         }
     }
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0)
-        return QStringLiteral("was not read (%1) and could not be moved aside: %2")
-            .arg(QString::fromStdString(why), QString::fromLocal8Bit(std::strerror(errno)));
+        return ZunoWords(QStringLiteral("was not read (%1) and could not be moved aside: %2"),
+            QStringLiteral("dosya okunamadı ve kenara taşınamadı: %2"))
+            .arg(QString::fromStdString(why))
+            .arg(ZunoWords::systemError(errno));
     qWarning("Account file %s was not read (%s); it was moved to %s", qPrintable(path), why.c_str(),
         qPrintable(target));
     return {};
 }
 
 // The folder's lock, shared with every writer of its files, or why not: never written without it.
-QString lockFolder(const QString &directory, std::stop_token stop, ZunoPatientLock &out)
+ZunoWords lockFolder(const QString &directory, std::stop_token stop, ZunoPatientLock &out)
 {
     const QString path = QDir(directory).filePath(QLatin1String(kLockFileName));
     out = ZunoPatientLock::take(path, std::chrono::milliseconds(gLockPatience.load()), std::move(stop));
-    return out ? QString() : QStringLiteral("was not written: its lock file %1 %2").arg(path, out.reason());
+    return out ? ZunoWords()
+               : ZunoWords(QStringLiteral("was not written: its lock file %1 %2"),
+                   QStringLiteral("dosya yazılmadı: kilit dosyası %1 %2"))
+                     .arg(path)
+                     .arg(out.words());
 }
 
 // Logs a change that failed, naming the file.
-ZunoAccountTokenFile::Change told(const QString &path, QString failure)
+ZunoAccountTokenFile::Change told(const QString &path, ZunoWords failure)
 {
     if (!failure.isEmpty())
-        qWarning("Account file %s %s", qPrintable(path), qPrintable(failure));
+        qWarning("Account file %s %s", qPrintable(path), qPrintable(failure.english()));
     return { std::move(failure) };
 }
 
@@ -169,17 +181,19 @@ std::optional<QString> value(const QString &path, const QString &key)
 Change setValue(const QString &path, const QString &key, const QString &value, std::stop_token stop)
 {
     const QString directory = QFileInfo(path).absolutePath();
-    if (QString failure = ensurePrivateFolder(directory); !failure.isEmpty())
+    if (ZunoWords failure = ensurePrivateFolder(directory); !failure.isEmpty())
         return told(path, failure);
     ZunoPatientLock lock;
-    if (QString failure = lockFolder(directory, std::move(stop), lock); !failure.isEmpty())
+    if (ZunoWords failure = lockFolder(directory, std::move(stop), lock); !failure.isEmpty())
         return told(path, failure);
     Contents contents = load(path);
     switch (contents.state) {
     case State::unreadable:
-        return told(path, QStringLiteral("exists but cannot be read; it is left as it is"));
+        return told(path,
+            ZunoWords(QStringLiteral("exists but cannot be read; it is left as it is"),
+                QStringLiteral("dosya var ama okunamıyor; olduğu gibi bırakıldı")));
     case State::notAnObject:
-        if (QString failure = rescue(path, contents.why); !failure.isEmpty())
+        if (ZunoWords failure = rescue(path, contents.why); !failure.isEmpty())
             return told(path, failure);
         contents.object = Json::object();
         break;
@@ -204,7 +218,7 @@ Change removeValue(const QString &path, const QString &key, std::stop_token stop
         return {};
     const QString directory = QFileInfo(path).absolutePath();
     ZunoPatientLock lock;
-    if (QString failure = lockFolder(directory, std::move(stop), lock); !failure.isEmpty())
+    if (ZunoWords failure = lockFolder(directory, std::move(stop), lock); !failure.isEmpty())
         return told(path, failure);
     Contents contents = load(path);
     if (contents.state != State::object || !contents.object.contains(name))

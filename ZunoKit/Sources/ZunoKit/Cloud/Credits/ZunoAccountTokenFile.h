@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZunoWords.h"
+
 #include <QString>
 
 #include <chrono>
@@ -21,10 +23,11 @@
 // Blocking: callers run the changes off the window's thread.
 namespace ZunoAccountTokenFile {
 
-// The end of a change: done (written, or nothing to write), else why not, in words that follow the
-// file's path ("could not be written: creating a temporary file failed: Operation not permitted").
+// The end of a change: done (written, or nothing to write), else why not, in words any view renders in its
+// language, that follow the file's path ("… could not be written: creating a temporary file failed:
+// Operation not permitted"; Turkish: "dosya yazılamadı: geçici dosya oluşturulamadı: …").
 struct Change {
-    QString failure;
+    ZunoWords failure;
     explicit operator bool() const { return failure.isEmpty(); }
 };
 

@@ -99,7 +99,7 @@ std::optional<QString> ZunoCreditsAccountManager::savedToken() const
     return std::nullopt;
 }
 
-bool ZunoCreditsAccountManager::saveToken(const QString &token, std::stop_token stop, QString *reason) const
+bool ZunoCreditsAccountManager::saveToken(const QString &token, std::stop_token stop, ZunoWords *reason) const
 {
     const QString trimmed = token.trimmed();
     if (trimmed.isEmpty())

@@ -7,6 +7,7 @@
 #include "ZunoGatewayAIModelsResponse.h"
 #include "ZunoHttpSession.h"
 #include "ZunoLanguage.h"
+#include "ZunoWords.h"
 
 #include <QString>
 #include <QUrl>
@@ -59,7 +60,7 @@ public:
     // False, with why in `reason` (words that follow "the file"), when the primary file was not written
     // (the legacy file is a courtesy; its failures are only logged). Blocking: it may wait for another
     // program's lock on the files, up to its patience or `stop`.
-    bool saveToken(const QString &token, std::stop_token stop = {}, QString *reason = nullptr) const;
+    bool saveToken(const QString &token, std::stop_token stop = {}, ZunoWords *reason = nullptr) const;
     // Removes the resolved gateway's token from both files; a file without it is not rewritten. Throws
     // ZunoCreditsError::tokenNotRemoved, naming the first file that still holds it and why, when either
     // could not be written: a sign-in that is still on disk is never reported gone. Blocking, as above.

@@ -21,11 +21,11 @@
 #include <condition_variable>
 #include <mutex>
 
-// The end of one sign-in route: approved (a refresh follows), or the text to show (none: nothing, as
-// for a cancellation).
+// The end of one sign-in route: approved (a refresh follows), or what to say in a language (empty:
+// nothing, as for a cancellation).
 struct ZunoCreditsRouteOutcome {
     bool approved = false;
-    std::optional<QString> error;
+    std::function<QString(ZunoLanguage)> error;
 };
 
 namespace {
@@ -79,16 +79,40 @@ std::optional<QString> providersFailureText(
         + *cause;
 }
 
-QString deniedText()
+// A failure as every view says it, each in its own language.
+using Said = std::function<QString(ZunoLanguage)>;
+
+// A failure said in any language; empty for a cancellation, which says nothing.
+Said failureSaid(std::exception_ptr error)
 {
-    return zunoText(
-        QStringLiteral("Device connection was denied."), QStringLiteral("Cihaz bağlantısı reddedildi."));
+    if (!failureText(error, ZunoLanguage::en))
+        return {};
+    return [error](ZunoLanguage language) { return failureText(error, language).value_or(QString()); };
 }
 
-QString expiredText()
+Said providersFailureSaid(std::exception_ptr error)
 {
-    return zunoText(
-        QStringLiteral("Device approval code expired."), QStringLiteral("Onay kodunun süresi doldu."));
+    if (!providersFailureText(error, ZunoLanguage::en))
+        return {};
+    return
+        [error](ZunoLanguage language) { return providersFailureText(error, language).value_or(QString()); };
+}
+
+Said wordsSaid(const ZunoWords &words)
+{
+    return [words](ZunoLanguage language) { return zunoText(words, language); };
+}
+
+Said deniedText()
+{
+    return wordsSaid(ZunoWords(
+        QStringLiteral("Device connection was denied."), QStringLiteral("Cihaz bağlantısı reddedildi.")));
+}
+
+Said expiredText()
+{
+    return wordsSaid(ZunoWords(
+        QStringLiteral("Device approval code expired."), QStringLiteral("Onay kodunun süresi doldu.")));
 }
 
 // A finite value whose micro amount fits in 64 bits, else none.
@@ -132,7 +156,7 @@ RouteOutcome pollDevice(ZunoCreditsAccountManager &manager, ZunoCreditsClock &cl
         case ZunoDevicePollResult::Kind::expired:
             return { false, expiredText() };
         case ZunoDevicePollResult::Kind::approved:
-            return { true, std::nullopt };
+            return { true, {} };
         }
     }
     return { false, expiredText() };
@@ -328,23 +352,23 @@ QFuture<void> ZunoCreditsAccountStore::startRefresh()
                     m_profile.reset();
                     m_activeAIProviders.clear();
                     setSynced();
-                    m_lastError.reset();
+                    m_lastError = nullptr;
                 } else if (result.profile) {
                     m_profile = result.profile;
                     m_isSignedIn = true;
                     setSynced();
-                    m_lastError.reset();
+                    m_lastError = nullptr;
                     if (result.providers)
                         m_activeAIProviders = *result.providers;
                     else if (result.providersError)
-                        m_lastError = providersFailureText(result.providersError);
+                        m_lastError = providersFailureSaid(result.providersError);
                 } else {
                     if (result.unauthorized) {
                         m_isSignedIn = false;
                         m_profile.reset();
                     }
-                    if (const std::optional<QString> text = failureText(result.error))
-                        m_lastError = text;
+                    if (Said said = failureSaid(result.error))
+                        m_lastError = std::move(said);
                 }
             }
             m_isRefreshing = false;
@@ -393,13 +417,13 @@ QFuture<bool> ZunoCreditsAccountStore::runBudgetCall(std::function<void(std::sto
         runCatching(m_tasks, [call = std::move(call), stop = m_tasks.stopToken()] { call(stop); }), this,
         [this](std::exception_ptr error) {
             if (error) {
-                if (const std::optional<QString> text = failureText(error))
-                    m_lastError = text;
+                if (Said said = failureSaid(error))
+                    m_lastError = std::move(said);
                 m_isSavingBudget = false;
                 emit stateChanged();
                 return QtFuture::makeReadyFuture(false);
             }
-            m_lastError.reset();
+            m_lastError = nullptr;
             emit stateChanged();
             return zunoThenWhileAlive(refreshAfterCurrent(), this, [this] {
                 m_isSavingBudget = false;
@@ -461,7 +485,7 @@ void ZunoCreditsAccountStore::startRoute(std::function<RouteOutcome(std::stop_to
     cancelPendingSignIn();
     const quint64 generation = ++m_generation;
     m_isSigningIn = true;
-    m_lastError.reset();
+    m_lastError = nullptr;
     emit stateChanged();
     m_routes.emplace(
         generation, std::jthread([this, generation, route = std::move(route)](std::stop_token stop) {
@@ -469,7 +493,7 @@ void ZunoCreditsAccountStore::startRoute(std::function<RouteOutcome(std::stop_to
             try {
                 outcome = route(stop, generation);
             } catch (...) {
-                outcome.error = failureText(std::current_exception());
+                outcome.error = failureSaid(std::current_exception());
             }
             ZunoMainThread::post(this, [this, generation, outcome] { finishRoute(generation, outcome); });
         }));
@@ -520,7 +544,7 @@ void ZunoCreditsAccountStore::startOneClickSignIn()
             });
         };
         manager->startOneClickSignIn(base, timeout, true, false, publish, stop);
-        return RouteOutcome { true, std::nullopt };
+        return RouteOutcome { true, {} };
     });
 }
 
@@ -549,15 +573,15 @@ QFuture<bool> ZunoCreditsAccountStore::saveManualToken(const QString &code)
 {
     const QString trimmed = code.trimmed();
     if (trimmed.isEmpty()) {
-        m_lastError = zunoText(QStringLiteral("Please paste a valid Quarnwell token."),
-            QStringLiteral("Lütfen geçerli bir Quarnwell jetonu yapıştırın."));
+        m_lastError = wordsSaid(ZunoWords(QStringLiteral("Please paste a valid Quarnwell token."),
+            QStringLiteral("Lütfen geçerli bir Quarnwell jetonu yapıştırın.")));
         emit stateChanged();
         return QtFuture::makeReadyFuture(false);
     }
     cancelPendingSignIn();
     return zunoThenWhileAlive(runCatching(m_tasks,
                                   [manager = m_manager, trimmed, stop = m_tasks.stopToken()] {
-                                      if (QString reason; !manager->saveToken(trimmed, stop, &reason))
+                                      if (ZunoWords reason; !manager->saveToken(trimmed, stop, &reason))
                                           throw ZunoCreditsError::tokenNotSaved(
                                               manager->primaryAccountFile(), reason);
                                   }),
@@ -566,13 +590,23 @@ QFuture<bool> ZunoCreditsAccountStore::saveManualToken(const QString &code)
             return zunoThenWhileAlive(refreshAfterCurrent(), this, [this, failure] {
                 // The refresh clears the error of a signed-out account; a save that failed still shows.
                 if (failure) {
-                    m_lastError = failureText(failure);
+                    m_lastError = failureSaid(failure);
                     emit stateChanged();
                 }
                 return m_isSignedIn;
             });
         })
         .unwrap();
+}
+
+std::optional<QString> ZunoCreditsAccountStore::lastError(ZunoLanguage language) const
+{
+    return m_lastError ? std::optional<QString>(m_lastError(language)) : std::nullopt;
+}
+
+std::optional<QString> ZunoCreditsAccountStore::lastError() const
+{
+    return lastError(ZunoLanguages::current());
 }
 
 void ZunoCreditsAccountStore::openBudgetsPage(ZunoLanguage language)
@@ -596,8 +630,8 @@ QFuture<void> ZunoCreditsAccountStore::signOut()
         this, [this](std::exception_ptr failure) {
             // The sign-in is still on disk, so still in force: the account stays as shown, and says why.
             if (failure) {
-                if (const std::optional<QString> text = failureText(failure))
-                    m_lastError = text;
+                if (Said said = failureSaid(failure))
+                    m_lastError = std::move(said);
                 emit stateChanged();
                 return;
             }
@@ -605,7 +639,7 @@ QFuture<void> ZunoCreditsAccountStore::signOut()
             m_profile.reset();
             m_activeAIProviders.clear();
             setSynced();
-            m_lastError.reset();
+            m_lastError = nullptr;
             emit stateChanged();
         });
 }

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,7 +56,10 @@ public:
     const std::optional<QUrl> &pendingConnectURL() const { return m_pendingConnectURL; }
     const std::optional<ZunoDeviceSignInStart> &pendingDeviceSignIn() const { return m_pendingDeviceSignIn; }
     const std::optional<QDateTime> &lastSyncedAt() const { return m_lastSyncedAt; }
-    const std::optional<QString> &lastError() const { return m_lastError; }
+    // The last failure, said in `language` at each read, so that every view says it in its own; none
+    // when there is none. Without a language, in the current one.
+    std::optional<QString> lastError(ZunoLanguage language) const;
+    std::optional<QString> lastError() const;
 
     QString currentAppName() const;
     std::optional<ZunoAppBudgetStatus> currentAppBudget() const;
@@ -123,7 +127,8 @@ private:
     std::optional<ZunoDeviceSignInStart> m_pendingDeviceSignIn;
     std::optional<QDateTime> m_lastSyncedAt;
     std::optional<std::chrono::steady_clock::time_point> m_lastSyncedSteady;
-    std::optional<QString> m_lastError;
+    // Says the last failure in a language; empty when there is none.
+    std::function<QString(ZunoLanguage)> m_lastError;
 
     double m_browserTimeoutSeconds = 180;
     quint64 m_generation = 0;

@@ -47,7 +47,7 @@ ZunoCreditsError ZunoCreditsError::signInFailed(const QString &message)
     return error;
 }
 
-ZunoCreditsError ZunoCreditsError::ofFile(Kind kind, const QString &path, const QString &reason)
+ZunoCreditsError ZunoCreditsError::ofFile(Kind kind, const QString &path, const ZunoWords &reason)
 {
     ZunoCreditsError error(kind);
     error.m_message = path;
@@ -56,19 +56,22 @@ ZunoCreditsError ZunoCreditsError::ofFile(Kind kind, const QString &path, const 
     return error;
 }
 
-ZunoCreditsError ZunoCreditsError::tokenNotSaved(const QString &path, const QString &reason)
+ZunoCreditsError ZunoCreditsError::tokenNotSaved(const QString &path, const ZunoWords &reason)
 {
     return ofFile(Kind::tokenNotSaved, path, reason);
 }
 
-ZunoCreditsError ZunoCreditsError::tokenNotRemoved(const QString &path, const QString &reason)
+ZunoCreditsError ZunoCreditsError::tokenNotRemoved(const QString &path, const ZunoWords &reason)
 {
     return ofFile(Kind::tokenNotRemoved, path, reason);
 }
 
-QString ZunoCreditsError::because(const QString &lead) const
+QString ZunoCreditsError::because(ZunoLanguage language) const
 {
-    return m_reason.isEmpty() ? QString() : lead + m_reason;
+    if (m_reason.isEmpty())
+        return {};
+    return zunoText(QStringLiteral(": the file %1"), QStringLiteral(": %1"), language)
+        .arg(zunoText(m_reason, language));
 }
 
 QString ZunoCreditsError::errorDescription() const
@@ -117,17 +120,18 @@ QString ZunoCreditsError::description(ZunoLanguage language) const
         return zunoText(QStringLiteral("Sign-in was cancelled."),
             QStringLiteral("Hesap bağlantısı iptal edildi."), language);
     case Kind::tokenNotSaved:
-        return zunoText(QStringLiteral("Could not save the sign-in in ") + m_message
-                + because(QStringLiteral(": the file ")),
-            QStringLiteral("Oturum açma bilgisi ") + m_message + QStringLiteral(" konumuna kaydedilemedi")
-                + because(QStringLiteral(": ")),
-            language);
+        return zunoText(QStringLiteral("Could not save the sign-in in ") + m_message,
+                   QStringLiteral("Oturum açma bilgisi ") + m_message
+                       + QStringLiteral(" konumuna kaydedilemedi"),
+                   language)
+            + because(language);
     case Kind::tokenNotRemoved:
         return zunoText(QStringLiteral("You are still signed in: the sign-in could not be removed from ")
-                + m_message + because(QStringLiteral(": the file ")),
-            QStringLiteral("Oturumunuz hâlâ açık: oturum açma bilgisi ") + m_message
-                + QStringLiteral(" konumundan silinemedi") + because(QStringLiteral(": ")),
-            language);
+                       + m_message,
+                   QStringLiteral("Oturumunuz hâlâ açık: oturum açma bilgisi ") + m_message
+                       + QStringLiteral(" konumundan silinemedi"),
+                   language)
+            + because(language);
     }
     return {};
 }

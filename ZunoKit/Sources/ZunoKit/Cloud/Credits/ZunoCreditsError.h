@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZunoLanguage.h"
+#include "ZunoWords.h"
 
 #include <QString>
 
@@ -33,10 +34,10 @@ public:
     static ZunoCreditsError signInTimedOut() { return ZunoCreditsError(Kind::signInTimedOut); }
     static ZunoCreditsError signInCancelled() { return ZunoCreditsError(Kind::signInCancelled); }
     // The token could not be written to the account file at `path`, for `reason` (words that follow "the
-    // file": "could not be written: …").
-    static ZunoCreditsError tokenNotSaved(const QString &path, const QString &reason = {});
+    // file": "could not be written: …"), said in the language the error is described in.
+    static ZunoCreditsError tokenNotSaved(const QString &path, const ZunoWords &reason = {});
     // A sign-out could not take the token out of the account file at `path`, for `reason`: still signed in.
-    static ZunoCreditsError tokenNotRemoved(const QString &path, const QString &reason = {});
+    static ZunoCreditsError tokenNotRemoved(const QString &path, const ZunoWords &reason = {});
 
     Kind kind() const { return m_kind; }
     // insufficientCredits
@@ -46,7 +47,7 @@ public:
     // serverError and signInFailed; the file's path for tokenNotSaved and tokenNotRemoved
     QString message() const { return m_message; }
     // Why the file was not changed, for tokenNotSaved and tokenNotRemoved; empty when not known.
-    QString reason() const { return m_reason; }
+    ZunoWords reason() const { return m_reason; }
 
     // In `ZunoLanguages::current()`, read at each call.
     QString errorDescription() const;
@@ -63,14 +64,14 @@ public:
 private:
     explicit ZunoCreditsError(Kind kind);
     // An error about the account file at `path`, for `reason`.
-    static ZunoCreditsError ofFile(Kind kind, const QString &path, const QString &reason);
-    // `lead` and the reason, or nothing without one.
-    QString because(const QString &lead) const;
+    static ZunoCreditsError ofFile(Kind kind, const QString &path, const ZunoWords &reason);
+    // The reason after its lead, in `language`; nothing without one.
+    QString because(ZunoLanguage language) const;
 
     Kind m_kind;
     std::optional<qint64> m_availableMicros;
     int m_status = 0;
     QString m_message;
-    QString m_reason;
+    ZunoWords m_reason;
     std::string m_what;
 };

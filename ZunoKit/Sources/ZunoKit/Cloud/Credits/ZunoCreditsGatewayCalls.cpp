@@ -183,7 +183,7 @@ ZunoDevicePollResult ZunoCreditsAccountManager::pollDeviceSignIn(
     const ZunoHttpResponse &response = answer.response;
     const Json object = lenientObject(answer);
     if (const std::optional<QString> token = grantedToken(response, object)) {
-        if (QString reason; !saveToken(*token, stop, &reason))
+        if (ZunoWords reason; !saveToken(*token, stop, &reason))
             throw ZunoCreditsError::tokenNotSaved(primaryAccountFile(), reason);
         return ZunoDevicePollResult::approved(*token);
     }
@@ -212,7 +212,7 @@ QString ZunoCreditsAccountManager::redeemConnectCode(
     const std::optional<QString> token = grantedToken(response, lenientObject(answer));
     if (!token)
         throw failure(request, response);
-    if (QString reason; !saveToken(*token, stop, &reason))
+    if (ZunoWords reason; !saveToken(*token, stop, &reason))
         throw ZunoCreditsError::tokenNotSaved(primaryAccountFile(), reason);
     return *token;
 }

@@ -50,10 +50,31 @@ int writeAll(int fd, const char *data, qsizetype size)
     return 0;
 }
 
-QString systemError(const char *step, int error)
+// The steps a write can fail at, each said as a whole clause in both languages.
+enum class Step { temporaryFile, permissions, writing, flushing, closing, replacing, flushingFolder };
+
+ZunoWords systemError(Step step, int error)
 {
-    return QStringLiteral("%1 failed: %2")
-        .arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(error)));
+    const auto said = [error](const char *en, const char *tr) {
+        return ZunoWords(QString::fromUtf8(en), QString::fromUtf8(tr)).arg(ZunoWords::systemError(error));
+    };
+    switch (step) {
+    case Step::temporaryFile:
+        return said("creating a temporary file failed: %1", "geçici dosya oluşturulamadı: %1");
+    case Step::permissions:
+        return said("setting permissions failed: %1", "izinler ayarlanamadı: %1");
+    case Step::writing:
+        return said("writing failed: %1", "yazma başarısız oldu: %1");
+    case Step::flushing:
+        return said("flushing to disk failed: %1", "diske aktarma başarısız oldu: %1");
+    case Step::closing:
+        return said("closing failed: %1", "kapatma başarısız oldu: %1");
+    case Step::replacing:
+        return said("replacing the file failed: %1", "dosyanın yerine yazma başarısız oldu: %1");
+    case Step::flushingFolder:
+        return said("flushing the folder to disk failed: %1", "klasörü diske aktarma başarısız oldu: %1");
+    }
+    return {};
 }
 
 ZunoAtomicFile::SyncObserver &syncObserver()
@@ -82,7 +103,7 @@ int syncFolderOf(const QByteArray &target)
 
 namespace ZunoAtomicFile {
 
-bool write(const QString &path, const QByteArray &bytes, QString *failure, const Options &options)
+bool write(const QString &path, const QByteArray &bytes, ZunoWords *failure, const Options &options)
 {
     removeStaleTemporaries(path, kAbandonedAfter);
     const QByteArray target = QFile::encodeName(path);
@@ -91,11 +112,11 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
     if (fd < 0) {
         const int error = errno;
         if (failure)
-            *failure = systemError("creating a temporary file", error);
+            *failure = systemError(Step::temporaryFile, error);
         errno = error;
         return false;
     }
-    const auto abandon = [&](const char *step, int error) {
+    const auto abandon = [&](Step step, int error) {
         ::close(fd);
         ::unlink(temporary.constData());
         if (failure)
@@ -110,20 +131,20 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
     if (options.mode)
         mode = static_cast<mode_t>(*options.mode & 07777);
     if (::fchmod(fd, mode) != 0)
-        return abandon("setting permissions", errno);
+        return abandon(Step::permissions, errno);
 
     if (const int error = writeAll(fd, bytes.constData(), bytes.size()))
-        return abandon("writing", error);
+        return abandon(Step::writing, error);
     if (options.sync) {
         if (::fsync(fd) != 0)
-            return abandon("flushing to disk", errno);
+            return abandon(Step::flushing, errno);
         observeSync(SyncStep::file, temporary);
     }
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
         if (failure)
-            *failure = systemError("closing", error);
+            *failure = systemError(Step::closing, error);
         errno = error;
         return false;
     }
@@ -131,7 +152,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
         const int error = errno;
         ::unlink(temporary.constData());
         if (failure)
-            *failure = systemError("replacing the file", error);
+            *failure = systemError(Step::replacing, error);
         errno = error;
         return false;
     }
@@ -140,7 +161,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *failure, const
     if (options.sync) {
         if (const int error = syncFolderOf(target)) {
             if (failure)
-                *failure = systemError("flushing the folder to disk", error);
+                *failure = systemError(Step::flushingFolder, error);
             errno = error;
             return false;
         }

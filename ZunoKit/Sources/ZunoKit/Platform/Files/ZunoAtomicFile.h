@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZunoWords.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -24,10 +26,10 @@ struct Options {
 // return loses neither the content nor the name. Every short write counts as a failure: a
 // truncated file must never replace a good one (Qt 6.4's QSaveFile renames one over it when the disk
 // or a file-size limit stops the write partway). Keeps an existing file's permissions. On failure
-// the old file is untouched, no temporary file is left, `failure` says which step failed and errno
-// holds that step's error.
+// the old file is untouched, no temporary file is left, `failure` says which step failed and why, in
+// words any view renders in its language, and errno holds that step's error.
 bool write(
-    const QString &path, const QByteArray &bytes, QString *failure = nullptr, const Options &options = {});
+    const QString &path, const QByteArray &bytes, ZunoWords *failure = nullptr, const Options &options = {});
 
 // Removes the temporary files that writes of `path` left behind when the process was killed
 // mid-save ("<name>.XXXXXX" beside it, regular files only). Call it where `path` has one writer, before

@@ -28,7 +28,8 @@ struct ZunoDefaults::Outcome {
     enum class Kind { written, failed, givenUp };
     Kind kind = Kind::failed;
     QVariantMap values; // when written
-    QString reason; // when failed
+    QString reason; // when failed, in English for the log
+    ZunoWords words; // the reason for the user, where neither `error` nor `refused` says it
     int error = 0; // its errno, when there is one
     QString refused; // the file the gate refused as not a regular one, if that was it
 
@@ -38,6 +39,12 @@ struct ZunoDefaults::Outcome {
         kind = Kind::failed;
         reason = why;
         error = errorNumber;
+        return *this;
+    }
+    Outcome failed(const ZunoWords &why)
+    {
+        failed(why.english());
+        words = why;
         return *this;
     }
 };
@@ -612,7 +619,9 @@ ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) co
     if (file.refused()) {
         if (file.outcome == ZunoFileRead::Outcome::notRegular)
             outcome.refused = m_filePath;
-        return outcome.failed(QStringLiteral("it is not a regular settings file (%1)").arg(file.reason));
+        return outcome.failed(ZunoWords(QStringLiteral("it is not a regular settings file (%1)"),
+            QStringLiteral("ayar dosyası okunabilen normal bir dosya değil"))
+                                  .arg(file.reason));
     }
     QByteArray bytes = file.bytes;
     outcome.values = ZunoIniBytes::read(bytes);
@@ -621,7 +630,9 @@ ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) co
         std::optional<ZunoIniBytes::Edited> edited
             = ZunoIniBytes::edit(bytes, change.key, change.value, &failure);
         if (!edited)
-            return outcome.failed(failure);
+            return outcome.failed(ZunoWords(QStringLiteral("%1"),
+                QStringLiteral("seçim, ayar dosyasına geri okunabilir biçimde yazılamıyor"))
+                                      .arg(failure));
         bytes = std::move(edited->bytes);
         outcome.values = std::move(edited->values);
     }
@@ -632,9 +643,9 @@ ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) co
     if (bytes.size() > kMaxSettingsBytes)
         return outcome.failed(
             QStringLiteral("the file would be larger than %1 bytes").arg(kMaxSettingsBytes), EFBIG);
-    QString failure;
+    ZunoWords failure;
     if (!ZunoAtomicFile::write(target, bytes, &failure))
-        return outcome.failed(failure, errno);
+        return outcome.failed(failure.english(), errno);
     return outcome;
 }
 
@@ -690,8 +701,9 @@ void ZunoDefaults::report(const QStringList &keys, const Outcome &outcome, bool 
             continue;
         ZunoNotificationCenter::shared().post(QString::fromLatin1(kWriteDidFailNotification),
             QVariantMap { { QStringLiteral("key"), key }, { QStringLiteral("file"), m_filePath },
-                { QStringLiteral("reason"), outcome.reason }, { QStringLiteral("error"), outcome.error },
-                { QStringLiteral("refused"), outcome.refused } });
+                { QStringLiteral("reason"), outcome.reason },
+                { QStringLiteral("words"), QVariant::fromValue(outcome.words) },
+                { QStringLiteral("error"), outcome.error }, { QStringLiteral("refused"), outcome.refused } });
     }
 }
 

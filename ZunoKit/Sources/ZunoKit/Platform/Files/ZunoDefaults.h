@@ -37,8 +37,9 @@ public:
     using Deadline = std::chrono::steady_clock::time_point;
 
     // Posted through ZunoNotificationCenter on the thread that found the failure. The payload is a
-    // QVariantMap: "key", "file", "reason" (English words naming the cause for the log), "error" (its
-    // errno, or 0; EWOULDBLOCK when another program kept the lock) and "refused" (the settings file or
+    // QVariantMap: "key", "file", "reason" (English words naming the cause for the log), "words" (the
+    // cause as ZunoWords, for the user in any language, where "error" and "refused" do not say it), "error"
+    // (its errno, or 0; EWOULDBLOCK when another program kept the lock) and "refused" (the settings file or
     // its lock when the gate refused it as not a regular file, else empty).
     static constexpr char kWriteDidFailNotification[] = "com.quarnwell.settingsWriteDidFail";
     // How long the destructor waits for pending changes when no quit gave a deadline earlier.

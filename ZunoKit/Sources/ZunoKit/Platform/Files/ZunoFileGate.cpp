@@ -76,20 +76,28 @@ private:
     int m_fd;
 };
 
-// What a stat says of a file that is not a regular one, or empty for a regular file.
-QString kindRefusal(mode_t mode)
+// What a stat says of a file that is not a regular one, or nothing for a regular file.
+ZunoWords kindWords(mode_t mode)
 {
     if (S_ISREG(mode))
         return {};
     if (S_ISLNK(mode))
-        return QStringLiteral("a symbolic link");
+        return ZunoWords(QStringLiteral("a symbolic link"), QStringLiteral("bir sembolik bağlantı"));
     if (S_ISDIR(mode))
-        return QStringLiteral("a folder, not a regular file");
+        return ZunoWords(QStringLiteral("a folder, not a regular file"),
+            QStringLiteral("normal bir dosya değil, bir klasör"));
     if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO, not a regular file");
+        return ZunoWords(
+            QStringLiteral("a FIFO, not a regular file"), QStringLiteral("normal bir dosya değil, bir FIFO"));
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device, not a regular file");
-    return QStringLiteral("not a regular file");
+        return ZunoWords(QStringLiteral("a device, not a regular file"),
+            QStringLiteral("normal bir dosya değil, bir aygıt"));
+    return ZunoWords(QStringLiteral("not a regular file"), QStringLiteral("normal bir dosya değil"));
+}
+
+QString kindRefusal(mode_t mode)
+{
+    return kindWords(mode).english();
 }
 
 struct Seam {
@@ -235,7 +243,7 @@ Lock &Lock::operator=(Lock &&other) noexcept
 namespace {
 
 // The lock file opened the gate's way, or -1 with `error` and `reason` saying why.
-int openLockFile(const QString &path, int &error, QString &reason)
+int openLockFile(const QString &path, int &error, ZunoWords &reason)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd
@@ -243,19 +251,19 @@ int openLockFile(const QString &path, int &error, QString &reason)
     if (fd < 0) {
         const int failure = errno;
         error = failure == ELOOP || failure == EISDIR ? 0 : failure;
-        reason = failure == ELOOP ? kindRefusal(S_IFLNK)
-            : failure == EISDIR   ? kindRefusal(S_IFDIR)
-                                  : errnoText(failure);
+        reason = failure == ELOOP ? kindWords(S_IFLNK)
+            : failure == EISDIR   ? kindWords(S_IFDIR)
+                                  : ZunoWords::systemError(failure);
         return -1;
     }
     Descriptor descriptor(fd);
     struct stat info { };
     if (::fstat(fd, &info) != 0) {
         error = errno;
-        reason = errnoText(error);
+        reason = ZunoWords::systemError(error);
         return -1;
     }
-    if (const QString kind = kindRefusal(info.st_mode); !kind.isEmpty()) {
+    if (const ZunoWords kind = kindWords(info.st_mode); !kind.isEmpty()) {
         reason = kind;
         return -1;
     }
@@ -278,12 +286,14 @@ Lock lock(const QString &path, std::chrono::milliseconds wait)
             continue;
         if (error != EWOULDBLOCK) {
             held.m_error = error;
-            held.m_reason = errnoText(error);
+            held.m_reason = ZunoWords::systemError(error);
             return held;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             held.m_busy = true;
-            held.m_reason = QStringLiteral("held by another writer for more than %1 ms").arg(wait.count());
+            held.m_reason = ZunoWords(QStringLiteral("held by another writer for more than %1 ms"),
+                QStringLiteral("%1 ms'den uzun süre başka bir yazıcının elinde kaldı"))
+                                .arg(static_cast<long long>(wait.count()));
             return held;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -303,7 +313,7 @@ Lock lockWhenFree(const QString &path)
         if (error == EINTR)
             continue;
         held.m_error = error;
-        held.m_reason = errnoText(error);
+        held.m_reason = ZunoWords::systemError(error);
         return held;
     }
     held.m_fd = descriptor.release();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZunoFileRead.h"
+#include "ZunoWords.h"
 
 #include <QString>
 
@@ -36,7 +37,8 @@ public:
 
     explicit operator bool() const { return m_fd >= 0; }
     // Why the lock was not taken, in words for a line that names the file; empty when held.
-    QString reason() const { return m_reason; }
+    QString reason() const { return m_reason.english(); }
+    ZunoWords words() const { return m_reason; }
     // Not taken only because another holder kept it for the whole wait.
     bool busy() const { return m_busy; }
     // The system's error when one refused it (0 for a file of the wrong kind).
@@ -48,7 +50,7 @@ private:
     int m_fd = -1;
     bool m_busy = false;
     int m_error = 0;
-    QString m_reason;
+    ZunoWords m_reason;
 };
 
 // Takes the lock on `path`, waiting at most `wait` for another holder (another process or thread); a

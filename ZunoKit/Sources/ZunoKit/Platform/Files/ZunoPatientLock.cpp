@@ -27,7 +27,8 @@ ZunoPatientLock ZunoPatientLock::taken(ZunoFileGate::Lock lock)
 {
     ZunoPatientLock result;
     if (!lock) {
-        result.m_reason = QStringLiteral("cannot be taken: %1").arg(lock.reason());
+        result.m_reason = ZunoWords(QStringLiteral("cannot be taken: %1"), QStringLiteral("alınamıyor: %1"))
+                              .arg(lock.words());
         result.m_error = lock.error();
     }
     result.m_lock = std::move(lock);
@@ -71,8 +72,13 @@ ZunoPatientLock ZunoPatientLock::take(
     ZunoPatientLock result;
     result.m_error = EWOULDBLOCK;
     result.m_reason = stop.stop_requested()
-        ? QStringLiteral("was still held by another program when the wait for it was stopped")
-        : quitCame ? QStringLiteral("was still held by another program when the quit's time ran out")
-                   : QStringLiteral("was held by another program for more than %1 ms").arg(patience.count());
+        ? ZunoWords(QStringLiteral("was still held by another program when the wait for it was stopped"),
+            QStringLiteral("beklemesi durdurulduğunda hâlâ başka bir programın elindeydi"))
+        : quitCame
+        ? ZunoWords(QStringLiteral("was still held by another program when the quit's time ran out"),
+            QStringLiteral("çıkış için ayrılan süre dolduğunda hâlâ başka bir programın elindeydi"))
+        : ZunoWords(QStringLiteral("was held by another program for more than %1 ms"),
+            QStringLiteral("%1 ms'den uzun süre başka bir programın elinde kaldı"))
+              .arg(static_cast<long long>(patience.count()));
     return result;
 }

@@ -21,8 +21,10 @@ public:
 
     explicit operator bool() const { return bool(m_lock); }
     // Why the lock was not taken, in words that follow the lock file's path ("was held by another program
-    // for more than 15000 ms", "cannot be taken: a FIFO, not a regular file"); empty when held.
-    QString reason() const { return m_reason; }
+    // for more than 15000 ms", "cannot be taken: a FIFO, not a regular file"); empty when held. In English
+    // for a log; `words()` for the user, in any language.
+    QString reason() const { return m_reason.english(); }
+    ZunoWords words() const { return m_reason; }
     // EWOULDBLOCK when another holder kept it past the patience; the system's error when one refused it.
     int error() const { return m_error; }
     // Not taken only because another holder kept it for the whole wait.
@@ -33,6 +35,6 @@ private:
     static ZunoPatientLock taken(ZunoFileGate::Lock lock);
 
     ZunoFileGate::Lock m_lock;
-    QString m_reason;
+    ZunoWords m_reason;
     int m_error = 0;
 };

@@ -1,8 +1,9 @@
 #include "ZunoHttpError.h"
 
-ZunoHttpError::ZunoHttpError(Kind kind, const QString &detail)
+ZunoHttpError::ZunoHttpError(Kind kind, const QString &detail, int transportCode)
     : m_kind(kind)
     , m_detail(detail)
+    , m_transportCode(transportCode)
 {
     m_what = message().toStdString();
 }

@@ -25,10 +25,13 @@ public:
         other
     };
 
-    explicit ZunoHttpError(Kind kind, const QString &detail = {});
+    // `transportCode`: the transport's own number for the failure (libcurl's), 0 when none.
+    explicit ZunoHttpError(Kind kind, const QString &detail = {}, int transportCode = 0);
 
     Kind kind() const { return m_kind; }
+    // The transport's own words, in English only: no translation shows them.
     QString detail() const { return m_detail; }
+    int transportCode() const { return m_transportCode; }
     // The English description, which the localized one translates.
     QString message() const;
     // message(), for logs.
@@ -37,5 +40,6 @@ public:
 private:
     Kind m_kind;
     QString m_detail;
+    int m_transportCode = 0;
     std::string m_what;
 };

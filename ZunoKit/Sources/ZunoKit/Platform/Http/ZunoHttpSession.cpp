@@ -150,7 +150,7 @@ ZunoHttpError errorFor(CURLcode code, const char *detailBuffer, bool refusedRedi
     case CURLE_ABORTED_BY_CALLBACK:
         return ZunoHttpError(Kind::cancelled, detail);
     default:
-        return ZunoHttpError(Kind::other, detail);
+        return ZunoHttpError(Kind::other, detail, int(code));
     }
 }
 

@@ -110,7 +110,12 @@ bool ZunoSuiteCommandFolder::enqueue(const ZunoSuiteCommandEnvelope &envelope, Q
     }
     removeLeftovers(envelope.targetApp);
     const QString name = commandFileName(envelope.targetApp, writeTimeNs(), envelope.id);
-    return ZunoAtomicFile::write(*folder + QLatin1Char('/') + name, bytes, failure);
+    ZunoWords written;
+    if (ZunoAtomicFile::write(*folder + QLatin1Char('/') + name, bytes, &written))
+        return true;
+    if (failure)
+        *failure = written.english();
+    return false;
 }
 
 QStringList ZunoSuiteCommandFolder::pendingFiles(ZunoSuiteApp app) const

@@ -64,14 +64,14 @@ QString tileFileName(ZunoSuiteApp app)
 // Live files are rewritten every second or so and need not outlive a crash: no flush to disk.
 bool writeLiveFile(const QString &path, const QByteArray &bytes)
 {
-    QString failure;
+    ZunoWords failure;
     ZunoAtomicFile::Options options;
     options.sync = false;
     // The bus's own files are the user's alone, whatever mode an earlier file was left with.
     options.mode = 0600;
     if (ZunoAtomicFile::write(path, bytes, &failure, options))
         return true;
-    qCWarning(lcTelemetry).noquote() << "cannot write" << path << ":" << failure;
+    qCWarning(lcTelemetry).noquote() << "cannot write" << path << ":" << failure.english();
     return false;
 }
 

@@ -247,11 +247,12 @@ void ZunoAICreditsSection::follow()
         m_account->summary->setBudget(m_store.currentAppBudget());
         m_account->summary->setWarnings(m_store.budgetWarnings());
     }
-    m_banner->setMessage(m_store.lastError());
+    m_banner->setMessage(m_store.lastError(m_language));
 }
 
 void ZunoAICreditsSection::updateTexts()
 {
+    m_banner->setMessage(m_store.lastError(m_language));
     m_title->setText(t(QStringLiteral("1. Quarnwell Account (Easiest Way)"),
         QStringLiteral("1. Quarnwell Hesabı (En Kolay Yol)")));
     m_refresh->setText(t(QStringLiteral("Refresh"), QStringLiteral("Yenile")));

@@ -290,12 +290,13 @@ void ZunoCreditsWalletPopover::follow()
         m_account->refresh->setEnabled(!refreshing);
     }
 
-    m_banner->setMessage(m_store.lastError());
+    m_banner->setMessage(m_store.lastError(language()));
 }
 
 void ZunoCreditsWalletPopover::updateTexts()
 {
     const ZunoLanguage l = language();
+    m_banner->setMessage(m_store.lastError(l));
     m_title->setText(t(QStringLiteral("Quarnwell Credits"), QStringLiteral("Quarnwell Kredisi")));
     m_refreshSymbol->setToolTip(t(QStringLiteral("Refresh"), QStringLiteral("Yenile")));
     const QString topUp = t(QStringLiteral("Top Up \u2197"), QStringLiteral("Kredi Yükle \u2197"));
