@@ -68,10 +68,10 @@ void rename(std::vector<TeleprompterScript> &scripts, int index, const QString &
 // it holds in memory whole, pretty-printed with sorted keys, by a rename over the file.
 void olderBuildSaves(const QString &folder, const CamPersistedPayload &memory)
 {
-    QString failure;
+    ZunoWords failure;
     ASSERT_TRUE(ZunoAtomicFile::write(QDir(folder).filePath(QStringLiteral("zunocam-store.json")),
         QByteArray::fromStdString(nlohmann::json(memory).dump(2)), &failure))
-        << failure.toStdString();
+        << failure.english().toStdString();
 }
 
 } // namespace

@@ -38,10 +38,10 @@ void otherStudioSaves(
 // pretty-printed with sorted keys, renamed over the file.
 void olderBuildSaves(const QString &folder, const CamPersistedPayload &memory)
 {
-    QString failure;
+    ZunoWords failure;
     ASSERT_TRUE(ZunoAtomicFile::write(QDir(folder).filePath(QStringLiteral("zunocam-store.json")),
         QByteArray::fromStdString(nlohmann::json(memory).dump(2)), &failure))
-        << failure.toStdString();
+        << failure.english().toStdString();
 }
 
 } // namespace
