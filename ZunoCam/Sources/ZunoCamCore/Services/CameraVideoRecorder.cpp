@@ -170,7 +170,7 @@ struct CameraVideoRecorder::ActiveSession {
 CameraVideoRecorder::CameraVideoRecorder(
     std::shared_ptr<ZunoAppLogger> logger, FreeSpaceReader freeSpace, FileCreator createFile)
     : CameraVideoRecorder(
-        std::move(logger), Seams { std::move(freeSpace), std::move(createFile), {}, {}, 0, {} })
+        std::move(logger), Seams { std::move(freeSpace), std::move(createFile), {}, {}, 0, {}, {} })
 {
 }
 
@@ -447,8 +447,8 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
         }
         if (!plan)
             break;
-        if (!startWriter(*plan, handOff))
-            return false;
+        if (const std::optional<bool> handed = startWriter(*plan, frame, handOff))
+            return *handed;
         // The writer is in place: this frame is its first.
     }
     if (!writer) {
@@ -498,10 +498,14 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
     return written;
 }
 
-bool CameraVideoRecorder::startWriter(const WriterPlan &plan, std::unique_lock<std::mutex> &handOff)
+std::optional<bool> CameraVideoRecorder::startWriter(
+    const WriterPlan &plan, const CameraRecorderFrame &frame, std::unique_lock<std::mutex> &handOff)
 {
     // On the video queue, but nothing here waits: the encoder sets itself up on its own thread and
-    // holds its video in memory until the queue has made the file (makeFile).
+    // holds its video in memory until the queue has made the file (makeFile); its buffers were mapped
+    // before the take (prepareForFrames).
+    if (m_seams.settingUpWriter)
+        m_seams.settingUpWriter();
     std::shared_ptr<CameraMP4Writer> writer;
     QString failure;
     try {
@@ -510,7 +514,7 @@ bool CameraVideoRecorder::startWriter(const WriterPlan &plan, std::unique_lock<s
             kExpectedFrameRate, std::numeric_limits<double>::quiet_NaN(), m_seams.freeSpace,
             &CameraVideoRecorder::nextRecordingURL, m_seams.createFile,
             m_seams.heldVideoBytes > 0 ? m_seams.heldVideoBytes : bitRate / 8 * kHeldSeconds,
-            m_seams.openingEncoder };
+            m_seams.openingEncoder, m_buffers };
         writer = std::make_shared<CameraMP4Writer>(settings);
     } catch (const CameraMP4Writer::SetupError &error) {
         failure = error.message();
@@ -521,6 +525,7 @@ bool CameraVideoRecorder::startWriter(const WriterPlan &plan, std::unique_lock<s
 
     bool installed = false;
     bool ended = false;
+    std::optional<StoppedInSetUp> stopped;
     StatusCallback callback;
     {
         std::lock_guard lock(m_lock);
@@ -540,25 +545,68 @@ bool CameraVideoRecorder::startWriter(const WriterPlan &plan, std::unique_lock<s
                 ended = true;
                 callback = m_onStatusChange;
             }
+        } else if (m_stoppedInSetUp && m_stoppedInSetUp->session->serial == plan.serial) {
+            // Stopped meanwhile: the stop waits for this frame.
+            stopped = std::move(m_stoppedInSetUp);
+            m_stoppedInSetUp.reset();
+            stopped->session->settingUp = false;
+            if (writer) {
+                stopped->session->writer = writer;
+                stopped->session->videoSize = plan.size;
+            } else {
+                setStateLocked(LifecycleState::idle);
+            }
         }
     }
     if (installed) {
         m_queue->async([this, serial = plan.serial, writer] { makeFile(serial, writer); });
-        return true;
+        return std::nullopt;
     }
+    if (stopped && writer)
+        return finishStoppedInSetUp(std::move(*stopped), frame, handOff);
     if (writer) {
-        // Stopped or cancelled meanwhile, and reported without a frame: its encoder ends on the queue.
+        // Cancelled meanwhile, and reported without a frame: its encoder ends on the queue.
         m_queue->async([writer = std::move(writer)]() mutable { writer.reset(); });
     }
     handOff.unlock(); // no frame to hand over: the log and the callback wait for nothing
-    if (ended) {
+    if (ended || stopped) {
+        const CameraRecorderError error = CameraRecorderError::writerSetupFailed(failure);
         m_logger->log(ZunoLogLevel::error, kCategory,
-            QStringLiteral("MP4 writer configuration failed: ")
-                + CameraRecorderError::writerSetupFailed(failure).localizedDescription());
+            QStringLiteral("MP4 writer configuration failed: ") + error.localizedDescription());
+        if (stopped) {
+            stopped->promise->setException(error);
+            stopped->promise->finish();
+            callback = stopped->callback;
+        }
         if (callback)
             callback(CameraRecordingSnapshot::idle());
     }
     return false;
+}
+
+bool CameraVideoRecorder::finishStoppedInSetUp(
+    StoppedInSetUp stopped, const CameraRecorderFrame &frame, std::unique_lock<std::mutex> &handOff)
+{
+    ActiveSession &session = *stopped.session;
+    m_queue->async([this, serial = session.serial, writer = session.writer] { makeFile(serial, writer); });
+    // The file's first frame, at its own time; nothing else reaches this session, which left the state.
+    const bool written = session.writer->append(frame);
+    if (written) {
+        session.firstPTS = session.lastPTS = frame.timestampSeconds;
+        session.lastSlot = 0;
+        session.frameCount = 1;
+    }
+    handOff.unlock();
+    // The stop's promise tells when it is done; the recorder's end waits for it (m_finishing).
+    static_cast<void>(QtConcurrent::run([this, stopped = std::move(stopped)] {
+        try {
+            stopped.promise->addResult(finishAndSettle(stopped.session, stopped.callback));
+        } catch (...) {
+            stopped.promise->setException(std::current_exception());
+        }
+        stopped.promise->finish();
+    }));
+    return written;
 }
 
 void CameraVideoRecorder::makeFile(std::uint64_t serial, const std::shared_ptr<CameraMP4Writer> &writer)
@@ -613,6 +661,17 @@ void CameraVideoRecorder::makeFile(std::uint64_t serial, const std::shared_ptr<C
                 .arg(fileName(picked), fileName(writer->path())));
 }
 
+void CameraVideoRecorder::prepareForFrames(int width, int height)
+{
+    const std::optional<QSize> size = evenDimensions(QSizeF(width, height));
+    if (!size)
+        return;
+    const auto bytes = std::size_t(size->width()) * std::size_t(size->height()) * 4;
+    if (!m_buffers->prepare(bytes, CameraMP4Writer::kPoolSize))
+        m_logger->log(ZunoLogLevel::warn, kCategory,
+            QStringLiteral("No memory to map the recording's frame buffers ahead: a take maps its own"));
+}
+
 QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
 {
     std::shared_ptr<ActiveSession> session;
@@ -628,6 +687,16 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
             return failedFuture(CameraRecorderError::notRecording());
         }
         session = std::move(m_activeSession);
+        if (!session->writer && session->settingUp) {
+            // Its first frame is making the writer on the video queue: that frame's hand-off puts it
+            // in the file and finishes the file (finishStoppedInSetUp).
+            setStateLocked(LifecycleState::finishing);
+            auto promise = std::make_shared<QPromise<CameraRecordingResult>>();
+            promise->start();
+            m_finishing = promise->future();
+            m_stoppedInSetUp = StoppedInSetUp { std::move(session), promise, m_onStatusChange };
+            return m_finishing;
+        }
         if (!session->writer || (session->frameCount < 1 && !session->frameInHand)) {
             // Nothing to finish: idle at once, the file (if any) goes on the queue.
             setStateLocked(LifecycleState::idle);

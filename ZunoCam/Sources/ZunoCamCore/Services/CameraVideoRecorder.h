@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraRecorderBuffers.h"
 #include "CameraRecorderError.h"
 #include "CameraRecorderFrame.h"
 #include "CameraRecordingFile.h"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QPromise>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -77,6 +79,9 @@ public:
         // Runs on the thread that opens a recording's encoder, before it does, as a loaded machine
         // holds it.
         std::function<void()> openingEncoder;
+        // Runs on the video queue as the first frame of a take makes its writer, before it does, as
+        // a loaded machine holds it.
+        std::function<void()> settingUpWriter;
     };
 
     // `logger` receives the recorder's lines (category "recorder"); the studio passes the one of "ZunoCam".
@@ -119,13 +124,24 @@ public:
     // Writes one frame; true only when it was taken. The first usable frame of a recording makes its
     // encoder and is the first frame of the file, however long the file's creation takes. Frames while
     // not recording, without a usable time, not after the last one, or while the encoder is busy are
-    // dropped. Each frame takes a slot of 1/30 s from the first frame, the one nearest its time or else the next free one; a frame that
-    // would sit 1.5 slots or more ahead of its time is dropped and counted (logged at stop). So the
-    // file's times rise strictly, also at the frame rate players assume. When the encoder has stopped
-    // taking frames because the room ran out, the file was still not made when the video held for it
-    // filled its bound, or writing failed, the recording ends here: the idle snapshot, the file
+    // dropped. Each frame takes a slot of 1/30 s from the first frame, the one nearest its time or else the
+    // next free one; a frame that would sit 1.5 slots or more ahead of its time is dropped and counted
+    // (logged at stop). So the file's times rise strictly, also at the frame rate players assume. When the
+    // encoder has stopped taking frames because the room ran out, the file was still not made when the video
+    // held for it filled its bound, or writing failed, the recording ends here: the idle snapshot, the file
     // finished as far as it can be and kept; later frames are dropped silently.
     bool append(const CameraRecorderFrame &frame);
+
+    // Maps and touches the hand-off buffers that takes of frames of this size need (4 frames: 14.7 MB
+    // at 720p), so that no take pays for them as it starts; they are kept and reused by every take
+    // until frames of another size are prepared for or the recorder goes. Blocks while it maps: call it
+    // off the video queue and outside a take's start (the capture service does as the camera starts).
+    void prepareForFrames(int width, int height);
+    // Lets the buffers prepareForFrames mapped go (the camera stopped); a take keeps those it holds
+    // until it ends.
+    void releasePreparedFrames() { m_buffers->release(); }
+    // The buffers kept for takes (tests and tools count what a take had to map itself).
+    const CameraRecorderBuffers &preparedBuffers() const { return *m_buffers; }
 
     // Ends the recording. The future fails with CameraRecorderError: notRecording unless recording;
     // noFramesCaptured when append took no frame, telling whether the first frame was still making
@@ -135,7 +151,8 @@ public:
     // its index. Otherwise it yields the file, its media duration (first to last frame plus one
     // frame), the frame count in the file and whether the recorder stopped early (for want of room,
     // or of a file). A stop while the file is still being made yields once it is made and holds the
-    // frames taken.
+    // frames taken. A stop while the first frame is making the writer yields once that frame is in
+    // the file, as any other stop.
     // A recording that ended by itself is reported by the one stop that follows it. Chain with
     // `.then(context, ...)` to continue on the main thread.
     QFuture<CameraRecordingResult> stopRecording();
@@ -192,6 +209,14 @@ private:
         QSize size;
     };
 
+    // A recording stopped while its first frame was making its writer: that frame's hand-off finishes
+    // it (finishStoppedInSetUp) and fulfils the stop's promise.
+    struct StoppedInSetUp {
+        std::shared_ptr<ActiveSession> session;
+        std::shared_ptr<QPromise<CameraRecordingResult>> promise;
+        StatusCallback callback;
+    };
+
     // Under the lock: the new state, and the progress published for it.
     void setStateLocked(LifecycleState state);
     // Under the lock: what currentSnapshot and isRecording give from now on.
@@ -201,9 +226,16 @@ private:
     void prepareFolder(std::uint64_t serial, const QString &folder, const QDateTime &date);
     // On the video queue, for the first usable frame: makes the writer of `plan` without the lock (no
     // disk work, no wait for the encoder) and installs it when its recording still runs, then has the
-    // queue make its file. False when the frame cannot go to it (the recording ended meanwhile, or no
-    // writer could be made: the recording ends by itself); `handOff` (append's) is then released.
-    bool startWriter(const WriterPlan &plan, std::unique_lock<std::mutex> &handOff);
+    // queue make its file: none then, `frame` goes to it as append's. When the recording was stopped
+    // meanwhile, `frame` goes to the writer and the file is finished (finishStoppedInSetUp): whether
+    // it was taken. False when the frame cannot go to it (cancelled meanwhile, or no writer could be
+    // made: the recording ends by itself). `handOff` (append's) is released unless none is returned.
+    std::optional<bool> startWriter(
+        const WriterPlan &plan, const CameraRecorderFrame &frame, std::unique_lock<std::mutex> &handOff);
+    // The frame of a recording stopped while it made the writer goes to that writer, the queue makes
+    // its file, and a worker finishes it and fulfils the stop's promise. Releases `handOff`.
+    bool finishStoppedInSetUp(
+        StoppedInSetUp stopped, const CameraRecorderFrame &frame, std::unique_lock<std::mutex> &handOff);
     // On the queue: creates the file of recording `serial`'s writer, in the folder prepareFolder made.
     // A file that cannot be made ends the recording (when it still runs); a finishing one reports it.
     void makeFile(std::uint64_t serial, const std::shared_ptr<CameraMP4Writer> &writer);
@@ -250,6 +282,9 @@ private:
     QFuture<CameraRecordingResult> m_finishing;
     // The sweeps startRecording starts: none touches a file after the recorder is gone.
     ZunoTaskGroup m_sweeps;
+    std::optional<StoppedInSetUp> m_stoppedInSetUp;
+    // The hand-off buffers of takes, mapped by prepareForFrames and reused by every take's writer.
+    const std::shared_ptr<CameraRecorderBuffers> m_buffers = std::make_shared<CameraRecorderBuffers>();
     // What prepareFolder made of the latest recording: its name, or why its folder failed. The queue's
     // own: read by makeFile, which runs after it.
     struct Prepared {

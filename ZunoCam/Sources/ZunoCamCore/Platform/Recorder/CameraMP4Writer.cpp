@@ -916,13 +916,28 @@ CameraMP4Writer::CameraMP4Writer(const Settings &settings)
         d->settings.freeSpace = CameraStorageRoom::freeBytes;
     d->buffers.resize(kPoolSize);
     for (int i = 0; i < kPoolSize; ++i) {
-        d->buffers[i].pixels.reset(new std::uint8_t[d->bufferBytes()]);
-        d->freeBuffers.push_back(i);
+        Impl::Buffer &buffer = d->buffers[i];
+        if (d->settings.buffers)
+            buffer.pixels = d->settings.buffers->take(d->bufferBytes());
+        buffer.used = buffer.pixels != nullptr;
+        if (!buffer.pixels)
+            buffer.pixels.reset(new std::uint8_t[d->bufferBytes()]);
     }
-    // The first frame's buffer is mapped before the encoder's threads start mapping their own memory,
-    // which would hold its copy (mapBuffers).
-    std::memset(d->buffers[kPoolSize - 1].pixels.get(), 0, d->bufferBytes());
-    d->buffers[kPoolSize - 1].used = true;
+    // Mapped ones last: append takes from the back.
+    for (int i = 0; i < kPoolSize; ++i) {
+        if (!d->buffers[i].used)
+            d->freeBuffers.push_back(i);
+    }
+    for (int i = 0; i < kPoolSize; ++i) {
+        if (d->buffers[i].used)
+            d->freeBuffers.push_back(i);
+    }
+    // Without buffers mapped before, the first frame's is mapped here, before the encoder's threads
+    // start mapping their own memory, which would hold its copy (mapBuffers).
+    if (Impl::Buffer &first = d->buffers[d->freeBuffers.back()]; !first.used) {
+        std::memset(first.pixels.get(), 0, d->bufferBytes());
+        first.used = true;
+    }
     Impl *impl = d.get();
     d->thread = std::thread([impl] { impl->run(); });
 }
@@ -1011,6 +1026,15 @@ void CameraMP4Writer::fileNotMade(const QString &message, int systemError)
 CameraMP4Writer::~CameraMP4Writer()
 {
     cancel();
+    // Its mapped buffers serve the next take.
+    if (d->opening.joinable())
+        d->opening.join();
+    if (d->settings.buffers) {
+        for (Impl::Buffer &buffer : d->buffers) {
+            if (buffer.used)
+                d->settings.buffers->giveBack(std::move(buffer.pixels), d->bufferBytes());
+        }
+    }
 }
 
 bool CameraMP4Writer::removeFile()
