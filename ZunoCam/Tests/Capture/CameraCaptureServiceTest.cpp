@@ -417,11 +417,11 @@ TEST_F(CameraCaptureServiceTest, RecordsProcessedFramesIntoAnMP4ThroughTheStudio
     EXPECT_TRUE(QFileInfo(path).size() > 0);
 }
 
-// The memory a take needs is mapped as the camera starts, before its first frame and the first click:
-// the frame road's outputs and the recorder's hand-off buffers. Takes then map none of it, the first
-// take after a start included. A stopped camera lets the recorder's buffers go (its next start maps
-// them again) and keeps its outputs.
-TEST_F(CameraCaptureServiceTest, ATakesBuffersAreMappedAsTheCameraStartsAndReused)
+// What a take needs is made as the camera starts, before its first frame and the first click: the
+// frame road's outputs, the recorder's hand-off buffers and its next writer. Takes then map none of it
+// and make no writer at their first frame, the first take after a start included. A stopped camera
+// lets the recorder's part go (its next start makes it again) and keeps its outputs.
+TEST_F(CameraCaptureServiceTest, ATakesBuffersAreMadeAsTheCameraStartsAndReused)
 {
     QTemporaryDir movies;
     auto recorder = std::make_shared<CameraVideoRecorder>(logger);
@@ -433,7 +433,7 @@ TEST_F(CameraCaptureServiceTest, ATakesBuffersAreMappedAsTheCameraStartsAndReuse
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start == 1 ? "the first start" : "a start after a stop");
         startOn(QStringLiteral("cam-a"), cameraA());
-        EXPECT_EQ(buffers.ready(), 4) << "the recorder's buffers before the first frame";
+        EXPECT_TRUE(recorder->hasWriterReady()) << "no writer made before the first frame";
         EXPECT_EQ(buffers.mappedAhead(), 4u * start);
         ASSERT_TRUE(waitUntil([&] { return service->outputsMappedAhead() == 3; }, 10'000,
             "the outputs mapped before the first frame"));
@@ -444,18 +444,19 @@ TEST_F(CameraCaptureServiceTest, ATakesBuffersAreMappedAsTheCameraStartsAndReuse
                 pushAndWait(cameraA(), halves(), time);
                 time += 1 / 30.0;
             }
-            EXPECT_EQ(buffers.ready(), 0) << "the take did not use the buffers mapped ahead";
             QFuture<CameraRecordingResult> stopping = recorder->stopRecording();
             ASSERT_TRUE(zunoAwait(stopping, 20'000, "the take to stop"));
             EXPECT_GE(stopping.result().frameCount, 1);
             ASSERT_TRUE(waitUntil(
-                [&] { return buffers.ready() == 4; }, 10'000, "the buffers given back for the next take"));
+                [&] { return recorder->hasWriterReady(); }, 10'000, "the writer for the next take"));
+            EXPECT_EQ(recorder->writersMadeByFrames(), 0u) << "a take's first frame made its writer";
             EXPECT_EQ(buffers.missed(), 0u) << "a take mapped hand-off buffers of its own";
             EXPECT_EQ(buffers.mappedAhead(), 4u * start) << "the buffers were mapped again within a start";
             EXPECT_EQ(service->outputsMappedByFrames(), 0u) << "a frame mapped its output";
             EXPECT_EQ(service->outputsMappedAhead(), 3u);
         }
         service->stop();
+        EXPECT_FALSE(recorder->hasWriterReady()) << "a stopped camera held the next take's writer";
         EXPECT_EQ(buffers.ready(), 0) << "a stopped camera held the take's buffers";
         ASSERT_TRUE(waitUntil([&] { return !cameraA()->isRunning(); }, 10'000, "the camera to stop"));
     }

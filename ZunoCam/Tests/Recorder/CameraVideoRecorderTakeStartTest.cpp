@@ -250,32 +250,35 @@ TEST_F(CameraVideoRecorderTakeStartTest, AStopWhileTheWriterIsSetUpKeepsTheFrame
     }
 }
 
-// The hand-off buffers a take needs are mapped before its first frame, once (prepareForFrames, as the
-// camera starts): every take takes them from there and gives them back as it ends, so no take maps
-// its own, and frames of another size get buffers of their own.
-TEST_F(CameraVideoRecorderTakeStartTest, ATakesBuffersAreMappedBeforeItAndReused)
+// What a take needs is made before its first frame (prepareForFrames, as the camera starts): its
+// hand-off buffers, mapped once, and its writer with the encoder opening. Every take takes them and
+// the writer for the next take is made again after it, with the same buffers, so no take maps its own
+// or makes its writer at its first frame; frames of another size get a writer and buffers of their own.
+TEST_F(CameraVideoRecorderTakeStartTest, ATakesBuffersAndWriterAreMadeBeforeItAndReused)
 {
     CameraVideoRecorder recorder(m_logs);
     recorder.prepareForFrames(MarkedFrames::kWidth, MarkedFrames::kHeight);
     const CameraRecorderBuffers &buffers = recorder.preparedBuffers();
-    EXPECT_EQ(buffers.ready(), 4);
     EXPECT_EQ(buffers.mappedAhead(), 4u);
+    EXPECT_TRUE(recorder.hasWriterReady());
+    EXPECT_EQ(buffers.ready(), 0) << "the writer made ahead did not take the buffers mapped ahead";
     MarkedFrames frames;
     for (int take = 0; take < 3; ++take) {
         SCOPED_TRACE(take);
         QTemporaryDir dir;
         const QString url = recorder.startRecording(dir.path(), kStart);
         ASSERT_EQ(offerFrames(recorder, frames, 0, 10), 10);
-        EXPECT_EQ(buffers.ready(), 0) << "the take mapped buffers of its own";
+        EXPECT_FALSE(recorder.hasWriterReady());
         QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
         ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
         EXPECT_EQ(stopping.result().frameCount, 10);
         expectFramesFromTheFirst(url, 10);
-        ASSERT_TRUE(waitUntil([&] { return buffers.ready() == 4; }, 20'000, "the buffers given back"));
+        ASSERT_TRUE(waitUntil([&] { return recorder.hasWriterReady(); }, 20'000, "the next take's writer"));
+        EXPECT_EQ(recorder.writersMadeByFrames(), 0u) << "a take's first frame made its writer";
         EXPECT_EQ(buffers.mappedAhead(), 4u);
-        EXPECT_EQ(buffers.missed(), 0u);
+        EXPECT_EQ(buffers.missed(), 0u) << "a writer mapped hand-off buffers of its own";
     }
-    // Frames of another size than prepared for: the take maps its own, the prepared ones stay.
+    // Frames of another size than prepared for: the take makes its writer and maps its buffers.
     SyntheticFrames other(160, 120);
     QTemporaryDir dir;
     recorder.startRecording(dir.path(), kStart);
@@ -283,6 +286,10 @@ TEST_F(CameraVideoRecorderTakeStartTest, ATakesBuffersAreMappedBeforeItAndReused
     QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
     ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
     EXPECT_EQ(stopping.result().frameCount, 1);
+    EXPECT_EQ(recorder.writersMadeByFrames(), 1u);
     EXPECT_EQ(buffers.missed(), 4u);
-    EXPECT_EQ(buffers.ready(), 4);
+    // What was prepared goes with the camera's stop.
+    recorder.releasePreparedFrames();
+    EXPECT_FALSE(recorder.hasWriterReady());
+    EXPECT_EQ(buffers.ready(), 0);
 }

@@ -185,12 +185,17 @@ CameraVideoRecorder::~CameraVideoRecorder()
 {
     QFuture<CameraRecordingResult> finishing;
     std::unique_ptr<ActiveSession> session;
+    std::shared_ptr<CameraMP4Writer> ahead;
     {
         std::lock_guard lock(m_lock);
         finishing = m_finishing;
         session = std::move(m_activeSession);
         setStateLocked(LifecycleState::idle);
+        // No writer is made ahead from now on.
+        m_preparedSize.reset();
+        ahead = std::move(m_writerAhead);
     }
+    ahead.reset();
     {
         // A frame being handed over has queued what it started (its writer's file) before the queue
         // stops, and is in its writer before the writer finishes; none starts after, the state is idle.
@@ -239,6 +244,7 @@ void CameraVideoRecorder::discardLater(std::shared_ptr<ActiveSession> session, Q
         m_logger->log(ZunoLogLevel::warn, kCategory,
             line.endsWith(QLatin1Char(' ')) ? line + fileName(made.isEmpty() ? session->outputURL : made)
                                             : line);
+        makeWriterAhead();
     });
 }
 
@@ -507,20 +513,24 @@ std::optional<bool> CameraVideoRecorder::startWriter(
     if (m_seams.settingUpWriter)
         m_seams.settingUpWriter();
     std::shared_ptr<CameraMP4Writer> writer;
+    {
+        // The one made ahead, its encoder open, unless it failed.
+        std::lock_guard lock(m_lock);
+        if (m_writerAhead && m_preparedSize == plan.size
+            && m_writerAhead->status() == CameraMP4Writer::Status::writing)
+            writer = std::move(m_writerAhead);
+    }
     QString failure;
-    try {
-        const std::int64_t bitRate = recommendedBitrate(plan.size.width(), plan.size.height());
-        const CameraMP4Writer::Settings settings { plan.size.width(), plan.size.height(), bitRate,
-            kExpectedFrameRate, std::numeric_limits<double>::quiet_NaN(), m_seams.freeSpace,
-            &CameraVideoRecorder::nextRecordingURL, m_seams.createFile,
-            m_seams.heldVideoBytes > 0 ? m_seams.heldVideoBytes : bitRate / 8 * kHeldSeconds,
-            m_seams.openingEncoder, m_buffers };
-        writer = std::make_shared<CameraMP4Writer>(settings);
-    } catch (const CameraMP4Writer::SetupError &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        // No memory for its buffers, or no thread for it.
-        failure = QString::fromLocal8Bit(error.what());
+    if (!writer) {
+        ++m_writersMadeByFrames;
+        try {
+            writer = std::make_shared<CameraMP4Writer>(writerSettings(plan.size));
+        } catch (const CameraMP4Writer::SetupError &error) {
+            failure = error.message();
+        } catch (const std::exception &error) {
+            // No memory for its buffers, or no thread for it.
+            failure = QString::fromLocal8Bit(error.what());
+        }
     }
 
     bool installed = false;
@@ -666,10 +676,74 @@ void CameraVideoRecorder::prepareForFrames(int width, int height)
     const std::optional<QSize> size = evenDimensions(QSizeF(width, height));
     if (!size)
         return;
+    std::shared_ptr<CameraMP4Writer> other;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_preparedSize != size)
+            other = std::move(m_writerAhead); // of another size: it goes, its buffers with it
+        m_preparedSize = size;
+    }
+    other.reset();
     const auto bytes = std::size_t(size->width()) * std::size_t(size->height()) * 4;
     if (!m_buffers->prepare(bytes, CameraMP4Writer::kPoolSize))
         m_logger->log(ZunoLogLevel::warn, kCategory,
             QStringLiteral("No memory to map the recording's frame buffers ahead: a take maps its own"));
+    makeWriterAhead();
+}
+
+void CameraVideoRecorder::releasePreparedFrames()
+{
+    std::shared_ptr<CameraMP4Writer> writer;
+    {
+        std::lock_guard lock(m_lock);
+        m_preparedSize.reset();
+        writer = std::move(m_writerAhead);
+    }
+    // Its encoder closes here; its buffers go back, then all go.
+    writer.reset();
+    m_buffers->release();
+}
+
+bool CameraVideoRecorder::hasWriterReady() const
+{
+    std::lock_guard lock(m_lock);
+    return m_writerAhead != nullptr;
+}
+
+CameraMP4Writer::Settings CameraVideoRecorder::writerSettings(const QSize &size) const
+{
+    const std::int64_t bitRate = recommendedBitrate(size.width(), size.height());
+    return CameraMP4Writer::Settings { size.width(), size.height(), bitRate, kExpectedFrameRate,
+        std::numeric_limits<double>::quiet_NaN(), m_seams.freeSpace, &CameraVideoRecorder::nextRecordingURL,
+        m_seams.createFile, m_seams.heldVideoBytes > 0 ? m_seams.heldVideoBytes : bitRate / 8 * kHeldSeconds,
+        m_seams.openingEncoder, m_buffers };
+}
+
+void CameraVideoRecorder::makeWriterAhead()
+{
+    std::optional<QSize> size;
+    {
+        std::lock_guard lock(m_lock);
+        // During a take its writer holds the buffers: the next one is made after it.
+        if (m_writerAhead || !m_preparedSize || m_state != LifecycleState::idle)
+            return;
+        size = m_preparedSize;
+    }
+    std::shared_ptr<CameraMP4Writer> writer;
+    try {
+        writer = std::make_shared<CameraMP4Writer>(writerSettings(*size));
+    } catch (const std::exception &) {
+        return; // the take makes its own, and says why it cannot
+    }
+    std::lock_guard lock(m_lock);
+    if (!m_writerAhead && m_preparedSize == size && m_state == LifecycleState::idle)
+        m_writerAhead = std::move(writer);
+    // Otherwise it goes after the lock: a take started meanwhile and made its own.
+}
+
+void CameraVideoRecorder::makeWriterLater()
+{
+    m_queue->async([this] { makeWriterAhead(); });
 }
 
 QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
@@ -757,9 +831,11 @@ CameraRecordingResult CameraVideoRecorder::finishAndSettle(
     try {
         const CameraRecordingResult result = finishFile(*session);
         settle();
+        makeWriterLater();
         return result;
     } catch (...) {
         settle();
+        makeWriterLater();
         throw;
     }
 }

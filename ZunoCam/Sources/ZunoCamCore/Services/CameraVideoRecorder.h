@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraMP4Writer.h"
 #include "CameraRecorderBuffers.h"
 #include "CameraRecorderError.h"
 #include "CameraRecorderFrame.h"
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -23,7 +25,6 @@
 #include <mutex>
 #include <optional>
 
-class CameraMP4Writer;
 class ZunoAppLogger;
 class ZunoSerialQueue;
 
@@ -132,16 +133,21 @@ public:
     // finished as far as it can be and kept; later frames are dropped silently.
     bool append(const CameraRecorderFrame &frame);
 
-    // Maps and touches the hand-off buffers that takes of frames of this size need (4 frames: 14.7 MB
-    // at 720p), so that no take pays for them as it starts; they are kept and reused by every take
-    // until frames of another size are prepared for or the recorder goes. Blocks while it maps: call it
-    // off the video queue and outside a take's start (the capture service does as the camera starts).
+    // Makes ready what takes of frames of this size need, so that no take pays for it as it starts:
+    // the hand-off buffers, mapped and touched (4 frames: 14.7 MB at 720p), and the next take's writer
+    // with its encoder opened (its own threads and x264's memory) beside them. Kept and reused by every
+    // take (the writer made again after each take, on the recorder's queue) until frames of another
+    // size are prepared for, releasePreparedFrames or the recorder's end. Blocks while it maps: call it
+    // off the video queue (the capture service does as the camera starts).
     void prepareForFrames(int width, int height);
-    // Lets the buffers prepareForFrames mapped go (the camera stopped); a take keeps those it holds
-    // until it ends.
-    void releasePreparedFrames() { m_buffers->release(); }
+    // Lets what prepareForFrames made go (the camera stopped); a take keeps what it holds until it ends.
+    void releasePreparedFrames();
     // The buffers kept for takes (tests and tools count what a take had to map itself).
     const CameraRecorderBuffers &preparedBuffers() const { return *m_buffers; }
+    // Whether the next take's writer is ready; the writers the first frame of a take had to make
+    // itself, for want of one made ahead (tests and tools).
+    bool hasWriterReady() const;
+    std::uint64_t writersMadeByFrames() const { return m_writersMadeByFrames; }
 
     // Ends the recording. The future fails with CameraRecorderError: notRecording unless recording;
     // noFramesCaptured when append took no frame, telling whether the first frame was still making
@@ -217,6 +223,13 @@ private:
         StatusCallback callback;
     };
 
+    // The settings of a take's writer for frames of `size`.
+    CameraMP4Writer::Settings writerSettings(const QSize &size) const;
+    // Off the video queue, while no take runs: makes the next take's writer when frames were prepared
+    // for and none is ready. makeWriterLater does it on the recorder's queue (after a take).
+    void makeWriterAhead();
+    void makeWriterLater();
+
     // Under the lock: the new state, and the progress published for it.
     void setStateLocked(LifecycleState state);
     // Under the lock: what currentSnapshot and isRecording give from now on.
@@ -285,6 +298,10 @@ private:
     std::optional<StoppedInSetUp> m_stoppedInSetUp;
     // The hand-off buffers of takes, mapped by prepareForFrames and reused by every take's writer.
     const std::shared_ptr<CameraRecorderBuffers> m_buffers = std::make_shared<CameraRecorderBuffers>();
+    // Under m_lock: the frame size prepared for, and the next take's writer made ahead for it.
+    std::optional<QSize> m_preparedSize;
+    std::shared_ptr<CameraMP4Writer> m_writerAhead;
+    std::atomic<std::uint64_t> m_writersMadeByFrames { 0 };
     // What prepareFolder made of the latest recording: its name, or why its folder failed. The queue's
     // own: read by makeFile, which runs after it.
     struct Prepared {

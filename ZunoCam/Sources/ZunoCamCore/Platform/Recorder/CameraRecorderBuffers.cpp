@@ -26,11 +26,13 @@ bool CameraRecorderBuffers::prepare(std::size_t bytes, int count)
     std::vector<Block> dropped;
     {
         std::lock_guard lock(m_lock);
-        if (m_bytes != bytes)
+        if (m_bytes != bytes) {
             dropped = std::exchange(m_ready, {});
+            m_out = 0;
+        }
         m_bytes = bytes;
         m_count = count;
-        missing = count - int(m_ready.size());
+        missing = count - int(m_ready.size()) - m_out;
     }
     std::vector<Block> made;
     for (int i = 0; i < missing; ++i) {
@@ -42,7 +44,7 @@ bool CameraRecorderBuffers::prepare(std::size_t bytes, int count)
     const bool complete = int(made.size()) == std::max(0, missing);
     std::lock_guard lock(m_lock);
     for (Block &block : made) {
-        if (m_bytes != bytes || int(m_ready.size()) >= m_count)
+        if (m_bytes != bytes || int(m_ready.size()) + m_out >= m_count)
             break; // prepared again meanwhile: the extra blocks go
         m_ready.push_back(std::move(block));
         ++m_mappedAhead;
@@ -57,6 +59,7 @@ CameraRecorderBuffers::Block CameraRecorderBuffers::take(std::size_t bytes)
         if (bytes == m_bytes && !m_ready.empty()) {
             Block block = std::move(m_ready.back());
             m_ready.pop_back();
+            ++m_out;
             return block;
         }
         ++m_missed;
@@ -69,7 +72,10 @@ void CameraRecorderBuffers::giveBack(Block block, std::size_t bytes)
     if (!block)
         return;
     std::lock_guard lock(m_lock);
-    if (bytes == m_bytes && int(m_ready.size()) < m_count)
+    if (bytes != m_bytes)
+        return;
+    m_out = std::max(0, m_out - 1);
+    if (int(m_ready.size()) + m_out < m_count)
         m_ready.push_back(std::move(block));
     // Otherwise it is freed as it goes.
 }
@@ -81,6 +87,7 @@ void CameraRecorderBuffers::release()
     dropped = std::exchange(m_ready, {});
     m_bytes = 0;
     m_count = 0;
+    m_out = 0;
 }
 
 int CameraRecorderBuffers::ready() const

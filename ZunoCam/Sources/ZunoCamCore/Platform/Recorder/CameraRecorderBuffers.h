@@ -16,7 +16,7 @@ class CameraRecorderBuffers {
 public:
     using Block = std::unique_ptr<std::uint8_t[]>;
 
-    // Keeps `count` touched blocks of `bytes` each ready (those of another size are let go). The memory
+    // Keeps `count` touched blocks of `bytes` each, ready or taken (those of another size are let go). The memory
     // it holds is `count` * `bytes` at most, plus the blocks a writer holds meanwhile. False when there
     // was no memory for them.
     bool prepare(std::size_t bytes, int count);
@@ -39,6 +39,7 @@ private:
     std::size_t m_bytes = 0;
     int m_count = 0;
     std::vector<Block> m_ready;
+    int m_out = 0; // blocks of this size taken and not given back yet
     std::uint64_t m_mappedAhead = 0;
     std::uint64_t m_missed = 0;
 };
