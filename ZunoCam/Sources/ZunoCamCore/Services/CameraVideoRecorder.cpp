@@ -735,6 +735,9 @@ void CameraVideoRecorder::makeWriterAhead()
     } catch (const std::exception &) {
         return; // the take makes its own, and says why it cannot
     }
+    // Its encoder opens now, not beside the take's first frames.
+    if (!writer->waitForEncoder())
+        return;
     std::lock_guard lock(m_lock);
     if (!m_writerAhead && m_preparedSize == size && m_state == LifecycleState::idle)
         m_writerAhead = std::move(writer);

@@ -162,6 +162,10 @@ public:
     // no free buffer, no pixels, a time that is not finite, before the start or not after the last one.
     bool append(const CameraRecorderFrame &frame);
 
+    // Blocks until the encoder's opening has ended (for a writer made ahead of its take, so the take
+    // does not share the machine with it); true when the encoder opened.
+    bool waitForEncoder() const;
+
     // Encodes what is queued, drains the encoder, waits for the file (createFile or fileNotMade),
     // writes what was held and the index and closes the file; blocks until done. Returns completed, or failed
     // with `errorMessage()`. After a failure the index is still attempted so that what was written stays
