@@ -536,16 +536,16 @@ int takesStoppedInSetUp(int count, int load, int setupMs)
     for (int run = 0; run < count; ++run) {
         settingUp = false;
         recorder.startRecording(folder.path(), QDateTime::currentDateTimeUtc().addSecs(run));
-        std::atomic<int> before = 0; // frames taken before the stop was asked
+        std::atomic<int> before = 0; // frames handed over before the stop was asked
         std::atomic<bool> stopped = false;
         std::thread videoQueue([&] {
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < 30; ++i) {
                 std::this_thread::sleep_until(
                     start + std::chrono::microseconds(std::int64_t(i) * 1'000'000 / 30));
-                const bool late = stopped;
-                if (recorder.append(scene.frame(i, 100.0 + run * 10 + i / 30.0)) && !late)
+                if (!stopped)
                     ++before;
+                recorder.append(scene.frame(i, 100.0 + run * 10 + i / 30.0));
             }
         });
         while (!settingUp)
@@ -556,16 +556,16 @@ int takesStoppedInSetUp(int count, int load, int setupMs)
         videoQueue.join();
         try {
             const CameraRecordingResult result = stopping.result();
-            std::printf("  take %2d: kept %lld frames (%.3f s) of %d taken before the stop\n", run + 1,
+            std::printf("  take %2d: kept %lld frames (%.3f s) of %d handed over before the stop\n", run + 1,
                 static_cast<long long>(result.frameCount), result.durationSeconds, before.load());
             kept += result.frameCount >= before ? 1 : 0;
             QFile::remove(result.url);
         } catch (const std::exception &error) {
-            std::printf("  take %2d: no file, of %d frames taken before the stop: %s\n", run + 1,
+            std::printf("  take %2d: no file, of %d frames handed over before the stop: %s\n", run + 1,
                 before.load(), error.what());
         }
     }
-    std::printf("%d of %d takes kept every frame taken before their stop\n", kept, count);
+    std::printf("%d of %d takes kept every frame handed over before their stop\n", kept, count);
     return 0;
 }
 
@@ -664,7 +664,7 @@ int main(int argc, char **argv)
           "  --takes: N takes of 0.4 s at 30 fps, each opening its encoder at its first frame, beside K\n"
           "  busy threads (2): what each file keeps (seconds, first frame, longest frame early on);\n"
           "  --stop-in-setup: each take's writer set-up held MS ms more and the take stopped halfway\n"
-          "  through it: the takes that kept every frame taken before their stop\n"
+          "  through it: the takes that kept every frame handed over before their stop\n"
           "  --held: the video held in memory while the file's creation waits, against its bound, for a\n"
           "  hard picture at 720p and 1080p\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
