@@ -721,6 +721,9 @@ CameraMP4Writer::Settings CameraVideoRecorder::writerSettings(const QSize &size)
 
 void CameraVideoRecorder::makeWriterAhead()
 {
+    // One at a time (a camera's start and the recorder's queue after a take): a second would map
+    // buffers of its own.
+    std::lock_guard making(m_makingAhead);
     std::optional<QSize> size;
     {
         std::lock_guard lock(m_lock);

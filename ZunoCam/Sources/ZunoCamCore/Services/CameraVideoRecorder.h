@@ -302,6 +302,8 @@ private:
     // Under m_lock: the frame size prepared for, and the next take's writer made ahead for it.
     std::optional<QSize> m_preparedSize;
     std::shared_ptr<CameraMP4Writer> m_writerAhead;
+    // Held while a writer is made ahead (makeWriterAhead); never with m_lock held around it.
+    std::mutex m_makingAhead;
     std::atomic<std::uint64_t> m_writersMadeByFrames { 0 };
     // What prepareFolder made of the latest recording: its name, or why its folder failed. The queue's
     // own: read by makeFile, which runs after it.
