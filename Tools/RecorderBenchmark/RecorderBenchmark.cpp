@@ -17,6 +17,10 @@
 // --takes N instead makes N takes of 0.4 s beside --load K busy threads, each a new recording whose
 // first frame opens its encoder, with 12 frames offered at 30 fps, and prints what each file keeps: its
 // seconds, the first frame in it, the longest frame of its first half second, and the frames refused.
+// The recorder's take buffers are mapped before the takes, as the camera's start maps them. With
+// --stop-in-setup MS each take's first frame instead sets up its writer MS ms longer (held on the
+// video-queue thread, as a loaded machine holds it), frames keep coming at 30 fps, and the stop comes
+// from the main thread halfway through that set-up: how many takes kept a file, and their frames.
 //
 // --held instead records a hard picture (fresh noise in every frame) at 30 fps, 720p and 1080p, with
 // the file's creation held until the recording has ended by itself, and prints the bound of the video
@@ -456,6 +460,7 @@ int takesUnderLoad(int count, int load)
     QTemporaryDir folder;
     const auto logger = benchmarkLogger(folder);
     CameraVideoRecorder recorder(logger);
+    recorder.prepareForFrames(kWidth, kHeight);
     const BusyThreads busy(load);
     constexpr int kTakeFrames = 12;
     double leastKept = 1e9;
@@ -505,6 +510,62 @@ int takesUnderLoad(int count, int load)
     }
     std::printf("least kept %.3f s, longest frame %.0f ms, %d frames refused in all\n", leastKept,
         longestFrame * 1000, refusedInAll);
+    return 0;
+}
+
+// `count` takes stopped while their first frame sets up the writer, held `setupMs` more, beside `load`
+// busy threads: frames come at 30 fps from a video-queue thread, the stop from this thread halfway
+// through the set-up. How many kept a file, and its frames. Returns the exit code.
+int takesStoppedInSetUp(int count, int load, int setupMs)
+{
+    const Scene scene;
+    QTemporaryDir folder;
+    const auto logger = benchmarkLogger(folder);
+    CameraVideoRecorder::Seams seams;
+    std::atomic<bool> settingUp = false;
+    seams.settingUpWriter = [&settingUp, setupMs] {
+        settingUp = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(setupMs));
+    };
+    CameraVideoRecorder recorder(logger, seams);
+    recorder.prepareForFrames(kWidth, kHeight);
+    const BusyThreads busy(load);
+    int kept = 0;
+    std::printf("takes stopped %d ms into a writer set-up held %d ms, beside %d busy threads:\n", setupMs / 2,
+        setupMs, load);
+    for (int run = 0; run < count; ++run) {
+        settingUp = false;
+        recorder.startRecording(folder.path(), QDateTime::currentDateTimeUtc().addSecs(run));
+        std::atomic<int> before = 0; // frames handed over before the stop was asked
+        std::atomic<bool> stopped = false;
+        std::thread videoQueue([&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < 30; ++i) {
+                std::this_thread::sleep_until(
+                    start + std::chrono::microseconds(std::int64_t(i) * 1'000'000 / 30));
+                if (!stopped)
+                    ++before;
+                recorder.append(scene.frame(i, 100.0 + run * 10 + i / 30.0));
+            }
+        });
+        while (!settingUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(setupMs / 2));
+        stopped = true;
+        QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+        videoQueue.join();
+        try {
+            const CameraRecordingResult result = stopping.result();
+            std::printf("  take %2d: kept %lld frames (%.3f s) of %d handed over before the stop\n", run + 1,
+                static_cast<long long>(result.frameCount), result.durationSeconds, before.load());
+            kept += result.frameCount >= before ? 1 : 0;
+            QFile::remove(result.url);
+        } catch (const std::exception &error) {
+            std::printf("  take %2d: no file, of %d frames handed over before the stop: %s\n", run + 1,
+                before.load(), error.what());
+        }
+    }
+    std::printf("%d of %d takes kept every frame handed over before their stop\n", kept, count);
     return 0;
 }
 
@@ -591,7 +652,7 @@ int main(int argc, char **argv)
           "       ZunoRecorderBenchmark --record-start [--starts N] [--hold-create-ms MS | --hold-folder-ms "
           "MS]\n"
           "       ZunoRecorderBenchmark --stops N [--load K]\n"
-          "       ZunoRecorderBenchmark --takes N [--load K]\n"
+          "       ZunoRecorderBenchmark --takes N [--load K] [--stop-in-setup MS]\n"
           "       ZunoRecorderBenchmark --held\n"
           "  H.264 recording of 1280x720 frames: throughput and real time at 30 fps, run\n"
           "  unpinned and pinned to N CPUs (2; 0: the unpinned run alone).\n"
@@ -601,12 +662,14 @@ int main(int argc, char **argv)
           "  --stops: the owner's waits at N stops 0.2-1.5 s into recordings, frames at 30 fps, K busy\n"
           "  threads (2) beside\n"
           "  --takes: N takes of 0.4 s at 30 fps, each opening its encoder at its first frame, beside K\n"
-          "  busy threads (2): what each file keeps (seconds, first frame, longest frame early on)\n"
+          "  busy threads (2): what each file keeps (seconds, first frame, longest frame early on);\n"
+          "  --stop-in-setup: each take's writer set-up held MS ms more and the take stopped halfway\n"
+          "  through it: the takes that kept every frame handed over before their stop\n"
           "  --held: the video held in memory while the file's creation waits, against its bound, for a\n"
           "  hard picture at 720p and 1080p\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
             { "--cores=", "--keep=", "--record-start", "--starts=", "--hold-create-ms=", "--hold-folder-ms=",
-                "--stops=", "--load=", "--held", "--takes=" }))
+                "--stops=", "--load=", "--held", "--takes=", "--stop-in-setup=" }))
         return *exitCode;
     int cores = 2;
     QString keep;
@@ -618,6 +681,7 @@ int main(int argc, char **argv)
     int load = 2;
     bool held = false;
     int takes = 0;
+    int stopInSetUpMs = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--cores" && i + 1 < args.size())
@@ -640,7 +704,11 @@ int main(int argc, char **argv)
             held = true;
         else if (args[i] == "--takes" && i + 1 < args.size())
             takes = std::clamp(args[++i].toInt(), 1, 1000);
+        else if (args[i] == "--stop-in-setup" && i + 1 < args.size())
+            stopInSetUpMs = std::clamp(args[++i].toInt(), 2, 10'000);
     }
+    if (takes > 0 && stopInSetUpMs > 0)
+        return takesStoppedInSetUp(takes, load, stopInSetUpMs);
     if (takes > 0)
         return takesUnderLoad(takes, load);
     if (held)

@@ -32,6 +32,7 @@ struct Options {
     QString writeDocument; // writes a large studio document here and ends
     QString camera; // ZUNOCAM_VIRTUAL_CAMERA: "pattern" or a video file
     std::optional<double> recordSeconds; // 0: until a signal
+    double previewSeconds = 0; // the camera previewed, not recorded
     std::optional<int> remotePort;
     bool loopback = false;
     bool window = false; // --persist with the studio window up
@@ -65,6 +66,8 @@ bool parse(const QStringList &arguments, Options &options)
             options.camera = arguments[++index], ok = !options.camera.isEmpty();
         else if (argument == QLatin1String("--record"))
             options.recordSeconds = arguments[++index].toDouble(&ok);
+        else if (argument == QLatin1String("--preview"))
+            options.previewSeconds = arguments[++index].toDouble(&ok), ok = ok && options.previewSeconds > 0;
         else if (argument == QLatin1String("--remote"))
             options.remotePort = arguments[++index].toInt(&ok);
         else if (argument == QLatin1String("--language")) {
@@ -75,7 +78,7 @@ bool parse(const QStringList &arguments, Options &options)
             return false;
     }
     if (options.prompterSeconds <= 0 && options.persistCount <= 0 && !options.recordSeconds
-        && !options.remotePort && options.writeDocument.isEmpty())
+        && !options.remotePort && options.writeDocument.isEmpty() && options.previewSeconds <= 0)
         options.prompterSeconds = 6;
     return options.prompterSeconds >= 0 && options.persistCount >= 0 && options.recordSeconds.value_or(0) >= 0
         && options.remotePort.value_or(1024) >= 1024 && options.remotePort.value_or(1024) <= 65535;
@@ -353,6 +356,45 @@ int runRecording(double seconds)
     return startup.finish(code != 0 ? code : recordingExitCode(*vm, *lastError));
 }
 
+// The resident memory of this process in MB, as /proc tells it; -1 when it cannot be read.
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &entry : status.readAll().split('\n')) {
+        if (entry.startsWith("VmRSS:"))
+            return entry.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return -1;
+}
+
+// Starts the camera and previews it for `seconds`, then prints the process's resident memory and quits
+// through the quit guard. Returns the exit code.
+int runPreview(double seconds)
+{
+    auto viewModel = makeViewModel(&ZunoCamStartup::services);
+    CamStudioViewModel *vm = viewModel.get();
+    ZunoCamStartup startup(*vm);
+    vm->toggleCameraPreview();
+    if (vm->isCameraStarting()) {
+        QEventLoop opening;
+        QObject::connect(vm, &CamStudioViewModel::cameraRunningChanged, &opening, [vm, &opening] {
+            if (!vm->isCameraStarting())
+                opening.quit();
+        });
+        opening.exec();
+    }
+    if (!vm->isCameraRunning())
+        return startup.finish(failed("the camera did not start"));
+    line(QStringLiteral("previewing; resident %1 MB").arg(residentMegabytes(), 0, 'f', 1));
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, vm, [] {
+        line(QStringLiteral("previewed; resident %1 MB").arg(residentMegabytes(), 0, 'f', 1));
+        QApplication::quit();
+    });
+    return startup.finish(QApplication::exec());
+}
+
 // Serves the studio's LAN remote on `port` until SIGINT or SIGTERM, printing its address and every
 // toast. The port is the teleprompter's setting, saved with the next change the remote makes. Returns
 // the exit code.
@@ -412,18 +454,20 @@ int main(int argc, char *argv[])
         = "usage: StudioDemo [--prompter SECONDS] [--persist COUNT [--document FILE]] [--camera "
           "pattern|FILE] "
           "[--record "
-          "SECONDS] [--remote PORT [--loopback]] [--write-document FILE] [--window] [--language CODE]\n"
+          "SECONDS] [--preview SECONDS] [--remote PORT [--loopback]] [--write-document FILE] [--window] "
+          "[--language CODE]\n"
           "  the studio's view model on its real services: teleprompter scrolling (6 s by default), timed\n"
           "  changes and their saves (from a copy of the studio document FILE: pace keys, phone commands,\n"
-          "  scroll steps, title edits, new scripts), a recording (0 s: until a signal) or the LAN remote\n"
+          "  scroll steps, title edits, new scripts), a recording (0 s: until a signal), the camera's\n"
+          "  preview for SECONDS (then its resident memory) or the LAN remote\n"
           "  until a signal; --write-document writes a studio document of 4,665 scripts, 4,192,970 bytes;\n"
           "  --window times the studio window's making and the changes with it up (offscreen);\n"
           "  --language chooses the studio's language (en, tr, ...) at start, as its settings tab does\n"
           "  exit status 1: a recording that failed or was stopped early, a remote that could not listen or\n"
           "  stopped, a document or settings change left unsaved (named on stderr)\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
-            { "--prompter=", "--persist=", "--document=", "--camera=", "--record=", "--remote=", "--loopback",
-                "--write-document=", "--window", "--language=" }))
+            { "--prompter=", "--persist=", "--document=", "--camera=", "--record=", "--preview=", "--remote=",
+                "--loopback", "--write-document=", "--window", "--language=" }))
         return *exitCode;
     Options options;
     if (!parse(QApplication::arguments(), options)) {
@@ -446,6 +490,8 @@ int main(int argc, char *argv[])
     };
     if (options.remotePort)
         run(runRemote(*options.remotePort, options.loopback));
+    if (options.previewSeconds > 0)
+        run(runPreview(options.previewSeconds));
     if (options.recordSeconds)
         run(runRecording(*options.recordSeconds));
     if (options.persistCount > 0)

@@ -6,6 +6,7 @@
 #include "ZunoAppLogger.h"
 #include "ZunoAwait.h"
 #include "ZunoTestTime.h"
+#include "ZunoWaitUntil.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -414,6 +415,51 @@ TEST_F(CameraCaptureServiceTest, RecordsProcessedFramesIntoAnMP4ThroughTheStudio
     EXPECT_LE(result.frameCount, pushed);
     EXPECT_EQ(result.url, path);
     EXPECT_TRUE(QFileInfo(path).size() > 0);
+}
+
+// What a take needs is made as the camera starts, before its first frame and the first click: the
+// frame road's outputs, the recorder's hand-off buffers and its next writer. Takes then map none of it
+// and make no writer at their first frame, the first take after a start included. A stopped camera
+// lets the recorder's part go (its next start makes it again) and keeps its outputs.
+TEST_F(CameraCaptureServiceTest, ATakesBuffersAreMadeAsTheCameraStartsAndReused)
+{
+    QTemporaryDir movies;
+    auto recorder = std::make_shared<CameraVideoRecorder>(logger);
+    const CameraRecorderBuffers &buffers = recorder->preparedBuffers();
+    service->attachVideoRecorder(recorder);
+    service->updateAdjustments(neutral(false));
+    cameraA()->setFrameSize(QSize(kWidth, kHeight));
+    double time = 20.0;
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start == 1 ? "the first start" : "a start after a stop");
+        startOn(QStringLiteral("cam-a"), cameraA());
+        EXPECT_TRUE(recorder->hasWriterReady()) << "no writer made before the first frame";
+        EXPECT_EQ(buffers.mappedAhead(), 4u * start);
+        ASSERT_TRUE(waitUntil([&] { return service->outputsMappedAhead() == 3; }, 10'000,
+            "the outputs mapped before the first frame"));
+        for (int take = 1; take <= 2; ++take) {
+            SCOPED_TRACE(take == 1 ? "the first take" : "the second take");
+            recorder->startRecording(movies.path(), QDateTime::currentDateTimeUtc());
+            for (int i = 0; i < 6; ++i) {
+                pushAndWait(cameraA(), halves(), time);
+                time += 1 / 30.0;
+            }
+            QFuture<CameraRecordingResult> stopping = recorder->stopRecording();
+            ASSERT_TRUE(zunoAwait(stopping, 20'000, "the take to stop"));
+            EXPECT_GE(stopping.result().frameCount, 1);
+            ASSERT_TRUE(waitUntil(
+                [&] { return recorder->hasWriterReady(); }, 10'000, "the writer for the next take"));
+            EXPECT_EQ(recorder->writersMadeByFrames(), 0u) << "a take's first frame made its writer";
+            EXPECT_EQ(buffers.missed(), 0u) << "a take mapped hand-off buffers of its own";
+            EXPECT_EQ(buffers.mappedAhead(), 4u * start) << "the buffers were mapped again within a start";
+            EXPECT_EQ(service->outputsMappedByFrames(), 0u) << "a frame mapped its output";
+            EXPECT_EQ(service->outputsMappedAhead(), 3u);
+        }
+        service->stop();
+        EXPECT_FALSE(recorder->hasWriterReady()) << "a stopped camera held the next take's writer";
+        EXPECT_EQ(buffers.ready(), 0) << "a stopped camera held the take's buffers";
+        ASSERT_TRUE(waitUntil([&] { return !cameraA()->isRunning(); }, 10'000, "the camera to stop"));
+    }
 }
 
 TEST_F(CameraCaptureServiceTest, StartFailuresLogAndKeepTheRunningCamera)

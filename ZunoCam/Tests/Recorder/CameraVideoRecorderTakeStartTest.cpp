@@ -10,6 +10,8 @@
 #include "ZunoWaitUntil.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -51,7 +53,8 @@ void expectFramesFromTheFirst(const QString &path, int count)
     const RecorderProbe probe = probeRecording(path, 0, 0);
     ASSERT_EQ(probe.packetDurations.size(), std::size_t(count));
     for (std::size_t i = 0; i < probe.packetDurations.size(); ++i)
-        EXPECT_LT(probe.packetDurations[i], 2 * kFrame) << "frame " << i << " lasts " << probe.packetDurations[i];
+        EXPECT_LT(probe.packetDurations[i], 2 * kFrame)
+            << "frame " << i << " lasts " << probe.packetDurations[i];
     EXPECT_NEAR(probe.durationSeconds, count * kFrame, 1e-3);
 }
 
@@ -174,4 +177,119 @@ TEST_F(CameraVideoRecorderTakeStartTest, PastTheMemoryBoundTheTakeEndsAndKeepsWh
     EXPECT_TRUE(recorderLines().contains("warn|MP4 recording stopped early: its file was still being made "
                                          "when the video kept in memory for it was full"))
         << recorderLines().join('\n').toStdString();
+}
+
+// A stop (or a cancel) that comes while the take's first frame is making the writer on the video
+// queue (held here, as a loaded machine holds it): a stop waits for that frame and yields a file that
+// holds it, as any stop holds every frame taken before it; a cancel keeps nothing and leaves no file.
+TEST_F(CameraVideoRecorderTakeStartTest, AStopWhileTheWriterIsSetUpKeepsTheFramesBeforeIt)
+{
+    enum class Ending { stop, cancel };
+    const struct {
+        const char *name;
+        Ending ending;
+        bool fileHeld; // the file's creation is held too, until after the stop
+    } rows[] { { "stopped while the first frame makes the writer", Ending::stop, false },
+        { "stopped while the writer is made and then its file", Ending::stop, true },
+        { "cancelled while the first frame makes the writer", Ending::cancel, false } };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        RecorderTestHold settingUp(zunoTestTime(std::chrono::milliseconds(60'000)));
+        HeldCreation creation(zunoTestTime(std::chrono::milliseconds(60'000)));
+        CameraVideoRecorder::Seams seams;
+        seams.settingUpWriter = [&settingUp] { settingUp.enter(); };
+        if (row.fileHeld)
+            seams.createFile = creation.creator();
+        else
+            creation.release();
+        settingUp.arm();
+        CameraVideoRecorder recorder(m_logs, seams);
+        MarkedFrames frames;
+        QTemporaryDir dir;
+        const QString url = recorder.startRecording(dir.path(), kStart);
+        bool taken = false;
+        std::thread videoQueue([&] { taken = recorder.append(frames.frame(0, 10)); });
+        const bool entered = waitUntil([&] { return settingUp.entered(); }, 20'000, "the writer's set-up");
+        std::optional<QFuture<CameraRecordingResult>> stopping;
+        if (row.ending == Ending::stop)
+            stopping = recorder.stopRecording();
+        else
+            recorder.cancelRecording();
+        const bool stopWaited = !stopping || !stopping->isFinished();
+        const bool heldAllAlong = settingUp.heldByTheTest();
+        settingUp.release();
+        videoQueue.join();
+        EXPECT_TRUE(entered);
+        EXPECT_TRUE(heldAllAlong) << "the stop waited for the writer's set-up";
+        EXPECT_FALSE(recorder.isRecording());
+        if (row.ending == Ending::cancel) {
+            EXPECT_FALSE(taken);
+            const QString line = "warn|MP4 recording cancelled: " + QFileInfo(url).fileName();
+            ASSERT_TRUE(
+                waitUntil([&] { return recorderLines().contains(line); }, 20'000, "the cancel's line"))
+                << recorderLines().join('\n').toStdString();
+            EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "a cancelled take left a file";
+            continue;
+        }
+        EXPECT_TRUE(taken) << "the frame that made the writer was refused";
+        EXPECT_TRUE(stopWaited) << "the stop was answered before the frame reached the writer";
+        if (row.fileHeld) {
+            EXPECT_TRUE(waitUntil([&] { return creation.entered(); }, 20'000, "the file's creation"));
+            EXPECT_FALSE(stopping->isFinished()) << "a stop finished a file that was not made yet";
+            creation.release();
+        }
+        ASSERT_TRUE(zunoAwait(*stopping, 20'000, "the recording to stop"));
+        const CameraRecordingResult result = stopping->result();
+        EXPECT_EQ(result.url, url);
+        EXPECT_EQ(result.frameCount, 1);
+        EXPECT_EQ(result.ending, CameraRecordingResult::Ending::requested);
+        expectFramesFromTheFirst(url, 1);
+        // The recorder takes the next take at once.
+        EXPECT_NO_THROW(recorder.startRecording(dir.path(), kStart));
+        recorder.cancelRecording();
+    }
+}
+
+// What a take needs is made before its first frame (prepareForFrames, as the camera starts): its
+// hand-off buffers, mapped once, and its writer with the encoder opening. Every take takes them and
+// the writer for the next take is made again after it, with the same buffers, so no take maps its own
+// or makes its writer at its first frame; frames of another size get a writer and buffers of their own.
+TEST_F(CameraVideoRecorderTakeStartTest, ATakesBuffersAndWriterAreMadeBeforeItAndReused)
+{
+    CameraVideoRecorder recorder(m_logs);
+    recorder.prepareForFrames(MarkedFrames::kWidth, MarkedFrames::kHeight);
+    const CameraRecorderBuffers &buffers = recorder.preparedBuffers();
+    EXPECT_EQ(buffers.mappedAhead(), 4u);
+    EXPECT_TRUE(recorder.hasWriterReady());
+    EXPECT_EQ(buffers.ready(), 0) << "the writer made ahead did not take the buffers mapped ahead";
+    MarkedFrames frames;
+    for (int take = 0; take < 3; ++take) {
+        SCOPED_TRACE(take);
+        QTemporaryDir dir;
+        const QString url = recorder.startRecording(dir.path(), kStart);
+        ASSERT_EQ(offerFrames(recorder, frames, 0, 10), 10);
+        EXPECT_FALSE(recorder.hasWriterReady());
+        QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+        ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+        EXPECT_EQ(stopping.result().frameCount, 10);
+        expectFramesFromTheFirst(url, 10);
+        ASSERT_TRUE(waitUntil([&] { return recorder.hasWriterReady(); }, 20'000, "the next take's writer"));
+        EXPECT_EQ(recorder.writersMadeByFrames(), 0u) << "a take's first frame made its writer";
+        EXPECT_EQ(buffers.mappedAhead(), 4u);
+        EXPECT_EQ(buffers.missed(), 0u) << "a writer mapped hand-off buffers of its own";
+    }
+    // Frames of another size than prepared for: the take makes its writer and maps its buffers.
+    SyntheticFrames other(160, 120);
+    QTemporaryDir dir;
+    recorder.startRecording(dir.path(), kStart);
+    ASSERT_TRUE(recorder.append(other.frame(0, 1.0)));
+    QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+    EXPECT_EQ(stopping.result().frameCount, 1);
+    EXPECT_EQ(recorder.writersMadeByFrames(), 1u);
+    EXPECT_EQ(buffers.missed(), 4u);
+    // What was prepared goes with the camera's stop.
+    recorder.releasePreparedFrames();
+    EXPECT_FALSE(recorder.hasWriterReady());
+    EXPECT_EQ(buffers.ready(), 0);
 }

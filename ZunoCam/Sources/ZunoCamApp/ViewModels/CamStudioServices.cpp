@@ -55,6 +55,8 @@ public:
     }
     bool isRecording() const override { return m_recorder.isRecording(); }
     bool append(const CameraRecorderFrame &frame) override { return m_recorder.append(frame); }
+    void prepareForFrames(int width, int height) override { m_recorder.prepareForFrames(width, height); }
+    void releasePreparedFrames() override { m_recorder.releasePreparedFrames(); }
     void setOnStatusChange(StatusCallback callback) override
     {
         m_recorder.setOnStatusChange(std::move(callback));

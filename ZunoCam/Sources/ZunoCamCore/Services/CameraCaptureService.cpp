@@ -7,6 +7,7 @@
 #include "ZunoAppLogger.h"
 
 #include <chrono>
+#include <cstring>
 
 namespace {
 
@@ -22,6 +23,8 @@ public:
     }
     bool isRecording() const override { return m_recorder->isRecording(); }
     bool append(const CameraRecorderFrame &frame) override { return m_recorder->append(frame); }
+    void prepareForFrames(int width, int height) override { m_recorder->prepareForFrames(width, height); }
+    void releasePreparedFrames() override { m_recorder->releasePreparedFrames(); }
 
 private:
     std::shared_ptr<CameraVideoRecorder> m_recorder;
@@ -151,13 +154,55 @@ bool CameraCaptureService::start(const std::optional<QString> &deviceID)
             source->start(makeSink());
         m_input = std::move(source);
     }
+    m_framesSize = m_input->frameSize();
     if (live)
         return true; // a camera switch takes effect live
     m_requestedRunning = true;
+    const std::optional<QSize> size = m_framesSize;
     lock.unlock();
+    if (size) {
+        std::shared_ptr<FrameRecorder> recorder;
+        {
+            std::lock_guard adjustments(m_lock);
+            recorder = m_recorder;
+        }
+        prepareForFrames(*size, recorder);
+    }
     const QString name = device->name;
     m_queue.async([this, name] { startRunning(name); });
     return true;
+}
+
+void CameraCaptureService::prepareForFrames(QSize size, const std::shared_ptr<FrameRecorder> &recorder)
+{
+    if (recorder)
+        recorder->prepareForFrames(size.width(), size.height());
+    {
+        // Kept across the camera's stops: mapped again only for another size.
+        std::lock_guard lock(m_sessionLock);
+        if (m_outputsSize == size)
+            return;
+        m_outputsSize = size;
+    }
+    // Each output written once, so that all its pages are mapped before a frame needs it.
+    auto outputs = std::make_shared<std::array<CameraPixelBuffer, kOutputBuffers>>();
+    for (CameraPixelBuffer &output : *outputs) {
+        output = CameraPixelBuffer(size.width(), size.height());
+        if (!output.isNull())
+            std::memset(output.bits(), 0, static_cast<std::size_t>(output.bytesPerRow()) * output.height());
+    }
+    m_queue.async([this, outputs] {
+        for (std::size_t i = 0; i < kOutputBuffers; ++i) {
+            CameraPixelBuffer &output = m_outputs[i];
+            const bool fits = !output.isNull() && output.width() == (*outputs)[i].width()
+                && output.height() == (*outputs)[i].height();
+            // One already of this size is kept (the last frame's picture may still be on screen).
+            if (!fits && !(*outputs)[i].isNull()) {
+                output = std::move((*outputs)[i]);
+                ++m_outputsMappedAhead;
+            }
+        }
+    });
 }
 
 void CameraCaptureService::startAsync(const std::optional<QString> &deviceID, StartCompletion done)
@@ -201,6 +246,14 @@ void CameraCaptureService::stop()
         std::lock_guard lock(m_sessionLock);
         m_requestedRunning = false;
     }
+    // A stopped camera holds no take's buffers; its next start maps them again.
+    std::shared_ptr<FrameRecorder> recorder;
+    {
+        std::lock_guard lock(m_lock);
+        recorder = m_recorder;
+    }
+    if (recorder)
+        recorder->releasePreparedFrames();
     m_queue.async([this] { stopRunning(); });
 }
 
@@ -243,8 +296,23 @@ void CameraCaptureService::attachVideoRecorder(std::shared_ptr<CameraVideoRecord
 void CameraCaptureService::attachFrameRecorder(std::shared_ptr<FrameRecorder> recorder)
 {
     std::shared_ptr<FrameRecorder> previous;
-    std::lock_guard lock(m_lock);
-    previous = std::exchange(m_recorder, std::move(recorder)); // released after the lock
+    {
+        std::lock_guard lock(m_lock);
+        previous = std::exchange(m_recorder, recorder); // released after the lock
+    }
+    // Attached to a camera that runs already: its take buffers are mapped on the session thread.
+    if (recorder) {
+        m_sessionQueue.async([this, recorder] {
+            std::optional<QSize> size;
+            {
+                std::lock_guard lock(m_sessionLock);
+                if (m_requestedRunning)
+                    size = m_framesSize;
+            }
+            if (size)
+                recorder->prepareForFrames(size->width(), size->height());
+        });
+    }
 }
 
 std::uint64_t CameraCaptureService::droppedFrames() const
@@ -273,8 +341,14 @@ void CameraCaptureService::deliverNextFrame()
         processFrame(*sample);
 }
 
-CameraPixelBuffer &CameraCaptureService::nextOutput()
+CameraPixelBuffer &CameraCaptureService::nextOutput(int width, int height)
 {
+    for (CameraPixelBuffer &buffer : m_outputs) {
+        if (!buffer.isNull() && buffer.isDetached() && buffer.width() == width && buffer.height() == height)
+            return buffer;
+    }
+    // None of this size is free: one is mapped now, by this frame.
+    ++m_outputsMappedByFrames;
     for (CameraPixelBuffer &buffer : m_outputs) {
         if (buffer.isNull() || buffer.isDetached())
             return buffer;
@@ -320,7 +394,7 @@ void CameraCaptureService::processFrame(const CameraFrameSample &sample)
         adjustments.autoFaceFraming ? m_latestFaceRect : std::nullopt, kFaceSmoothing);
     timings.framing = millisecondsSince(mark);
 
-    CameraPixelBuffer &output = nextOutput();
+    CameraPixelBuffer &output = nextOutput(styled.width(), styled.height());
     CameraColorFilterEngine::process(styled, adjustments, QPointF(framing.centerX, framing.centerY),
         framing.zoom, output, m_colorWorkspace);
     timings.colour = millisecondsSince(mark);

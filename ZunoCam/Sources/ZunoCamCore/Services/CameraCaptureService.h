@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -57,6 +58,16 @@ public:
         virtual ~FrameRecorder() = default;
         virtual bool isRecording() const = 0;
         virtual bool append(const CameraRecorderFrame &frame) = 0;
+        // Maps ahead what a take of frames of this size needs, so that no take pays for it as it
+        // starts; called off the video queue as the camera starts (or as the recorder is attached to a
+        // running camera).
+        virtual void prepareForFrames(int width, int height)
+        {
+            static_cast<void>(width);
+            static_cast<void>(height);
+        }
+        // Lets what prepareForFrames mapped go (the camera stopped); a take meanwhile keeps its own.
+        virtual void releasePreparedFrames() { }
     };
 
     // The camera list, the person segmenter and the face detector; the defaults are the system's
@@ -132,14 +143,23 @@ public:
     std::uint64_t droppedFrames() const;
     // Called on the video queue after each frame; set before the first start.
     void setFrameTimingObserver(std::function<void(const FrameTimings &)> observer);
+    // Output buffers mapped ahead (as the camera starts) and mapped by a frame for want of a free one
+    // (tests and tools count what the frame road paid for).
+    std::uint64_t outputsMappedAhead() const { return m_outputsMappedAhead; }
+    std::uint64_t outputsMappedByFrames() const { return m_outputsMappedByFrames; }
 
 private:
     static constexpr std::size_t kOutputBuffers = 3;
 
     void deliverNextFrame();
-    CameraPixelBuffer &nextOutput();
+    // A free output of that size (one mapped now when none is).
+    CameraPixelBuffer &nextOutput(int width, int height);
     void processFrame(const CameraFrameSample &sample);
     void startRunning(const QString &deviceName);
+    // Off the video queue, as the camera starts: maps and touches the output buffers and the
+    // recorder's take buffers for frames of `size`, so the first frames and the first take pay for
+    // none. The outputs reach the video queue ahead of the frames.
+    void prepareForFrames(QSize size, const std::shared_ptr<FrameRecorder> &recorder);
     void stopRunning();
     CameraFrameSource::Sink makeSink();
 
@@ -158,6 +178,8 @@ private:
     bool m_running = false; // whether the video queue has started the input
     std::atomic<bool> m_shuttingDown { false };
     std::optional<StartFailure> m_lastStartFailure; // owner's thread
+    std::optional<QSize> m_framesSize; // the running input's frame size, as its start told it
+    std::optional<QSize> m_outputsSize; // the size of the outputs mapped ahead
 
     // Video queue only.
     FaceFramingSmoother m_faceSmoother;
@@ -167,6 +189,8 @@ private:
     // is written into another, so steady frames reuse these and never allocate.
     std::array<CameraPixelBuffer, kOutputBuffers> m_outputs;
     std::size_t m_nextOutput = 0;
+    std::atomic<std::uint64_t> m_outputsMappedAhead { 0 };
+    std::atomic<std::uint64_t> m_outputsMappedByFrames { 0 };
     CameraColorFilterEngine::Workspace m_colorWorkspace;
     std::function<void(const FrameTimings &)> m_timingObserver;
 

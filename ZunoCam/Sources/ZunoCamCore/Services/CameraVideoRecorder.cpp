@@ -184,12 +184,17 @@ CameraVideoRecorder::~CameraVideoRecorder()
 {
     QFuture<CameraRecordingResult> finishing;
     std::unique_ptr<ActiveSession> session;
+    std::shared_ptr<CameraMP4Writer> ahead;
     {
         std::lock_guard lock(m_lock);
         finishing = m_finishing;
         session = std::move(m_activeSession);
         setStateLocked(LifecycleState::idle);
+        // No writer is made ahead from now on.
+        m_preparedSize.reset();
+        ahead = std::move(m_writerAhead);
     }
+    ahead.reset();
     {
         // A frame being handed over has queued what it started (its writer's file) before the queue
         // stops, and is in its writer before the writer finishes; none starts after, the state is idle.
@@ -238,6 +243,7 @@ void CameraVideoRecorder::discardLater(std::shared_ptr<ActiveSession> session, Q
         m_logger->log(ZunoLogLevel::warn, kCategory,
             line.endsWith(QLatin1Char(' ')) ? line + fileName(made.isEmpty() ? session->outputURL : made)
                                             : line);
+        makeWriterAhead();
     });
 }
 
@@ -446,8 +452,8 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
         }
         if (!plan)
             break;
-        if (!startWriter(*plan, handOff))
-            return false;
+        if (const std::optional<bool> handed = startWriter(*plan, frame, handOff))
+            return *handed;
         // The writer is in place: this frame is its first.
     }
     if (!writer) {
@@ -497,29 +503,38 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
     return written;
 }
 
-bool CameraVideoRecorder::startWriter(const WriterPlan &plan, std::unique_lock<std::mutex> &handOff)
+std::optional<bool> CameraVideoRecorder::startWriter(
+    const WriterPlan &plan, const CameraRecorderFrame &frame, std::unique_lock<std::mutex> &handOff)
 {
     // On the video queue, but nothing here waits: the encoder sets itself up on its own thread and
-    // holds its video in memory until the queue has made the file (makeFile).
+    // holds its video in memory until the queue has made the file (makeFile); its buffers were mapped
+    // before the take (prepareForFrames).
+    if (m_seams.settingUpWriter)
+        m_seams.settingUpWriter();
     std::shared_ptr<CameraMP4Writer> writer;
+    {
+        // The one made ahead, its encoder open, unless it failed.
+        std::lock_guard lock(m_lock);
+        if (m_writerAhead && m_preparedSize == plan.size
+            && m_writerAhead->status() == CameraMP4Writer::Status::writing)
+            writer = std::move(m_writerAhead);
+    }
     QString failure;
-    try {
-        const std::int64_t bitRate = recommendedBitrate(plan.size.width(), plan.size.height());
-        const CameraMP4Writer::Settings settings { plan.size.width(), plan.size.height(), bitRate,
-            kExpectedFrameRate, std::numeric_limits<double>::quiet_NaN(), m_seams.freeSpace,
-            &CameraVideoRecorder::nextRecordingURL, m_seams.createFile,
-            m_seams.heldVideoBytes > 0 ? m_seams.heldVideoBytes : bitRate / 8 * kHeldSeconds,
-            m_seams.openingEncoder };
-        writer = std::make_shared<CameraMP4Writer>(settings);
-    } catch (const CameraMP4Writer::SetupError &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        // No memory for its buffers, or no thread for it.
-        failure = QString::fromLocal8Bit(error.what());
+    if (!writer) {
+        ++m_writersMadeByFrames;
+        try {
+            writer = std::make_shared<CameraMP4Writer>(writerSettings(plan.size));
+        } catch (const CameraMP4Writer::SetupError &error) {
+            failure = error.message();
+        } catch (const std::exception &error) {
+            // No memory for its buffers, or no thread for it.
+            failure = QString::fromLocal8Bit(error.what());
+        }
     }
 
     bool installed = false;
     bool ended = false;
+    std::optional<StoppedInSetUp> stopped;
     StatusCallback callback;
     {
         std::lock_guard lock(m_lock);
@@ -539,25 +554,68 @@ bool CameraVideoRecorder::startWriter(const WriterPlan &plan, std::unique_lock<s
                 ended = true;
                 callback = m_onStatusChange;
             }
+        } else if (m_stoppedInSetUp && m_stoppedInSetUp->session->serial == plan.serial) {
+            // Stopped meanwhile: the stop waits for this frame.
+            stopped = std::move(m_stoppedInSetUp);
+            m_stoppedInSetUp.reset();
+            stopped->session->settingUp = false;
+            if (writer) {
+                stopped->session->writer = writer;
+                stopped->session->videoSize = plan.size;
+            } else {
+                setStateLocked(LifecycleState::idle);
+            }
         }
     }
     if (installed) {
         m_queue->async([this, serial = plan.serial, writer] { makeFile(serial, writer); });
-        return true;
+        return std::nullopt;
     }
+    if (stopped && writer)
+        return finishStoppedInSetUp(std::move(*stopped), frame, handOff);
     if (writer) {
-        // Stopped or cancelled meanwhile, and reported without a frame: its encoder ends on the queue.
+        // Cancelled meanwhile, and reported without a frame: its encoder ends on the queue.
         m_queue->async([writer = std::move(writer)]() mutable { writer.reset(); });
     }
     handOff.unlock(); // no frame to hand over: the log and the callback wait for nothing
-    if (ended) {
+    if (ended || stopped) {
+        const CameraRecorderError error = CameraRecorderError::writerSetupFailed(failure);
         m_logger->log(ZunoLogLevel::error, kCategory,
-            QStringLiteral("MP4 writer configuration failed: ")
-                + CameraRecorderError::writerSetupFailed(failure).localizedDescription());
+            QStringLiteral("MP4 writer configuration failed: ") + error.localizedDescription());
+        if (stopped) {
+            stopped->promise->setException(error);
+            stopped->promise->finish();
+            callback = stopped->callback;
+        }
         if (callback)
             callback(CameraRecordingSnapshot::idle());
     }
     return false;
+}
+
+bool CameraVideoRecorder::finishStoppedInSetUp(
+    StoppedInSetUp stopped, const CameraRecorderFrame &frame, std::unique_lock<std::mutex> &handOff)
+{
+    ActiveSession &session = *stopped.session;
+    m_queue->async([this, serial = session.serial, writer = session.writer] { makeFile(serial, writer); });
+    // The file's first frame, at its own time; nothing else reaches this session, which left the state.
+    const bool written = session.writer->append(frame);
+    if (written) {
+        session.firstPTS = session.lastPTS = frame.timestampSeconds;
+        session.lastSlot = 0;
+        session.frameCount = 1;
+    }
+    handOff.unlock();
+    // The stop's promise tells when it is done; the recorder's end waits for it (m_finishing).
+    static_cast<void>(QtConcurrent::run([this, stopped = std::move(stopped)] {
+        try {
+            stopped.promise->addResult(finishAndSettle(stopped.session, stopped.callback));
+        } catch (...) {
+            stopped.promise->setException(std::current_exception());
+        }
+        stopped.promise->finish();
+    }));
+    return written;
 }
 
 void CameraVideoRecorder::makeFile(std::uint64_t serial, const std::shared_ptr<CameraMP4Writer> &writer)
@@ -612,6 +670,87 @@ void CameraVideoRecorder::makeFile(std::uint64_t serial, const std::shared_ptr<C
                 .arg(fileName(picked), fileName(writer->path())));
 }
 
+void CameraVideoRecorder::prepareForFrames(int width, int height)
+{
+    const std::optional<QSize> size = evenDimensions(QSizeF(width, height));
+    if (!size)
+        return;
+    std::shared_ptr<CameraMP4Writer> other;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_preparedSize != size)
+            other = std::move(m_writerAhead); // of another size: it goes, its buffers with it
+        m_preparedSize = size;
+    }
+    other.reset();
+    const auto bytes = std::size_t(size->width()) * std::size_t(size->height()) * 4;
+    if (!m_buffers->prepare(bytes, CameraMP4Writer::kPoolSize))
+        m_logger->log(ZunoLogLevel::warn, kCategory,
+            QStringLiteral("No memory to map the recording's frame buffers ahead: a take maps its own"));
+    makeWriterAhead();
+}
+
+void CameraVideoRecorder::releasePreparedFrames()
+{
+    std::shared_ptr<CameraMP4Writer> writer;
+    {
+        std::lock_guard lock(m_lock);
+        m_preparedSize.reset();
+        writer = std::move(m_writerAhead);
+    }
+    // Its encoder closes here; its buffers go back, then all go.
+    writer.reset();
+    m_buffers->release();
+}
+
+bool CameraVideoRecorder::hasWriterReady() const
+{
+    std::lock_guard lock(m_lock);
+    return m_writerAhead != nullptr;
+}
+
+CameraMP4Writer::Settings CameraVideoRecorder::writerSettings(const QSize &size) const
+{
+    const std::int64_t bitRate = recommendedBitrate(size.width(), size.height());
+    return CameraMP4Writer::Settings { size.width(), size.height(), bitRate, kExpectedFrameRate,
+        std::numeric_limits<double>::quiet_NaN(), m_seams.freeSpace, &CameraVideoRecorder::nextRecordingURL,
+        m_seams.createFile, m_seams.heldVideoBytes > 0 ? m_seams.heldVideoBytes : bitRate / 8 * kHeldSeconds,
+        m_seams.openingEncoder, m_buffers };
+}
+
+void CameraVideoRecorder::makeWriterAhead()
+{
+    // One at a time (a camera's start and the recorder's queue after a take): a second would map
+    // buffers of its own.
+    std::lock_guard making(m_makingAhead);
+    std::optional<QSize> size;
+    {
+        std::lock_guard lock(m_lock);
+        // During a take its writer holds the buffers: the next one is made after it.
+        if (m_writerAhead || !m_preparedSize || m_state != LifecycleState::idle)
+            return;
+        size = m_preparedSize;
+    }
+    std::shared_ptr<CameraMP4Writer> writer;
+    try {
+        writer = std::make_shared<CameraMP4Writer>(writerSettings(*size));
+    } catch (const std::exception &) {
+        return; // the take makes its own, and says why it cannot
+    }
+    // Its encoder opens now, not beside the take's first frames.
+    if (!writer->waitForEncoder())
+        return;
+    std::lock_guard lock(m_lock);
+    if (!m_writerAhead && m_preparedSize == size && m_state == LifecycleState::idle)
+        m_writerAhead = std::move(writer);
+    // Otherwise it goes after the lock: a take started meanwhile and made its own.
+}
+
+void CameraVideoRecorder::makeWriterLater()
+{
+    m_queue->async([this] { makeWriterAhead(); });
+}
+
 QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
 {
     std::shared_ptr<ActiveSession> session;
@@ -627,6 +766,16 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
             return failedFuture(CameraRecorderError::notRecording());
         }
         session = std::move(m_activeSession);
+        if (!session->writer && session->settingUp) {
+            // Its first frame is making the writer on the video queue: that frame's hand-off puts it
+            // in the file and finishes the file (finishStoppedInSetUp).
+            setStateLocked(LifecycleState::finishing);
+            auto promise = std::make_shared<QPromise<CameraRecordingResult>>();
+            promise->start();
+            m_finishing = promise->future();
+            m_stoppedInSetUp = StoppedInSetUp { std::move(session), promise, m_onStatusChange };
+            return m_finishing;
+        }
         if (!session->writer || (session->frameCount < 1 && !session->frameInHand)) {
             // Nothing to finish: idle at once, the file (if any) goes on the queue.
             setStateLocked(LifecycleState::idle);
@@ -689,9 +838,11 @@ CameraRecordingResult CameraVideoRecorder::finishAndSettle(
     try {
         const CameraRecordingResult result = finishFile(*session);
         settle();
+        makeWriterLater();
         return result;
     } catch (...) {
         settle();
+        makeWriterLater();
         throw;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CameraMP4Writer.h"
+#include "CameraRecorderBuffers.h"
 #include "CameraRecorderError.h"
 #include "CameraRecorderFrame.h"
 #include "CameraRecordingFile.h"
@@ -9,11 +11,13 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QPromise>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QTimeZone>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -21,7 +25,6 @@
 #include <mutex>
 #include <optional>
 
-class CameraMP4Writer;
 class ZunoAppLogger;
 class ZunoSerialQueue;
 
@@ -79,6 +82,9 @@ public:
         std::function<void()> openingEncoder;
         // Runs on the thread that finishes a recording, before it does, as a stalled disk holds it.
         std::function<void()> finishing;
+        // Runs on the video queue as the first frame of a take makes its writer, before it does, as
+        // a loaded machine holds it.
+        std::function<void()> settingUpWriter;
     };
 
     // `logger` receives the recorder's lines (category "recorder"); the studio passes the one of "ZunoCam".
@@ -129,6 +135,23 @@ public:
     // finished as far as it can be and kept; later frames are dropped silently.
     bool append(const CameraRecorderFrame &frame);
 
+    // Makes ready what takes of frames of this size need, so that no take pays for it as it starts:
+    // the hand-off buffers, mapped and touched (4 frames: 14.7 MB at 720p), and the next take's writer
+    // with its encoder open and four pictures for frames that wait for it (about 15 MB more). Kept and
+    // reused by every take (the writer made again after each take, on the recorder's queue) until
+    // frames of another size are prepared for, releasePreparedFrames or the recorder's end. Blocks
+    // while it maps and the encoder opens: call it off the video queue (the capture service does as
+    // the camera starts, on its session thread).
+    void prepareForFrames(int width, int height);
+    // Lets what prepareForFrames made go (the camera stopped); a take keeps what it holds until it ends.
+    void releasePreparedFrames();
+    // The buffers kept for takes (tests and tools count what a take had to map itself).
+    const CameraRecorderBuffers &preparedBuffers() const { return *m_buffers; }
+    // Whether the next take's writer is ready; the writers the first frame of a take had to make
+    // itself, for want of one made ahead (tests and tools).
+    bool hasWriterReady() const;
+    std::uint64_t writersMadeByFrames() const { return m_writersMadeByFrames; }
+
     // Ends the recording. The future fails with CameraRecorderError: notRecording unless recording;
     // noFramesCaptured when append took no frame, telling whether the first frame was still making
     // the encoder; writerSetupFailed when the file or the encoder
@@ -137,7 +160,8 @@ public:
     // its index. Otherwise it yields the file, its media duration (first to last frame plus one
     // frame), the frame count in the file and whether the recorder stopped early (for want of room,
     // or of a file). A stop while the file is still being made yields once it is made and holds the
-    // frames taken.
+    // frames taken. A stop while the first frame is making the writer yields once that frame is in
+    // the file, as any other stop.
     // A recording that ended by itself is reported by the one stop that follows it. Chain with
     // `.then(context, ...)` to continue on the main thread.
     QFuture<CameraRecordingResult> stopRecording();
@@ -195,6 +219,21 @@ private:
         QSize size;
     };
 
+    // A recording stopped while its first frame was making its writer: that frame's hand-off finishes
+    // it (finishStoppedInSetUp) and fulfils the stop's promise.
+    struct StoppedInSetUp {
+        std::shared_ptr<ActiveSession> session;
+        std::shared_ptr<QPromise<CameraRecordingResult>> promise;
+        StatusCallback callback;
+    };
+
+    // The settings of a take's writer for frames of `size`.
+    CameraMP4Writer::Settings writerSettings(const QSize &size) const;
+    // Off the video queue, while no take runs: makes the next take's writer when frames were prepared
+    // for and none is ready. makeWriterLater does it on the recorder's queue (after a take).
+    void makeWriterAhead();
+    void makeWriterLater();
+
     // Under the lock: the new state, and the progress published for it.
     void setStateLocked(LifecycleState state);
     // Under the lock: what currentSnapshot and isRecording give from now on.
@@ -204,9 +243,16 @@ private:
     void prepareFolder(std::uint64_t serial, const QString &folder, const QDateTime &date);
     // On the video queue, for the first usable frame: makes the writer of `plan` without the lock (no
     // disk work, no wait for the encoder) and installs it when its recording still runs, then has the
-    // queue make its file. False when the frame cannot go to it (the recording ended meanwhile, or no
-    // writer could be made: the recording ends by itself); `handOff` (append's) is then released.
-    bool startWriter(const WriterPlan &plan, std::unique_lock<std::mutex> &handOff);
+    // queue make its file: none then, `frame` goes to it as append's. When the recording was stopped
+    // meanwhile, `frame` goes to the writer and the file is finished (finishStoppedInSetUp): whether
+    // it was taken. False when the frame cannot go to it (cancelled meanwhile, or no writer could be
+    // made: the recording ends by itself). `handOff` (append's) is released unless none is returned.
+    std::optional<bool> startWriter(
+        const WriterPlan &plan, const CameraRecorderFrame &frame, std::unique_lock<std::mutex> &handOff);
+    // The frame of a recording stopped while it made the writer goes to that writer, the queue makes
+    // its file, and a worker finishes it and fulfils the stop's promise. Releases `handOff`.
+    bool finishStoppedInSetUp(
+        StoppedInSetUp stopped, const CameraRecorderFrame &frame, std::unique_lock<std::mutex> &handOff);
     // On the queue: creates the file of recording `serial`'s writer, in the folder prepareFolder made.
     // A file that cannot be made ends the recording (when it still runs); a finishing one reports it.
     void makeFile(std::uint64_t serial, const std::shared_ptr<CameraMP4Writer> &writer);
@@ -257,6 +303,15 @@ private:
     ZunoTaskGroup m_finishes;
     // The sweeps startRecording starts: none touches a file after the recorder is gone.
     ZunoTaskGroup m_sweeps;
+    std::optional<StoppedInSetUp> m_stoppedInSetUp;
+    // The hand-off buffers of takes, mapped by prepareForFrames and reused by every take's writer.
+    const std::shared_ptr<CameraRecorderBuffers> m_buffers = std::make_shared<CameraRecorderBuffers>();
+    // Under m_lock: the frame size prepared for, and the next take's writer made ahead for it.
+    std::optional<QSize> m_preparedSize;
+    std::shared_ptr<CameraMP4Writer> m_writerAhead;
+    // Held while a writer is made ahead (makeWriterAhead); never with m_lock held around it.
+    std::mutex m_makingAhead;
+    std::atomic<std::uint64_t> m_writersMadeByFrames { 0 };
     // What prepareFolder made of the latest recording: its name, or why its folder failed. The queue's
     // own: read by makeFile, which runs after it.
     struct Prepared {

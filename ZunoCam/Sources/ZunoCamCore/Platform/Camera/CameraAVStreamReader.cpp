@@ -196,6 +196,8 @@ bool CameraAVStreamReader::open(const QString &url, const QString &formatName,
     d->frameDuration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30.0;
     d->packet = av_packet_alloc();
     d->frame = av_frame_alloc();
+    // The frames' memory is mapped now, not by the first frames a take may be waiting for.
+    d->pool.fill(d->outputWidth, d->outputHeight);
     return true;
 }
 

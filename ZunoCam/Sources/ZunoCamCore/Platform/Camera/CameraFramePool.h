@@ -16,6 +16,9 @@ public:
 
     // A buffer of that size that no one else holds; a new one when every pooled buffer is in use.
     CameraPixelBuffer acquire(int width, int height);
+    // Maps and touches the whole pool at that size before frames come (a device's open), so that the
+    // first frames after a start do not pay for their memory.
+    void fill(int width, int height);
 
 private:
     int m_capacity;

@@ -3,9 +3,11 @@
 #include "CameraDeviceDescriptor.h"
 #include "CameraFrameSample.h"
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Where frames come from: a V4L2 camera, a synthetic pattern, a looping video file or frames pushed
 // by a test. `open` and `stop` run on the owner's thread; frames reach the sink on the source's own
@@ -29,4 +31,6 @@ public:
     virtual void stop() = 0;
     // Delivering: started, not stopped, and the device has not ended the stream.
     virtual bool isRunning() const = 0;
+    // The size of the frames it delivers, when known before they come.
+    virtual std::optional<QSize> frameSize() const { return std::nullopt; }
 };

@@ -95,3 +95,15 @@ void CameraPushSource::endStream()
     m_running = false;
     m_sink = nullptr;
 }
+
+void CameraPushSource::setFrameSize(std::optional<QSize> size)
+{
+    std::lock_guard lock(m_lock);
+    m_frameSize = size;
+}
+
+std::optional<QSize> CameraPushSource::frameSize() const
+{
+    std::lock_guard lock(m_lock);
+    return m_frameSize;
+}

@@ -26,6 +26,9 @@ public:
     // Opening fails with `reason` from now on; an empty reason lets it succeed again.
     void setOpenFailure(const QString &reason);
     int openCount() const;
+    // The size its frames will have, told to the capture service as it starts; none: unknown.
+    void setFrameSize(std::optional<QSize> size);
+    std::optional<QSize> frameSize() const override;
     // Waits (at most `limit`) until the source runs; true when it does.
     bool waitUntilRunning(std::chrono::milliseconds limit);
 
@@ -38,5 +41,6 @@ private:
     bool m_open = false;
     bool m_running = false;
     int m_openCount = 0;
+    std::optional<QSize> m_frameSize;
     Sink m_sink;
 };

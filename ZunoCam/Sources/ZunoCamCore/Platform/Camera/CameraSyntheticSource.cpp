@@ -71,6 +71,8 @@ void CameraSyntheticSource::render(std::int64_t index, CameraPixelBuffer &image)
 
 bool CameraSyntheticSource::openDevice(QString &)
 {
+    // Opened on the owner's side, before the capture thread runs: m_pool is not in use.
+    m_pool.fill(kWidth, kHeight);
     return true;
 }
 

@@ -25,6 +25,7 @@ public:
     bool start(Sink sink) override;
     void stop() override;
     bool isRunning() const override;
+    std::optional<QSize> frameSize() const override { return QSize(kWidth, kHeight); }
 
 protected:
     virtual bool openDevice(QString &errorDescription) = 0;

@@ -36,6 +36,9 @@ namespace {
 constexpr int kTimeScale = 90000;
 // Seconds between key frames, so players can seek.
 constexpr int kKeyFrameSeconds = 2;
+// Pictures kept mapped for the frames that wait for the encoder (1.4 MB each at 720p): enough for the
+// frames of a busy moment; more are made while it lasts and freed after.
+constexpr int kSparePictures = 4;
 // Real-time 720p within half a core of a two-core machine; keeps CABAC and 8x8 transforms, so the
 // stream is High profile. One more frame thread gives the encoder headroom for bursts.
 constexpr const char *kEncoderPreset = "superfast";
@@ -201,6 +204,12 @@ struct CameraMP4Writer::Impl {
     bool encoderReady = false; // `opening` ended and was joined
     // Pictures converted from the frames taken, waiting for the encoder, in order.
     std::deque<AVFrame *> waiting;
+    // Pictures the encoder is done with, mapped and ready for the next frames: made beside the
+    // encoder's opening (before a take's first frame, for a writer made ahead) and reused, so no frame
+    // of the take maps one.
+    std::vector<AVFrame *> sparePictures;
+    // Those the opening thread made, until the encoder thread takes them over.
+    std::vector<AVFrame *> openedPictures;
     std::int64_t waitingBytes = 0;
     std::deque<Timing> timings;
     std::deque<AVPacket *> pending;
@@ -249,6 +258,11 @@ struct CameraMP4Writer::Impl {
     void run();
     std::size_t bufferBytes() const { return std::size_t(settings.width) * std::size_t(settings.height) * 4; }
     void mapBuffers();
+    void mapPictures();
+    // A picture for a frame: a spare one, else a new one; null without memory.
+    AVFrame *takePicture();
+    // The encoder is done with `picture`: kept for the next frames (a few), else freed.
+    void recycle(AVFrame *picture);
     void openEncoderAndTell();
     Step nextStepLocked(bool healthy) const;
     std::int64_t held() const;
@@ -404,6 +418,12 @@ bool CameraMP4Writer::Impl::takeFile()
 void CameraMP4Writer::Impl::release()
 {
     dropWaiting();
+    for (AVFrame *spare : sparePictures)
+        av_frame_free(&spare);
+    sparePictures.clear();
+    for (AVFrame *opened : openedPictures)
+        av_frame_free(&opened);
+    openedPictures.clear();
     for (AVPacket *p : pending)
         av_packet_free(&p);
     pending.clear();
@@ -550,10 +570,27 @@ void CameraMP4Writer::Impl::mapBuffers()
     }
 }
 
+// The pictures the first frames are converted into, mapped and touched beside the encoder's opening;
+// the encoder thread takes them once the opening has ended (joinOpening).
+void CameraMP4Writer::Impl::mapPictures()
+{
+    for (int i = 0; i < kSparePictures; ++i) {
+        AVFrame *picture = newPicture(settings.width, settings.height);
+        if (!picture)
+            return;
+        for (int plane = 0; plane < 3; ++plane)
+            std::memset(picture->data[plane], 0,
+                std::size_t(picture->linesize[plane])
+                    * std::size_t(plane ? (picture->height + 1) / 2 : picture->height));
+        openedPictures.push_back(picture);
+    }
+}
+
 // On the opening thread (or the encoder thread when no thread could be made for it).
 void CameraMP4Writer::Impl::openEncoderAndTell()
 {
     mapBuffers();
+    mapPictures();
     std::optional<SetupError> openFailure;
     try {
         openEncoder();
@@ -640,6 +677,8 @@ void CameraMP4Writer::Impl::run()
             if (opening.joinable())
                 opening.join();
             encoderReady = true;
+            sparePictures.insert(sparePictures.end(), openedPictures.begin(), openedPictures.end());
+            openedPictures.clear();
             std::lock_guard lock(mutex);
             healthy = healthy && !openFailed;
             break;
@@ -663,7 +702,7 @@ void CameraMP4Writer::Impl::run()
             waiting.pop_front();
             waitingBytes -= pictureBytes(settings.width, settings.height);
             healthy = send(next);
-            av_frame_free(&next);
+            recycle(next);
             break;
         }
         default:
@@ -755,9 +794,30 @@ bool CameraMP4Writer::Impl::encode(int buffer)
 }
 
 // Converts the frame into a picture of its own, which waits for the encoder; its buffer is free again.
+AVFrame *CameraMP4Writer::Impl::takePicture()
+{
+    while (!sparePictures.empty()) {
+        AVFrame *picture = sparePictures.back();
+        sparePictures.pop_back();
+        // Writable again once the encoder let go of it (it does as it takes a frame).
+        if (av_frame_make_writable(picture) >= 0)
+            return picture;
+        av_frame_free(&picture);
+    }
+    return newPicture(settings.width, settings.height);
+}
+
+void CameraMP4Writer::Impl::recycle(AVFrame *picture)
+{
+    if (int(sparePictures.size()) < kSparePictures)
+        sparePictures.push_back(picture);
+    else
+        av_frame_free(&picture);
+}
+
 bool CameraMP4Writer::Impl::holdPicture(int buffer)
 {
-    AVFrame *held = newPicture(settings.width, settings.height);
+    AVFrame *held = takePicture();
     if (held) {
         convertInto(held, buffers[buffer].pixels.get());
         held->pts = buffers[buffer].pts;
@@ -776,7 +836,7 @@ bool CameraMP4Writer::Impl::holdPicture(int buffer)
 void CameraMP4Writer::Impl::dropWaiting()
 {
     for (AVFrame *frame : waiting)
-        av_frame_free(&frame);
+        recycle(frame);
     waiting.clear();
     waitingBytes = 0;
 }
@@ -916,13 +976,28 @@ CameraMP4Writer::CameraMP4Writer(const Settings &settings)
         d->settings.freeSpace = CameraStorageRoom::freeBytes;
     d->buffers.resize(kPoolSize);
     for (int i = 0; i < kPoolSize; ++i) {
-        d->buffers[i].pixels.reset(new std::uint8_t[d->bufferBytes()]);
-        d->freeBuffers.push_back(i);
+        Impl::Buffer &buffer = d->buffers[i];
+        if (d->settings.buffers)
+            buffer.pixels = d->settings.buffers->take(d->bufferBytes());
+        buffer.used = buffer.pixels != nullptr;
+        if (!buffer.pixels)
+            buffer.pixels.reset(new std::uint8_t[d->bufferBytes()]);
     }
-    // The first frame's buffer is mapped before the encoder's threads start mapping their own memory,
-    // which would hold its copy (mapBuffers).
-    std::memset(d->buffers[kPoolSize - 1].pixels.get(), 0, d->bufferBytes());
-    d->buffers[kPoolSize - 1].used = true;
+    // Mapped ones last: append takes from the back.
+    for (int i = 0; i < kPoolSize; ++i) {
+        if (!d->buffers[i].used)
+            d->freeBuffers.push_back(i);
+    }
+    for (int i = 0; i < kPoolSize; ++i) {
+        if (d->buffers[i].used)
+            d->freeBuffers.push_back(i);
+    }
+    // Without buffers mapped before, the first frame's is mapped here, before the encoder's threads
+    // start mapping their own memory, which would hold its copy (mapBuffers).
+    if (Impl::Buffer &first = d->buffers[d->freeBuffers.back()]; !first.used) {
+        std::memset(first.pixels.get(), 0, d->bufferBytes());
+        first.used = true;
+    }
     Impl *impl = d.get();
     d->thread = std::thread([impl] { impl->run(); });
 }
@@ -1011,6 +1086,15 @@ void CameraMP4Writer::fileNotMade(const QString &message, int systemError)
 CameraMP4Writer::~CameraMP4Writer()
 {
     cancel();
+    // Its mapped buffers serve the next take.
+    if (d->opening.joinable())
+        d->opening.join();
+    if (d->settings.buffers) {
+        for (Impl::Buffer &buffer : d->buffers) {
+            if (buffer.used)
+                d->settings.buffers->giveBack(std::move(buffer.pixels), d->bufferBytes());
+        }
+    }
 }
 
 bool CameraMP4Writer::removeFile()
@@ -1174,6 +1258,13 @@ CameraMP4Writer::Status CameraMP4Writer::finish()
     d->stop(Impl::Command::finish);
     std::lock_guard lock(d->mutex);
     return d->status;
+}
+
+bool CameraMP4Writer::waitForEncoder() const
+{
+    std::unique_lock lock(d->mutex);
+    d->settled.wait(lock, [this] { return d->opened; });
+    return !d->openFailed;
 }
 
 void CameraMP4Writer::cancel()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraRecorderBuffers.h"
 #include "CameraRecorderFrame.h"
 #include "CameraRecordingFile.h"
 
@@ -79,6 +80,9 @@ public:
         // Called on the thread that opens the encoder, before it does; tests hold the opening
         // through it, as a loaded machine does.
         std::function<void()> openingEncoder = {};
+        // Hand-off buffers mapped before the take (CameraRecorderBuffers::prepare): the writer takes
+        // its buffers there and gives them back as it goes; those it cannot take it maps itself.
+        std::shared_ptr<CameraRecorderBuffers> buffers = {};
     };
 
     // Why the writer stopped taking frames while the file could still be finished: the disk nearly
@@ -158,9 +162,14 @@ public:
     // no free buffer, no pixels, a time that is not finite, before the start or not after the last one.
     bool append(const CameraRecorderFrame &frame);
 
+    // Blocks until the encoder's opening has ended (for a writer made ahead of its take, so the take
+    // does not share the machine with it); true when the encoder opened.
+    bool waitForEncoder() const;
+
     // Encodes what is queued, drains the encoder, waits for the file (createFile or fileNotMade),
-    // writes what was held and the index and closes the file; blocks until done. Returns completed, or failed with `errorMessage()`. After a failure the index is still
-    // attempted so that what was written stays playable where possible.
+    // writes what was held and the index and closes the file; blocks until done. Returns completed, or failed
+    // with `errorMessage()`. After a failure the index is still attempted so that what was written stays
+    // playable where possible.
     Status finish();
     // Drops what is queued, stops the encoder and closes the file unfinished; blocks until done.
     void cancel();
