@@ -222,7 +222,9 @@ TEST(CameraMP4FileSink, FragmentCutMidwayIsHiddenFromPlayers)
 
 // A write that fails once the file reaches a size limit has put its bytes below the limit in the file
 // (as the system's writes do). A fragment that write would have made whole is not in the file: the
-// sink neither counts nor indexes it, and the finished file plays every frame it indexes.
+// sink neither counts nor indexes it, and the finished file plays every frame it indexes and ends
+// with its index, also when the write that failed started right after a whole fragment and left
+// more bytes beyond it than the index takes.
 TEST(CameraMP4FileSink, FragmentWhoseWriteFailedIsNotKept)
 {
     class LimitedFile final : public CameraRecordingFile {
@@ -261,13 +263,18 @@ TEST(CameraMP4FileSink, FragmentWhoseWriteFailedIsNotKept)
     ASSERT_GE(fragments.size(), 3u);
     // The sink's start replaces the muxer's file type box.
     const std::uint64_t shift = CameraMP4IndexBuilder::kHeaderBytes - 20;
+    // Muxer offsets: where the writes before the one that fails end, and where the file stops.
+    const std::size_t pastThirdFragment = std::min<std::size_t>(fragments[2] + 20'000, output.size() - 1);
+    ASSERT_GT(pastThirdFragment, fragments[2] + 8'000);
     const struct {
         const char *name;
-        std::size_t fragmentEnd; // muxer offset of the end of the fragment cut short
+        std::size_t writtenBefore;
+        std::size_t limit;
         std::size_t keptFrames;
     } rows[] = {
-        { "in the first fragment's last write", fragments[1], 0 },
-        { "in the second fragment's last write", fragments[2], 30 },
+        { "in the first fragment's last write", fragments[1] - 1000, fragments[1] - 100, 0 },
+        { "in the second fragment's last write", fragments[2] - 1000, fragments[2] - 100, 30 },
+        { "in the first write of the third fragment", fragments[2], pastThirdFragment, 60 },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -277,10 +284,9 @@ TEST(CameraMP4FileSink, FragmentWhoseWriteFailedIsNotKept)
         std::unique_ptr<CameraRecordingFile> file
             = CameraRecordingFile::create(QFile::encodeName(path), &error);
         ASSERT_TRUE(file);
-        ASSERT_EQ(
-            sink.open(std::make_unique<LimitedFile>(std::move(file), row.fragmentEnd + shift - 100)), 0);
-        // In pieces of at most the muxer's buffer; the one that ends the fragment fails partway.
-        const std::size_t lastPiece = row.fragmentEnd - 1000;
+        ASSERT_EQ(sink.open(std::make_unique<LimitedFile>(std::move(file), row.limit + shift)), 0);
+        // In pieces of at most the muxer's buffer; the one after `writtenBefore` fails partway.
+        const std::size_t lastPiece = row.writtenBefore;
         for (std::size_t at = 0; at < std::size_t(output.size()) && !sink.error();) {
             const std::size_t end = std::min<std::size_t>(
                 at < lastPiece ? std::min(at + 64 * 1024, lastPiece) : at + 64 * 1024, output.size());

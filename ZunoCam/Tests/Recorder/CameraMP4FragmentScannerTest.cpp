@@ -9,10 +9,13 @@
 #include "CameraRefusedFiles.h"
 #include "RecorderTestSupport.h"
 #include "ZunoAppLogger.h"
+#include "ZunoTestTime.h"
 #include "ZunoWaitForChild.h"
 #include "ZunoWaitUntil.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,8 +26,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -57,13 +62,15 @@ struct Layout {
     bool movieChildToTheEnd = false; // its last child with size 0, "to the end"
     std::uint32_t listedSamples = 0; // the sample-size table's count: the samples are in fragments
     bool trackDefaultsCutShort = false;
-    // A bit rate box in the sample description of this many bytes (none when 0), followed by a
-    // pixel aspect box.
+    // A bit rate box in the sample description of this many bytes (none when 0), and a pixel aspect
+    // box after it.
     std::size_t bitRateBytes = 0;
+    bool aspectAfterBitRate = false;
     bool sampleEntryChildToTheEnd = false; // its decoder configuration with size 0
     int configurationBytesAfter = 0; // after its parameter sets
     // The fragment box.
     bool sequenceHeader = true;
+    std::uint32_t sequenceShift = 0; // added to every fragment's sequence number (the first's is 1)
     bool decodeTime = true;
     bool runToTheEnd = false; // the track run with size 0, "to the end"
     std::uint32_t headerFlags = 0x020038; // offsets from the fragment box, default duration, size, flags
@@ -86,6 +93,10 @@ struct Layout {
     std::uint64_t decodeTimeShift = 0; // added to every fragment's decoding time (the first's is 0)
     bool lastMediaDataSizeIn64Bits = false;
     std::optional<int> cutIntoLastMediaData; // the file ends this many bytes into it
+    std::optional<int> cutIntoLastFragmentBox; // the file ends this many bytes into it
+    // The last fragment box's type; as the writer types it when none: `free` while the fragment is not
+    // whole in the file.
+    std::optional<const char *> lastFragmentType;
     std::optional<std::uint64_t> finishedAt; // finished, its first frame at this time (track clock)
     bool garbageInIndex = false;
 };
@@ -158,6 +169,8 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
         for (std::size_t at = 8; at < layout.bitRateBytes; at += 4)
             out.u32(0x00100000);
         out.end();
+    }
+    if (layout.aspectAfterBitRate) {
         out.begin("pasp");
         out.u32(1), out.u32(1);
         out.end();
@@ -289,9 +302,14 @@ QByteArray handMade(const Layout &layout)
         payload[i] = char(i * 7);
     std::vector<QByteArray> fragments;
     std::uint64_t decodeTime = layout.decodeTimeShift;
+    const bool cut = layout.cutIntoLastMediaData || layout.cutIntoLastFragmentBox;
+    qsizetype lastFragmentBytes = 0;
     for (int i = 0; i < layout.fragments; ++i) {
-        QByteArray fragment
-            = layout.fragmentBox ? bytesOf(fragmentBox(layout, std::uint32_t(i + 1), decodeTime)) : "";
+        const std::uint32_t sequence = std::uint32_t(i + 1) + layout.sequenceShift;
+        QByteArray fragment = layout.fragmentBox ? bytesOf(fragmentBox(layout, sequence, decodeTime)) : "";
+        if (!fragment.isEmpty() && i + 1 == layout.fragments)
+            fragment.replace(4, 4, layout.lastFragmentType.value_or(cut ? "free" : "moof"));
+        lastFragmentBytes = fragment.size();
         CameraMP4BoxWriter mediaData;
         if (layout.lastMediaDataSizeIn64Bits && i + 1 == layout.fragments) {
             mediaData.u32(1);
@@ -313,6 +331,9 @@ QByteArray handMade(const Layout &layout)
         const qsizetype header = layout.lastMediaDataSizeIn64Bits ? 16 : 8;
         output.chop(payload.size() + header - *layout.cutIntoLastMediaData);
     }
+    if (layout.cutIntoLastFragmentBox)
+        output.chop(payload.size() + (layout.lastMediaDataSizeIn64Bits ? 16 : 8) + lastFragmentBytes
+            - *layout.cutIntoLastFragmentBox);
     if (!layout.finishedAt)
         return bytesOf(CameraMP4IndexBuilder::headerWhileWriting()) + output;
 
@@ -329,6 +350,26 @@ QByteArray handMade(const Layout &layout)
     }
     const std::uint64_t indexAt = CameraMP4IndexBuilder::kHeaderBytes + std::uint64_t(output.size());
     return bytesOf(CameraMP4IndexBuilder::headerWhenFinished(indexAt)) + output + indexBytes;
+}
+
+// The muxer's part of a file the writer wrote: its fragments as the muxer wrote them (a fragment not
+// yet shown is typed `free` in the file), up to the index of a finished file.
+QByteArray fragmentsOf(const QByteArray &file)
+{
+    QByteArray output = file.mid(qsizetype(CameraMP4IndexBuilder::kHeaderBytes));
+    const Reader reader(
+        reinterpret_cast<const std::uint8_t *>(output.constData()), std::size_t(output.size()));
+    for (std::size_t at = 0; at + 8 <= std::size_t(output.size());) {
+        const auto size = reader.u32(at).value_or(0);
+        if (size < 8)
+            break;
+        if (reader.u32(at + 4) == Reader::code("free"))
+            output.replace(qsizetype(at + 4), 4, "moof");
+        if (reader.u32(at + 4) == Reader::code("moov") && at > 0)
+            return output.left(qsizetype(at)); // the ordinary index of a finished file
+        at += size;
+    }
+    return output;
 }
 
 std::int64_t heldBeyondEnd(const QString &path)
@@ -370,7 +411,7 @@ Reading readInABoundedChild(const QString &path, const QByteArray &content, bool
     std::uint64_t addressSpace = kAddressSpaceForOneFile)
 {
     const QByteArray fileName = QFile::encodeName(path);
-    const QByteArray muxerOutput = content.mid(qsizetype(CameraMP4IndexBuilder::kHeaderBytes));
+    const QByteArray muxerOutput = fragmentsOf(content);
     int channel[2];
     if (::pipe(channel) != 0)
         return {};
@@ -475,6 +516,14 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofTakesAsWritte
         Damage {
             "KilledInItsLastMediaData", [](Layout &l) { l.fragments = 2, l.cutIntoLastMediaData = 20; } },
         Damage { "KilledInItsLastMediaDataHeader", [](Layout &l) { l.cutIntoLastMediaData = 5; } },
+        Damage {
+            "KilledInItsLastFragmentBox", [](Layout &l) { l.fragments = 2, l.cutIntoLastFragmentBox = 30; } },
+        // Killed while the sink typed `free` over the start of a header split between two writes.
+        Damage { "KilledWhileItsLastFragmentBoxWasTyped",
+            [](Layout &l) { l.cutIntoLastFragmentBox = 7, l.lastFragmentType = "frof"; } },
+        Damage { "KilledBeforeItsLastFragmentWasShown",
+            [](Layout &l) { l.fragments = 2, l.lastFragmentType = "free"; } },
+        Damage { "WithItsBitRates", [](Layout &l) { l.bitRateBytes = 20; } },
         Damage { "Finished", [](Layout &l) { l.fragments = 2, l.finishedAt = 0; } },
         Damage { "FinishedItsFirstFrameLater", [](Layout &l) { l.finishedAt = 45'000; } },
         Damage { "FinishedItsFirstFrameMuchLater", [](Layout &l) { l.finishedAt = 1'000'000'000'000; } }),
@@ -546,6 +595,18 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
         // Files as the writer never leaves them.
         Damage { "FragmentsSwapped", [](Layout &l) { l.fragments = 2, l.swapped = true; } },
         Damage { "FragmentsOutOfTime", [](Layout &l) { l.fragments = 2, l.decodeTimeShift = 3000; } },
+        Damage { "FragmentsNumberedFromTwo", [](Layout &l) { l.fragments = 2, l.sequenceShift = 1; } },
+        // A fragment is typed `moof` only once it is whole in the file.
+        Damage { "ACutFragmentBoxTypedMoof",
+            [](Layout &l) { l.fragments = 2, l.cutIntoLastFragmentBox = 30, l.lastFragmentType = "moof"; },
+            false },
+        Damage { "AFragmentBoxCutInAForeignType",
+            [](Layout &l) { l.cutIntoLastFragmentBox = 7, l.lastFragmentType = "junk"; }, false },
+        Damage { "AFragmentTypedMoofWithItsMediaDataCut",
+            [](Layout &l) { l.cutIntoLastMediaData = 20, l.lastFragmentType = "moof"; }, false },
+        Damage { "AFragmentTypedMoofWithoutItsMediaData",
+            [](Layout &l) { l.fragments = 2, l.cutIntoLastMediaData = 0, l.lastFragmentType = "moof"; },
+            false },
         Damage { "ALastMediaDataCutShortOfAnotherSize",
             [](Layout &l) { l.mediaBytesShift = 16, l.cutIntoLastMediaData = 20; } },
         Damage { "ALastMediaDataCutShortSizedIn64Bits",
@@ -678,6 +739,7 @@ TEST(CameraMP4IndexBuilder, WritesTheBitRateOnlyIntoABoxOfItsOwnSize)
     for (const std::size_t bytes : { 16, 20 }) {
         Layout layout;
         layout.bitRateBytes = bytes;
+        layout.aspectAfterBitRate = true;
         const std::vector<std::uint8_t> movie = movieBox(layout);
         const auto index = CameraMP4IndexBuilder::movie(movie, samples, 0);
         EXPECT_EQ(index.has_value(), bytes == 20) << "a bit rate box of " << bytes << " bytes";
@@ -735,19 +797,139 @@ TEST(CameraRecordingProof, TheSweepsTellOfADamagedFileOncePerState)
     EXPECT_EQ(warnings(), 2) << "the changed file told of again";
 }
 
-// What the sweeps remember of the files they told of is bounded: the oldest is forgotten first.
+namespace {
+
+QString sweepChildFolder()
+{
+    return qEnvironmentVariable("ZUNO_SWEEP_CHILD_FOLDER");
+}
+
+// The files a start of the studio told of leaving as they are, each in a line of its log: its sweep
+// of `folder`, in a process of its own (CameraRecordingChildRole.SweepsAtItsStart) whose cache folder
+// is `cache`.
+QStringList toldAtAStart(const QString &folder, const QString &cache)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ZUNO_SWEEP_CHILD_FOLDER", folder);
+    environment.insert("ZUNO_SWEEP_CHILD_CACHE", cache);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+        { "--gtest_filter=CameraRecordingChildRole.SweepsAtItsStart" });
+    const bool ended = child.waitForFinished(zunoTestMs(60'000));
+    const QByteArray output = child.readAllStandardOutput();
+    EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        << output.constData();
+    QStringList told;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("told "))
+            told << QString::fromUtf8(line.mid(5));
+    }
+    return told;
+}
+
+} // namespace
+
+// Run as a child process by CameraRecordingProof.AStartTellsOnlyOfFilesNoStartToldOf: the sweep of a
+// studio's start, in a process of its own; prints each file it told of leaving.
+TEST(CameraRecordingChildRole, SweepsAtItsStart)
+{
+    if (sweepChildFolder().isEmpty())
+        GTEST_SKIP() << "runs only as a child of AStartTellsOnlyOfFilesNoStartToldOf";
+    // The test's main gave this process a home of its own: the starts share the parent's cache.
+    qputenv("XDG_CACHE_HOME", qgetenv("ZUNO_SWEEP_CHILD_CACHE"));
+    QTemporaryDir logs;
+    const std::shared_ptr<ZunoAppLogger> logger = makeTestLogger(logs.path());
+    CameraRecordingSweep::giveBackRoomIn(sweepChildFolder(), *logger);
+    for (const QString &line : loggedLines(*logger, QStringLiteral("recorder")).filter("warn|"))
+        std::printf("told %s\n", qPrintable(line));
+}
+
+// The studio sweeps at each start: a file it leaves is told of at one start only, and again only once
+// it changed.
+TEST(CameraRecordingProof, AStartTellsOnlyOfFilesNoStartToldOf)
+{
+    QTemporaryDir dir;
+    QTemporaryDir cache;
+    Layout damaged;
+    damaged.runFlags = 0x001, damaged.count = 0xFFFFFFFF;
+    const QString changing = dir.filePath("ZunoCam-20250314-093005.mp4");
+    ASSERT_TRUE(makeHolding(changing, handMade(damaged)));
+    ASSERT_TRUE(makeHolding(dir.filePath("ZunoCam-20250314-093006.mp4"), handMade(damaged)));
+
+    EXPECT_EQ(toldAtAStart(dir.path(), cache.path()).size(), 2);
+    const QStringList again = toldAtAStart(dir.path(), cache.path());
+    EXPECT_TRUE(again.isEmpty()) << again.join('\n').toStdString();
+
+    QFile file(changing);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write("x", 1), 1);
+    file.close();
+    const QStringList changed = toldAtAStart(dir.path(), cache.path());
+    ASSERT_EQ(changed.size(), 1) << changed.join('\n').toStdString();
+    EXPECT_TRUE(changed.first().endsWith("ZunoCam-20250314-093005.mp4")) << changed.first().toStdString();
+}
+
+// What the sweeps remember of the files they told of is bounded, in the process and across starts:
+// the oldest is forgotten first, and a file in another state is told of again.
 TEST(CameraRefusedFiles, RemembersTheLatestOnly)
 {
-    CameraRefusedFiles told;
+    QTemporaryDir cache;
+    const QString stateFile = cache.filePath("ZunoCam/RefusedRecordings.txt");
+    for (const bool acrossStarts : { false, true }) {
+        SCOPED_TRACE(acrossStarts ? "across starts" : "in one process");
+        auto told = std::make_unique<CameraRefusedFiles>(acrossStarts ? stateFile : QString());
+        struct stat seen { };
+        seen.st_size = 1000;
+        QString failure;
+        for (std::size_t i = 0; i <= CameraRefusedFiles::kRemembered; ++i)
+            ASSERT_TRUE(told->firstTelling(QString::number(i), seen, &failure));
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        if (acrossStarts)
+            told = std::make_unique<CameraRefusedFiles>(stateFile); // the next start
+        const QString newest = QString::number(CameraRefusedFiles::kRemembered);
+        EXPECT_FALSE(told->firstTelling(newest, seen));
+        EXPECT_FALSE(told->firstTelling(QStringLiteral("1"), seen));
+        EXPECT_TRUE(told->firstTelling(QStringLiteral("0"), seen)) << "the oldest was forgotten";
+        seen.st_size = 1001;
+        EXPECT_TRUE(told->firstTelling(newest, seen)) << "another state of it";
+    }
+}
+
+// The state the sweeps keep is written whole or not at all: a cache that cannot take it is said in
+// one line, and the files are still told of once in the process; a damaged state file is not taken.
+TEST(CameraRefusedFiles, SaysOnceThatItCannotKeepWhatItTold)
+{
+    QTemporaryDir cache;
     struct stat seen { };
     seen.st_size = 1000;
-    for (std::size_t i = 0; i <= CameraRefusedFiles::kRemembered; ++i)
-        ASSERT_TRUE(told.firstTelling(QString::number(i), seen));
-    const QString newest = QString::number(CameraRefusedFiles::kRemembered);
-    EXPECT_FALSE(told.firstTelling(newest, seen));
-    EXPECT_TRUE(told.firstTelling(QStringLiteral("0"), seen)) << "the oldest was forgotten";
-    seen.st_size = 1001;
-    EXPECT_TRUE(told.firstTelling(newest, seen)) << "another state of it";
+    {
+        // The folder the state file goes in is a file.
+        QFile blocker(cache.filePath("ZunoCam"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        CameraRefusedFiles told(cache.filePath("ZunoCam/RefusedRecordings.txt"));
+        QString failures[3];
+        EXPECT_TRUE(told.firstTelling("a", seen, &failures[0]));
+        EXPECT_TRUE(told.firstTelling("b", seen, &failures[1]));
+        EXPECT_FALSE(told.firstTelling("a", seen, &failures[2]));
+        EXPECT_TRUE(failures[0].contains("ZunoCam")) << failures[0].toStdString();
+        EXPECT_TRUE(failures[1].isEmpty()) << "told again: " << failures[1].toStdString();
+        EXPECT_TRUE(failures[2].isEmpty()) << failures[2].toStdString();
+    }
+    {
+        const QString stateFile = cache.filePath("RefusedRecordings.txt");
+        QFile damaged(stateFile);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        ASSERT_EQ(damaged.write("ZunoCam refused recordings 1\n1 2 1000 0 0 0 0\n"), 46);
+        damaged.close();
+        CameraRefusedFiles told(stateFile);
+        QString failure;
+        EXPECT_TRUE(told.firstTelling("a", seen, &failure));
+        EXPECT_TRUE(failure.contains("not a list")) << failure.toStdString();
+        EXPECT_FALSE(CameraRefusedFiles(stateFile).firstTelling("a", seen)) << "written anew";
+    }
 }
 
 namespace {
@@ -766,26 +948,6 @@ std::ostream &operator<<(std::ostream &out, const Take &row)
 }
 
 class CameraRecordingProofTakes : public ::testing::TestWithParam<Take> { };
-
-// The muxer's part of a file the writer wrote: its fragments as the muxer wrote them (a fragment not
-// yet shown is typed `free` in the file), up to the index of a finished file.
-QByteArray fragmentsOf(const QByteArray &file)
-{
-    QByteArray output = file.mid(qsizetype(CameraMP4IndexBuilder::kHeaderBytes));
-    const Reader reader(
-        reinterpret_cast<const std::uint8_t *>(output.constData()), std::size_t(output.size()));
-    for (std::size_t at = 0; at + 8 <= std::size_t(output.size());) {
-        const auto size = reader.u32(at).value_or(0);
-        if (size < 8)
-            break;
-        if (reader.u32(at + 4) == Reader::code("free"))
-            output.replace(qsizetype(at + 4), 4, "moof");
-        if (reader.u32(at + 4) == Reader::code("moov") && at > 0)
-            return output.left(qsizetype(at)); // the ordinary index of a finished file
-        at += size;
-    }
-    return output;
-}
 
 } // namespace
 

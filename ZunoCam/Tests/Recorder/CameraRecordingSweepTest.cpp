@@ -121,14 +121,19 @@ QByteArray lastFragmentHidden()
     return bytes;
 }
 
-// The unfinished recording cut `into` bytes into its last box of `type`.
-QByteArray cutInLast(const char *type, std::size_t into)
+// The unfinished recording cut `into` bytes into its last box of `type`. The fragment that is cut
+// keeps its box typed `free`, as the sink leaves it until the fragment is whole, unless `shown`.
+QByteArray cutInLast(const char *type, std::size_t into, bool shown = false)
 {
-    const QByteArray bytes = recordings().unfinished;
+    QByteArray bytes = recordings().unfinished;
     const std::vector<Reader::Box> boxes = boxesOf(bytes, CameraMP4IndexBuilder::kHeaderBytes);
     for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
-        if (it->type == Reader::code(type))
-            return bytes.left(qsizetype(it->offset + into));
+        if (it->type != Reader::code(type))
+            continue;
+        const auto fragment = it->type == Reader::code("moof") ? it : std::next(it);
+        if (!shown && fragment != boxes.rend() && fragment->type == Reader::code("moof"))
+            bytes.replace(qsizetype(fragment->offset + 4), 4, "free");
+        return bytes.left(qsizetype(it->offset + into));
     }
     return {};
 }
@@ -249,6 +254,10 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingSweep, CameraRecordingSweepTakes,
         SweepCase { "KilledInAFragmentBoxHeader", [] { return cutInLast("moof", 5); }, false, true },
         SweepCase { "KilledAfterItsIndexBeforeItsRoomWasGivenBack", [] { return recordings().finished; },
             false, true },
+        // A fragment box typed `moof` before its fragment is whole.
+        SweepCase { "CutInAFragmentBoxTypedMoof", [] { return cutInLast("moof", 40, true); }, false, false },
+        SweepCase { "CutInTheMediaDataOfAFragmentTypedMoof", [] { return cutInLast("mdat", 1000, true); },
+            false, false },
         // A 64-bit box size below the 16 bytes of its own header.
         SweepCase {
             "SixtyFourBitSize8", [] { return recordersStart() + largeBox("moov", 8); }, false, false },
