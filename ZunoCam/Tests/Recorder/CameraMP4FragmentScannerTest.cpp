@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -62,6 +63,10 @@ struct Layout {
     bool movieChildToTheEnd = false; // its last child with size 0, "to the end"
     std::uint32_t listedSamples = 0; // the sample-size table's count: the samples are in fragments
     bool trackDefaultsCutShort = false;
+    std::uint32_t defaultsTrack = 1; // the track and sample description the defaults are for
+    std::uint32_t defaultsDescription = 1;
+    std::uint32_t descriptions = 1; // the sample description box's count
+    std::string_view grownHeader; // "mvhd", "tkhd" or "mdhd" with four bytes more than its fields
     // A bit rate box in the sample description of this many bytes (none when 0), and a pixel aspect
     // box after it.
     std::size_t bitRateBytes = 0;
@@ -77,6 +82,8 @@ struct Layout {
     int headerFieldsLeftOut = 0; // promised by the flags, missing from the box
     std::uint32_t track = 1;
     std::uint32_t runFlags = 0x205; // data offset, first sample's flags, sizes
+    std::uint8_t runVersion = 0;
+    std::uint32_t presentationOffset = 0; // each sample's, when the run has them
     std::optional<std::uint32_t> count; // the run's sample count; one per size when none
     std::vector<std::uint32_t> sizes { 120, 40, 40 };
     std::uint32_t defaultSize = 40;
@@ -99,6 +106,7 @@ struct Layout {
     std::optional<const char *> lastFragmentType;
     std::optional<std::uint64_t> finishedAt; // finished, its first frame at this time (track clock)
     bool garbageInIndex = false;
+    bool emptyIndex = false; // a movie box of no children in place of the index
 };
 
 std::vector<std::uint8_t> movieBox(const Layout &layout)
@@ -112,6 +120,10 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
         for (int i = 0; i < count; ++i)
             out.u8(0);
     };
+    const auto grow = [&](std::string_view header) {
+        if (layout.grownHeader == header)
+            out.u32(0);
+    };
     out.begin("moov");
     out.beginFull("mvhd", 0, 0);
     out.u32(0), out.u32(0), out.u32(1000), out.u32(0), out.u32(0x00010000), out.u16(0x0100);
@@ -119,6 +131,7 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
     matrix();
     zeros(24);
     out.u32(2);
+    grow("mvhd");
     out.end();
     out.begin("trak");
     out.beginFull("tkhd", 0, 3);
@@ -126,10 +139,12 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
     zeros(16);
     matrix();
     out.u32(160u << 16), out.u32(120u << 16);
+    grow("tkhd");
     out.end();
     out.begin("mdia");
     out.beginFull("mdhd", 0, 0);
     out.u32(0), out.u32(0), out.u32(90000), out.u32(0), out.u16(0x55c4), out.u16(0);
+    grow("mdhd");
     out.end();
     out.beginFull("hdlr", 0, 0);
     out.u32(0), out.fourcc("vide"), out.u32(0), out.u32(0), out.u32(0);
@@ -148,7 +163,7 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
     out.end();
     out.begin("stbl");
     out.beginFull("stsd", 0, 0);
-    out.u32(1);
+    out.u32(layout.descriptions);
     out.begin("avc1");
     zeros(6);
     out.u16(1);
@@ -195,7 +210,7 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
     const std::size_t extendsAt = out.data().size();
     out.begin("mvex");
     out.beginFull("trex", 0, 0);
-    out.u32(1), out.u32(1), out.u32(0), out.u32(0);
+    out.u32(layout.defaultsTrack), out.u32(layout.defaultsDescription), out.u32(0), out.u32(0);
     if (!layout.trackDefaultsCutShort)
         out.u32(0);
     out.end();
@@ -251,7 +266,7 @@ std::vector<std::uint8_t> fragmentBox(const Layout &layout, std::uint32_t sequen
     }
     std::vector<std::size_t> offsetsAt;
     const auto run = [&](std::uint32_t flags, std::uint32_t count, std::size_t from, std::size_t to) {
-        out.beginFull("trun", 0, flags);
+        out.beginFull("trun", layout.runVersion, flags);
         out.u32(count);
         if (flags & 0x1) {
             offsetsAt.push_back(out.data().size());
@@ -267,7 +282,7 @@ std::vector<std::uint8_t> fragmentBox(const Layout &layout, std::uint32_t sequen
             if (flags & 0x400)
                 out.u32(i == 0 ? 0x02000000 : 0x01010000);
             if (flags & 0x800)
-                out.u32(0);
+                out.u32(layout.presentationOffset);
         }
         for (int i = 0; i < layout.runBytesAfter; ++i)
             out.u8(0);
@@ -337,6 +352,11 @@ QByteArray handMade(const Layout &layout)
     if (!layout.finishedAt)
         return bytesOf(CameraMP4IndexBuilder::headerWhileWriting()) + output;
 
+    const std::uint64_t indexAt = CameraMP4IndexBuilder::kHeaderBytes + std::uint64_t(output.size());
+    if (layout.emptyIndex)
+        return bytesOf(CameraMP4IndexBuilder::headerWhenFinished(indexAt)) + output
+            + QByteArray("\0\0\0\x08moov", 8);
+
     // Finished: the index the sink builds from the fragments, after them.
     CameraMP4FragmentScanner scanner;
     EXPECT_TRUE(scanner.feed(reinterpret_cast<const std::uint8_t *>(output.constData()),
@@ -348,7 +368,6 @@ QByteArray handMade(const Layout &layout)
         for (qsizetype i = indexBytes.size() / 2; i < indexBytes.size(); ++i)
             indexBytes[i] = char(i * 13);
     }
-    const std::uint64_t indexAt = CameraMP4IndexBuilder::kHeaderBytes + std::uint64_t(output.size());
     return bytesOf(CameraMP4IndexBuilder::headerWhenFinished(indexAt)) + output + indexBytes;
 }
 
@@ -524,6 +543,8 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofTakesAsWritte
         Damage { "KilledBeforeItsLastFragmentWasShown",
             [](Layout &l) { l.fragments = 2, l.lastFragmentType = "free"; } },
         Damage { "WithItsBitRates", [](Layout &l) { l.bitRateBytes = 20; } },
+        Damage {
+            "WithPresentationOffsets", [](Layout &l) { l.runFlags = 0xA05, l.presentationOffset = 3000; } },
         Damage { "Finished", [](Layout &l) { l.fragments = 2, l.finishedAt = 0; } },
         Damage { "FinishedItsFirstFrameLater", [](Layout &l) { l.finishedAt = 45'000; } },
         Damage { "FinishedItsFirstFrameMuchLater", [](Layout &l) { l.finishedAt = 1'000'000'000'000; } }),
@@ -575,6 +596,10 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
         Damage { "MediaDataWithoutAFragment", [](Layout &l) { l.fragmentBox = false; } },
         // Track runs and headers the writer never writes.
         Damage { "ASecondRunWithoutADataOffset", [](Layout &l) { l.splitRun = true; } },
+        Damage { "ARunOfVersionTwo", [](Layout &l) { l.runVersion = 2; } },
+        Damage { "ARunWithAFlagTheMuxerNeverSets", [](Layout &l) { l.runFlags = 0x1205; } },
+        Damage { "ANegativePresentationOffsetInAnUnsignedRun",
+            [](Layout &l) { l.runFlags = 0xA05, l.presentationOffset = 0x80000000; } },
         Damage { "ARunWithoutADataOffset", [](Layout &l) { l.runFlags = 0x204; } },
         Damage { "FirstSampleFlagsTwice", [](Layout &l) { l.runFlags = 0x605; } },
         Damage { "AHeaderWhoseFieldsRunPastItsBox", [](Layout &l) { l.headerFieldsLeftOut = 3; } },
@@ -589,6 +614,12 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
         Damage { "AForeignBoxInTheMovie", [](Layout &l) { l.foreignBoxInMovie = true; } },
         Damage { "ASampleTableThatListsSamples", [](Layout &l) { l.listedSamples = 3; } },
         Damage { "TrackDefaultsCutShort", [](Layout &l) { l.trackDefaultsCutShort = true; } },
+        Damage { "TrackDefaultsOfAnotherTrack", [](Layout &l) { l.defaultsTrack = 2; } },
+        Damage { "TrackDefaultsOfAnotherDescription", [](Layout &l) { l.defaultsDescription = 2; } },
+        Damage { "TwoSampleDescriptionsClaimed", [](Layout &l) { l.descriptions = 2; } },
+        Damage { "AMovieHeaderOfAnotherSize", [](Layout &l) { l.grownHeader = "mvhd"; } },
+        Damage { "ATrackHeaderOfAnotherSize", [](Layout &l) { l.grownHeader = "tkhd"; } },
+        Damage { "AMediaHeaderOfAnotherSize", [](Layout &l) { l.grownHeader = "mdhd"; } },
         Damage { "ABitRateBoxOf24Bytes", [](Layout &l) { l.bitRateBytes = 24; } },
         Damage { "ABoxToTheEndInsideTheSampleEntry", [](Layout &l) { l.sampleEntryChildToTheEnd = true; } },
         Damage { "BytesAfterTheParameterSets", [](Layout &l) { l.configurationBytesAfter = 2; } },
@@ -616,20 +647,30 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
     [](const ::testing::TestParamInfo<Damage> &info) { return std::string(info.param.name); });
 
 // A killed recording of many small frames is proven without keeping any: 3.6 million one-byte frames
-// in 40 fragments of 90 KB would take 86 MB as samples, past the reading's address space.
+// in 40 fragments of 90 KB would take 86 MB as samples, past the reading's address space. A finished
+// one keeps no more of them than its index can list: one whose index lists none is refused within
+// that address space.
 TEST(CameraRecordingProof, KeepsNoneOfAKilledRecordingsFrames)
 {
-    Layout layout;
-    layout.runFlags = 0x001, layout.defaultSize = 1;
-    layout.sizes.assign(CameraMP4FragmentScanner::kMostSamplesPerFragment, 1);
-    layout.fragments = 40;
-    QTemporaryDir dir;
-    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
-    const QByteArray content = handMade(layout);
-    ASSERT_TRUE(makeHolding(path, content));
-    const Reading reading = readInABoundedChild(path, content, false);
-    ASSERT_TRUE(reading.ended) << "the proof ran out of its address space or did not end";
-    EXPECT_GE(reading.givenBack, std::uint64_t(kHeldByTest / 2));
+    for (const bool finished : { false, true }) {
+        SCOPED_TRACE(finished ? "finished, its index listing none" : "killed");
+        Layout layout;
+        layout.runFlags = 0x001, layout.defaultSize = 1;
+        layout.sizes.assign(CameraMP4FragmentScanner::kMostSamplesPerFragment, 1);
+        layout.fragments = 40;
+        if (finished)
+            layout.finishedAt = 0, layout.emptyIndex = true;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
+        const QByteArray content = handMade(layout);
+        ASSERT_TRUE(makeHolding(path, content));
+        const Reading reading = readInABoundedChild(path, content, false);
+        ASSERT_TRUE(reading.ended) << "the proof ran out of its address space or did not end";
+        EXPECT_EQ(reading.refused, finished);
+        if (!finished) {
+            EXPECT_GE(reading.givenBack, std::uint64_t(kHeldByTest / 2));
+        }
+    }
 }
 
 // The samples a scanner keeps grow by steps of their own: a file of many one-frame fragments is not
@@ -730,6 +771,22 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofLongBoxes,
                 return file.left(qsizetype(indexAt)) + boxHeader("moov", size);
             } }),
     [](const ::testing::TestParamInfo<LongBox> &info) { return std::string(info.param.name); });
+
+// The scanner keeps a movie or fragment box until it is whole: one larger than the muxer writes is
+// refused at its header, before a byte of it is kept, whoever feeds it (the sink, the fuzzer).
+TEST(CameraMP4FragmentScanner, RefusesALargerBoxThanTheMuxerWritesAtItsHeader)
+{
+    const QByteArray movie = bytesOf(movieBox(Layout {}));
+    const QByteArray filler(1024 * 1024, '\0');
+    for (const char *type : { "moov", "moof" }) {
+        SCOPED_TRACE(type);
+        const QByteArray start = QByteArray(type) == "moov" ? QByteArray() : movie;
+        const QByteArray bytes = start + boxHeader(type, 17 * 1024 * 1024) + filler;
+        CameraMP4FragmentScanner scanner;
+        EXPECT_FALSE(scanner.feed(
+            reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size()), 0));
+    }
+}
 
 // The index builder writes the file's bit rates back into the bit rate box it found, in place: only
 // into one of its own size (three fields), never over the box that follows it.
