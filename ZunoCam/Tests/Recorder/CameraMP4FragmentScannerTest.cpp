@@ -72,7 +72,8 @@ struct Layout {
     std::size_t bitRateBytes = 0;
     bool aspectAfterBitRate = false;
     bool sampleEntryChildToTheEnd = false; // its decoder configuration with size 0
-    int configurationBytesAfter = 0; // after its parameter sets
+    std::uint8_t lengthSizeField = 0xff; // frames with 4-byte lengths
+    std::vector<std::uint8_t> configurationAfter; // after its parameter sets
     // The fragment box.
     bool sequenceHeader = true;
     std::uint32_t sequenceShift = 0; // added to every fragment's sequence number (the first's is 1)
@@ -173,11 +174,13 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
     out.u16(0x18), out.u16(0xFFFF);
     const std::size_t configurationAt = out.data().size();
     out.begin("avcC");
-    for (std::uint8_t byte :
-        { 1, 0x64, 0, 0x0c, 0xff, 0xe1, 0, 4, 0x67, 0x64, 0, 0x0c, 1, 0, 4, 0x68, 0xee, 0x3c, 0x80 })
+    for (std::uint8_t byte : { 1, 0x64, 0, 0x0c })
         out.u8(byte);
-    for (int i = 0; i < layout.configurationBytesAfter; ++i)
-        out.u8(0xFF);
+    out.u8(layout.lengthSizeField);
+    for (std::uint8_t byte : { 0xe1, 0, 4, 0x67, 0x64, 0, 0x0c, 1, 0, 4, 0x68, 0xee, 0x3c, 0x80 })
+        out.u8(byte);
+    for (const std::uint8_t byte : layout.configurationAfter)
+        out.u8(byte);
     out.end();
     if (layout.bitRateBytes) {
         out.begin("btrt");
@@ -543,6 +546,10 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofTakesAsWritte
         Damage { "KilledBeforeItsLastFragmentWasShown",
             [](Layout &l) { l.fragments = 2, l.lastFragmentType = "free"; } },
         Damage { "WithItsBitRates", [](Layout &l) { l.bitRateBytes = 20; } },
+        Damage { "WithHighProfileFields",
+            [](Layout &l) {
+                l.configurationAfter = { 0xFD, 0xF8, 0xF8, 0 };
+            } },
         Damage {
             "WithPresentationOffsets", [](Layout &l) { l.runFlags = 0xA05, l.presentationOffset = 3000; } },
         Damage { "Finished", [](Layout &l) { l.fragments = 2, l.finishedAt = 0; } },
@@ -614,7 +621,7 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
         Damage { "AForeignBoxInTheMovie", [](Layout &l) { l.foreignBoxInMovie = true; } },
         Damage { "ASampleTableThatListsSamples", [](Layout &l) { l.listedSamples = 3; } },
         Damage { "TrackDefaultsCutShort", [](Layout &l) { l.trackDefaultsCutShort = true; } },
-        Damage { "TrackDefaultsOfAnotherTrack", [](Layout &l) { l.defaultsTrack = 2; } },
+        Damage { "FragmentsAndDefaultsOfAnotherTrack", [](Layout &l) { l.defaultsTrack = 2, l.track = 2; } },
         Damage { "TrackDefaultsOfAnotherDescription", [](Layout &l) { l.defaultsDescription = 2; } },
         Damage { "TwoSampleDescriptionsClaimed", [](Layout &l) { l.descriptions = 2; } },
         Damage { "AMovieHeaderOfAnotherSize", [](Layout &l) { l.grownHeader = "mvhd"; } },
@@ -622,7 +629,15 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
         Damage { "AMediaHeaderOfAnotherSize", [](Layout &l) { l.grownHeader = "mdhd"; } },
         Damage { "ABitRateBoxOf24Bytes", [](Layout &l) { l.bitRateBytes = 24; } },
         Damage { "ABoxToTheEndInsideTheSampleEntry", [](Layout &l) { l.sampleEntryChildToTheEnd = true; } },
-        Damage { "BytesAfterTheParameterSets", [](Layout &l) { l.configurationBytesAfter = 2; } },
+        Damage { "BytesAfterTheParameterSets",
+            [](Layout &l) {
+                l.configurationAfter = { 0xFF, 0xFF };
+            } },
+        Damage { "AByteAfterTheHighProfileFields",
+            [](Layout &l) {
+                l.configurationAfter = { 0xFD, 0xF8, 0xF8, 0, 0 };
+            } },
+        Damage { "FramesWithTwoByteLengths", [](Layout &l) { l.lengthSizeField = 0xFD; } },
         // Files as the writer never leaves them.
         Damage { "FragmentsSwapped", [](Layout &l) { l.fragments = 2, l.swapped = true; } },
         Damage { "FragmentsOutOfTime", [](Layout &l) { l.fragments = 2, l.decodeTimeShift = 3000; } },
