@@ -598,8 +598,7 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
         // Samples that do not fill the media data that follows.
         Damage { "MediaDataLongerThanItsSamples", [](Layout &l) { l.mediaBytesShift = 16; } },
         Damage { "MediaDataShorterThanItsSamples", [](Layout &l) { l.mediaBytesShift = -16; } },
-        Damage { "ADataOffsetInsideTheMediaData",
-            [](Layout &l) { l.dataOffsetShift = 16, l.mediaBytesShift = 16; } },
+        Damage { "ADataOffsetInsideTheMediaData", [](Layout &l) { l.dataOffsetShift = 16; } },
         Damage { "MediaDataWithoutAFragment", [](Layout &l) { l.fragmentBox = false; } },
         // Track runs and headers the writer never writes.
         Damage { "ASecondRunWithoutADataOffset", [](Layout &l) { l.splitRun = true; } },
@@ -657,6 +656,8 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
             [](Layout &l) { l.mediaBytesShift = 16, l.cutIntoLastMediaData = 20; } },
         Damage { "ALastMediaDataCutShortSizedIn64Bits",
             [](Layout &l) { l.lastMediaDataSizeIn64Bits = true, l.cutIntoLastMediaData = 20; } },
+        Damage {
+            "AFinishedFileWithoutFragments", [](Layout &l) { l.fragments = 0, l.finishedAt = 0; }, false },
         Damage { "AFinishedFileWhoseIndexHoldsGarbage",
             [](Layout &l) { l.fragments = 2, l.finishedAt = 0, l.garbageInIndex = true; }, false }),
     [](const ::testing::TestParamInfo<Damage> &info) { return std::string(info.param.name); });
