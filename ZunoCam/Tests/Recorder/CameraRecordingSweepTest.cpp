@@ -198,6 +198,7 @@ struct SweepCase {
     std::function<QByteArray()> content;
     bool linkedElsewhere;
     bool taken; // the sweep gives its room back
+    bool anotherUsers = false;
 };
 
 std::ostream &operator<<(std::ostream &out, const SweepCase &row)
@@ -211,8 +212,8 @@ class CameraRecordingSweepTakes : public ::testing::TestWithParam<SweepCase> { }
 
 // A file is taken as a killed recording only when it is laid out exactly as the writer leaves one,
 // in every state a kill can leave; a box size below its own header, another program's bytes under
-// the recorder's start, or a file that has another name too (a hard link the user keeps elsewhere)
-// is left as it is, room and all.
+// the recorder's start, a file that has another name too (a hard link the user keeps elsewhere) or
+// another user's file is left as it is, room and all.
 TEST_P(CameraRecordingSweepTakes, OnlyWhatTheWriterLeaves)
 {
     const SweepCase &row = GetParam();
@@ -222,6 +223,11 @@ TEST_P(CameraRecordingSweepTakes, OnlyWhatTheWriterLeaves)
     QTemporaryDir elsewhere;
     const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
     ASSERT_TRUE(makeHolding(path, content));
+    if (row.anotherUsers) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root can give a file to another user";
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
     if (row.linkedElsewhere) {
         ASSERT_EQ(::link(QFile::encodeName(path).constData(),
                       QFile::encodeName(elsewhere.filePath("kept.mp4")).constData()),
@@ -288,7 +294,10 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingSweep, CameraRecordingSweepTakes,
             [] { return recordersStart() + u32(0) + QByteArray("free") + noise(4096, 13); }, false, false },
         // A recording that is also kept under another name.
         SweepCase { "KilledRecordingLinkedElsewhere", [] { return recordings().unfinished; }, true, false },
-        SweepCase { "FinishedRecordingLinkedElsewhere", [] { return recordings().finished; }, true, false }),
+        SweepCase { "FinishedRecordingLinkedElsewhere", [] { return recordings().finished; }, true, false },
+        // Another user's recording, in a folder this user may write to.
+        SweepCase {
+            "AnotherUsersKilledRecording", [] { return recordings().unfinished; }, false, false, true }),
     [](const ::testing::TestParamInfo<SweepCase> &info) { return std::string(info.param.name); });
 
 namespace {
