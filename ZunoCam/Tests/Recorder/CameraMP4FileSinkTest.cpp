@@ -309,6 +309,35 @@ TEST(CameraMP4FileSink, FragmentWhoseWriteFailedIsNotKept)
     }
 }
 
+// Bytes the sink cannot follow as the muxer's (here a fragment numbered out of its sequence) are not
+// indexed: the finish fails, and the file is left fragmented at the last whole fragment it followed,
+// which plays.
+TEST(CameraMP4FileSink, AStreamItCannotFollowIsLeftAtItsLastWholeFragmentUnindexed)
+{
+    QTemporaryDir dir;
+    std::vector<std::size_t> fragments;
+    QByteArray output = muxerOutput(dir.path(), &fragments);
+    ASSERT_GE(fragments.size(), 2u);
+    // The second fragment's sequence number: its fragment header's last field.
+    const qsizetype sequence = output.indexOf("mfhd", qsizetype(fragments[1])) + 8;
+    ASSERT_GT(sequence, qsizetype(fragments[1]));
+    output[sequence + 3] = char(output[sequence + 3] + 5);
+
+    const QString path = dir.filePath("unfollowed.mp4");
+    CameraMP4FileSink sink;
+    ASSERT_EQ(sink.open(QFile::encodeName(path)), 0);
+    avio_write(sink.io(), reinterpret_cast<const unsigned char *>(output.constData()), int(output.size()));
+    avio_flush(sink.io());
+    EXPECT_TRUE(sink.fragments().failed());
+    EXPECT_EQ(sink.finish(0), EPROTO);
+    EXPECT_FALSE(sink.indexed());
+    EXPECT_EQ(sink.close(), 0);
+    EXPECT_EQ(topLevelBoxes(path).join(' ').toStdString(), "ftyp free moov moof mdat");
+    int errors = -1;
+    EXPECT_EQ(decodedPictureTimes(path, &errors).size(), 30u);
+    EXPECT_EQ(errors, 0);
+}
+
 // A power cut at any moment leaves a file that decodes without an error up to its last whole fragment
 // but one: a fragment's `moof` reaches the disk only after its data and a size that covers it, and
 // it is synced at once, so only the fragment being synced is lost of those in the file (with the one

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,6 +200,7 @@ struct SweepCase {
     bool linkedElsewhere;
     bool taken; // the sweep gives its room back
     bool anotherUsers = false;
+    bool lockedByItsWriter = false; // a recording being written holds its lock
 };
 
 std::ostream &operator<<(std::ostream &out, const SweepCase &row)
@@ -235,8 +237,15 @@ TEST_P(CameraRecordingSweepTakes, OnlyWhatTheWriterLeaves)
     }
     const Seen before = see(path);
     ASSERT_GE(before.heldBeyondEnd(), kHeldByTest / 2) << "this file system holds room beyond a file's end";
+    const int writer
+        = row.lockedByItsWriter ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC) : -1;
+    if (row.lockedByItsWriter) {
+        ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    }
 
     const std::uint64_t given = CameraRecordingSweep::giveBackHeldRoom(QFile::encodeName(path));
+    if (writer >= 0)
+        ::close(writer);
     const Seen after = see(path);
     if (row.taken) {
         EXPECT_GE(given, std::uint64_t(kHeldByTest / 2)) << "the room given back";
@@ -295,10 +304,35 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingSweep, CameraRecordingSweepTakes,
         // A recording that is also kept under another name.
         SweepCase { "KilledRecordingLinkedElsewhere", [] { return recordings().unfinished; }, true, false },
         SweepCase { "FinishedRecordingLinkedElsewhere", [] { return recordings().finished; }, true, false },
+        SweepCase {
+            "ARecordingBeingWritten", [] { return recordings().unfinished; }, false, false, false, true },
         // Another user's recording, in a folder this user may write to.
         SweepCase {
             "AnotherUsersKilledRecording", [] { return recordings().unfinished; }, false, false, true }),
     [](const ::testing::TestParamInfo<SweepCase> &info) { return std::string(info.param.name); });
+
+// Less than 64 KB beyond a recording's end is the file system's own (its blocks, its rounding): the
+// sweep leaves it, and tells of nothing.
+TEST(CameraRecordingSweep, LeavesTheFileSystemsOwnRoomBeyondAnEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(recordings().unfinished), recordings().unfinished.size());
+    file.close();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const int held = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, recordings().unfinished.size(), 16 * 1024);
+    ::close(fd);
+    ASSERT_EQ(held, 0);
+    const Seen before = see(path);
+    ASSERT_GT(before.heldBeyondEnd(), 0);
+    const CameraRecordingSweep::Outcome outcome = CameraRecordingSweep::sweep(QFile::encodeName(path));
+    EXPECT_EQ(outcome.givenBack, 0u);
+    EXPECT_FALSE(outcome.refused);
+    expectUntouched(see(path), before, "the file");
+}
 
 namespace {
 
