@@ -338,6 +338,58 @@ TEST(CameraMP4FileSink, AStreamItCannotFollowIsLeftAtItsLastWholeFragmentUnindex
     EXPECT_EQ(errors, 0);
 }
 
+// Once a sync failed, nothing more is shown and nothing more is written: the next bytes the muxer
+// gives are refused with the sync's error, so the recording ends instead of filling the disk with
+// fragments that can never play.
+TEST(CameraMP4FileSink, TakesNothingMoreOnceASyncFailed)
+{
+    class UnsyncedFile final : public CameraRecordingFile {
+    public:
+        explicit UnsyncedFile(std::unique_ptr<CameraRecordingFile> file)
+            : m_file(std::move(file))
+        {
+        }
+        int write(const std::uint8_t *data, std::size_t size, std::uint64_t offset) override
+        {
+            return m_file->write(data, size, offset);
+        }
+        int syncData() override { return EIO; }
+        void startWriteback(std::uint64_t, std::uint64_t) override { }
+        int resize(std::uint64_t size) override { return m_file->resize(size); }
+        int allocate(std::uint64_t, std::uint64_t) override { return EOPNOTSUPP; }
+        void releaseBeyond(std::uint64_t size) override { m_file->releaseBeyond(size); }
+        int close() override { return m_file->close(); }
+
+    private:
+        std::unique_ptr<CameraRecordingFile> m_file;
+    };
+
+    QTemporaryDir dir;
+    std::vector<std::size_t> fragments;
+    const QByteArray output = muxerOutput(dir.path(), &fragments);
+    ASSERT_GE(fragments.size(), 2u);
+    int error = 0;
+    std::unique_ptr<CameraRecordingFile> file
+        = CameraRecordingFile::create(QFile::encodeName(dir.filePath("unsynced.mp4")), &error);
+    ASSERT_TRUE(file);
+    CameraMP4FileSink sink;
+    ASSERT_EQ(sink.open(std::make_unique<UnsyncedFile>(std::move(file))), 0);
+    const auto give = [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; at += 64 * 1024) {
+            avio_write(sink.io(), reinterpret_cast<const unsigned char *>(output.constData()) + at,
+                int(std::min<std::size_t>(64 * 1024, to - at)));
+            avio_flush(sink.io());
+        }
+    };
+    // The first fragment is whole with the second's box: its sync fails.
+    give(0, fragments[1] + 100);
+    EXPECT_EQ(sink.waitUntilShown(), EIO);
+    const std::uint64_t written = sink.size();
+    give(fragments[1] + 100, std::size_t(output.size()));
+    EXPECT_EQ(sink.error(), EIO);
+    EXPECT_EQ(sink.size(), written) << "written after the sync failed";
+}
+
 // A power cut at any moment leaves a file that decodes without an error up to its last whole fragment
 // but one: a fragment's `moof` reaches the disk only after its data and a size that covers it, and
 // it is synced at once, so only the fragment being synced is lost of those in the file (with the one
