@@ -390,6 +390,20 @@ TEST(CameraMP4FileSink, TakesNothingMoreOnceASyncFailed)
     EXPECT_EQ(sink.size(), written) << "written after the sync failed";
 }
 
+// The sink replaces the muxer's file type box with its own start: a stream that starts otherwise is
+// not the muxer's, and is refused before anything of it is written.
+TEST(CameraMP4FileSink, RefusesAStreamThatDoesNotStartWithItsFileType)
+{
+    QTemporaryDir dir;
+    CameraMP4FileSink sink;
+    ASSERT_EQ(sink.open(QFile::encodeName(dir.filePath("foreign.mp4"))), 0);
+    const QByteArray movie("\0\0\0\x10moov\0\0\0\x08free", 16);
+    avio_write(sink.io(), reinterpret_cast<const unsigned char *>(movie.constData()), int(movie.size()));
+    avio_flush(sink.io());
+    EXPECT_EQ(sink.error(), EPROTO);
+    EXPECT_EQ(sink.size(), CameraMP4IndexBuilder::kHeaderBytes);
+}
+
 // A power cut at any moment leaves a file that decodes without an error up to its last whole fragment
 // but one: a fragment's `moof` reaches the disk only after its data and a size that covers it, and
 // it is synced at once, so only the fragment being synced is lost of those in the file (with the one
