@@ -108,6 +108,7 @@ struct Layout {
     std::optional<std::uint64_t> finishedAt; // finished, its first frame at this time (track clock)
     bool garbageInIndex = false;
     bool emptyIndex = false; // a movie box of no children in place of the index
+    bool zeroTimeScaleAfterIndexing = false; // the fragments' movie box then counts no time
 };
 
 std::vector<std::uint8_t> movieBox(const Layout &layout)
@@ -370,6 +371,10 @@ QByteArray handMade(const Layout &layout)
     if (layout.garbageInIndex) {
         for (qsizetype i = indexBytes.size() / 2; i < indexBytes.size(); ++i)
             indexBytes[i] = char(i * 13);
+    }
+    if (layout.zeroTimeScaleAfterIndexing) {
+        const qsizetype mediaHeader = output.indexOf("mdhd");
+        output.replace(mediaHeader + 16, 4, QByteArray(4, '\0'));
     }
     return bytesOf(CameraMP4IndexBuilder::headerWhenFinished(indexAt)) + output + indexBytes;
 }
@@ -656,6 +661,8 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
             [](Layout &l) { l.mediaBytesShift = 16, l.cutIntoLastMediaData = 20; } },
         Damage { "ALastMediaDataCutShortSizedIn64Bits",
             [](Layout &l) { l.lastMediaDataSizeIn64Bits = true, l.cutIntoLastMediaData = 20; } },
+        Damage { "AFinishedFileWhoseTrackCountsNoTime",
+            [](Layout &l) { l.finishedAt = 0, l.zeroTimeScaleAfterIndexing = true; }, false },
         Damage {
             "AFinishedFileWithoutFragments", [](Layout &l) { l.fragments = 0, l.finishedAt = 0; }, false },
         Damage { "AFinishedFileWhoseIndexHoldsGarbage",
@@ -822,6 +829,20 @@ TEST(CameraMP4IndexBuilder, WritesTheBitRateOnlyIntoABoxOfItsOwnSize)
             ASSERT_GT(aspect, 4);
             EXPECT_EQ(written.mid(aspect - 4, 16), QByteArray("\0\0\0\x10pasp\0\0\0\x01\0\0\0\x01", 16));
         }
+    }
+}
+
+// A movie whose track or movie counts no time (a time scale of zero) gets no index: its times cannot
+// be rescaled.
+TEST(CameraMP4IndexBuilder, BuildsNoIndexForAMovieThatCountsNoTime)
+{
+    const std::vector<CameraMP4Sample> samples { { 1000, 120, 3000, 0, true } };
+    for (const char *header : { "mvhd", "mdhd" }) {
+        SCOPED_TRACE(header);
+        std::vector<std::uint8_t> movie = movieBox(Layout {});
+        const QByteArray bytes = bytesOf(movie);
+        put32(movie, std::size_t(bytes.indexOf(header)) + 16, 0);
+        EXPECT_FALSE(CameraMP4IndexBuilder::movie(movie, samples, 0).has_value());
     }
 }
 
