@@ -222,7 +222,9 @@ TEST(CameraMP4FileSink, FragmentCutMidwayIsHiddenFromPlayers)
 
 // A write that fails once the file reaches a size limit has put its bytes below the limit in the file
 // (as the system's writes do). A fragment that write would have made whole is not in the file: the
-// sink neither counts nor indexes it, and the finished file plays every frame it indexes.
+// sink neither counts nor indexes it, and the finished file plays every frame it indexes and ends
+// with its index, also when the write that failed started right after a whole fragment and left
+// more bytes beyond it than the index takes.
 TEST(CameraMP4FileSink, FragmentWhoseWriteFailedIsNotKept)
 {
     class LimitedFile final : public CameraRecordingFile {
@@ -261,13 +263,18 @@ TEST(CameraMP4FileSink, FragmentWhoseWriteFailedIsNotKept)
     ASSERT_GE(fragments.size(), 3u);
     // The sink's start replaces the muxer's file type box.
     const std::uint64_t shift = CameraMP4IndexBuilder::kHeaderBytes - 20;
+    // Muxer offsets: where the writes before the one that fails end, and where the file stops.
+    const std::size_t pastThirdFragment = std::min<std::size_t>(fragments[2] + 20'000, output.size() - 1);
+    ASSERT_GT(pastThirdFragment, fragments[2] + 8'000);
     const struct {
         const char *name;
-        std::size_t fragmentEnd; // muxer offset of the end of the fragment cut short
+        std::size_t writtenBefore;
+        std::size_t limit;
         std::size_t keptFrames;
     } rows[] = {
-        { "in the first fragment's last write", fragments[1], 0 },
-        { "in the second fragment's last write", fragments[2], 30 },
+        { "in the first fragment's last write", fragments[1] - 1000, fragments[1] - 100, 0 },
+        { "in the second fragment's last write", fragments[2] - 1000, fragments[2] - 100, 30 },
+        { "in the first write of the third fragment", fragments[2], pastThirdFragment, 60 },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -277,10 +284,9 @@ TEST(CameraMP4FileSink, FragmentWhoseWriteFailedIsNotKept)
         std::unique_ptr<CameraRecordingFile> file
             = CameraRecordingFile::create(QFile::encodeName(path), &error);
         ASSERT_TRUE(file);
-        ASSERT_EQ(
-            sink.open(std::make_unique<LimitedFile>(std::move(file), row.fragmentEnd + shift - 100)), 0);
-        // In pieces of at most the muxer's buffer; the one that ends the fragment fails partway.
-        const std::size_t lastPiece = row.fragmentEnd - 1000;
+        ASSERT_EQ(sink.open(std::make_unique<LimitedFile>(std::move(file), row.limit + shift)), 0);
+        // In pieces of at most the muxer's buffer; the one after `writtenBefore` fails partway.
+        const std::size_t lastPiece = row.writtenBefore;
         for (std::size_t at = 0; at < std::size_t(output.size()) && !sink.error();) {
             const std::size_t end = std::min<std::size_t>(
                 at < lastPiece ? std::min(at + 64 * 1024, lastPiece) : at + 64 * 1024, output.size());
@@ -301,6 +307,101 @@ TEST(CameraMP4FileSink, FragmentWhoseWriteFailedIsNotKept)
             EXPECT_EQ(topLevelBoxes(path).join(' ').toStdString(), "ftyp free mdat moov");
         }
     }
+}
+
+// Bytes the sink cannot follow as the muxer's (here a fragment numbered out of its sequence) are not
+// indexed: the finish fails, and the file is left fragmented at the last whole fragment it followed,
+// which plays.
+TEST(CameraMP4FileSink, AStreamItCannotFollowIsLeftAtItsLastWholeFragmentUnindexed)
+{
+    QTemporaryDir dir;
+    std::vector<std::size_t> fragments;
+    QByteArray output = muxerOutput(dir.path(), &fragments);
+    ASSERT_GE(fragments.size(), 2u);
+    // The second fragment's sequence number: its fragment header's last field.
+    const qsizetype sequence = output.indexOf("mfhd", qsizetype(fragments[1])) + 8;
+    ASSERT_GT(sequence, qsizetype(fragments[1]));
+    output[sequence + 3] = char(output[sequence + 3] + 5);
+
+    const QString path = dir.filePath("unfollowed.mp4");
+    CameraMP4FileSink sink;
+    ASSERT_EQ(sink.open(QFile::encodeName(path)), 0);
+    avio_write(sink.io(), reinterpret_cast<const unsigned char *>(output.constData()), int(output.size()));
+    avio_flush(sink.io());
+    EXPECT_TRUE(sink.fragments().failed());
+    EXPECT_EQ(sink.finish(0), EPROTO);
+    EXPECT_FALSE(sink.indexed());
+    EXPECT_EQ(sink.close(), 0);
+    EXPECT_EQ(topLevelBoxes(path).join(' ').toStdString(), "ftyp free moov moof mdat");
+    int errors = -1;
+    EXPECT_EQ(decodedPictureTimes(path, &errors).size(), 30u);
+    EXPECT_EQ(errors, 0);
+}
+
+// Once a sync failed, nothing more is shown and nothing more is written: the next bytes the muxer
+// gives are refused with the sync's error, so the recording ends instead of filling the disk with
+// fragments that can never play.
+TEST(CameraMP4FileSink, TakesNothingMoreOnceASyncFailed)
+{
+    class UnsyncedFile final : public CameraRecordingFile {
+    public:
+        explicit UnsyncedFile(std::unique_ptr<CameraRecordingFile> file)
+            : m_file(std::move(file))
+        {
+        }
+        int write(const std::uint8_t *data, std::size_t size, std::uint64_t offset) override
+        {
+            return m_file->write(data, size, offset);
+        }
+        int syncData() override { return EIO; }
+        void startWriteback(std::uint64_t, std::uint64_t) override { }
+        int resize(std::uint64_t size) override { return m_file->resize(size); }
+        int allocate(std::uint64_t, std::uint64_t) override { return EOPNOTSUPP; }
+        void releaseBeyond(std::uint64_t size) override { m_file->releaseBeyond(size); }
+        int close() override { return m_file->close(); }
+
+    private:
+        std::unique_ptr<CameraRecordingFile> m_file;
+    };
+
+    QTemporaryDir dir;
+    std::vector<std::size_t> fragments;
+    const QByteArray output = muxerOutput(dir.path(), &fragments);
+    ASSERT_GE(fragments.size(), 2u);
+    int error = 0;
+    std::unique_ptr<CameraRecordingFile> file
+        = CameraRecordingFile::create(QFile::encodeName(dir.filePath("unsynced.mp4")), &error);
+    ASSERT_TRUE(file);
+    CameraMP4FileSink sink;
+    ASSERT_EQ(sink.open(std::make_unique<UnsyncedFile>(std::move(file))), 0);
+    const auto give = [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; at += 64 * 1024) {
+            avio_write(sink.io(), reinterpret_cast<const unsigned char *>(output.constData()) + at,
+                int(std::min<std::size_t>(64 * 1024, to - at)));
+            avio_flush(sink.io());
+        }
+    };
+    // The first fragment is whole with the second's box: its sync fails.
+    give(0, fragments[1] + 100);
+    EXPECT_EQ(sink.waitUntilShown(), EIO);
+    const std::uint64_t written = sink.size();
+    give(fragments[1] + 100, std::size_t(output.size()));
+    EXPECT_EQ(sink.error(), EIO);
+    EXPECT_EQ(sink.size(), written) << "written after the sync failed";
+}
+
+// The sink replaces the muxer's file type box with its own start: a stream that starts otherwise is
+// not the muxer's, and is refused before anything of it is written.
+TEST(CameraMP4FileSink, RefusesAStreamThatDoesNotStartWithItsFileType)
+{
+    QTemporaryDir dir;
+    CameraMP4FileSink sink;
+    ASSERT_EQ(sink.open(QFile::encodeName(dir.filePath("foreign.mp4"))), 0);
+    const QByteArray movie("\0\0\0\x10moov\0\0\0\x08free", 16);
+    avio_write(sink.io(), reinterpret_cast<const unsigned char *>(movie.constData()), int(movie.size()));
+    avio_flush(sink.io());
+    EXPECT_EQ(sink.error(), EPROTO);
+    EXPECT_EQ(sink.size(), CameraMP4IndexBuilder::kHeaderBytes);
 }
 
 // A power cut at any moment leaves a file that decodes without an error up to its last whole fragment

@@ -9,10 +9,13 @@
 #include "CameraRefusedFiles.h"
 #include "RecorderTestSupport.h"
 #include "ZunoAppLogger.h"
+#include "ZunoTestTime.h"
 #include "ZunoWaitForChild.h"
 #include "ZunoWaitUntil.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,10 +26,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -57,19 +63,28 @@ struct Layout {
     bool movieChildToTheEnd = false; // its last child with size 0, "to the end"
     std::uint32_t listedSamples = 0; // the sample-size table's count: the samples are in fragments
     bool trackDefaultsCutShort = false;
-    // A bit rate box in the sample description of this many bytes (none when 0), followed by a
-    // pixel aspect box.
+    std::uint32_t defaultsTrack = 1; // the track and sample description the defaults are for
+    std::uint32_t defaultsDescription = 1;
+    std::uint32_t descriptions = 1; // the sample description box's count
+    std::string_view grownHeader; // "mvhd", "tkhd" or "mdhd" with four bytes more than its fields
+    // A bit rate box in the sample description of this many bytes (none when 0), and a pixel aspect
+    // box after it.
     std::size_t bitRateBytes = 0;
+    bool aspectAfterBitRate = false;
     bool sampleEntryChildToTheEnd = false; // its decoder configuration with size 0
-    int configurationBytesAfter = 0; // after its parameter sets
+    std::uint8_t lengthSizeField = 0xff; // frames with 4-byte lengths
+    std::vector<std::uint8_t> configurationAfter; // after its parameter sets
     // The fragment box.
     bool sequenceHeader = true;
+    std::uint32_t sequenceShift = 0; // added to every fragment's sequence number (the first's is 1)
     bool decodeTime = true;
     bool runToTheEnd = false; // the track run with size 0, "to the end"
     std::uint32_t headerFlags = 0x020038; // offsets from the fragment box, default duration, size, flags
     int headerFieldsLeftOut = 0; // promised by the flags, missing from the box
     std::uint32_t track = 1;
     std::uint32_t runFlags = 0x205; // data offset, first sample's flags, sizes
+    std::uint8_t runVersion = 0;
+    std::uint32_t presentationOffset = 0; // each sample's, when the run has them
     std::optional<std::uint32_t> count; // the run's sample count; one per size when none
     std::vector<std::uint32_t> sizes { 120, 40, 40 };
     std::uint32_t defaultSize = 40;
@@ -86,8 +101,14 @@ struct Layout {
     std::uint64_t decodeTimeShift = 0; // added to every fragment's decoding time (the first's is 0)
     bool lastMediaDataSizeIn64Bits = false;
     std::optional<int> cutIntoLastMediaData; // the file ends this many bytes into it
+    std::optional<int> cutIntoLastFragmentBox; // the file ends this many bytes into it
+    // The last fragment box's type; as the writer types it when none: `free` while the fragment is not
+    // whole in the file.
+    std::optional<const char *> lastFragmentType;
     std::optional<std::uint64_t> finishedAt; // finished, its first frame at this time (track clock)
     bool garbageInIndex = false;
+    bool emptyIndex = false; // a movie box of no children in place of the index
+    bool zeroTimeScaleAfterIndexing = false; // the fragments' movie box then counts no time
 };
 
 std::vector<std::uint8_t> movieBox(const Layout &layout)
@@ -101,6 +122,10 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
         for (int i = 0; i < count; ++i)
             out.u8(0);
     };
+    const auto grow = [&](std::string_view header) {
+        if (layout.grownHeader == header)
+            out.u32(0);
+    };
     out.begin("moov");
     out.beginFull("mvhd", 0, 0);
     out.u32(0), out.u32(0), out.u32(1000), out.u32(0), out.u32(0x00010000), out.u16(0x0100);
@@ -108,6 +133,7 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
     matrix();
     zeros(24);
     out.u32(2);
+    grow("mvhd");
     out.end();
     out.begin("trak");
     out.beginFull("tkhd", 0, 3);
@@ -115,10 +141,12 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
     zeros(16);
     matrix();
     out.u32(160u << 16), out.u32(120u << 16);
+    grow("tkhd");
     out.end();
     out.begin("mdia");
     out.beginFull("mdhd", 0, 0);
     out.u32(0), out.u32(0), out.u32(90000), out.u32(0), out.u16(0x55c4), out.u16(0);
+    grow("mdhd");
     out.end();
     out.beginFull("hdlr", 0, 0);
     out.u32(0), out.fourcc("vide"), out.u32(0), out.u32(0), out.u32(0);
@@ -137,7 +165,7 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
     out.end();
     out.begin("stbl");
     out.beginFull("stsd", 0, 0);
-    out.u32(1);
+    out.u32(layout.descriptions);
     out.begin("avc1");
     zeros(6);
     out.u16(1);
@@ -147,17 +175,21 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
     out.u16(0x18), out.u16(0xFFFF);
     const std::size_t configurationAt = out.data().size();
     out.begin("avcC");
-    for (std::uint8_t byte :
-        { 1, 0x64, 0, 0x0c, 0xff, 0xe1, 0, 4, 0x67, 0x64, 0, 0x0c, 1, 0, 4, 0x68, 0xee, 0x3c, 0x80 })
+    for (std::uint8_t byte : { 1, 0x64, 0, 0x0c })
         out.u8(byte);
-    for (int i = 0; i < layout.configurationBytesAfter; ++i)
-        out.u8(0xFF);
+    out.u8(layout.lengthSizeField);
+    for (std::uint8_t byte : { 0xe1, 0, 4, 0x67, 0x64, 0, 0x0c, 1, 0, 4, 0x68, 0xee, 0x3c, 0x80 })
+        out.u8(byte);
+    for (const std::uint8_t byte : layout.configurationAfter)
+        out.u8(byte);
     out.end();
     if (layout.bitRateBytes) {
         out.begin("btrt");
         for (std::size_t at = 8; at < layout.bitRateBytes; at += 4)
             out.u32(0x00100000);
         out.end();
+    }
+    if (layout.aspectAfterBitRate) {
         out.begin("pasp");
         out.u32(1), out.u32(1);
         out.end();
@@ -182,7 +214,7 @@ std::vector<std::uint8_t> movieBox(const Layout &layout)
     const std::size_t extendsAt = out.data().size();
     out.begin("mvex");
     out.beginFull("trex", 0, 0);
-    out.u32(1), out.u32(1), out.u32(0), out.u32(0);
+    out.u32(layout.defaultsTrack), out.u32(layout.defaultsDescription), out.u32(0), out.u32(0);
     if (!layout.trackDefaultsCutShort)
         out.u32(0);
     out.end();
@@ -238,7 +270,7 @@ std::vector<std::uint8_t> fragmentBox(const Layout &layout, std::uint32_t sequen
     }
     std::vector<std::size_t> offsetsAt;
     const auto run = [&](std::uint32_t flags, std::uint32_t count, std::size_t from, std::size_t to) {
-        out.beginFull("trun", 0, flags);
+        out.beginFull("trun", layout.runVersion, flags);
         out.u32(count);
         if (flags & 0x1) {
             offsetsAt.push_back(out.data().size());
@@ -254,7 +286,7 @@ std::vector<std::uint8_t> fragmentBox(const Layout &layout, std::uint32_t sequen
             if (flags & 0x400)
                 out.u32(i == 0 ? 0x02000000 : 0x01010000);
             if (flags & 0x800)
-                out.u32(0);
+                out.u32(layout.presentationOffset);
         }
         for (int i = 0; i < layout.runBytesAfter; ++i)
             out.u8(0);
@@ -289,9 +321,14 @@ QByteArray handMade(const Layout &layout)
         payload[i] = char(i * 7);
     std::vector<QByteArray> fragments;
     std::uint64_t decodeTime = layout.decodeTimeShift;
+    const bool cut = layout.cutIntoLastMediaData || layout.cutIntoLastFragmentBox;
+    qsizetype lastFragmentBytes = 0;
     for (int i = 0; i < layout.fragments; ++i) {
-        QByteArray fragment
-            = layout.fragmentBox ? bytesOf(fragmentBox(layout, std::uint32_t(i + 1), decodeTime)) : "";
+        const std::uint32_t sequence = std::uint32_t(i + 1) + layout.sequenceShift;
+        QByteArray fragment = layout.fragmentBox ? bytesOf(fragmentBox(layout, sequence, decodeTime)) : "";
+        if (!fragment.isEmpty() && i + 1 == layout.fragments)
+            fragment.replace(4, 4, layout.lastFragmentType.value_or(cut ? "free" : "moof"));
+        lastFragmentBytes = fragment.size();
         CameraMP4BoxWriter mediaData;
         if (layout.lastMediaDataSizeIn64Bits && i + 1 == layout.fragments) {
             mediaData.u32(1);
@@ -313,8 +350,16 @@ QByteArray handMade(const Layout &layout)
         const qsizetype header = layout.lastMediaDataSizeIn64Bits ? 16 : 8;
         output.chop(payload.size() + header - *layout.cutIntoLastMediaData);
     }
+    if (layout.cutIntoLastFragmentBox)
+        output.chop(payload.size() + (layout.lastMediaDataSizeIn64Bits ? 16 : 8) + lastFragmentBytes
+            - *layout.cutIntoLastFragmentBox);
     if (!layout.finishedAt)
         return bytesOf(CameraMP4IndexBuilder::headerWhileWriting()) + output;
+
+    const std::uint64_t indexAt = CameraMP4IndexBuilder::kHeaderBytes + std::uint64_t(output.size());
+    if (layout.emptyIndex)
+        return bytesOf(CameraMP4IndexBuilder::headerWhenFinished(indexAt)) + output
+            + QByteArray("\0\0\0\x08moov", 8);
 
     // Finished: the index the sink builds from the fragments, after them.
     CameraMP4FragmentScanner scanner;
@@ -327,8 +372,31 @@ QByteArray handMade(const Layout &layout)
         for (qsizetype i = indexBytes.size() / 2; i < indexBytes.size(); ++i)
             indexBytes[i] = char(i * 13);
     }
-    const std::uint64_t indexAt = CameraMP4IndexBuilder::kHeaderBytes + std::uint64_t(output.size());
+    if (layout.zeroTimeScaleAfterIndexing) {
+        const qsizetype mediaHeader = output.indexOf("mdhd");
+        output.replace(mediaHeader + 16, 4, QByteArray(4, '\0'));
+    }
     return bytesOf(CameraMP4IndexBuilder::headerWhenFinished(indexAt)) + output + indexBytes;
+}
+
+// The muxer's part of a file the writer wrote: its fragments as the muxer wrote them (a fragment not
+// yet shown is typed `free` in the file), up to the index of a finished file.
+QByteArray fragmentsOf(const QByteArray &file)
+{
+    QByteArray output = file.mid(qsizetype(CameraMP4IndexBuilder::kHeaderBytes));
+    const Reader reader(
+        reinterpret_cast<const std::uint8_t *>(output.constData()), std::size_t(output.size()));
+    for (std::size_t at = 0; at + 8 <= std::size_t(output.size());) {
+        const auto size = reader.u32(at).value_or(0);
+        if (size < 8)
+            break;
+        if (reader.u32(at + 4) == Reader::code("free"))
+            output.replace(qsizetype(at + 4), 4, "moof");
+        if (reader.u32(at + 4) == Reader::code("moov") && at > 0)
+            return output.left(qsizetype(at)); // the ordinary index of a finished file
+        at += size;
+    }
+    return output;
 }
 
 std::int64_t heldBeyondEnd(const QString &path)
@@ -370,7 +438,7 @@ Reading readInABoundedChild(const QString &path, const QByteArray &content, bool
     std::uint64_t addressSpace = kAddressSpaceForOneFile)
 {
     const QByteArray fileName = QFile::encodeName(path);
-    const QByteArray muxerOutput = content.mid(qsizetype(CameraMP4IndexBuilder::kHeaderBytes));
+    const QByteArray muxerOutput = fragmentsOf(content);
     int channel[2];
     if (::pipe(channel) != 0)
         return {};
@@ -475,6 +543,20 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofTakesAsWritte
         Damage {
             "KilledInItsLastMediaData", [](Layout &l) { l.fragments = 2, l.cutIntoLastMediaData = 20; } },
         Damage { "KilledInItsLastMediaDataHeader", [](Layout &l) { l.cutIntoLastMediaData = 5; } },
+        Damage {
+            "KilledInItsLastFragmentBox", [](Layout &l) { l.fragments = 2, l.cutIntoLastFragmentBox = 30; } },
+        // Killed while the sink typed `free` over the start of a header split between two writes.
+        Damage { "KilledWhileItsLastFragmentBoxWasTyped",
+            [](Layout &l) { l.cutIntoLastFragmentBox = 7, l.lastFragmentType = "frof"; } },
+        Damage { "KilledBeforeItsLastFragmentWasShown",
+            [](Layout &l) { l.fragments = 2, l.lastFragmentType = "free"; } },
+        Damage { "WithItsBitRates", [](Layout &l) { l.bitRateBytes = 20; } },
+        Damage { "WithHighProfileFields",
+            [](Layout &l) {
+                l.configurationAfter = { 0xFD, 0xF8, 0xF8, 0 };
+            } },
+        Damage {
+            "WithPresentationOffsets", [](Layout &l) { l.runFlags = 0xA05, l.presentationOffset = 3000; } },
         Damage { "Finished", [](Layout &l) { l.fragments = 2, l.finishedAt = 0; } },
         Damage { "FinishedItsFirstFrameLater", [](Layout &l) { l.finishedAt = 45'000; } },
         Damage { "FinishedItsFirstFrameMuchLater", [](Layout &l) { l.finishedAt = 1'000'000'000'000; } }),
@@ -521,11 +603,14 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
         // Samples that do not fill the media data that follows.
         Damage { "MediaDataLongerThanItsSamples", [](Layout &l) { l.mediaBytesShift = 16; } },
         Damage { "MediaDataShorterThanItsSamples", [](Layout &l) { l.mediaBytesShift = -16; } },
-        Damage { "ADataOffsetInsideTheMediaData",
-            [](Layout &l) { l.dataOffsetShift = 16, l.mediaBytesShift = 16; } },
+        Damage { "ADataOffsetInsideTheMediaData", [](Layout &l) { l.dataOffsetShift = 16; } },
         Damage { "MediaDataWithoutAFragment", [](Layout &l) { l.fragmentBox = false; } },
         // Track runs and headers the writer never writes.
         Damage { "ASecondRunWithoutADataOffset", [](Layout &l) { l.splitRun = true; } },
+        Damage { "ARunOfVersionTwo", [](Layout &l) { l.runVersion = 2; } },
+        Damage { "ARunWithAFlagTheMuxerNeverSets", [](Layout &l) { l.runFlags = 0x1205; } },
+        Damage { "ANegativePresentationOffsetInAnUnsignedRun",
+            [](Layout &l) { l.runFlags = 0xA05, l.presentationOffset = 0x80000000; } },
         Damage { "ARunWithoutADataOffset", [](Layout &l) { l.runFlags = 0x204; } },
         Damage { "FirstSampleFlagsTwice", [](Layout &l) { l.runFlags = 0x605; } },
         Damage { "AHeaderWhoseFieldsRunPastItsBox", [](Layout &l) { l.headerFieldsLeftOut = 3; } },
@@ -540,35 +625,75 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofRefuses,
         Damage { "AForeignBoxInTheMovie", [](Layout &l) { l.foreignBoxInMovie = true; } },
         Damage { "ASampleTableThatListsSamples", [](Layout &l) { l.listedSamples = 3; } },
         Damage { "TrackDefaultsCutShort", [](Layout &l) { l.trackDefaultsCutShort = true; } },
+        Damage { "FragmentsAndDefaultsOfAnotherTrack", [](Layout &l) { l.defaultsTrack = 2, l.track = 2; } },
+        Damage { "TrackDefaultsOfAnotherDescription", [](Layout &l) { l.defaultsDescription = 2; } },
+        Damage { "TwoSampleDescriptionsClaimed", [](Layout &l) { l.descriptions = 2; } },
+        Damage { "AMovieHeaderOfAnotherSize", [](Layout &l) { l.grownHeader = "mvhd"; } },
+        Damage { "ATrackHeaderOfAnotherSize", [](Layout &l) { l.grownHeader = "tkhd"; } },
+        Damage { "AMediaHeaderOfAnotherSize", [](Layout &l) { l.grownHeader = "mdhd"; } },
         Damage { "ABitRateBoxOf24Bytes", [](Layout &l) { l.bitRateBytes = 24; } },
         Damage { "ABoxToTheEndInsideTheSampleEntry", [](Layout &l) { l.sampleEntryChildToTheEnd = true; } },
-        Damage { "BytesAfterTheParameterSets", [](Layout &l) { l.configurationBytesAfter = 2; } },
+        Damage { "BytesAfterTheParameterSets",
+            [](Layout &l) {
+                l.configurationAfter = { 0xFF, 0xFF };
+            } },
+        Damage { "AByteAfterTheHighProfileFields",
+            [](Layout &l) {
+                l.configurationAfter = { 0xFD, 0xF8, 0xF8, 0, 0 };
+            } },
+        Damage { "FramesWithTwoByteLengths", [](Layout &l) { l.lengthSizeField = 0xFD; } },
         // Files as the writer never leaves them.
         Damage { "FragmentsSwapped", [](Layout &l) { l.fragments = 2, l.swapped = true; } },
         Damage { "FragmentsOutOfTime", [](Layout &l) { l.fragments = 2, l.decodeTimeShift = 3000; } },
+        Damage { "FragmentsNumberedFromTwo", [](Layout &l) { l.fragments = 2, l.sequenceShift = 1; } },
+        // A fragment is typed `moof` only once it is whole in the file.
+        Damage { "ACutFragmentBoxTypedMoof",
+            [](Layout &l) { l.fragments = 2, l.cutIntoLastFragmentBox = 30, l.lastFragmentType = "moof"; },
+            false },
+        Damage { "AFragmentBoxCutInAForeignType",
+            [](Layout &l) { l.cutIntoLastFragmentBox = 7, l.lastFragmentType = "junk"; }, false },
+        Damage { "AFragmentTypedMoofWithItsMediaDataCut",
+            [](Layout &l) { l.cutIntoLastMediaData = 20, l.lastFragmentType = "moof"; }, false },
+        Damage { "AFragmentTypedMoofWithoutItsMediaData",
+            [](Layout &l) { l.fragments = 2, l.cutIntoLastMediaData = 0, l.lastFragmentType = "moof"; },
+            false },
         Damage { "ALastMediaDataCutShortOfAnotherSize",
             [](Layout &l) { l.mediaBytesShift = 16, l.cutIntoLastMediaData = 20; } },
         Damage { "ALastMediaDataCutShortSizedIn64Bits",
             [](Layout &l) { l.lastMediaDataSizeIn64Bits = true, l.cutIntoLastMediaData = 20; } },
+        Damage { "AFinishedFileWhoseTrackCountsNoTime",
+            [](Layout &l) { l.finishedAt = 0, l.zeroTimeScaleAfterIndexing = true; }, false },
+        Damage {
+            "AFinishedFileWithoutFragments", [](Layout &l) { l.fragments = 0, l.finishedAt = 0; }, false },
         Damage { "AFinishedFileWhoseIndexHoldsGarbage",
             [](Layout &l) { l.fragments = 2, l.finishedAt = 0, l.garbageInIndex = true; }, false }),
     [](const ::testing::TestParamInfo<Damage> &info) { return std::string(info.param.name); });
 
 // A killed recording of many small frames is proven without keeping any: 3.6 million one-byte frames
-// in 40 fragments of 90 KB would take 86 MB as samples, past the reading's address space.
+// in 40 fragments of 90 KB would take 86 MB as samples, past the reading's address space. A finished
+// one keeps no more of them than its index can list: one whose index lists none is refused within
+// that address space.
 TEST(CameraRecordingProof, KeepsNoneOfAKilledRecordingsFrames)
 {
-    Layout layout;
-    layout.runFlags = 0x001, layout.defaultSize = 1;
-    layout.sizes.assign(CameraMP4FragmentScanner::kMostSamplesPerFragment, 1);
-    layout.fragments = 40;
-    QTemporaryDir dir;
-    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
-    const QByteArray content = handMade(layout);
-    ASSERT_TRUE(makeHolding(path, content));
-    const Reading reading = readInABoundedChild(path, content, false);
-    ASSERT_TRUE(reading.ended) << "the proof ran out of its address space or did not end";
-    EXPECT_GE(reading.givenBack, std::uint64_t(kHeldByTest / 2));
+    for (const bool finished : { false, true }) {
+        SCOPED_TRACE(finished ? "finished, its index listing none" : "killed");
+        Layout layout;
+        layout.runFlags = 0x001, layout.defaultSize = 1;
+        layout.sizes.assign(CameraMP4FragmentScanner::kMostSamplesPerFragment, 1);
+        layout.fragments = 40;
+        if (finished)
+            layout.finishedAt = 0, layout.emptyIndex = true;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
+        const QByteArray content = handMade(layout);
+        ASSERT_TRUE(makeHolding(path, content));
+        const Reading reading = readInABoundedChild(path, content, false);
+        ASSERT_TRUE(reading.ended) << "the proof ran out of its address space or did not end";
+        EXPECT_EQ(reading.refused, finished);
+        if (!finished) {
+            EXPECT_GE(reading.givenBack, std::uint64_t(kHeldByTest / 2));
+        }
+    }
 }
 
 // The samples a scanner keeps grow by steps of their own: a file of many one-frame fragments is not
@@ -670,6 +795,22 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingProof, CameraRecordingProofLongBoxes,
             } }),
     [](const ::testing::TestParamInfo<LongBox> &info) { return std::string(info.param.name); });
 
+// The scanner keeps a movie or fragment box until it is whole: one larger than the muxer writes is
+// refused at its header, before a byte of it is kept, whoever feeds it (the sink, the fuzzer).
+TEST(CameraMP4FragmentScanner, RefusesALargerBoxThanTheMuxerWritesAtItsHeader)
+{
+    const QByteArray movie = bytesOf(movieBox(Layout {}));
+    const QByteArray filler(1024 * 1024, '\0');
+    for (const char *type : { "moov", "moof" }) {
+        SCOPED_TRACE(type);
+        const QByteArray start = QByteArray(type) == "moov" ? QByteArray() : movie;
+        const QByteArray bytes = start + boxHeader(type, 17 * 1024 * 1024) + filler;
+        CameraMP4FragmentScanner scanner;
+        EXPECT_FALSE(scanner.feed(
+            reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size()), 0));
+    }
+}
+
 // The index builder writes the file's bit rates back into the bit rate box it found, in place: only
 // into one of its own size (three fields), never over the box that follows it.
 TEST(CameraMP4IndexBuilder, WritesTheBitRateOnlyIntoABoxOfItsOwnSize)
@@ -678,6 +819,7 @@ TEST(CameraMP4IndexBuilder, WritesTheBitRateOnlyIntoABoxOfItsOwnSize)
     for (const std::size_t bytes : { 16, 20 }) {
         Layout layout;
         layout.bitRateBytes = bytes;
+        layout.aspectAfterBitRate = true;
         const std::vector<std::uint8_t> movie = movieBox(layout);
         const auto index = CameraMP4IndexBuilder::movie(movie, samples, 0);
         EXPECT_EQ(index.has_value(), bytes == 20) << "a bit rate box of " << bytes << " bytes";
@@ -687,6 +829,20 @@ TEST(CameraMP4IndexBuilder, WritesTheBitRateOnlyIntoABoxOfItsOwnSize)
             ASSERT_GT(aspect, 4);
             EXPECT_EQ(written.mid(aspect - 4, 16), QByteArray("\0\0\0\x10pasp\0\0\0\x01\0\0\0\x01", 16));
         }
+    }
+}
+
+// A movie whose track or movie counts no time (a time scale of zero) gets no index: its times cannot
+// be rescaled.
+TEST(CameraMP4IndexBuilder, BuildsNoIndexForAMovieThatCountsNoTime)
+{
+    const std::vector<CameraMP4Sample> samples { { 1000, 120, 3000, 0, true } };
+    for (const char *header : { "mvhd", "mdhd" }) {
+        SCOPED_TRACE(header);
+        std::vector<std::uint8_t> movie = movieBox(Layout {});
+        const QByteArray bytes = bytesOf(movie);
+        put32(movie, std::size_t(bytes.indexOf(header)) + 16, 0);
+        EXPECT_FALSE(CameraMP4IndexBuilder::movie(movie, samples, 0).has_value());
     }
 }
 
@@ -735,19 +891,139 @@ TEST(CameraRecordingProof, TheSweepsTellOfADamagedFileOncePerState)
     EXPECT_EQ(warnings(), 2) << "the changed file told of again";
 }
 
-// What the sweeps remember of the files they told of is bounded: the oldest is forgotten first.
+namespace {
+
+QString sweepChildFolder()
+{
+    return qEnvironmentVariable("ZUNO_SWEEP_CHILD_FOLDER");
+}
+
+// The files a start of the studio told of leaving as they are, each in a line of its log: its sweep
+// of `folder`, in a process of its own (CameraRecordingChildRole.SweepsAtItsStart) whose cache folder
+// is `cache`.
+QStringList toldAtAStart(const QString &folder, const QString &cache)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ZUNO_SWEEP_CHILD_FOLDER", folder);
+    environment.insert("ZUNO_SWEEP_CHILD_CACHE", cache);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+        { "--gtest_filter=CameraRecordingChildRole.SweepsAtItsStart" });
+    const bool ended = child.waitForFinished(zunoTestMs(60'000));
+    const QByteArray output = child.readAllStandardOutput();
+    EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        << output.constData();
+    QStringList told;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("told "))
+            told << QString::fromUtf8(line.mid(5));
+    }
+    return told;
+}
+
+} // namespace
+
+// Run as a child process by CameraRecordingProof.AStartTellsOnlyOfFilesNoStartToldOf: the sweep of a
+// studio's start, in a process of its own; prints each file it told of leaving.
+TEST(CameraRecordingChildRole, SweepsAtItsStart)
+{
+    if (sweepChildFolder().isEmpty())
+        GTEST_SKIP() << "runs only as a child of AStartTellsOnlyOfFilesNoStartToldOf";
+    // The test's main gave this process a home of its own: the starts share the parent's cache.
+    qputenv("XDG_CACHE_HOME", qgetenv("ZUNO_SWEEP_CHILD_CACHE"));
+    QTemporaryDir logs;
+    const std::shared_ptr<ZunoAppLogger> logger = makeTestLogger(logs.path());
+    CameraRecordingSweep::giveBackRoomIn(sweepChildFolder(), *logger);
+    for (const QString &line : loggedLines(*logger, QStringLiteral("recorder")).filter("warn|"))
+        std::printf("told %s\n", qPrintable(line));
+}
+
+// The studio sweeps at each start: a file it leaves is told of at one start only, and again only once
+// it changed.
+TEST(CameraRecordingProof, AStartTellsOnlyOfFilesNoStartToldOf)
+{
+    QTemporaryDir dir;
+    QTemporaryDir cache;
+    Layout damaged;
+    damaged.runFlags = 0x001, damaged.count = 0xFFFFFFFF;
+    const QString changing = dir.filePath("ZunoCam-20250314-093005.mp4");
+    ASSERT_TRUE(makeHolding(changing, handMade(damaged)));
+    ASSERT_TRUE(makeHolding(dir.filePath("ZunoCam-20250314-093006.mp4"), handMade(damaged)));
+
+    EXPECT_EQ(toldAtAStart(dir.path(), cache.path()).size(), 2);
+    const QStringList again = toldAtAStart(dir.path(), cache.path());
+    EXPECT_TRUE(again.isEmpty()) << again.join('\n').toStdString();
+
+    QFile file(changing);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write("x", 1), 1);
+    file.close();
+    const QStringList changed = toldAtAStart(dir.path(), cache.path());
+    ASSERT_EQ(changed.size(), 1) << changed.join('\n').toStdString();
+    EXPECT_TRUE(changed.first().endsWith("ZunoCam-20250314-093005.mp4")) << changed.first().toStdString();
+}
+
+// What the sweeps remember of the files they told of is bounded, in the process and across starts:
+// the oldest is forgotten first, and a file in another state is told of again.
 TEST(CameraRefusedFiles, RemembersTheLatestOnly)
 {
-    CameraRefusedFiles told;
+    QTemporaryDir cache;
+    const QString stateFile = cache.filePath("ZunoCam/RefusedRecordings.txt");
+    for (const bool acrossStarts : { false, true }) {
+        SCOPED_TRACE(acrossStarts ? "across starts" : "in one process");
+        auto told = std::make_unique<CameraRefusedFiles>(acrossStarts ? stateFile : QString());
+        struct stat seen { };
+        seen.st_size = 1000;
+        QString failure;
+        for (std::size_t i = 0; i <= CameraRefusedFiles::kRemembered; ++i)
+            ASSERT_TRUE(told->firstTelling(QString::number(i), seen, &failure));
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        if (acrossStarts)
+            told = std::make_unique<CameraRefusedFiles>(stateFile); // the next start
+        const QString newest = QString::number(CameraRefusedFiles::kRemembered);
+        EXPECT_FALSE(told->firstTelling(newest, seen));
+        EXPECT_FALSE(told->firstTelling(QStringLiteral("1"), seen));
+        EXPECT_TRUE(told->firstTelling(QStringLiteral("0"), seen)) << "the oldest was forgotten";
+        seen.st_size = 1001;
+        EXPECT_TRUE(told->firstTelling(newest, seen)) << "another state of it";
+    }
+}
+
+// The state the sweeps keep is written whole or not at all: a cache that cannot take it is said in
+// one line, and the files are still told of once in the process; a damaged state file is not taken.
+TEST(CameraRefusedFiles, SaysOnceThatItCannotKeepWhatItTold)
+{
+    QTemporaryDir cache;
     struct stat seen { };
     seen.st_size = 1000;
-    for (std::size_t i = 0; i <= CameraRefusedFiles::kRemembered; ++i)
-        ASSERT_TRUE(told.firstTelling(QString::number(i), seen));
-    const QString newest = QString::number(CameraRefusedFiles::kRemembered);
-    EXPECT_FALSE(told.firstTelling(newest, seen));
-    EXPECT_TRUE(told.firstTelling(QStringLiteral("0"), seen)) << "the oldest was forgotten";
-    seen.st_size = 1001;
-    EXPECT_TRUE(told.firstTelling(newest, seen)) << "another state of it";
+    {
+        // The folder the state file goes in is a file.
+        QFile blocker(cache.filePath("ZunoCam"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        CameraRefusedFiles told(cache.filePath("ZunoCam/RefusedRecordings.txt"));
+        QString failures[3];
+        EXPECT_TRUE(told.firstTelling("a", seen, &failures[0]));
+        EXPECT_TRUE(told.firstTelling("b", seen, &failures[1]));
+        EXPECT_FALSE(told.firstTelling("a", seen, &failures[2]));
+        EXPECT_TRUE(failures[0].contains("ZunoCam")) << failures[0].toStdString();
+        EXPECT_TRUE(failures[1].isEmpty()) << "told again: " << failures[1].toStdString();
+        EXPECT_TRUE(failures[2].isEmpty()) << failures[2].toStdString();
+    }
+    {
+        const QString stateFile = cache.filePath("RefusedRecordings.txt");
+        QFile damaged(stateFile);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        ASSERT_EQ(damaged.write("ZunoCam refused recordings 1\n1 2 1000 0 0 0 0\n"), 46);
+        damaged.close();
+        CameraRefusedFiles told(stateFile);
+        QString failure;
+        EXPECT_TRUE(told.firstTelling("a", seen, &failure));
+        EXPECT_TRUE(failure.contains("not a list")) << failure.toStdString();
+        EXPECT_FALSE(CameraRefusedFiles(stateFile).firstTelling("a", seen)) << "written anew";
+    }
 }
 
 namespace {
@@ -766,26 +1042,6 @@ std::ostream &operator<<(std::ostream &out, const Take &row)
 }
 
 class CameraRecordingProofTakes : public ::testing::TestWithParam<Take> { };
-
-// The muxer's part of a file the writer wrote: its fragments as the muxer wrote them (a fragment not
-// yet shown is typed `free` in the file), up to the index of a finished file.
-QByteArray fragmentsOf(const QByteArray &file)
-{
-    QByteArray output = file.mid(qsizetype(CameraMP4IndexBuilder::kHeaderBytes));
-    const Reader reader(
-        reinterpret_cast<const std::uint8_t *>(output.constData()), std::size_t(output.size()));
-    for (std::size_t at = 0; at + 8 <= std::size_t(output.size());) {
-        const auto size = reader.u32(at).value_or(0);
-        if (size < 8)
-            break;
-        if (reader.u32(at + 4) == Reader::code("free"))
-            output.replace(qsizetype(at + 4), 4, "moof");
-        if (reader.u32(at + 4) == Reader::code("moov") && at > 0)
-            return output.left(qsizetype(at)); // the ordinary index of a finished file
-        at += size;
-    }
-    return output;
-}
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,14 +122,19 @@ QByteArray lastFragmentHidden()
     return bytes;
 }
 
-// The unfinished recording cut `into` bytes into its last box of `type`.
-QByteArray cutInLast(const char *type, std::size_t into)
+// The unfinished recording cut `into` bytes into its last box of `type`. The fragment that is cut
+// keeps its box typed `free`, as the sink leaves it until the fragment is whole, unless `shown`.
+QByteArray cutInLast(const char *type, std::size_t into, bool shown = false)
 {
-    const QByteArray bytes = recordings().unfinished;
+    QByteArray bytes = recordings().unfinished;
     const std::vector<Reader::Box> boxes = boxesOf(bytes, CameraMP4IndexBuilder::kHeaderBytes);
     for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
-        if (it->type == Reader::code(type))
-            return bytes.left(qsizetype(it->offset + into));
+        if (it->type != Reader::code(type))
+            continue;
+        const auto fragment = it->type == Reader::code("moof") ? it : std::next(it);
+        if (!shown && fragment != boxes.rend() && fragment->type == Reader::code("moof"))
+            bytes.replace(qsizetype(fragment->offset + 4), 4, "free");
+        return bytes.left(qsizetype(it->offset + into));
     }
     return {};
 }
@@ -193,6 +199,8 @@ struct SweepCase {
     std::function<QByteArray()> content;
     bool linkedElsewhere;
     bool taken; // the sweep gives its room back
+    bool anotherUsers = false;
+    bool lockedByItsWriter = false; // a recording being written holds its lock
 };
 
 std::ostream &operator<<(std::ostream &out, const SweepCase &row)
@@ -206,8 +214,8 @@ class CameraRecordingSweepTakes : public ::testing::TestWithParam<SweepCase> { }
 
 // A file is taken as a killed recording only when it is laid out exactly as the writer leaves one,
 // in every state a kill can leave; a box size below its own header, another program's bytes under
-// the recorder's start, or a file that has another name too (a hard link the user keeps elsewhere)
-// is left as it is, room and all.
+// the recorder's start, a file that has another name too (a hard link the user keeps elsewhere) or
+// another user's file is left as it is, room and all.
 TEST_P(CameraRecordingSweepTakes, OnlyWhatTheWriterLeaves)
 {
     const SweepCase &row = GetParam();
@@ -217,6 +225,11 @@ TEST_P(CameraRecordingSweepTakes, OnlyWhatTheWriterLeaves)
     QTemporaryDir elsewhere;
     const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
     ASSERT_TRUE(makeHolding(path, content));
+    if (row.anotherUsers) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root can give a file to another user";
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
     if (row.linkedElsewhere) {
         ASSERT_EQ(::link(QFile::encodeName(path).constData(),
                       QFile::encodeName(elsewhere.filePath("kept.mp4")).constData()),
@@ -224,8 +237,15 @@ TEST_P(CameraRecordingSweepTakes, OnlyWhatTheWriterLeaves)
     }
     const Seen before = see(path);
     ASSERT_GE(before.heldBeyondEnd(), kHeldByTest / 2) << "this file system holds room beyond a file's end";
+    const int writer
+        = row.lockedByItsWriter ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC) : -1;
+    if (row.lockedByItsWriter) {
+        ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    }
 
     const std::uint64_t given = CameraRecordingSweep::giveBackHeldRoom(QFile::encodeName(path));
+    if (writer >= 0)
+        ::close(writer);
     const Seen after = see(path);
     if (row.taken) {
         EXPECT_GE(given, std::uint64_t(kHeldByTest / 2)) << "the room given back";
@@ -249,6 +269,10 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingSweep, CameraRecordingSweepTakes,
         SweepCase { "KilledInAFragmentBoxHeader", [] { return cutInLast("moof", 5); }, false, true },
         SweepCase { "KilledAfterItsIndexBeforeItsRoomWasGivenBack", [] { return recordings().finished; },
             false, true },
+        // A fragment box typed `moof` before its fragment is whole.
+        SweepCase { "CutInAFragmentBoxTypedMoof", [] { return cutInLast("moof", 40, true); }, false, false },
+        SweepCase { "CutInTheMediaDataOfAFragmentTypedMoof", [] { return cutInLast("mdat", 1000, true); },
+            false, false },
         // A 64-bit box size below the 16 bytes of its own header.
         SweepCase {
             "SixtyFourBitSize8", [] { return recordersStart() + largeBox("moov", 8); }, false, false },
@@ -279,8 +303,36 @@ INSTANTIATE_TEST_SUITE_P(CameraRecordingSweep, CameraRecordingSweepTakes,
             [] { return recordersStart() + u32(0) + QByteArray("free") + noise(4096, 13); }, false, false },
         // A recording that is also kept under another name.
         SweepCase { "KilledRecordingLinkedElsewhere", [] { return recordings().unfinished; }, true, false },
-        SweepCase { "FinishedRecordingLinkedElsewhere", [] { return recordings().finished; }, true, false }),
+        SweepCase { "FinishedRecordingLinkedElsewhere", [] { return recordings().finished; }, true, false },
+        SweepCase {
+            "ARecordingBeingWritten", [] { return recordings().unfinished; }, false, false, false, true },
+        // Another user's recording, in a folder this user may write to.
+        SweepCase {
+            "AnotherUsersKilledRecording", [] { return recordings().unfinished; }, false, false, true }),
     [](const ::testing::TestParamInfo<SweepCase> &info) { return std::string(info.param.name); });
+
+// Less than 64 KB beyond a recording's end is the file system's own (its blocks, its rounding): the
+// sweep leaves it, and tells of nothing.
+TEST(CameraRecordingSweep, LeavesTheFileSystemsOwnRoomBeyondAnEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ZunoCam-20250314-093005.mp4");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(recordings().unfinished), recordings().unfinished.size());
+    file.close();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const int held = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, recordings().unfinished.size(), 16 * 1024);
+    ::close(fd);
+    ASSERT_EQ(held, 0);
+    const Seen before = see(path);
+    ASSERT_GT(before.heldBeyondEnd(), 0);
+    const CameraRecordingSweep::Outcome outcome = CameraRecordingSweep::sweep(QFile::encodeName(path));
+    EXPECT_EQ(outcome.givenBack, 0u);
+    EXPECT_FALSE(outcome.refused);
+    expectUntouched(see(path), before, "the file");
+}
 
 namespace {
 

@@ -217,8 +217,8 @@ bool CameraMP4FragmentScanner::boxDone()
         // Whole only with its media data: the end of what plays stays before it until then.
         m_pendingFragment = readFragment();
         return m_pendingFragment;
-    } else if (!commitFragment(m_boxStart + kHeaderBytes, end)) {
-        return false;
+    } else {
+        commitFragment();
     }
     m_wholeEnd = end;
     return true;
@@ -383,22 +383,21 @@ bool CameraMP4FragmentScanner::readFragment()
     return true;
 }
 
-// The fragment's media data is whole (its size was checked against the run's samples at its header):
-// its samples join those of the file.
-bool CameraMP4FragmentScanner::commitFragment(std::uint64_t payloadStart, std::uint64_t payloadEnd)
+// The fragment's media data is whole: its samples join those of the file. They start right after its
+// header (the run's data offset was checked against the fragment box) and fill it (its size was
+// checked against the run's samples at its header).
+void CameraMP4FragmentScanner::commitFragment()
 {
     const Reader reader(m_run.box);
     const std::uint32_t flags = m_run.flags;
     std::uint64_t offset = m_run.start + m_run.dataOffset;
-    if (offset != payloadStart || payloadEnd - payloadStart != m_run.bytes)
-        return false;
     m_sampleCount += m_run.count;
     m_decodeEnd = m_run.decodeTime + m_run.duration;
     ++m_nextSequence;
     m_pendingFragment = false;
     if (m_keeping == Samples::counted) {
         m_run = Run {};
-        return true;
+        return;
     }
     // The vector grows by its own steps: reserving each fragment's samples exactly would copy all
     // those before at every fragment.
@@ -423,7 +422,6 @@ bool CameraMP4FragmentScanner::commitFragment(std::uint64_t payloadStart, std::u
         m_samples.push_back(sample);
     }
     m_run = Run {};
-    return true;
 }
 
 void CameraMP4FragmentScanner::forgetWholeSince(const Whole &before)

@@ -82,7 +82,7 @@ private:
     bool boxDone();
     bool readMovie();
     bool readFragment();
-    bool commitFragment(std::uint64_t payloadStart, std::uint64_t payloadEnd);
+    void commitFragment();
 
     const Samples m_keeping;
     const std::uint64_t m_mostSamples;

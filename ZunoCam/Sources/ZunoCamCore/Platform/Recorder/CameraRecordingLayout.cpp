@@ -69,16 +69,38 @@ Read readHeader(int fd, std::uint64_t at, std::uint64_t end, Header *header)
     return Read::box;
 }
 
+// What there is of the type of a fragment box whose header starts at `at` and is cut at `end`: the
+// muxer's `moof`, as the sink turns it into `free` byte by byte once the header is whole (a header
+// split between two writes has its first bytes typed again in place).
+bool cutFragmentTypeAsWritten(int fd, std::uint64_t at, std::uint64_t end)
+{
+    static constexpr char kWritten[] = "moof";
+    static constexpr char kHidden[] = "free";
+    std::array<std::uint8_t, 4> type {};
+    const std::size_t header = std::size_t(std::min<std::uint64_t>(end - at, 8));
+    const std::size_t typed = header - std::min<std::size_t>(header, 4);
+    if (!readAt(fd, type.data(), typed, at + 4))
+        return false;
+    for (std::size_t i = 0; i < typed; ++i) {
+        if (type[i] != kWritten[i] && type[i] != kHidden[i])
+            return false;
+    }
+    return true;
+}
+
 // Walks the muxer's output as the sink writes it, from `at` up to `end`: the movie box, then
 // fragment boxes each followed by its media data, all read by `scanner` as the sink's is.
 // `mayBeCut`: the file may end anywhere after its start (a killed process), but what there is of its
 // last box, its header at least, must still be what the writer writes there; otherwise the boxes
-// tile [at, end) exactly and end after a whole fragment.
+// tile [at, end) exactly and end after a whole fragment. The sink types a fragment's box `moof` only
+// once the fragment's media data is whole, so a whole `moof` header is never one of a cut box, nor
+// followed by cut media data: a cut fragment's box is typed `free`.
 bool fragmentsAsWritten(
     int fd, std::uint64_t at, std::uint64_t end, bool mayBeCut, CameraMP4FragmentScanner &scanner)
 {
     bool haveMovie = false;
     bool mediaDataNext = false;
+    bool shown = false; // the fragment box read last is typed `moof`
     std::vector<std::uint8_t> box;
     static const std::vector<std::uint8_t> unread(64 * 1024);
     // The bytes of [from, to) to the scanner, read from the file; a fragment's box not yet whole on
@@ -97,8 +119,12 @@ bool fragmentsAsWritten(
         const Read read = readHeader(fd, at, end, &header);
         if (read == Read::malformed)
             return false;
-        if (read == Read::cut)
+        if (read == Read::cut) {
+            // A shown fragment's media data is whole.
+            if (mediaDataNext ? shown : !cutFragmentTypeAsWritten(fd, at, end))
+                return false;
             return mayBeCut && haveMovie && feed(at, end, !mediaDataNext);
+        }
         const bool whole = header.size <= end - at;
         const std::uint64_t boxEnd = whole ? at + header.size : end;
         if (!haveMovie || !mediaDataNext) {
@@ -107,7 +133,8 @@ bool fragmentsAsWritten(
             const bool known = movie
                 ? header.type == Reader::code("moov")
                 : header.type == Reader::code("moof") || header.type == Reader::code("free");
-            if (!known || header.size > kLargestReadBox || (!whole && movie))
+            shown = header.type == Reader::code("moof");
+            if (!known || header.size > kLargestReadBox || (!whole && (movie || shown)))
                 return false;
             if (!feed(at, boxEnd, !movie))
                 return false;
@@ -119,7 +146,7 @@ bool fragmentsAsWritten(
             if (header.type != Reader::code("mdat") || !feed(at, at + header.bytes, false))
                 return false;
             if (!whole)
-                return mayBeCut;
+                return mayBeCut && !shown;
             // The media data is not read: the scanner only counts it, and checks that the fragment's
             // samples fill it.
             for (std::uint64_t fed = header.bytes; fed < header.size;) {
@@ -132,7 +159,7 @@ bool fragmentsAsWritten(
         }
         at += header.size;
     }
-    return mayBeCut || (haveMovie && !mediaDataNext);
+    return mayBeCut ? !(mediaDataNext && shown) : haveMovie && !mediaDataNext;
 }
 
 bool startsWith(int fd, const std::vector<std::uint8_t> &expected)

@@ -36,10 +36,11 @@ bool unlockedOwnWithRoomBeyondEnd(int fd, const struct stat &info)
         && CameraStorageRoom::heldBeyondEnd(fd) >= kLeastHeldRoom;
 }
 
-// The files this process's sweeps have told of leaving: each is told of once in a state.
+// The files the sweeps have told of leaving, in this process and at earlier starts: each is told of
+// once in a state.
 CameraRefusedFiles &refusedFiles()
 {
-    static CameraRefusedFiles files;
+    static CameraRefusedFiles files(CameraRefusedFiles::defaultStateFile());
     return files;
 }
 
@@ -86,6 +87,7 @@ CameraRecordingSweep::Outcome sweepFile(
 
 void CameraRecordingSweep::giveBackRoomIn(const QString &folder, ZunoAppLogger &logger)
 {
+    CameraRefusedFiles &told = refusedFiles();
     const QDir dir(folder);
     for (const QString &name : dir.entryList({ QStringLiteral("ZunoCam-*.mp4") }, QDir::Files)) {
         if (!isRecordingName(name))
@@ -98,10 +100,19 @@ void CameraRecordingSweep::giveBackRoomIn(const QString &folder, ZunoAppLogger &
                 QStringLiteral("Gave back %1 KB held beyond the end of an unfinished recording: %2")
                     .arg(outcome.givenBack / 1024)
                     .arg(name));
-        } else if (outcome.refused && refusedFiles().firstTelling(dir.filePath(name), seen)) {
-            logger.log(ZunoLogLevel::warn, kCategory,
-                QStringLiteral("Left as it is a file that holds room but is not laid out as a recording: %1")
-                    .arg(name));
+        } else if (outcome.refused) {
+            QString failure;
+            if (told.firstTelling(dir.filePath(name), seen, &failure)) {
+                logger.log(ZunoLogLevel::warn, kCategory,
+                    QStringLiteral(
+                        "Left as it is a file that holds room but is not laid out as a recording: %1")
+                        .arg(name));
+            }
+            if (!failure.isEmpty()) {
+                logger.log(ZunoLogLevel::warn, kCategory,
+                    QStringLiteral("The files left as they are may be told of again at the next start: ")
+                        + failure);
+            }
         }
     }
 }

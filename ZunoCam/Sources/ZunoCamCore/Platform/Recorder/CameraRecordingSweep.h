@@ -16,7 +16,8 @@ class CameraRecordingSweep {
 public:
     // Every file of `folder` named as the recorder names its recordings; logs each one given back, and
     // in one line each one that holds room but is not laid out as a recording (left as it is): once
-    // per file and state in this process, however many sweeps find it so (CameraRefusedFiles).
+    // per file and state, however many sweeps and starts find it so (CameraRefusedFiles, kept in
+    // the user's cache folder).
     static void giveBackRoomIn(const QString &folder, ZunoAppLogger &logger);
 
     // What the sweep did with one file.
