@@ -607,14 +607,19 @@ bool CameraVideoRecorder::finishStoppedInSetUp(
     }
     handOff.unlock();
     // The stop's promise tells when it is done; the recorder's end waits for it (m_finishing).
-    static_cast<void>(QtConcurrent::run([this, stopped = std::move(stopped)] {
+    // On the finishes' own threads, as every finish: a stalled disk holds it.
+    const std::shared_ptr<QPromise<CameraRecordingResult>> promise = stopped.promise;
+    const QFuture<void> finishing = m_finishes.run([this, stopped = std::move(stopped)] {
         try {
             stopped.promise->addResult(finishAndSettle(stopped.session, stopped.callback));
         } catch (...) {
             stopped.promise->setException(std::current_exception());
         }
         stopped.promise->finish();
-    }));
+    });
+    // Refused only while the recorder goes away: whoever waits on the stop is not left waiting.
+    if (finishing.isCanceled())
+        promise->finish();
     return written;
 }
 
