@@ -313,8 +313,11 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     ZunoLogFolder commandLog;
 
     // Under `mutex`: books a slot for a connection let in.
+    // Its stage follows what of its request was read already: a whole one is in hand at once, so that
+    // no newcomer judged before it is dispatched takes it for a slow head.
     void track(const std::shared_ptr<Connection> &connection, const QString &key,
-        std::chrono::steady_clock::time_point now, bool nothingReceived);
+        std::chrono::steady_clock::time_point now, TeleprompterHTTPRequestReader::Progress progress,
+        bool nothingReceived);
     // Under `mutex`: drops a connection from the books and hands it back.
     std::shared_ptr<Connection> untrack(quint64 identity);
     // Under `mutex`: every connection as TeleprompterRemoteSlotJudge weighs it.
@@ -527,7 +530,7 @@ bool TeleprompterRemoteServer::Core::accept(
             if (admission.kind == Admission::Kind::admit) {
                 if (admission.victim)
                     evicted = untrack(*admission.victim);
-                track(connection, key, now, nothingReceived);
+                track(connection, key, now, progress, nothingReceived);
                 admitted = true;
             }
         }
@@ -599,11 +602,17 @@ TeleprompterRemoteServer::Core::Admission TeleprompterRemoteServer::Core::judgeN
 }
 
 void TeleprompterRemoteServer::Core::track(const std::shared_ptr<Connection> &connection, const QString &key,
-    std::chrono::steady_clock::time_point now, bool nothingReceived)
+    std::chrono::steady_clock::time_point now, TeleprompterHTTPRequestReader::Progress progress,
+    bool nothingReceived)
 {
+    using Progress = TeleprompterHTTPRequestReader::Progress;
+    const bool whole = progress == Progress::complete || progress == Progress::tooLarge;
+    const Stage stage = whole        ? Stage::awaitingStudio
+        : progress == Progress::body ? Stage::readingBody
+                                     : Stage::readingHead;
     connectionsByPeer[key].push_back(connection->identity());
-    activeConnections.emplace(connection->identity(),
-        Tracked { connection, key, Stage::readingHead, now, nullptr, nothingReceived });
+    activeConnections.emplace(
+        connection->identity(), Tracked { connection, key, stage, now, nullptr, nothingReceived });
 }
 
 void TeleprompterRemoteServer::Core::begin(const std::shared_ptr<Connection> &connection,
@@ -636,7 +645,7 @@ void TeleprompterRemoteServer::Core::admitWaiting()
                 std::shared_ptr<Connection> evicted;
                 if (admission.victim)
                     evicted = untrack(*admission.victim);
-                track(it->connection, it->shareKey, now, it->nothingReceived);
+                track(it->connection, it->shareKey, now, it->progress, it->nothingReceived);
                 admitted.push_back({ std::move(*it), std::move(evicted) });
                 it = waiting.erase(it);
             } else if (now >= it->until) {

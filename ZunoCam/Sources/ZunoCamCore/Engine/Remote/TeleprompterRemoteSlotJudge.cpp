@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <tuple>
 
 namespace TeleprompterRemoteSlotJudge {
@@ -112,13 +113,16 @@ bool isInHand(const Slot &slot, bool unread)
 }
 
 // How useless a connection is to its own address, least first: what gives way for nothing, then
-// answers by their worth, then requests just arriving, then those in hand, oldest first.
+// answers by their worth (one held less than a second, which has had no time to show it, after those
+// judged), then requests just arriving, then those in hand, oldest first.
 std::tuple<int, double, std::uint64_t> uselessFirst(const Slot &slot, const Rules &rules, bool unread)
 {
     if (const auto rank = freeRank(slot, rules); rank && !(isReceiving(slot) && unread))
         return { *rank, 0.0, slot.id };
-    if (slot.stage == Slot::Stage::answering)
-        return { kRankAnswer, worth(slot), slot.id };
+    if (slot.stage == Slot::Stage::answering) {
+        const bool judged = slot.held >= kJudgedAfter;
+        return { kRankAnswer, judged ? worth(slot) : std::numeric_limits<double>::infinity(), slot.id };
+    }
     if (isInHand(slot, unread))
         return { kRankInHand, 0.0, slot.id };
     return { kRankArriving, 0.0, slot.id };
