@@ -293,6 +293,10 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     };
     std::vector<Waiting> waiting;
     bool waitingLookDue = false;
+    // Under `mutex`: whether a newcomer from `key` may wait. Its address's waiting ones have a share too:
+    // at most maxConnectionsPerPeer, and with maxConnections waiting, an address waiting with fewer
+    // takes the place of the newest of the address waiting with the most (`displaced`, to turn away).
+    bool makeRoomToWait(const QString &key, std::optional<Waiting> &displaced);
     std::shared_ptr<const Snapshot> snapshot;
     bool runningState = false;
     quint16 currentPort = TeleprompterRemoteProtocol::defaultPort;
@@ -509,6 +513,7 @@ bool TeleprompterRemoteServer::Core::accept(
     const QString key = TeleprompterRemoteSlotJudge::shareKey(connection->peerAddress());
     const auto now = std::chrono::steady_clock::now();
     std::shared_ptr<Connection> evicted;
+    std::optional<Waiting> displaced;
     bool admitted = false;
     bool refused = false;
     bool waits = false;
@@ -517,10 +522,7 @@ bool TeleprompterRemoteServer::Core::accept(
         if (listenerGeneration == generation) {
             const Admission admission = judgeNewcomer(key, now, Waited::not_yet);
             if (admission.kind == Admission::Kind::wait) {
-                const auto alike = std::ranges::count_if(
-                    waiting, [&](const Waiting &entry) { return entry.shareKey == key; });
-                waits = waiting.size() < static_cast<std::size_t>(std::max(options.maxConnections, 1))
-                    && alike < std::max(options.maxConnectionsPerPeer, 1);
+                waits = makeRoomToWait(key, displaced);
                 if (waits) {
                     waiting.push_back(Waiting { connection, incoming, progress, arrivedStatus, key,
                         now + kWaitLimit, nothingReceived });
@@ -537,6 +539,8 @@ bool TeleprompterRemoteServer::Core::accept(
     }
     if (evicted)
         evicted->cancel();
+    if (displaced)
+        turnAway(displaced->connection, displaced->progress == Progress::complete);
     if (waits) {
         lookWhileWaiting();
         return true;
@@ -599,6 +603,25 @@ TeleprompterRemoteServer::Core::Admission TeleprompterRemoteServer::Core::judgeN
         return waitOrRefuse(all, Pressure::cap);
     }
     return { Kind::admit, std::nullopt };
+}
+
+bool TeleprompterRemoteServer::Core::makeRoomToWait(const QString &key, std::optional<Waiting> &displaced)
+{
+    std::unordered_map<QString, int> alike;
+    for (const Waiting &entry : waiting)
+        ++alike[entry.shareKey];
+    const int own = alike[key];
+    if (own >= std::max(options.maxConnectionsPerPeer, 1))
+        return false;
+    if (waiting.size() < static_cast<std::size_t>(std::max(options.maxConnections, 1)))
+        return true;
+    const auto most = std::ranges::max_element(alike, {}, [](const auto &entry) { return entry.second; });
+    if (most == alike.end() || most->second <= own)
+        return false;
+    const auto newest = std::ranges::find(std::views::reverse(waiting), most->first, &Waiting::shareKey);
+    displaced = std::move(*newest);
+    waiting.erase(std::next(newest).base());
+    return true;
 }
 
 void TeleprompterRemoteServer::Core::track(const std::shared_ptr<Connection> &connection, const QString &key,
