@@ -160,6 +160,7 @@ struct Direction {
     std::size_t farAddress = 16;
     bool late = false; // --late-from applies (--b to --a)
     std::map<std::uint32_t, Lane> lanes;
+    std::map<std::uint32_t, Clock::time_point> lateLastDue; // per late address on the shared link
     std::multimap<Clock::time_point, std::vector<unsigned char>> inFlight; // by when each is due
     long passed = 0;
     long dropped = 0;
@@ -195,11 +196,14 @@ void take(Direction &direction, const Settings &settings, std::mt19937 &random)
         lane.linkFreeAt = start + sending;
         std::uniform_int_distribution<int> delay(settings.delayMinMs, settings.delayMaxMs);
         auto travel = std::chrono::milliseconds(delay(random));
-        if (direction.late && far && settings.lateFrom && inNetwork(*far, *settings.lateFrom))
+        const bool late = direction.late && far && settings.lateFrom && inNetwork(*far, *settings.lateFrom);
+        if (late)
             travel += std::chrono::milliseconds(settings.lateMs);
-        // In order: a packet never overtakes the one before it on its link.
-        const Clock::time_point due = std::max(lane.linkFreeAt + travel, lane.lastDue);
-        lane.lastDue = due;
+        // In order: a packet never overtakes the one before it from its address on its link (a late
+        // address's packets keep their own order, holding back no other's).
+        Clock::time_point &lastDue = late && !ownLink ? direction.lateLastDue[*far] : lane.lastDue;
+        const Clock::time_point due = std::max(lane.linkFreeAt + travel, lastDue);
+        lastDue = due;
         direction.inFlight.emplace(due, std::vector<unsigned char>(buffer, buffer + size));
     }
 }
