@@ -1941,3 +1941,37 @@ TEST(TeleprompterRemoteServer, ANewcomerWaitsForASlotThatFreesWithinASecond)
     EXPECT_TRUE(answer.body == body);
     EXPECT_LE(running.server.activeConnectionCount(), 2);
 }
+
+// The newcomers waiting for a slot share the wait by address too: with the waiting room full (here one
+// place, at a cap of one), the phone from an address waiting with none takes the place of a stranger's
+// newest waiting one, which is turned away (503), and once it has waited its time it takes the slot of
+// the stranger's request in hand, rather than the phone being turned away while strangers wait.
+TEST(TeleprompterRemoteServer, ThePhoneTakesAStrangersPlaceInTheWaitAndThenItsSlot)
+{
+    TeleprompterRemoteServer::Options options = loopback();
+    options.maxConnections = 1;
+    options.headTimeout = 60s;
+    options.readTimeout = 60s;
+    options.ownerTimeout = 60s; // only the share frees the slot within the test
+    RunningServer running(options);
+    running.server.publishState(studioState(false));
+    HeldCommands commands;
+    running.server.setCommandHandler(commands.handler());
+    running.start();
+
+    RawClient held(running.port, "127.0.1.2");
+    held.send(postCommand(R"({"command":"play"})"));
+    ASSERT_TRUE(waitUntil([&] { return commands.count() == 1; }));
+    RawClient waiting(running.port, "127.0.1.2");
+    waiting.send(get("/api/state"));
+    EXPECT_FALSE(waiting.readableWithin(100ms)) << "it waits for a slot";
+
+    RawClient phone(running.port, "127.0.0.100");
+    phone.send(get("/api/state"));
+    EXPECT_EQ(parseAnswer(waiting.readAll(nullptr, 1s)).status, 503) << "its place went to the phone";
+    bool closed = false;
+    EXPECT_EQ(parseAnswer(phone.readAll(&closed, 5s)).status, 200);
+    EXPECT_TRUE(held.readAll(&closed, 1s).isEmpty()) << "the stranger's request in hand gave way";
+    EXPECT_TRUE(closed);
+    commands.answerAll();
+}
