@@ -39,17 +39,18 @@ bool isReceiving(const Slot &slot)
     return slot.stage == Slot::Stage::readingHead || slot.stage == Slot::Stage::readingBody;
 }
 
-// A peer that took some of its answer and then stopped reads nothing; one that acknowledged none of it
-// within its retransmission time-out, twice, is not answering at all (its segments are lost), and
-// waiting on its growing back-off would let it hold the slot for ten seconds and more. The time-out is
-// the peer's to set (by acknowledging late): it counts only up to the studio's ceiling.
+// A peer that took some of its answer and then stopped reads nothing (a lost segment of one that reads
+// is sent again within twice its retransmission time-out). One that acknowledged none of it is lost, or
+// on a slow link whose first acknowledgement waits behind its own queue: it keeps the slot for the
+// ceiling. The time-out is the peer's to set (by acknowledging late): it counts only up to the ceiling.
 Clock::duration stallLimit(const Slot::Answer &answer)
 {
+    if (answer.acknowledged == 0)
+        return kStallCeiling;
     // A time-out the system did not tell is taken for the grace.
     const auto pause = answer.retransmissionPause > Clock::duration::zero() ? answer.retransmissionPause
                                                                             : Clock::duration(kSendGrace);
-    const auto limit = answer.acknowledged == 0 ? pause : std::max<Clock::duration>(kSendGrace, pause);
-    return std::min<Clock::duration>(limit, kStallCeiling);
+    return std::clamp<Clock::duration>(pause, kSendGrace, kStallCeiling);
 }
 
 bool isStalled(const Slot::Answer &answer)

@@ -17,8 +17,8 @@
 //   - free to take, first to go first: a connection already answered (that only lingers, or whose
 //     answer the system took whole), from any address; from an address holding at least as many slots
 //     as the newcomer's: an answer its peer stopped acknowledging (for a second, or twice its
-//     retransmission time-out up to the studio's own ceiling of two seconds; that time-out alone, within
-//     the ceiling, when the peer acknowledged none of it), a connection still receiving once past its
+//     retransmission time-out up to the studio's own ceiling of two seconds; for the ceiling when the
+//     peer acknowledged none of it), a connection still receiving once past its
 //     burst (heads, then bodies), and at the server's cap one still receiving within its burst. A
 //     receiving connection with bytes not yet read is read, not taken for a slow one;
 //   - at the cap, a fair share: a newcomer whose address holds fewer slots than the cap over the
