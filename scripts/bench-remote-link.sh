@@ -1,4 +1,5 @@
-# Sourced by the remote's benches across Tools/SlowLink (bench-remote-slowlink.sh, bench-remote-lost.sh):
+# Sourced by the remote's benches across Tools/SlowLink (bench-remote-slowlink.sh, bench-remote-lost.sh,
+# bench-remote-paced.sh):
 # the check that the bench can run, the two network namespaces of the calling script's own, the studio
 # document served, the studio started in the server's namespace, and the clean-up. The caller sets
 # build and before, then work (a temporary folder), port, server_ns and phone_ns; the processes started

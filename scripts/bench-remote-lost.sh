@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The phone's poll beside peers whose answers never arrive, as phones gone out of Wi-Fi range: two
 # network namespaces joined by Tools/SlowLink (a LAN-fast link) that loses every data segment the studio
-# sends to 16 addresses of the peers' side, while their handshakes, acknowledgements and resets pass.
-# StudioDemo serves a document of 1,200 scripts (a state of about 100 KB) in one namespace; from the
-# other, RemoteFlood sends 8 requests for the state from each of the 16 addresses (asking again at once
-# when closed) while its phone polls from an address whose segments pass. Two studios interleaved.
+# sends to the peers' addresses, while their handshakes, acknowledgements and resets pass (and, with
+# --late-ms, reach the studio that much late, as from a peer that acknowledges its handshake late, which
+# makes its retransmission time-out long). StudioDemo serves a document of 1,200 scripts (a state of about
+# 100 KB) in one namespace; from the other, RemoteFlood sends 8 requests for the state from each of 16
+# addresses (or each crowd of --crowds; asking again at once when closed) while its phone polls from an
+# address whose segments pass. Two studios interleaved.
 # Needs root (ip netns, /dev/net/tun); uses only the namespaces it makes and removes them at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,10 +15,13 @@ build=build
 before=""
 seconds=20
 runs=2
+late_ms=0
+crowds="128:16"
 
 usage() {
     cat <<EOF_USAGE
-usage: scripts/bench-remote-lost.sh [--before DIR] [--build DIR] [--seconds S] [--runs N]
+usage: scripts/bench-remote-lost.sh [--before DIR] [--build DIR] [--seconds S] [--runs N] [--late-ms MS]
+                                    [--crowds "SENDERS:ADDRESSES..."]
 
 Makes two network namespaces joined by Tools/SlowLink (DIR/bin/SlowLink) at 20 Mbit/s with a one-way
 delay of 2-5 ms, losing the data segments sent to 10.77.1.0/24, serves a 1,200-script document with
@@ -28,6 +33,9 @@ build's, N times each (the measuring tools are always this build's).
   --build DIR    build folder holding bin/StudioDemo, bin/RemoteFlood, bin/SlowLink (default: build)
   --seconds S    length of each run (default: 20)
   --runs N       runs of each studio (default: 2)
+  --late-ms MS   what the peers send reaches the studio MS late (default: 0; 1500: a handshake
+                 acknowledged 1.5 s late, a retransmission time-out of about 4.5 s)
+  --crowds LIST  the lost peers of each run, SENDERS:ADDRESSES (default: "128:16"; e.g. "64:8 128:16")
   --help         this text
 EOF_USAGE
 }
@@ -38,6 +46,8 @@ while [ $# -gt 0 ]; do
     --build) build=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --late-ms) late_ms=$2; shift 2 ;;
+    --crowds) crowds=$2; shift 2 ;;
     --help|-h) usage; exit 0 ;;
     *) echo "bench-remote-lost: unknown option $1" >&2; usage >&2; exit 2 ;;
     esac
@@ -56,27 +66,33 @@ bench_write_document 1200
 bench_make_namespaces
 ulimit -n 65536 2>/dev/null || true
 "$build/bin/SlowLink" --a "zlo0@$server_ns" --b "zlo1@$phone_ns" --rate 20000 --delay 2-5 --queue-ms 200 \
-    --drop-data-to 10.77.1.0/24 --seconds 3600 >"$work/link.log" 2>&1 &
+    --drop-data-to 10.77.1.0/24 --late-from "10.77.1.0/24=$late_ms" --seconds 3600 >"$work/link.log" 2>&1 &
 link_pid=$!
 for _ in $(seq 100); do grep -q '^ready' "$work/link.log" && break; sleep 0.1; done
 grep -q '^ready' "$work/link.log" || { cat "$work/link.log" >&2; exit 1; }
 ip -n "$server_ns" addr add 10.77.0.1/16 dev zlo0
 ip -n "$server_ns" link set zlo0 up mtu 1500
 ip -n "$phone_ns" addr add 10.77.0.2/16 dev zlo1
-for host in $(seq 1 16); do ip -n "$phone_ns" addr add "10.77.1.$host/32" dev zlo1; done
+most=0
+for crowd in $crowds; do [ "${crowd#*:}" -gt "$most" ] && most=${crowd#*:}; done
+for host in $(seq 1 "$most"); do ip -n "$phone_ns" addr add "10.77.1.$host/32" dev zlo1; done
 ip -n "$phone_ns" link set zlo1 up mtu 1500
 
 servers=()
 [ -n "$before" ] && servers+=("before:$before/StudioDemo")
 servers+=("after:$build/bin/StudioDemo")
 for run in $(seq "$runs"); do
-    for entry in "${servers[@]}"; do
-        echo "--- run $run, ${entry%%:*} (${entry#*:}): 128 peers on 16 addresses whose answers never arrive"
-        bench_start_studio "${entry#*:}"
-        ip netns exec "$phone_ns" "$build/bin/RemoteFlood" --connect "10.77.0.1:$port" --flood trickle \
-            --senders 128 --addresses 16 --from 10.77.1.1 --seconds "$seconds" 2>&1 | tail -4 | sed 's/^/    /'
-        bench_stop "$demo_pid"
-        demo_pid=
+    for crowd in $crowds; do
+        for entry in "${servers[@]}"; do
+            echo "--- run $run, ${entry%%:*} (${entry#*:}): ${crowd%%:*} peers on ${crowd#*:} addresses whose" \
+                "answers never arrive, acknowledging ${late_ms} ms late"
+            bench_start_studio "${entry#*:}"
+            ip netns exec "$phone_ns" "$build/bin/RemoteFlood" --connect "10.77.0.1:$port" --flood trickle \
+                --senders "${crowd%%:*}" --addresses "${crowd#*:}" --from 10.77.1.1 --seconds "$seconds" 2>&1 |
+                tail -4 | sed 's/^/    /'
+            bench_stop "$demo_pid"
+            demo_pid=
+        done
     done
 done
 bench_stop "$link_pid"

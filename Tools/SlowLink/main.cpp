@@ -3,10 +3,12 @@
 // IP packet on at a given rate (kbit/s) after a one-way delay drawn from a range, in order, dropping a
 // packet that would wait longer than the queue's bound for the link (a router's tail drop). It can also
 // lose every TCP segment carrying data from --a's side to chosen addresses of --b's side, as a phone
-// walking out of Wi-Fi range loses them, while their handshakes, acknowledgements and resets pass. The
-// kernel's own traffic shaper is not needed. Runs for a bounded time (--seconds, at most 3600) or until
-// SIGINT or SIGTERM; the devices go with it. Needs the right to open /dev/net/tun and enter the namespaces
-// (root).
+// walking out of Wi-Fi range loses them, while their handshakes, acknowledgements and resets pass. Chosen
+// addresses of --b's side can each sit behind a link of their own (--address-rate: each its own rate and
+// queue, as a laptop that limits its own traffic), and what chosen addresses send can arrive late
+// (--late-from: a peer that acknowledges its handshake late). The kernel's own traffic shaper is not needed.
+// Runs for a bounded time (--seconds, at most 3600) or until SIGINT or SIGTERM; the devices go with it. Needs
+// the right to open /dev/net/tun and enter the namespaces (root).
 #include "ZunoToolCommandLine.h"
 
 #include <algorithm>
@@ -14,7 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -53,7 +55,28 @@ struct Settings {
     int seconds = 600;
     // --drop-data-to: the IPv4 network (address and prefix length) whose data segments from --a are lost.
     std::optional<std::pair<std::uint32_t, int>> dropDataTo;
+    // --address-rate: the network whose addresses each have a link of their own, and its rate.
+    std::optional<std::pair<std::uint32_t, int>> ownLinks;
+    double ownLinkKbit = 0;
+    // --late-from: the network whose packets to --a arrive this much later.
+    std::optional<std::pair<std::uint32_t, int>> lateFrom;
+    int lateMs = 0;
 };
+
+bool inNetwork(std::uint32_t address, const std::pair<std::uint32_t, int> &network)
+{
+    const std::uint32_t mask = network.second == 0 ? 0 : ~std::uint32_t(0) << (32 - network.second);
+    return (address & mask) == (network.first & mask);
+}
+
+// The IPv4 address at `offset` of `packet` (12: its source, 16: its destination); none for other packets.
+std::optional<std::uint32_t> ipv4Address(const unsigned char *packet, std::size_t size, std::size_t offset)
+{
+    if (size < 20 || (packet[0] >> 4) != 4)
+        return std::nullopt;
+    return std::uint32_t(packet[offset]) << 24 | std::uint32_t(packet[offset + 1]) << 16
+        | std::uint32_t(packet[offset + 2]) << 8 | packet[offset + 3];
+}
 
 // Whether `packet` is an IPv4 TCP segment carrying data to an address of `network`.
 bool isDataSegmentTo(
@@ -68,10 +91,7 @@ bool isDataSegmentTo(
     const std::size_t segmentBytes = std::size_t(packet[headerBytes + 12] >> 4) * 4;
     if (segmentBytes < 20 || total <= headerBytes + segmentBytes)
         return false; // no payload
-    const std::uint32_t destination = std::uint32_t(packet[16]) << 24 | std::uint32_t(packet[17]) << 16
-        | std::uint32_t(packet[18]) << 8 | packet[19];
-    const std::uint32_t mask = network.second == 0 ? 0 : ~std::uint32_t(0) << (32 - network.second);
-    return (destination & mask) == (network.first & mask);
+    return inNetwork(*ipv4Address(packet, size, 16), network);
 }
 
 // Opens the TUN device `name` (made when missing; it lasts while the descriptor is open) inside the
@@ -127,17 +147,21 @@ int openTun(const std::string &spec)
     return fd;
 }
 
-// One direction of the link: packets wait for the link (at the rate), then travel for the delay.
+// One direction of the link: packets wait for their link (at its rate), then travel for the delay. The
+// shared link is lane 0; an address with a link of its own has its own lane.
 struct Direction {
-    struct Packet {
-        std::vector<unsigned char> bytes;
-        Clock::time_point due;
+    struct Lane {
+        Clock::time_point linkFreeAt;
+        Clock::time_point lastDue;
     };
     int from = -1;
     int to = -1;
-    Clock::time_point linkFreeAt;
-    Clock::time_point lastDue;
-    std::deque<Packet> inFlight;
+    // Which address of a packet picks its lane: 16, the destination (--a to --b), or 12, the source.
+    std::size_t farAddress = 16;
+    bool late = false; // --late-from applies (--b to --a)
+    std::map<std::uint32_t, Lane> lanes;
+    std::map<std::uint32_t, Clock::time_point> lateLastDue; // per late address on the shared link
+    std::multimap<Clock::time_point, std::vector<unsigned char>> inFlight; // by when each is due
     long passed = 0;
     long dropped = 0;
     long lost = 0; // data segments dropped on purpose
@@ -157,36 +181,45 @@ void take(Direction &direction, const Settings &settings, std::mt19937 &random)
             ++direction.lost;
             continue;
         }
+        const auto far = ipv4Address(buffer, std::size_t(size), direction.farAddress);
+        const bool ownLink = far && settings.ownLinks && inNetwork(*far, *settings.ownLinks);
+        Direction::Lane &lane = direction.lanes[ownLink ? *far : 0];
+        const double rateKbit = ownLink ? settings.ownLinkKbit : settings.rateKbit;
         const Clock::time_point now = Clock::now();
-        const Clock::time_point start = std::max(now, direction.linkFreeAt);
+        const Clock::time_point start = std::max(now, lane.linkFreeAt);
         if (start - now > std::chrono::milliseconds(settings.queueMs)) {
             ++direction.dropped;
             continue;
         }
         const auto sending = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(double(size) * 8.0 / (settings.rateKbit * 1000.0)));
-        direction.linkFreeAt = start + sending;
+            std::chrono::duration<double>(double(size) * 8.0 / (rateKbit * 1000.0)));
+        lane.linkFreeAt = start + sending;
         std::uniform_int_distribution<int> delay(settings.delayMinMs, settings.delayMaxMs);
-        // In order: a packet never overtakes the one before it.
-        const Clock::time_point due
-            = std::max(direction.linkFreeAt + std::chrono::milliseconds(delay(random)), direction.lastDue);
-        direction.lastDue = due;
-        direction.inFlight.push_back({ std::vector<unsigned char>(buffer, buffer + size), due });
+        auto travel = std::chrono::milliseconds(delay(random));
+        const bool late = direction.late && far && settings.lateFrom && inNetwork(*far, *settings.lateFrom);
+        if (late)
+            travel += std::chrono::milliseconds(settings.lateMs);
+        // In order: a packet never overtakes the one before it from its address on its link (a late
+        // address's packets keep their own order, holding back no other's).
+        Clock::time_point &lastDue = late && !ownLink ? direction.lateLastDue[*far] : lane.lastDue;
+        const Clock::time_point due = std::max(lane.linkFreeAt + travel, lastDue);
+        lastDue = due;
+        direction.inFlight.emplace(due, std::vector<unsigned char>(buffer, buffer + size));
     }
 }
 
 void deliver(Direction &direction)
 {
     const Clock::time_point now = Clock::now();
-    while (!direction.inFlight.empty() && direction.inFlight.front().due <= now) {
-        const auto &packet = direction.inFlight.front().bytes;
+    while (!direction.inFlight.empty() && direction.inFlight.begin()->first <= now) {
+        const auto &packet = direction.inFlight.begin()->second;
         if (write(direction.to, packet.data(), packet.size()) == ssize_t(packet.size())) {
             ++direction.passed;
             direction.bytes += (long long)packet.size();
         } else {
             ++direction.dropped;
         }
-        direction.inFlight.pop_front();
+        direction.inFlight.erase(direction.inFlight.begin());
     }
 }
 
@@ -205,7 +238,9 @@ int main(int argc, char **argv)
 {
     const char *usage
         = "usage: SlowLink --a DEV[@NETNS] --b DEV[@NETNS] [--rate KBIT] [--delay MS[-MS]] [--queue-ms MS]\n"
-          "                [--seconds S] [--drop-data-to ADDRESS/PREFIX]\n"
+          "                [--seconds S] [--drop-data-to ADDRESS/PREFIX] [--address-rate "
+          "ADDRESS/PREFIX=KBIT]\n"
+          "                [--late-from ADDRESS/PREFIX=MS]\n"
           "Makes two TUN devices, DEV of --a and of --b, each in the named network namespace (as made by\n"
           "`ip netns add NETNS`) or in this one, and passes every IP packet from one to the other at KBIT\n"
           "kbit/s (1000) in each direction, after a one-way delay drawn evenly from MS to MS (0), never\n"
@@ -216,11 +251,38 @@ int main(int argc, char **argv)
           "or\n"
           "SIGTERM; the devices go with it. --drop-data-to: every IPv4 TCP segment carrying data from --a's\n"
           "side to an address of that network is lost (handshakes, acknowledgements and resets pass), as\n"
-          "for a phone gone out of range. Needs root (or CAP_NET_ADMIN and CAP_SYS_ADMIN).\n";
+          "for a phone gone out of range. --address-rate: each address of --b's side in that network has a\n"
+          "link of its own at KBIT kbit/s each way (its own queue, the same delay), beside the shared one.\n"
+          "--late-from: every packet from an address of --b's side in that network reaches --a MS later\n"
+          "(a peer that acknowledges its handshake late). Needs root (or CAP_NET_ADMIN and CAP_SYS_ADMIN).\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
-            { "--a=", "--b=", "--rate=", "--delay=", "--queue-ms=", "--seconds=", "--drop-data-to=" }))
+            { "--a=", "--b=", "--rate=", "--delay=", "--queue-ms=", "--seconds=", "--drop-data-to=",
+                "--address-rate=", "--late-from=" }))
         return *exitCode;
     Settings settings;
+    // ADDRESS/PREFIX (a lone address is /32) into `network`; false when it is none.
+    const auto readNetwork
+        = [](const std::string &text, std::optional<std::pair<std::uint32_t, int>> &network) {
+              const std::size_t slash = text.find('/');
+              in_addr address {};
+              const auto prefix = slash == std::string::npos ? std::optional<double>(32)
+                                                             : number(text.substr(slash + 1).c_str());
+              const bool ok = inet_pton(AF_INET, text.substr(0, slash).c_str(), &address) == 1 && prefix
+                  && *prefix >= 0 && *prefix <= 32;
+              network = std::pair { std::uint32_t(ntohl(address.s_addr)), int(prefix.value_or(32)) };
+              return ok;
+          };
+    // ADDRESS/PREFIX=NUMBER, the number within [low, high].
+    const auto readNetworkAnd = [&](const std::string &text,
+                                    std::optional<std::pair<std::uint32_t, int>> &network, double low,
+                                    double high, double &value) {
+        const std::size_t equals = text.find('=');
+        if (equals == std::string::npos)
+            return false;
+        const auto parsed = number(text.substr(equals + 1).c_str());
+        value = parsed.value_or(0);
+        return readNetwork(text.substr(0, equals), network) && parsed && *parsed >= low && *parsed <= high;
+    };
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view name(argv[i]);
         const char *value = argv[i + 1];
@@ -246,15 +308,13 @@ int main(int argc, char **argv)
             ok = queue && *queue >= 1 && *queue <= 60000;
             settings.queueMs = int(queue.value_or(0));
         } else if (name == "--drop-data-to") {
-            const std::string text(value);
-            const std::size_t slash = text.find('/');
-            in_addr address {};
-            const auto prefix = slash == std::string::npos ? std::optional<double>(32)
-                                                           : number(text.substr(slash + 1).c_str());
-            ok = inet_pton(AF_INET, text.substr(0, slash).c_str(), &address) == 1 && prefix && *prefix >= 0
-                && *prefix <= 32;
-            settings.dropDataTo
-                = std::pair { std::uint32_t(ntohl(address.s_addr)), int(prefix.value_or(32)) };
+            ok = readNetwork(value, settings.dropDataTo);
+        } else if (name == "--address-rate") {
+            ok = readNetworkAnd(value, settings.ownLinks, 1, 10'000'000, settings.ownLinkKbit);
+        } else if (name == "--late-from") {
+            double late = 0;
+            ok = readNetworkAnd(value, settings.lateFrom, 0, 60000, late);
+            settings.lateMs = int(late);
         } else if (name == "--seconds") {
             const auto seconds = number(value);
             ok = seconds && *seconds >= 1 && *seconds <= 3600;
@@ -293,12 +353,14 @@ int main(int argc, char **argv)
     Direction ba;
     ba.from = b;
     ba.to = a;
+    ba.farAddress = 12;
+    ba.late = true;
     const Clock::time_point end = Clock::now() + std::chrono::seconds(settings.seconds);
     while (!stopRequested && Clock::now() < end) {
         Clock::time_point next = std::min(end, Clock::now() + std::chrono::milliseconds(100));
         for (const Direction *direction : { &ab, &ba }) {
             if (!direction->inFlight.empty())
-                next = std::min(next, direction->inFlight.front().due);
+                next = std::min(next, direction->inFlight.begin()->first);
         }
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
         pollfd fds[2] = { { a, POLLIN, 0 }, { b, POLLIN, 0 } };

@@ -609,7 +609,7 @@ TEST(TeleprompterRemoteServer, IdleConnectionIsClosedAfterTheReadTimeout)
     EXPECT_EQ(exchange(running.port, get("/api/state")).status, 200);
 }
 
-TEST(TeleprompterRemoteServer, AtTheCapAWaitingConnectionGivesWayAndOthersWaitInTheBacklog)
+TEST(TeleprompterRemoteServer, AtTheCapAWaitingConnectionGivesWayAndOthersWaitASecondForASlot)
 {
     TeleprompterRemoteServer::Options options = loopback();
     // Deadlines far away: only giving way frees a slot.
@@ -630,7 +630,8 @@ TEST(TeleprompterRemoteServer, AtTheCapAWaitingConnectionGivesWayAndOthersWaitIn
         return held.size();
     };
 
-    // Two whole requests wait for the owner: they hold their slots, the third waits in the backlog.
+    // Two whole requests from one address wait for the owner: they hold their slots (the address holds
+    // its fair share), and the third, from that address, waits for one.
     RawClient first(running.port), second(running.port);
     first.send(get("/api/state"));
     second.send(get("/api/state"));
@@ -644,7 +645,7 @@ TEST(TeleprompterRemoteServer, AtTheCapAWaitingConnectionGivesWayAndOthersWaitIn
     EXPECT_FALSE(third->readableWithin(300ms)) << "neither answered nor closed while it waits";
     EXPECT_EQ(running.server.activeConnectionCount(), 2);
 
-    // A slot frees: the waiting connection is taken from the backlog, and as it only has half a
+    // A slot frees within the second: the waiting connection takes it, and as it only has half a
     // request, it gives its slot to the next one, from the same address or not, past its burst.
     {
         std::lock_guard lock(mutex);
@@ -1813,7 +1814,8 @@ TEST(TeleprompterRemoteServer, RequestsWaitingUnreadAreNeverTakenForSlowOnes)
     };
     const Press presses[] = {
         { "at the cap", 3, 8, "127.0.0.100", 200 },
-        { "at the address's share", 64, 2, "127.0.1.2", 503 },
+        // It waits for its own address's requests to be answered (within the second), then takes a slot.
+        { "at the address's share", 64, 2, "127.0.1.2", 200 },
     };
     for (const Press &press : presses) {
         SCOPED_TRACE(press.name);
@@ -1865,4 +1867,111 @@ TEST(TeleprompterRemoteServer, RequestsWaitingUnreadAreNeverTakenForSlowOnes)
         commands.answerAll();
         EXPECT_EQ(parseAnswer(command.readAll()).status, 200);
     }
+}
+
+// At the cap, the phone alone on its address takes a slot from the address holding the most, whatever
+// that connection is doing: here every slot holds a command the studio has not answered yet, from two
+// strangers' addresses, and the phone's polls are answered one after the other, each taking the slot of
+// a command of the address holding the most (closed unanswered; the studio never sees it answered).
+TEST(TeleprompterRemoteServer, ThePhoneTakesASlotOfTheAddressHoldingTheMostWhateverItsStage)
+{
+    TeleprompterRemoteServer::Options options = loopback();
+    options.maxConnections = 4;
+    options.headTimeout = 60s;
+    options.readTimeout = 60s;
+    options.ownerTimeout = 60s; // only the share frees a slot within the test
+    RunningServer running(options);
+    running.server.publishState(studioState(false));
+    HeldCommands commands;
+    running.server.setCommandHandler(commands.handler());
+    running.start();
+
+    std::vector<std::unique_ptr<RawClient>> strangers;
+    for (int i = 0; i < 4; ++i) {
+        strangers.push_back(std::make_unique<RawClient>(running.port, i % 2 ? "127.0.1.3" : "127.0.1.2"));
+        strangers.back()->send(postCommand(R"({"command":"play"})"));
+        ASSERT_TRUE(waitUntil([&] { return commands.count() == std::size_t(i + 1); })) << i;
+    }
+    for (int poll = 0; poll < 3; ++poll) {
+        SCOPED_TRACE(poll);
+        RawClient phone(running.port, "127.0.0.100");
+        phone.send(get("/api/state"));
+        bool closed = false;
+        EXPECT_EQ(parseAnswer(phone.readAll(&closed, 3s)).status, 200);
+        EXPECT_TRUE(closed);
+    }
+    int cut = 0;
+    for (const auto &stranger : strangers) {
+        bool closed = false;
+        cut += stranger->readableWithin(20ms) && stranger->readAll(&closed, 1s).isEmpty() && closed;
+    }
+    EXPECT_EQ(cut, 1) << "one stranger's command gave way; the phone's next polls found its slot free";
+    EXPECT_LE(running.server.activeConnectionCount(), 4);
+    commands.answerAll();
+}
+
+// A newcomer that finds every slot taken waits for one that frees within a second, rather than being
+// answered 503 (which the phone's page shows as offline): here two peers that never read their answers
+// hold the cap of two, one from the newcomer's own address, and within a second of their answers' last
+// acknowledgement the one gives way and the newcomer is answered.
+TEST(TeleprompterRemoteServer, ANewcomerWaitsForASlotThatFreesWithinASecond)
+{
+    const TeleprompterRemoteState state = lanSizedState();
+    const QByteArray body = TeleprompterRemoteProtocol::makeStateResponse(state).body;
+    TeleprompterRemoteServer::Options options = loopback();
+    options.maxConnections = 2;
+    options.headTimeout = 60s;
+    options.readTimeout = 60s;
+    options.sendTimeout = 600s; // only giving way frees a slot within the test
+    RunningServer running(options);
+    running.server.publishState(state);
+    running.start();
+
+    std::vector<std::unique_ptr<PacedReader>> silent;
+    for (const char *address : { "127.0.1.2", "127.0.1.3" }) {
+        silent.push_back(std::make_unique<PacedReader>(running.port, address));
+        ASSERT_TRUE(silent.back()->isConnected()) << address;
+        ASSERT_TRUE(silent.back()->send(get("/api/state"))) << address;
+    }
+    ASSERT_TRUE(waitUntil([&] { return running.server.activeConnectionCount() == 2; }));
+    RawClient newcomer(running.port, "127.0.1.2");
+    newcomer.send(get("/api/state"));
+    const HttpAnswer answer = parseAnswer(newcomer.readAll(nullptr, 10s));
+    EXPECT_EQ(answer.status, 200) << "waited for the slot instead of a 503";
+    EXPECT_TRUE(answer.body == body);
+    EXPECT_LE(running.server.activeConnectionCount(), 2);
+}
+
+// The newcomers waiting for a slot share the wait by address too: with the waiting room full (here one
+// place, at a cap of one), the phone from an address waiting with none takes the place of a stranger's
+// newest waiting one, which is turned away (503), and once it has waited its time it takes the slot of
+// the stranger's request in hand, rather than the phone being turned away while strangers wait.
+TEST(TeleprompterRemoteServer, ThePhoneTakesAStrangersPlaceInTheWaitAndThenItsSlot)
+{
+    TeleprompterRemoteServer::Options options = loopback();
+    options.maxConnections = 1;
+    options.headTimeout = 60s;
+    options.readTimeout = 60s;
+    options.ownerTimeout = 60s; // only the share frees the slot within the test
+    RunningServer running(options);
+    running.server.publishState(studioState(false));
+    HeldCommands commands;
+    running.server.setCommandHandler(commands.handler());
+    running.start();
+
+    RawClient held(running.port, "127.0.1.2");
+    held.send(postCommand(R"({"command":"play"})"));
+    ASSERT_TRUE(waitUntil([&] { return commands.count() == 1; }));
+    RawClient waiting(running.port, "127.0.1.2");
+    waiting.send(get("/api/state"));
+    EXPECT_FALSE(waiting.readableWithin(100ms)) << "it waits for a slot";
+
+    RawClient phone(running.port, "127.0.0.100");
+    phone.send(get("/api/state"));
+    EXPECT_EQ(parseAnswer(waiting.readAll(nullptr, 1s)).status, 503) << "its place went to the phone";
+    bool closed = false;
+    EXPECT_EQ(parseAnswer(phone.readAll(&closed, 5s)).status, 200);
+    EXPECT_TRUE(held.readAll(&closed, 1s).isEmpty()) << "the stranger's request in hand gave way";
+    EXPECT_TRUE(closed);
+    commands.answerAll();
 }

@@ -76,24 +76,34 @@ TEST(TeleprompterRemoteSlotJudge, WhoGivesWayToANewcomer)
         { "so does an answer the system took whole",
             { answering(1, "a", 5000ms, 2000ms, 9000, false), slot(2, "b", Stage::answering, 1ms) }, "c",
             Pressure::cap, 2 },
+        // From here on the newcomer's address holds its fair share: only what gives way for nothing goes.
         { "an answer whose peer took nothing more for a second",
-            { answering(1, "a", 3000ms, 1100ms, 9000, false) }, "c", Pressure::cap, 1 },
+            { answering(1, "a", 3000ms, 1100ms, 9000, false) }, "a", Pressure::cap, 1 },
         { "an answer whose peer took bytes within the second keeps its slot",
-            { answering(1, "a", 3000ms, 900ms, 9000, false) }, "c", Pressure::cap, std::nullopt },
+            { answering(1, "a", 3000ms, 900ms, 9000, false) }, "a", Pressure::cap, std::nullopt },
         { "a reader on a slow link keeps it for twice its retransmission time-out",
-            { answering(1, "a", 9000ms, 2500ms, 9000, false, 3000ms) }, "c", Pressure::cap, std::nullopt },
-        { "a peer that acknowledged none of its answer goes after twice its retransmission time-out",
-            { answering(1, "a", 500ms, 500ms, 0, false, 400ms) }, "c", Pressure::cap, 1 },
-        { "...not before", { answering(1, "a", 300ms, 300ms, 0, false, 400ms) }, "c", Pressure::cap,
-            std::nullopt },
-        { "a request with bytes not yet read never gives way",
-            { receiving(1, "a", 5000ms), receiving(2, "a", 5000ms, Stage::readingBody) }, "c", Pressure::cap,
+            { answering(1, "a", 9000ms, 1500ms, 9000, false, 1800ms) }, "a", Pressure::cap, std::nullopt },
+        { "...up to the studio's ceiling of two seconds, whatever its time-out",
+            { answering(1, "a", 9000ms, 2000ms, 9000, false, 9000ms) }, "a", Pressure::cap, 1 },
+        { "a peer that acknowledged none of its answer keeps it two seconds, whatever its time-out: a slow "
+          "link's first acknowledgement may wait behind its own queue",
+            { answering(1, "a", 1900ms, 1900ms, 0, false, 400ms) }, "a", Pressure::cap, std::nullopt },
+        { "...and gives way then", { answering(1, "a", 2000ms, 2000ms, 0, false, 400ms) }, "a", Pressure::cap,
+            1 },
+        { "a lost peer that acknowledged its handshake late: its 9 s time-out counts up to two seconds",
+            { answering(1, "a", 2000ms, 2000ms, 0, false, 9000ms) }, "a", Pressure::cap, 1 },
+        { "an address holding fewer does not take what stalls from one holding fewer still",
+            { answering(1, "a", 3000ms, 1100ms, 9000, false), slot(2, "b", Stage::awaitingStudio, 10ms),
+                slot(3, "b", Stage::awaitingStudio, 10ms) },
+            "b", Pressure::cap, std::nullopt },
+        { "a request with bytes not yet read never gives way for nothing",
+            { receiving(1, "a", 5000ms), receiving(2, "a", 5000ms, Stage::readingBody) }, "a", Pressure::cap,
             std::nullopt, { 1, 2 } },
         { "...the next slow one does", { receiving(1, "a", 5000ms), receiving(2, "a", 4000ms) }, "c",
             Pressure::cap, 2, { 1 } },
         { "a connection that had no byte yet keeps its slot within its burst",
-            { receiving(1, "a", 50ms, Stage::readingHead, true) }, "c", Pressure::cap, std::nullopt },
-        { "...and is a slow head past it", { receiving(1, "a", 150ms, Stage::readingHead, true) }, "c",
+            { receiving(1, "a", 50ms, Stage::readingHead, true) }, "a", Pressure::cap, std::nullopt },
+        { "...and is a slow head past it", { receiving(1, "a", 150ms, Stage::readingHead, true) }, "a",
             Pressure::cap, 1 },
         { "past their burst before within it, heads before bodies, oldest first",
             { receiving(1, "a", 50ms), receiving(2, "a", 900ms, Stage::readingBody), receiving(3, "b", 200ms),
@@ -104,8 +114,8 @@ TEST(TeleprompterRemoteSlotJudge, WhoGivesWayToANewcomer)
         { "at the share, only the address's own",
             { answering(1, "b", 5000ms, 3000ms, 9000, false), receiving(2, "a", 500ms) }, "a",
             Pressure::share, 2 },
-        { "a whole request awaiting the studio keeps its slot",
-            { slot(1, "a", Stage::awaitingStudio, 9000ms), slot(2, "a", Stage::awaitingStudio, 9000ms) }, "c",
+        { "a whole request awaiting the studio keeps its slot from an address at its fair share",
+            { slot(1, "a", Stage::awaitingStudio, 9000ms), slot(2, "b", Stage::awaitingStudio, 9000ms) }, "b",
             Pressure::cap, std::nullopt },
         { "a trickle of the address holding the most gives way to one holding none: the least for its time",
             { trickle(1, "a", 3000ms), answering(2, "a", 2000ms, 100ms, 1000, true), trickle(3, "a", 1000ms),
@@ -121,10 +131,15 @@ TEST(TeleprompterRemoteSlotJudge, WhoGivesWayToANewcomer)
             2 },
         { "an address holding as many takes nothing", { trickle(1, "a", 5000ms), trickle(2, "b", 5000ms) },
             "b", Pressure::cap, std::nullopt },
-        { "an answer whose peer takes what its link brings is never weighed",
-            { answering(1, "a", 9000ms, 300ms, 1000, false), answering(2, "a", 9000ms, 300ms, 1000, false),
-                answering(3, "a", 9000ms, 300ms, 1000, false) },
-            "c", Pressure::cap, std::nullopt },
+        { "an answer its peer takes at its link's pace gives way to an address holding none: the least "
+          "for its time",
+            { answering(1, "a", 9000ms, 300ms, 9000, false), answering(2, "a", 9000ms, 300ms, 1000, false),
+                answering(3, "a", 9000ms, 300ms, 5000, false) },
+            "c", Pressure::cap, 2 },
+        { "an answer just begun has had no time to show its worth: a judged one of as many goes first",
+            { answering(1, "b", 3000ms, 50ms, 30000, false), answering(2, "b", 3000ms, 50ms, 30000, false),
+                answering(5, "phone", 100ms, 50ms, 0, false), slot(6, "phone", Stage::awaitingStudio, 20ms) },
+            "c", Pressure::cap, 1 },
         { "at the share, its own trickle gives way to its newcomer",
             { trickle(1, "a", 300ms), trickle(2, "b", 300ms), trickle(3, "b", 300ms),
                 trickle(4, "b", 300ms) },
@@ -138,35 +153,219 @@ TEST(TeleprompterRemoteSlotJudge, WhoGivesWayToANewcomer)
     }
 }
 
-TEST(TeleprompterRemoteSlotJudge, ANewcomerWaitsOnlyWhileEverySlotHoldsARequest)
+TEST(TeleprompterRemoteSlotJudge, ANewcomerWaitsWhileARequestMayEndOnItsOwn)
 {
     struct Holding {
         const char *name;
         std::vector<Slot> taken;
         std::vector<std::uint64_t> unread;
-        bool waits;
+        const char *address; // "": any address's
+        bool mayEnd;
     };
     const Holding cases[] = {
-        { "requests awaiting the studio and unread",
-            { slot(1, "a", Stage::awaitingStudio, 1000ms), receiving(2, "b", 1000ms, Stage::readingBody) },
-            { 2 }, true },
-        { "a connection waiting for its first byte: a timer, not a request in hand",
-            { slot(1, "a", Stage::awaitingStudio, 1000ms),
-                receiving(2, "b", 30ms, Stage::readingHead, true) },
-            {}, false },
-        { "an answer its peer takes as its link brings it",
-            { slot(1, "a", Stage::awaitingStudio, 1000ms), answering(2, "b", 900ms, 100ms, 50000, false) },
-            {}, true },
-        { "an answer held back by its peer's window",
-            { slot(1, "a", Stage::awaitingStudio, 1000ms), trickle(2, "b", 100ms) }, {}, false },
-        { "an answer not acknowledged at all",
-            { slot(1, "a", Stage::awaitingStudio, 1000ms), answering(2, "b", 200ms, 200ms, 0, false) }, {},
-            false },
-        { "a slow head", { slot(1, "a", Stage::awaitingStudio, 1000ms), receiving(2, "b", 30ms) }, {},
-            false },
+        { "a request awaiting the studio", { slot(1, "a", Stage::awaitingStudio, 1000ms) }, {}, "", true },
+        { "a request whose bytes wait unread", { receiving(1, "b", 1000ms, Stage::readingBody) }, { 1 }, "",
+            true },
+        { "an answer being sent", { answering(1, "b", 900ms, 100ms, 50000, false) }, {}, "", true },
+        { "slow heads and answered ones end only by giving way",
+            { receiving(1, "a", 30ms), receiving(2, "b", 300ms, Stage::readingHead, true),
+                slot(3, "b", Stage::lingering, 10ms) },
+            {}, "", false },
+        { "at the share, only its own address's",
+            { slot(1, "a", Stage::awaitingStudio, 1000ms), receiving(2, "b", 300ms) }, {}, "b", false },
     };
     for (const Holding &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TeleprompterRemoteSlotJudge::everySlotHoldsARequest(c.taken, unreadOn(c.unread)), c.waits);
+        EXPECT_EQ(TeleprompterRemoteSlotJudge::mayEndSoon(
+                      c.taken, QString::fromLatin1(c.address), unreadOn(c.unread)),
+            c.mayEnd);
+    }
+}
+
+namespace {
+
+const TeleprompterRemoteSlotJudge::Rules kCapOf64 { 100ms, 64 };
+
+// What a stranger's connection is doing while it holds its slot.
+enum class Holding {
+    linkPaced, // taking a large answer at 6 KB/s, as its own 50 kbit/s link brings it
+    lostLate, // an answer of which nothing arrives, its time-out made 9 s by a handshake acknowledged late
+    awaitingStudio,
+};
+
+// `count` connections spread over `addresses` stranger addresses (10.0.0.1, ...).
+std::vector<Slot> strangers(int addresses, int count, Holding holding)
+{
+    std::vector<Slot> taken;
+    std::vector<std::string> names;
+    for (int i = 0; i < addresses; ++i)
+        names.push_back("10.0.0." + std::to_string(i + 1));
+    for (int i = 0; i < count; ++i) {
+        const char *address = names[std::size_t(i % addresses)].c_str();
+        const auto id = std::uint64_t(i + 1);
+        switch (holding) {
+        case Holding::linkPaced:
+            taken.push_back(answering(id, address, 3000ms, 50ms, 18000 + id, false));
+            break;
+        case Holding::lostLate:
+            taken.push_back(answering(id, address, 1500ms, 1500ms, 0, false, 9000ms));
+            break;
+        case Holding::awaitingStudio:
+            taken.push_back(slot(id, address, Stage::awaitingStudio, 3000ms));
+            break;
+        }
+    }
+    return taken;
+}
+
+int heldBy(const std::vector<Slot> &taken, const QString &address)
+{
+    return int(std::ranges::count_if(taken, [&](const Slot &slot) { return slot.address == address; }));
+}
+
+} // namespace
+
+TEST(TeleprompterRemoteSlotJudge, AnAddressBelowItsFairShareAlwaysGetsASlotAtTheCap)
+{
+    struct Crowd {
+        const char *name;
+        int addresses;
+        Holding holding;
+    };
+    const Crowd crowds[] = {
+        { "one address at its link's pace", 1, Holding::linkPaced },
+        { "8 addresses at their link's pace", 8, Holding::linkPaced },
+        { "16 addresses at their link's pace", 16, Holding::linkPaced },
+        { "60 addresses at their link's pace", 60, Holding::linkPaced },
+        { "63 addresses at their link's pace", 63, Holding::linkPaced },
+        { "8 addresses of lost peers that acknowledged late", 8, Holding::lostLate },
+        { "16 addresses of lost peers that acknowledged late", 16, Holding::lostLate },
+        { "8 addresses awaiting the studio, once the phone waited its second", 8, Holding::awaitingStudio },
+    };
+    const QString phone = QStringLiteral("192.168.1.50");
+    for (const Crowd &crowd : crowds) {
+        SCOPED_TRACE(crowd.name);
+        const std::vector<Slot> taken = strangers(crowd.addresses, 64, crowd.holding);
+        auto rules = kCapOf64;
+        if (crowd.holding == Holding::awaitingStudio) {
+            EXPECT_EQ(TeleprompterRemoteSlotJudge::giveWay(taken, phone, Pressure::cap, rules, unreadOn({})),
+                std::nullopt)
+                << "requests in hand are taken only once the newcomer has waited for one to end";
+            rules.takeRequestsInHand = true;
+        }
+        const auto given
+            = TeleprompterRemoteSlotJudge::giveWay(taken, phone, Pressure::cap, rules, unreadOn({}));
+        ASSERT_TRUE(given.has_value()) << "the phone alone on its address is never locked out";
+        const auto victim = std::ranges::find(taken, *given, &Slot::id);
+        int most = 0;
+        for (const Slot &slot : taken)
+            most = std::max(most, heldBy(taken, slot.address));
+        EXPECT_EQ(heldBy(taken, victim->address), most) << "taken from the address holding the most";
+        if (crowd.holding == Holding::linkPaced) {
+            for (const Slot &slot : taken) {
+                if (slot.address == victim->address) {
+                    EXPECT_LE(victim->answer->acknowledged, slot.answer->acknowledged) << "its least useful";
+                }
+            }
+        }
+    }
+}
+
+TEST(TeleprompterRemoteSlotJudge, AnAddressAtItsFairShareTakesNothingButWhatGivesWayForNothing)
+{
+    // 64 addresses, one slot each: a 65th address holding none takes one at once, one of them nothing.
+    std::vector<Slot> taken = strangers(64, 64, Holding::linkPaced);
+    EXPECT_TRUE(TeleprompterRemoteSlotJudge::giveWay(
+        taken, QStringLiteral("10.0.1.1"), Pressure::cap, kCapOf64, unreadOn({})));
+    EXPECT_EQ(TeleprompterRemoteSlotJudge::giveWay(
+                  taken, QStringLiteral("10.0.0.7"), Pressure::cap, kCapOf64, unreadOn({})),
+        std::nullopt);
+    // Equals trade places only for a connection held a second: 62 addresses, two of them holding two.
+    taken = strangers(62, 64, Holding::linkPaced);
+    for (Slot &slot : taken)
+        slot.held = 900ms;
+    EXPECT_EQ(TeleprompterRemoteSlotJudge::giveWay(
+                  taken, QStringLiteral("10.0.0.9"), Pressure::cap, kCapOf64, unreadOn({})),
+        std::nullopt);
+    taken[62].held = 1000ms; // 10.0.0.1's second
+    EXPECT_EQ(TeleprompterRemoteSlotJudge::giveWay(
+                  taken, QStringLiteral("10.0.0.9"), Pressure::cap, kCapOf64, unreadOn({})),
+        63u);
+}
+
+TEST(TeleprompterRemoteSlotJudge, AnIPv6SlashSixtyFourIsOneAddress)
+{
+    struct Case {
+        const char *address;
+        const char *key;
+    };
+    const Case cases[] = {
+        { "2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64" },
+        { "2001:db8:1:2::1", "2001:db8:1:2::/64" },
+        { "2001:db8:1:3::1", "2001:db8:1:3::/64" },
+        { "fe80::1c2d:3e4f%wlan0", "fe80::/64" },
+        { "fd00:1:2:3:4:5:6:7", "fd00:1:2:3::/64" },
+        { "::ffff:192.168.1.5", "192.168.1.5" },
+        { "192.168.1.5", "192.168.1.5" },
+        { "not an address", "not an address" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(TeleprompterRemoteSlotJudge::shareKey(QString::fromLatin1(c.address)),
+            QString::fromLatin1(c.key));
+    }
+    // 64 readers from 60 addresses of one /64 hold that /64's slots: another address of it takes nothing,
+    // a phone elsewhere takes one.
+    std::vector<Slot> taken;
+    for (int i = 0; i < 64; ++i) {
+        const std::string address = "2001:db8:1:2::" + std::to_string(1 + i % 60);
+        Slot made = answering(std::uint64_t(i + 1), "", 3000ms, 50ms, 18000, false);
+        made.address = TeleprompterRemoteSlotJudge::shareKey(QString::fromStdString(address));
+        taken.push_back(made);
+    }
+    EXPECT_EQ(TeleprompterRemoteSlotJudge::giveWay(taken,
+                  TeleprompterRemoteSlotJudge::shareKey(QStringLiteral("2001:db8:1:2::99")), Pressure::cap,
+                  kCapOf64, unreadOn({})),
+        std::nullopt);
+    EXPECT_TRUE(TeleprompterRemoteSlotJudge::giveWay(
+        taken, QStringLiteral("192.168.1.50"), Pressure::cap, kCapOf64, unreadOn({})));
+}
+
+TEST(TeleprompterRemoteSlotJudge, ANewcomerWaitsWhenASlotGivesWayWithinASecond)
+{
+    struct Case {
+        const char *name;
+        std::vector<Slot> taken;
+        const char *newcomer;
+        Pressure pressure;
+        std::optional<std::chrono::milliseconds> within;
+    };
+    const Case cases[] = {
+        { "one free now", { slot(1, "a", Stage::lingering, 10ms) }, "a", Pressure::cap, 0ms },
+        { "an equal's connection held a second in 50 ms",
+            { trickle(1, "a", 900ms), trickle(2, "a", 950ms), trickle(3, "b", 900ms) }, "b", Pressure::cap,
+            50ms },
+        { "an answer not acknowledged for a second in 300 ms",
+            { answering(1, "a", 500ms, 700ms, 9000, false, 400ms) }, "a", Pressure::cap, 300ms },
+        { "a lost peer's answer at the studio's ceiling, whatever its 9 s time-out",
+            { answering(1, "a", 1500ms, 1500ms, 0, false, 9000ms) }, "a", Pressure::cap, 500ms },
+        { "a connection without its first byte past its burst",
+            { receiving(1, "a", 60ms, Stage::readingHead, true) }, "a", Pressure::cap, 40ms },
+        { "at the share, its own slow head past its burst",
+            { receiving(1, "a", 30ms), receiving(2, "b", 30ms) }, "a", Pressure::share, 70ms },
+        { "nothing within the second: requests awaiting the studio",
+            { slot(1, "a", Stage::awaitingStudio, 10ms), slot(2, "b", Stage::awaitingStudio, 10ms) }, "b",
+            Pressure::cap, std::nullopt },
+        { "nothing within the second: an answer its time-out keeps for 1.8 s",
+            { answering(1, "a", 3000ms, 100ms, 9000, false, 1900ms) }, "a", Pressure::cap, std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto within = TeleprompterRemoteSlotJudge::givesWayWithin(
+            c.taken, QString::fromLatin1(c.newcomer), c.pressure, kRules, unreadOn({}), 1000ms);
+        if (c.within)
+            EXPECT_EQ(within, std::optional<std::chrono::steady_clock::duration>(*c.within));
+        else
+            EXPECT_EQ(within, std::nullopt);
     }
 }

@@ -38,9 +38,13 @@ constexpr std::chrono::seconds kCommandLogWindow(10);
 constexpr int kCommandLogMessages = 16;
 // How many foreign addresses are logged, each once; past them one line says that the rest are not.
 constexpr std::size_t kLoggedForeignPeers = 256;
-// While accepting is paused, the slots are looked at again this often: an answer its peer was taking can
-// stop being taken (or turn out held back by its window) without any event to say so.
-constexpr std::chrono::milliseconds kPausedLook(100);
+// How long a newcomer that finds no slot waits for one before it is answered 503 (or closed), and how
+// often the slots are looked at again for it meanwhile: a poll that is let in within a second is one the
+// phone's page never shows as offline. The wait is a second and two looks, as the peers' acknowledgements
+// are themselves looked at every 100 ms.
+constexpr std::chrono::milliseconds kSlotWait(1000);
+constexpr std::chrono::milliseconds kWaitingLook(100);
+constexpr std::chrono::milliseconds kWaitLimit = kSlotWait + 2 * kWaitingLook;
 // How often the interfaces' subnets are walked again, at most, for peers outside the fixed ranges.
 constexpr std::chrono::seconds kSubnetRefresh(1);
 // One connection's request as it arrives.
@@ -203,10 +207,26 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     bool accept(quint64 listenerGeneration, const std::shared_ptr<Connection> &connection);
     // Whether the peer is answered at all; a refused one is logged once. On the server's thread.
     bool answers(const QString &peerAddress);
-    // Accepting paused at the cap: goes on once a connection can give way or turn a newcomer away.
-    void resumeWhenRoom();
-    // While accepting is paused, looks again every kPausedLook.
-    void lookWhilePaused();
+    // Where a newcomer from the share key `key` stands, under `mutex`.
+    struct Admission {
+        enum class Kind { admit, wait, refuse };
+        Kind kind = Kind::admit;
+        std::optional<quint64> victim; // admit: the slot that gives way to it
+    };
+    // How long a newcomer has waited: not yet (it has just come), a while, or all its wait (a fair share
+    // may then take a request in hand for it).
+    enum class Waited { not_yet, a_while, all_its_wait };
+    Admission judgeNewcomer(
+        const QString &key, std::chrono::steady_clock::time_point now, Waited waited) const;
+    // A connection let in: its slot is booked under `mutex`, then this starts reading or answering it.
+    void begin(const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming,
+        TeleprompterHTTPRequestReader::Progress progress,
+        std::optional<Connection::ReceiveStatus> arrivedStatus);
+    // Lets in the waiting newcomers a slot can now be found for, in their order, and turns away those
+    // whose wait is over.
+    void admitWaiting();
+    // While newcomers wait, looks again every kWaitingLook.
+    void lookWhileWaiting();
     void receiveNext(
         const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming);
     void received(const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming,
@@ -248,11 +268,6 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
         const TeleprompterRemoteCommand &command, const TeleprompterRemoteState &updated);
     void forget(quint64 identity);
     bool isActive(quint64 identity) const;
-    bool isPaused() const
-    {
-        std::lock_guard lock(mutex);
-        return acceptingPaused;
-    }
     // A completion the owner may call from any thread, once; later calls and calls after the
     // connection went are ignored. `then` runs on the server's thread.
     StateCompletion completionOnQueue(const std::shared_ptr<Connection> &connection,
@@ -273,6 +288,7 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     using Stage = TeleprompterRemoteSlotJudge::Slot::Stage;
     struct Tracked {
         std::shared_ptr<Connection> connection;
+        QString shareKey; // its peer address's, TeleprompterRemoteSlotJudge::shareKey
         Stage stage = Stage::readingHead;
         std::chrono::steady_clock::time_point acceptedAt;
         // The claim of a command handed to the owner; cancelled when a 503 goes out.
@@ -284,12 +300,26 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     };
     // By identity, which grows with every accept: oldest first.
     std::map<quint64, Tracked> activeConnections;
-    // Connection identities per peer address, oldest first.
+    // Connection identities per share key (an IPv6 /64 is one), oldest first.
     std::unordered_map<QString, std::vector<quint64>> connectionsByPeer;
+    // Newcomers that found no slot, waiting at most kSlotWait for one, oldest first; at most
+    // maxConnections of them, and maxConnectionsPerPeer per share key.
+    struct Waiting {
+        std::shared_ptr<Connection> connection;
+        std::shared_ptr<Incoming> incoming;
+        TeleprompterHTTPRequestReader::Progress progress;
+        std::optional<Connection::ReceiveStatus> arrivedStatus; // none: nothing had arrived
+        QString shareKey;
+        std::chrono::steady_clock::time_point until;
+        bool nothingReceived = false;
+    };
+    std::vector<Waiting> waiting;
+    bool waitingLookDue = false;
+    // Under `mutex`: whether a newcomer from `key` may wait. Its address's waiting ones have a share too:
+    // at most maxConnectionsPerPeer, and with maxConnections waiting, an address waiting with fewer
+    // takes the place of the newest of the address waiting with the most (`displaced`, to turn away).
+    bool makeRoomToWait(const QString &key, std::optional<Waiting> &displaced);
     std::shared_ptr<const Snapshot> snapshot;
-    // The accept handler paused the listener; the next look that finds room resumes it.
-    bool acceptingPaused = false;
-    bool pausedLookDue = false;
     bool runningState = false;
     quint16 currentPort = TeleprompterRemoteProtocol::defaultPort;
     std::optional<QString> currentURLString;
@@ -308,25 +338,33 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     // The commands' lines, folded; counts still held are written when the server stops.
     ZunoLogFolder commandLog;
 
+    // Under `mutex`: books a slot for a connection let in.
+    // Its stage follows what of its request was read already: a whole one is in hand at once, so that
+    // no newcomer judged before it is dispatched takes it for a slow head.
+    void track(const std::shared_ptr<Connection> &connection, const QString &key,
+        std::chrono::steady_clock::time_point now, TeleprompterHTTPRequestReader::Progress progress,
+        bool nothingReceived);
     // Under `mutex`: drops a connection from the books and hands it back.
     std::shared_ptr<Connection> untrack(quint64 identity);
     // Under `mutex`: every connection as TeleprompterRemoteSlotJudge weighs it.
     std::vector<TeleprompterRemoteSlotJudge::Slot> slotsAt(std::chrono::steady_clock::time_point now) const;
-    TeleprompterRemoteSlotJudge::Rules rules() const { return { options.burstGrace }; }
-    // Under `mutex`: asks a tracked connection whether bytes wait unread on it.
+    TeleprompterRemoteSlotJudge::Rules rules() const
+    {
+        return { options.burstGrace, std::max(options.maxConnections, 1) };
+    }
+    // Under `mutex`: asks a tracked connection whether bytes wait unread on it, each once per probe made.
     TeleprompterRemoteSlotJudge::UnreadProbe unreadProbe() const
     {
-        return [this](std::uint64_t id) { return activeConnections.at(id).connection->hasUnreadBytes(); };
+        auto asked = std::make_shared<std::unordered_map<std::uint64_t, bool>>();
+        return [this, asked](std::uint64_t id) {
+            const auto [it, fresh] = asked->try_emplace(id, false);
+            if (fresh)
+                it->second = activeConnections.at(id).connection->hasUnreadBytes();
+            return it->second;
+        };
     }
-    // Under `mutex`: the listener, when the accept handler paused it; it counts as resumed from here.
-    std::shared_ptr<Listener> takePausedListener();
-    // Moves a tracked connection to `stage`; a connection that can now give way may let a paused
-    // listener take the next one.
+    // Moves a tracked connection to `stage`; one that now only lingers may let a waiting newcomer in.
     void enter(quint64 identity, Stage stage);
-    // Under `mutex`: whether a new connection is to be taken now: a free slot, or, at the cap, a slot
-    // that does not hold a request in hand (it may give way, or the newcomer is turned away). One with
-    // bytes unread looks again once they are read, and one awaiting the studio once it is answered.
-    bool hasRoom(std::chrono::steady_clock::time_point now) const;
 };
 
 void TeleprompterRemoteServer::Core::logInfo(const QString &message)
@@ -423,7 +461,9 @@ void TeleprompterRemoteServer::Core::stop(bool silent, std::optional<quint64> on
             connections.push_back(std::move(entry.second.connection));
         activeConnections.clear();
         connectionsByPeer.clear();
-        acceptingPaused = false;
+        for (auto &entry : waiting)
+            connections.push_back(std::move(entry.connection));
+        waiting.clear();
         wasRunning = runningState;
         runningState = false;
         currentURLString.reset();
@@ -489,53 +529,44 @@ bool TeleprompterRemoteServer::Core::accept(
     const auto arrived = connection->receiveArrived(kReceiveChunkBytes);
     using Progress = TeleprompterHTTPRequestReader::Progress;
     const Progress progress = arrived ? incoming->reader.append(arrived->first) : Progress::head;
+    const bool nothingReceived = !arrived || arrived->first.isEmpty();
+    const auto arrivedStatus
+        = arrived ? std::optional<Connection::ReceiveStatus>(arrived->second) : std::nullopt;
+    const QString key = TeleprompterRemoteSlotJudge::shareKey(connection->peerAddress());
     const auto now = std::chrono::steady_clock::now();
-    using TeleprompterRemoteSlotJudge::Pressure;
     std::shared_ptr<Connection> evicted;
+    std::optional<Waiting> displaced;
     bool admitted = false;
     bool refused = false;
+    bool waits = false;
     {
         std::lock_guard lock(mutex);
         if (listenerGeneration == generation) {
-            const auto share = static_cast<std::size_t>(std::max(options.maxConnectionsPerPeer, 1));
-            const auto cap = static_cast<std::size_t>(std::max(options.maxConnections, 1));
-            // An address at its share makes room among its own. A burst from one device (a page
-            // loading) is let in whole, up to twice the share, and judged as it ages; past that, or with
-            // none of its own able to give way, the share holds and the new connection is turned away.
-            // At the cap, whoever gives way to this newcomer makes room; with none, it is turned away
-            // unless every slot holds a request, when it waits its turn (accepting pauses).
-            std::optional<quint64> victim;
-            if (const auto ids = connectionsByPeer.find(connection->peerAddress());
-                ids != connectionsByPeer.end() && ids->second.size() >= share) {
-                victim = TeleprompterRemoteSlotJudge::giveWay(
-                    slotsAt(now), connection->peerAddress(), Pressure::share, rules(), unreadProbe());
-                const bool inBurst = std::ranges::any_of(ids->second, [&](quint64 id) {
-                    const Tracked &tracked = activeConnections.at(id);
-                    return tracked.isReceiving() && now - tracked.acceptedAt < options.burstGrace;
-                });
-                refused = !victim && (!inBurst || ids->second.size() >= 2 * share);
+            const Admission admission = judgeNewcomer(key, now, Waited::not_yet);
+            if (admission.kind == Admission::Kind::wait) {
+                waits = makeRoomToWait(key, displaced);
+                if (waits) {
+                    waiting.push_back(Waiting { connection, incoming, progress, arrivedStatus, key,
+                        now + kWaitLimit, nothingReceived });
+                }
             }
-            if (!refused && !victim && activeConnections.size() >= cap) {
-                const auto all = slotsAt(now);
-                victim = TeleprompterRemoteSlotJudge::giveWay(
-                    all, connection->peerAddress(), Pressure::cap, rules(), unreadProbe());
-                refused = !victim && !TeleprompterRemoteSlotJudge::everySlotHoldsARequest(all, unreadProbe());
-            }
-            if (victim)
-                evicted = untrack(*victim);
-            // Without a victim at the cap, every slot holds a request: this one is taken all the same and
-            // accepting pauses until one closes or can give way.
-            if (!refused) {
-                connectionsByPeer[connection->peerAddress()].push_back(connection->identity());
-                activeConnections.emplace(connection->identity(),
-                    Tracked {
-                        connection, Stage::readingHead, now, nullptr, !arrived || arrived->first.isEmpty() });
+            refused = admission.kind != Admission::Kind::admit && !waits;
+            if (admission.kind == Admission::Kind::admit) {
+                if (admission.victim)
+                    evicted = untrack(*admission.victim);
+                track(connection, key, now, progress, nothingReceived);
                 admitted = true;
             }
         }
     }
     if (evicted)
         evicted->cancel();
+    if (displaced)
+        turnAway(displaced->connection, displaced->progress == Progress::complete);
+    if (waits) {
+        lookWhileWaiting();
+        return true;
+    }
     if (refused) {
         turnAway(connection, progress == Progress::complete);
         return true;
@@ -544,23 +575,160 @@ bool TeleprompterRemoteServer::Core::accept(
         connection->cancel();
         return false;
     }
+    begin(connection, incoming, progress, arrivedStatus);
+    return true;
+}
+
+TeleprompterRemoteServer::Core::Admission TeleprompterRemoteServer::Core::judgeNewcomer(
+    const QString &key, std::chrono::steady_clock::time_point now, Waited waited) const
+{
+    using TeleprompterRemoteSlotJudge::Pressure;
+    using Kind = Admission::Kind;
+    const auto share = static_cast<std::size_t>(std::max(options.maxConnectionsPerPeer, 1));
+    const auto cap = static_cast<std::size_t>(std::max(options.maxConnections, 1));
+    // No slot now: the newcomer waits when one can give way to it within the wait, or when a request in
+    // hand (awaiting the studio, or being answered) may end within it; else it is turned away at once.
+    const auto unread = unreadProbe();
+    auto judged = rules();
+    judged.takeRequestsInHand = waited == Waited::all_its_wait;
+    const auto waitOrRefuse
+        = [&](const std::vector<TeleprompterRemoteSlotJudge::Slot> &all, Pressure pressure) {
+              if (waited != Waited::not_yet)
+                  return Admission { Kind::wait, std::nullopt };
+              using namespace TeleprompterRemoteSlotJudge;
+              if (mayEndSoon(all, pressure == Pressure::share ? key : QString(), unread)
+                  || givesWayWithin(all, key, pressure, judged, unread, kSlotWait))
+                  return Admission { Kind::wait, std::nullopt };
+              return Admission { Kind::refuse, std::nullopt };
+          };
+    // An address at its share makes room among its own. A burst from one device (a page loading) is let
+    // in whole, up to twice the share, and judged as it ages; past that, or with none of its own able to
+    // give way, the share holds and the newcomer waits for one of its own or is turned away.
+    if (const auto ids = connectionsByPeer.find(key);
+        ids != connectionsByPeer.end() && ids->second.size() >= share) {
+        const auto all = slotsAt(now);
+        if (const auto victim
+            = TeleprompterRemoteSlotJudge::giveWay(all, key, Pressure::share, judged, unread))
+            return { Kind::admit, victim };
+        const bool inBurst = std::ranges::any_of(ids->second, [&](quint64 id) {
+            const Tracked &tracked = activeConnections.at(id);
+            return tracked.isReceiving() && now - tracked.acceptedAt < options.burstGrace;
+        });
+        if (!inBurst || ids->second.size() >= 2 * share)
+            return waitOrRefuse(all, Pressure::share);
+    }
+    // At the cap, whoever gives way to this newcomer makes room; with none, it waits or is turned away.
+    if (activeConnections.size() >= cap) {
+        const auto all = slotsAt(now);
+        if (const auto victim = TeleprompterRemoteSlotJudge::giveWay(all, key, Pressure::cap, judged, unread))
+            return { Kind::admit, victim };
+        return waitOrRefuse(all, Pressure::cap);
+    }
+    return { Kind::admit, std::nullopt };
+}
+
+bool TeleprompterRemoteServer::Core::makeRoomToWait(const QString &key, std::optional<Waiting> &displaced)
+{
+    std::unordered_map<QString, int> alike;
+    for (const Waiting &entry : waiting)
+        ++alike[entry.shareKey];
+    const int own = alike[key];
+    if (own >= std::max(options.maxConnectionsPerPeer, 1))
+        return false;
+    if (waiting.size() < static_cast<std::size_t>(std::max(options.maxConnections, 1)))
+        return true;
+    const auto most = std::ranges::max_element(alike, {}, [](const auto &entry) { return entry.second; });
+    if (most == alike.end() || most->second <= own)
+        return false;
+    const auto newest = std::ranges::find(std::views::reverse(waiting), most->first, &Waiting::shareKey);
+    displaced = std::move(*newest);
+    waiting.erase(std::next(newest).base());
+    return true;
+}
+
+void TeleprompterRemoteServer::Core::track(const std::shared_ptr<Connection> &connection, const QString &key,
+    std::chrono::steady_clock::time_point now, TeleprompterHTTPRequestReader::Progress progress,
+    bool nothingReceived)
+{
+    using Progress = TeleprompterHTTPRequestReader::Progress;
+    const bool whole = progress == Progress::complete || progress == Progress::tooLarge;
+    const Stage stage = whole        ? Stage::awaitingStudio
+        : progress == Progress::body ? Stage::readingBody
+                                     : Stage::readingHead;
+    connectionsByPeer[key].push_back(connection->identity());
+    activeConnections.emplace(
+        connection->identity(), Tracked { connection, key, stage, now, nullptr, nothingReceived });
+}
+
+void TeleprompterRemoteServer::Core::begin(const std::shared_ptr<Connection> &connection,
+    const std::shared_ptr<Incoming> &incoming, TeleprompterHTTPRequestReader::Progress progress,
+    std::optional<Connection::ReceiveStatus> arrivedStatus)
+{
+    incoming->acceptedAt = std::chrono::steady_clock::now();
     connection->armReadDeadline(std::min(options.headTimeout, options.readTimeout));
-    if (arrived)
-        proceed(connection, incoming, progress, arrived->second);
+    if (arrivedStatus)
+        proceed(connection, incoming, progress, *arrivedStatus);
     else
         receiveNext(connection, incoming);
+}
 
-    bool acceptMore = false;
+void TeleprompterRemoteServer::Core::admitWaiting()
+{
+    struct Admitted {
+        Waiting entry;
+        std::shared_ptr<Connection> evicted;
+    };
+    std::vector<Admitted> admitted;
+    std::vector<Waiting> expired;
     {
         std::lock_guard lock(mutex);
-        if (listenerGeneration != generation)
-            return false;
-        acceptMore = hasRoom(std::chrono::steady_clock::now());
-        acceptingPaused = !acceptMore;
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            const Admission admission
+                = judgeNewcomer(it->shareKey, now, now >= it->until ? Waited::all_its_wait : Waited::a_while);
+            if (admission.kind == Admission::Kind::admit) {
+                std::shared_ptr<Connection> evicted;
+                if (admission.victim)
+                    evicted = untrack(*admission.victim);
+                track(it->connection, it->shareKey, now, it->progress, it->nothingReceived);
+                admitted.push_back({ std::move(*it), std::move(evicted) });
+                it = waiting.erase(it);
+            } else if (now >= it->until) {
+                expired.push_back(std::move(*it));
+                it = waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
-    if (!acceptMore)
-        lookWhilePaused();
-    return acceptMore;
+    for (const Waiting &entry : expired)
+        turnAway(entry.connection, entry.progress == TeleprompterHTTPRequestReader::Progress::complete);
+    for (Admitted &entry : admitted) {
+        if (entry.evicted)
+            entry.evicted->cancel();
+        begin(entry.entry.connection, entry.entry.incoming, entry.entry.progress, entry.entry.arrivedStatus);
+    }
+}
+
+void TeleprompterRemoteServer::Core::lookWhileWaiting()
+{
+    {
+        std::lock_guard lock(mutex);
+        if (waitingLookDue || waiting.empty())
+            return;
+        waitingLookDue = true;
+    }
+    transport.postAfter(kWaitingLook, [weak = weak_from_this()] {
+        const auto core = weak.lock();
+        if (!core)
+            return;
+        {
+            std::lock_guard lock(core->mutex);
+            core->waitingLookDue = false;
+        }
+        core->admitWaiting();
+        core->lookWhileWaiting();
+    });
 }
 
 void TeleprompterRemoteServer::Core::turnAway(
@@ -587,7 +755,7 @@ std::vector<TeleprompterRemoteSlotJudge::Slot> TeleprompterRemoteServer::Core::s
     for (const auto &[id, tracked] : activeConnections) {
         Slot slot;
         slot.id = id;
-        slot.address = tracked.connection->peerAddress();
+        slot.address = tracked.shareKey;
         slot.stage = tracked.stage;
         slot.held = now - tracked.acceptedAt;
         if (tracked.isReceiving()) {
@@ -603,74 +771,21 @@ std::vector<TeleprompterRemoteSlotJudge::Slot> TeleprompterRemoteServer::Core::s
     return all;
 }
 
-bool TeleprompterRemoteServer::Core::hasRoom(std::chrono::steady_clock::time_point now) const
-{
-    if (activeConnections.size() < static_cast<std::size_t>(std::max(options.maxConnections, 1)))
-        return true;
-    return !TeleprompterRemoteSlotJudge::everySlotHoldsARequest(slotsAt(now), unreadProbe());
-}
-
-std::shared_ptr<TeleprompterTcpTransport::Listener> TeleprompterRemoteServer::Core::takePausedListener()
-{
-    if (!acceptingPaused || !listener)
-        return nullptr;
-    acceptingPaused = false;
-    return listener;
-}
-
 void TeleprompterRemoteServer::Core::enter(quint64 identity, Stage stage)
 {
-    std::shared_ptr<Listener> paused;
+    bool newcomersWait = false;
     {
         std::lock_guard lock(mutex);
         const auto it = activeConnections.find(identity);
         if (it == activeConnections.end())
             return;
         it->second.stage = stage;
-        // Now that this one gives way, a listener paused at the cap takes the next connection.
-        if (stage == Stage::lingering)
-            paused = takePausedListener();
+        // Not as its answer starts: until the send begins it looks answered whole.
+        newcomersWait = !waiting.empty() && stage == Stage::lingering;
     }
-    if (paused)
-        paused->resume();
-    // A request the studio answered no longer holds the slot as one in hand.
-    else if (stage == Stage::answering && isPaused())
-        resumeWhenRoom();
-}
-
-void TeleprompterRemoteServer::Core::lookWhilePaused()
-{
-    {
-        std::lock_guard lock(mutex);
-        if (pausedLookDue || !acceptingPaused)
-            return;
-        pausedLookDue = true;
-    }
-    transport.postAfter(kPausedLook, [weak = weak_from_this()] {
-        const auto core = weak.lock();
-        if (!core)
-            return;
-        {
-            std::lock_guard lock(core->mutex);
-            core->pausedLookDue = false;
-        }
-        core->resumeWhenRoom();
-        core->lookWhilePaused();
-    });
-}
-
-void TeleprompterRemoteServer::Core::resumeWhenRoom()
-{
-    std::shared_ptr<Listener> paused;
-    {
-        std::lock_guard lock(mutex);
-        if (!listener || !acceptingPaused)
-            return;
-        if (hasRoom(std::chrono::steady_clock::now()))
-            paused = takePausedListener();
-    }
-    if (paused)
-        paused->resume();
+    // A newcomer waiting may take this slot now.
+    if (newcomersWait)
+        admitWaiting();
 }
 
 void TeleprompterRemoteServer::Core::receiveNext(
@@ -733,9 +848,6 @@ void TeleprompterRemoteServer::Core::proceed(const std::shared_ptr<Connection> &
             connection->armReadDeadline(std::max(options.readTimeout - spent, std::chrono::milliseconds(1)));
         }
         receiveNext(connection, incoming);
-        // Its bytes are read: a listener paused while they waited may find it can give way now.
-        if (isPaused())
-            resumeWhenRoom();
         return;
     }
     // The peer finished or the connection failed before a whole request came.
@@ -972,18 +1084,17 @@ void TeleprompterRemoteServer::Core::sendBytes(
 void TeleprompterRemoteServer::Core::forget(quint64 identity)
 {
     std::shared_ptr<Connection> released;
-    std::shared_ptr<Listener> paused;
+    bool newcomersWait = false;
     {
         std::lock_guard lock(mutex);
         released = untrack(identity);
         if (!released)
             return;
-        if (activeConnections.size() < static_cast<std::size_t>(std::max(options.maxConnections, 1)))
-            paused = takePausedListener();
+        newcomersWait = !waiting.empty();
     }
-    // A listener that paused at the cap takes the next waiting connection from the backlog.
-    if (paused)
-        paused->resume();
+    // A newcomer waiting takes the slot.
+    if (newcomersWait)
+        admitWaiting();
 }
 
 std::shared_ptr<Connection> TeleprompterRemoteServer::Core::untrack(quint64 identity)
@@ -992,9 +1103,9 @@ std::shared_ptr<Connection> TeleprompterRemoteServer::Core::untrack(quint64 iden
     if (it == activeConnections.end())
         return nullptr;
     std::shared_ptr<Connection> connection = std::move(it->second.connection);
+    const QString key = std::move(it->second.shareKey);
     activeConnections.erase(it);
-    if (const auto peer = connectionsByPeer.find(connection->peerAddress());
-        peer != connectionsByPeer.end()) {
+    if (const auto peer = connectionsByPeer.find(key); peer != connectionsByPeer.end()) {
         std::erase(peer->second, identity);
         if (peer->second.empty())
             connectionsByPeer.erase(peer);

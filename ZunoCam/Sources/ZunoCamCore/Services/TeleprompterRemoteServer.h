@@ -93,14 +93,15 @@ private:
 // Each device gets its turn: a request's head must arrive within the head timeout and the whole
 // request within the read timeout. When a newcomer finds no free slot, TeleprompterRemoteSlotJudge
 // says who gives way: first connections that hold nothing a request needs (answered ones that only
-// linger, answers their peer stopped taking, requests still arriving), then, at `maxConnections`, the
-// answer that did least for its time, held back by its own peer's window, of the address holding the
-// most, when that holds more than the newcomer's; at `maxConnectionsPerPeer`, only the address's own.
-// A connection with bytes not yet read never gives way, nor one that had no byte yet within its burst,
-// and a request awaiting the studio or an answer to a peer that takes it keeps its slot. A burst
-// from one address is let in up to twice its share and judged as it ages. A newcomer that may take no
-// slot is turned away: answered 503 when its request came whole, closed otherwise; only when every
-// slot holds a request does it wait, in the listen backlog, until one closes or can give way.
+// linger; from an address holding at least as many slots, answers their peer stopped taking and requests
+// still arriving), then, at `maxConnections`, a newcomer whose address holds fewer than its fair share
+// (the cap over the addresses holding slots) takes the least useful connection of the address holding
+// the most, whatever its stage or link; at `maxConnectionsPerPeer`, only the address's own. An IPv6 /64
+// counts as one address. A burst from one address is let in up to twice its share and judged as it ages.
+// A newcomer that may take no slot waits for one up to a second (at most `maxConnections` of them,
+// `maxConnectionsPerPeer` per address), then is turned away: answered 503 when its request came whole,
+// closed otherwise; one for which nothing can end or give way within the second is turned away at once.
+// Accepting never pauses for the slots.
 // A head still arriving is answered 431 as soon as it
 // holds one header line more than the budget allows. Only peers of the local network
 // are answered: a connection from any other address is closed at once, unanswered, and logged once

@@ -2,7 +2,12 @@
 
 #include <QHash>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <tuple>
 
 namespace TeleprompterRemoteSlotJudge {
@@ -15,27 +20,42 @@ using Clock = std::chrono::steady_clock;
 // retransmission time-out, when longer) is not being read. A phone that reads, however slowly its link
 // or its page takes the bytes, acknowledges some well within it.
 constexpr auto kSendGrace = std::chrono::milliseconds(1000);
-// A fair share trades a slot between addresses that hold as many as each other only once the answer
+// The most an unacknowledged answer keeps its slot for, whatever the peer's time-out says: a peer that
+// acknowledged its handshake late would otherwise choose it (1.5 s late makes it about 4.5 s).
+constexpr auto kStallCeiling = std::chrono::milliseconds(2000);
+// A fair share trades a slot between addresses that hold as many as each other only once the connection
 // has held it this long: equals would otherwise take turns at the pace of their reconnections.
 constexpr auto kJudgedAfter = std::chrono::milliseconds(1000);
 constexpr int kLastRankForShare = 3;
 constexpr int kLastRankForCap = 5;
+// The order of a fair share's take, past the free ranks: answers being taken, then requests just
+// arriving (none of their bytes yet, within their burst), then those in hand.
+constexpr int kRankAnswer = 6;
+constexpr int kRankArriving = 7;
+constexpr int kRankInHand = 8;
 
 bool isReceiving(const Slot &slot)
 {
     return slot.stage == Slot::Stage::readingHead || slot.stage == Slot::Stage::readingBody;
 }
 
-// A peer that took some of its answer and then stopped reads nothing; one that acknowledged none of it
-// within its retransmission time-out, twice, is not answering at all (its segments are lost), and
-// waiting on its growing back-off would let it hold the slot for ten seconds and more.
-bool isStalled(const Slot::Answer &answer)
+// A peer that took some of its answer and then stopped reads nothing (a lost segment of one that reads
+// is sent again within twice its retransmission time-out). One that acknowledged none of it is lost, or
+// on a slow link whose first acknowledgement waits behind its own queue: it keeps the slot for the
+// ceiling. The time-out is the peer's to set (by acknowledging late): it counts only up to the ceiling.
+Clock::duration stallLimit(const Slot::Answer &answer)
 {
+    if (answer.acknowledged == 0)
+        return kStallCeiling;
     // A time-out the system did not tell is taken for the grace.
     const auto pause = answer.retransmissionPause > Clock::duration::zero() ? answer.retransmissionPause
                                                                             : Clock::duration(kSendGrace);
-    const auto limit = answer.acknowledged == 0 ? pause : std::max<Clock::duration>(kSendGrace, pause);
-    return answer.sinceAcknowledged >= limit;
+    return std::clamp<Clock::duration>(pause, kSendGrace, kStallCeiling);
+}
+
+bool isStalled(const Slot::Answer &answer)
+{
+    return answer.sinceAcknowledged >= stallLimit(answer);
 }
 
 // A connection that came without a byte of its request (the system hands one over once its handshake
@@ -74,7 +94,7 @@ std::optional<int> freeRank(const Slot &slot, const Rules &rules)
     return std::nullopt;
 }
 
-// An answer held back by its own peer: only these are weighed against a newcomer.
+// An answer held back by its own peer: at an address's share, its own go first.
 bool isHeldBackByItsPeer(const Slot &slot)
 {
     return slot.stage == Slot::Stage::answering && slot.answer && slot.answer->windowBound;
@@ -87,21 +107,71 @@ double worth(const Slot &slot)
     return double(slot.answer ? slot.answer->acknowledged : 0) / seconds;
 }
 
+// A whole request the studio is about to answer: its bytes wait unread, or it awaits the studio.
+bool isInHand(const Slot &slot, bool unread)
+{
+    return slot.stage == Slot::Stage::awaitingStudio || (isReceiving(slot) && unread);
+}
+
+// How useless a connection is to its own address, least first: what gives way for nothing, then
+// answers by their worth (one held less than a second, which has had no time to show it, after those
+// judged), then requests just arriving, then those in hand, oldest first.
+std::tuple<int, double, std::uint64_t> uselessFirst(const Slot &slot, const Rules &rules, bool unread)
+{
+    if (const auto rank = freeRank(slot, rules); rank && !(isReceiving(slot) && unread))
+        return { *rank, 0.0, slot.id };
+    if (slot.stage == Slot::Stage::answering) {
+        const bool judged = slot.held >= kJudgedAfter;
+        return { kRankAnswer, judged ? worth(slot) : std::numeric_limits<double>::infinity(), slot.id };
+    }
+    if (isInHand(slot, unread))
+        return { kRankInHand, 0.0, slot.id };
+    return { kRankArriving, 0.0, slot.id };
+}
+
 } // namespace
+
+QString shareKey(const QString &peerAddress)
+{
+    const qsizetype zone = peerAddress.indexOf(u'%');
+    const QByteArray numeric = (zone >= 0 ? peerAddress.left(zone) : peerAddress).toLatin1();
+    in6_addr v6 {};
+    if (numeric.contains(':') && inet_pton(AF_INET6, numeric.constData(), &v6) == 1) {
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+            char text[INET_ADDRSTRLEN] = {};
+            if (inet_ntop(AF_INET, &v6.s6_addr[12], text, sizeof(text)))
+                return QString::fromLatin1(text);
+            return peerAddress;
+        }
+        std::memset(&v6.s6_addr[8], 0, 8);
+        char text[INET6_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET6, &v6, text, sizeof(text)))
+            return QString::fromLatin1(text) + QStringLiteral("/64");
+    }
+    return peerAddress;
+}
 
 std::optional<std::uint64_t> giveWay(const std::vector<Slot> &taken, const QString &newcomerAddress,
     Pressure pressure, const Rules &rules, const UnreadProbe &unread)
 {
     const bool share = pressure == Pressure::share;
     const int lastRank = share ? kLastRankForShare : kLastRankForCap;
-    // First whatever gives way for nothing, rank by rank, oldest first within one; a request whose bytes
+    QHash<QString, int> held;
+    for (const Slot &slot : taken)
+        ++held[slot.address];
+    const int own = held.value(newcomerAddress);
+
+    // First whatever gives way for nothing, rank by rank, oldest first within one: an answered one from
+    // anyone, the rest from an address holding at least as many as the newcomer's. A request whose bytes
     // wait unread is read, not taken for a slow one.
     std::vector<std::tuple<int, std::uint64_t, bool>> free;
     for (const Slot &slot : taken) {
         if (share && slot.address != newcomerAddress)
             continue;
-        if (const auto rank = freeRank(slot, rules); rank && *rank <= lastRank)
-            free.emplace_back(*rank, slot.id, isReceiving(slot));
+        const auto rank = freeRank(slot, rules);
+        if (!rank || *rank > lastRank || (*rank > 0 && held.value(slot.address) < own))
+            continue;
+        free.emplace_back(*rank, slot.id, isReceiving(slot));
     }
     std::ranges::sort(free);
     for (const auto &[rank, id, receiving] : free) {
@@ -109,49 +179,91 @@ std::optional<std::uint64_t> giveWay(const std::vector<Slot> &taken, const QStri
             return id;
     }
 
-    QHash<QString, int> held;
-    for (const Slot &slot : taken)
-        ++held[slot.address];
-    const int own = held.value(newcomerAddress);
-    // Then an answer held back by its peer: at the share the address's own; at the cap the one that did
-    // least for its time of the address holding the most, when that holds more than the newcomer's.
-    std::optional<std::tuple<int, double, std::uint64_t>> best;
-    std::optional<std::uint64_t> chosen;
-    for (const Slot &slot : taken) {
-        if (!isHeldBackByItsPeer(slot))
-            continue;
-        const int theirs = held.value(slot.address);
-        if (share) {
-            if (slot.address != newcomerAddress)
+    if (share) {
+        // At the share, its own answer that did least for its time among those its peer's window held
+        // back.
+        std::optional<std::pair<double, std::uint64_t>> best;
+        for (const Slot &slot : taken) {
+            if (slot.address != newcomerAddress || !isHeldBackByItsPeer(slot))
                 continue;
-        } else if (!(theirs > own + 1 || (theirs > own && slot.held >= kJudgedAfter))) {
-            continue;
+            const std::pair key { worth(slot), slot.id };
+            if (!best || key < *best)
+                best = key;
         }
-        const std::tuple key { -theirs, worth(slot), slot.id };
-        if (!best || key < *best) {
-            best = key;
-            chosen = slot.id;
-        }
+        if (best)
+            return best->second;
+        return std::nullopt;
     }
-    return chosen;
+
+    // At the cap, a newcomer below its fair share takes from the address holding the most.
+    const int cap = rules.cap > 0 ? rules.cap : int(taken.size());
+    const int holders = int(held.size()) + (own == 0 ? 1 : 0);
+    if (std::int64_t(own) * holders >= cap)
+        return std::nullopt;
+    int most = 0;
+    for (const int count : held)
+        most = std::max(most, count);
+    if (most <= own)
+        return std::nullopt;
+    // Equals trading places only for a connection held a second; an address holding none takes at once.
+    const bool equals = own > 0 && most == own + 1;
+    std::optional<std::tuple<int, double, std::uint64_t>> best;
+    for (const Slot &slot : taken) {
+        if (held.value(slot.address) != most || (equals && slot.held < kJudgedAfter))
+            continue;
+        const bool bytesWait = isReceiving(slot) && unread(slot.id);
+        if (!rules.takeRequestsInHand && isInHand(slot, bytesWait))
+            continue;
+        const auto key = uselessFirst(slot, rules, bytesWait);
+        if (!best || key < *best)
+            best = key;
+    }
+    if (best)
+        return std::get<2>(*best);
+    return std::nullopt;
 }
 
-bool everySlotHoldsARequest(const std::vector<Slot> &taken, const UnreadProbe &unread)
+std::optional<Clock::duration> givesWayWithin(const std::vector<Slot> &taken, const QString &newcomerAddress,
+    Pressure pressure, const Rules &rules, const UnreadProbe &unread, Clock::duration horizon)
 {
-    // An answer its peer takes as its link brings it will be done soon, as a request awaiting the studio
-    // will; one held back by its peer, or not acknowledged at all, may hold its slot for as long as the
-    // peer likes, and newcomers waiting behind it would keep the phone waiting with them.
-    const auto inHand = [](const Slot &slot) {
-        if (slot.stage == Slot::Stage::awaitingStudio)
-            return true;
-        return slot.stage == Slot::Stage::answering && slot.answer && slot.answer->acknowledged > 0
-            && !slot.answer->windowBound && !isStalled(*slot.answer);
+    if (giveWay(taken, newcomerAddress, pressure, rules, unread))
+        return Clock::duration::zero();
+    // The moments a slot's standing changes by time alone: its burst ends, it has been held a second,
+    // its answer has gone unacknowledged long enough.
+    std::vector<Clock::duration> moments;
+    const auto note = [&](Clock::duration at) {
+        if (at > Clock::duration::zero() && at <= horizon)
+            moments.push_back(at);
     };
-    // Those that cost no system call first.
-    const bool othersHold
-        = std::ranges::all_of(taken, [&](const Slot &slot) { return inHand(slot) || isReceiving(slot); });
-    return othersHold
-        && std::ranges::all_of(taken, [&](const Slot &slot) { return inHand(slot) || unread(slot.id); });
+    for (const Slot &slot : taken) {
+        note(rules.burstGrace - slot.held);
+        note(Clock::duration(kJudgedAfter) - slot.held);
+        if (slot.answer)
+            note(stallLimit(*slot.answer) - slot.answer->sinceAcknowledged);
+    }
+    std::ranges::sort(moments);
+    const auto last = std::unique(moments.begin(), moments.end());
+    for (auto it = moments.begin(); it != last; ++it) {
+        std::vector<Slot> later = taken;
+        for (Slot &slot : later) {
+            slot.held += *it;
+            if (slot.answer)
+                slot.answer->sinceAcknowledged += *it;
+        }
+        if (giveWay(later, newcomerAddress, pressure, rules, unread))
+            return *it;
+    }
+    return std::nullopt;
+}
+
+bool mayEndSoon(const std::vector<Slot> &taken, const QString &address, const UnreadProbe &unread)
+{
+    return std::ranges::any_of(taken, [&](const Slot &slot) {
+        if (!address.isEmpty() && slot.address != address)
+            return false;
+        return slot.stage == Slot::Stage::awaitingStudio || slot.stage == Slot::Stage::answering
+            || (isReceiving(slot) && unread(slot.id));
+    });
 }
 
 } // namespace TeleprompterRemoteSlotJudge

@@ -11,23 +11,27 @@
 // Who keeps the LAN remote's connection slots when a newcomer needs one. The server describes each
 // connection it holds (Slot) and asks; pure functions but for the unread-bytes probe the caller gives.
 //
-// A slot is kept by what it costs the others, never by a sign of life that costs its peer nothing:
+// A slot is judged by what its holder cannot fake: how many slots its address holds. Whatever the peer
+// sets itself (its receive window, its round trips and so its retransmission time-out, the pace it
+// takes bytes at, when it sends) decides at most the order among its own address's connections:
 //   - free to take, first to go first: a connection already answered (that only lingers, or whose
-//     answer the system took whole); an answer its peer stopped acknowledging (for a second, or twice
-//     its retransmission time-out when longer; for that time-out alone when the peer acknowledged none
-//     of it: its segments go unanswered); a connection still receiving, once past its burst (heads,
-//     then bodies); at the server's cap, one still receiving within its burst. A receiving connection with bytes not yet read never gives
-//     way, nor one that has had no byte yet within its burst (its request follows its handshake);
-//   - at the cap, a fair share: a newcomer from an address that holds fewer slots than another may
-//     take, from the address holding the most, the answer that has done least for its time (bytes
-//     acknowledged per second held) among those whose peer's receive window held it back (a peer that
-//     takes a trickle of the answer holds the slot by choice, not by its link). One slot more than
-//     the newcomer's address is taken only from an answer held a second or more, so that equals do
-//     not trade slots faster than once a second each;
+//     answer the system took whole), from any address; from an address holding at least as many slots
+//     as the newcomer's: an answer its peer stopped acknowledging (for a second, or twice its
+//     retransmission time-out up to the studio's own ceiling of two seconds; for the ceiling when the
+//     peer acknowledged none of it), a connection still receiving once past its
+//     burst (heads, then bodies), and at the server's cap one still receiving within its burst. A
+//     receiving connection with bytes not yet read is read, not taken for a slow one;
+//   - at the cap, a fair share: a newcomer whose address holds fewer slots than the cap over the
+//     addresses holding slots (its own counted) takes one from the address holding the most, whatever
+//     that connection's stage or link, its least useful first (free ones, answers by bytes acknowledged
+//     per second held, then requests just arriving, then requests in hand: their bytes unread, or
+//     awaiting the studio; these only for a newcomer that has waited its time for one). From an address
+//     holding only one slot more than the newcomer's (equals trading places) only a connection held a
+//     second or more goes, so that equals do not trade faster than once a second each; an address
+//     holding none takes at once;
 //   - at an address's share, its newcomer takes only from its own: the free ones, then its own
-//     answers held back by their peer's window;
-//   - a whole request awaiting the studio keeps its slot (the owner timeout bounds it), and so does
-//     an answer to a peer that takes what its link brings.
+//     answers held back by their peer's window (a choice that costs only that address).
+// An IPv6 peer's address is its /64 (shareKey): one device may take any number of addresses there.
 namespace TeleprompterRemoteSlotJudge {
 
 // One connection as the judge sees it.
@@ -45,7 +49,7 @@ struct Slot {
         std::chrono::steady_clock::duration sinceAcknowledged {};
         // Twice the connection's retransmission time-out before any back-off: a segment lost on a
         // link that works is sent again within it, while one of a peer that never answers only backs
-        // off further.
+        // off further. The peer sets it by how late it acknowledges: it counts up to a ceiling only.
         std::chrono::steady_clock::duration retransmissionPause {};
         std::uint64_t acknowledged = 0;
         // The peer's receive window held the send back most of the time it was busy.
@@ -53,7 +57,7 @@ struct Slot {
     };
 
     std::uint64_t id = 0; // grows with every accept: smaller is older
-    QString address;
+    QString address; // its share key (shareKey)
     Stage stage = Stage::readingHead;
     std::chrono::steady_clock::duration held {}; // since its accept
     bool nothingReceived = false; // receiving: not a byte of its request yet
@@ -63,7 +67,16 @@ struct Slot {
 struct Rules {
     // A connection younger than this is part of the burst it came with.
     std::chrono::steady_clock::duration burstGrace {};
+    // The server's cap, for each address's fair share of it; 0: the slots taken.
+    int cap = 0;
+    // Whether a fair share may take a request in hand (its bytes unread, or awaiting the studio): only
+    // once the newcomer has waited for one to end by itself.
+    bool takeRequestsInHand = false;
 };
+
+// The key an address's share is counted under: an IPv4 address (or an IPv4-mapped IPv6 one) itself, an
+// IPv6 address its /64 ("2001:db8:1:2::/64"; a "%zone" suffix ignored). Text that is no address is kept.
+QString shareKey(const QString &peerAddress);
 
 // Whether bytes arrived for the receiving connection `id` that no read took yet. Asked only of the
 // connections that might give way, in the order they would: each answer costs a system call.
@@ -74,13 +87,20 @@ enum class Pressure {
     cap, // the server holds its cap
 };
 
-// The slot that gives way to a newcomer from `newcomerAddress`; none: it keeps its own.
+// The slot that gives way to a newcomer from `newcomerAddress` (a share key); none: it keeps its own.
 std::optional<std::uint64_t> giveWay(const std::vector<Slot> &taken, const QString &newcomerAddress,
     Pressure pressure, const Rules &rules, const UnreadProbe &unread);
 
-// Whether every slot holds a request in hand (awaiting the studio, its bytes unread, or its answer taken
-// by its peer as its link brings it): a newcomer that finds no slot then waits for one, soon free,
-// instead of being turned away.
-bool everySlotHoldsARequest(const std::vector<Slot> &taken, const UnreadProbe &unread);
+// How soon a slot would give way to that newcomer should nothing else change (no byte acknowledged or
+// read meanwhile, every connection a little older), at most `horizon`; none: not within it. The server
+// lets a newcomer wait that long rather than turn it away.
+std::optional<std::chrono::steady_clock::duration> givesWayWithin(const std::vector<Slot> &taken,
+    const QString &newcomerAddress, Pressure pressure, const Rules &rules, const UnreadProbe &unread,
+    std::chrono::steady_clock::duration horizon);
+
+// Whether a slot (of `address` only, when not empty) holds a request that may end on its own within a
+// moment: awaiting the studio, its bytes unread, or its answer being sent. A newcomer that finds no slot
+// then waits a second for one rather than being turned away at once.
+bool mayEndSoon(const std::vector<Slot> &taken, const QString &address, const UnreadProbe &unread);
 
 } // namespace TeleprompterRemoteSlotJudge

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The phone's poll beside readers that each sit behind a slow link of their own, as laptops that limit
+# their own incoming traffic: two network namespaces joined by Tools/SlowLink (a LAN-fast shared link)
+# on which each of the readers' addresses has a link of its own at --rate (50 kbit/s). StudioDemo serves
+# the whole sample document (4,665 scripts, a state of about 391 KB) in one namespace; from the other,
+# RemoteFlood sends 8 requests for the state from each of 60 addresses (or each crowd of --crowds), every
+# reader taking what arrives as fast as its link brings it and asking again at once when closed or
+# answered, while its phone polls from an address of the shared link. Two studios interleaved.
+# Needs root (ip netns, /dev/net/tun); uses only the namespaces it makes and removes them at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build
+before=""
+seconds=40
+runs=1
+rate=50
+crowds="480:60"
+
+usage() {
+    cat <<EOF_USAGE
+usage: scripts/bench-remote-paced.sh [--before DIR] [--build DIR] [--seconds S] [--runs N] [--rate KBIT]
+                                     [--crowds "SENDERS:ADDRESSES..."]
+
+Makes two network namespaces joined by Tools/SlowLink (DIR/bin/SlowLink) at 20 Mbit/s with a one-way
+delay of 2-5 ms, on which every address of 10.77.1.0/24 has a link of its own at KBIT kbit/s, serves
+the 4,665-script sample document with StudioDemo in one and runs RemoteFlood --flood trickle (readers
+taking up to 64 KiB every 20 ms from a 4 KiB receive buffer, so as fast as their link brings it) from
+those addresses, with its phone from 10.77.0.2, in the other, alternately against the StudioDemo of
+--before and this build's, N times each (the measuring tools are always this build's).
+
+  --before DIR   another build's bin folder holding StudioDemo (e.g. an older build's)
+  --build DIR    build folder holding bin/StudioDemo, bin/RemoteFlood, bin/SlowLink (default: build)
+  --seconds S    length of each run (default: 40)
+  --runs N       runs of each studio (default: 1)
+  --rate KBIT    each reader address's own link (default: 50)
+  --crowds LIST  the readers of each run, SENDERS:ADDRESSES (default: "480:60"; e.g. "480:60 128:16")
+  --help         this text
+EOF_USAGE
+}
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --before) before=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --rate) rate=$2; shift 2 ;;
+    --crowds) crowds=$2; shift 2 ;;
+    --help|-h) usage; exit 0 ;;
+    *) echo "bench-remote-paced: unknown option $1" >&2; usage >&2; exit 2 ;;
+    esac
+done
+
+. scripts/bench-remote-link.sh
+bench_check bench-remote-paced
+
+work=$(mktemp -d)
+server_ns=zpaced-server-$$
+phone_ns=zpaced-phone-$$
+port=8793
+trap bench_cleanup EXIT
+
+bench_write_document 4665
+bench_make_namespaces
+ulimit -n 65536 2>/dev/null || true
+"$build/bin/SlowLink" --a "zpa0@$server_ns" --b "zpa1@$phone_ns" --rate 20000 --delay 2-5 --queue-ms 1000 \
+    --address-rate "10.77.1.0/24=$rate" --seconds 3600 >"$work/link.log" 2>&1 &
+link_pid=$!
+for _ in $(seq 100); do grep -q '^ready' "$work/link.log" && break; sleep 0.1; done
+grep -q '^ready' "$work/link.log" || { cat "$work/link.log" >&2; exit 1; }
+ip -n "$server_ns" addr add 10.77.0.1/16 dev zpa0
+ip -n "$server_ns" link set zpa0 up mtu 1500
+ip -n "$phone_ns" addr add 10.77.0.2/16 dev zpa1
+most=0
+for crowd in $crowds; do [ "${crowd#*:}" -gt "$most" ] && most=${crowd#*:}; done
+for host in $(seq 1 "$most"); do ip -n "$phone_ns" addr add "10.77.1.$host/32" dev zpa1; done
+ip -n "$phone_ns" link set zpa1 up mtu 1500
+
+servers=()
+[ -n "$before" ] && servers+=("before:$before/StudioDemo")
+servers+=("after:$build/bin/StudioDemo")
+for run in $(seq "$runs"); do
+    for crowd in $crowds; do
+        for entry in "${servers[@]}"; do
+            echo "--- run $run, ${entry%%:*} (${entry#*:}): ${crowd%%:*} readers on ${crowd#*:} addresses, each" \
+                "address behind its own $rate kbit/s link"
+            bench_start_studio "${entry#*:}"
+            ip netns exec "$phone_ns" "$build/bin/RemoteFlood" --connect "10.77.0.1:$port" --flood trickle \
+                --senders "${crowd%%:*}" --addresses "${crowd#*:}" --from 10.77.1.1 --trickle-bytes 65536 \
+                --trickle-ms 20 --seconds "$seconds" 2>&1 | tail -4 | sed 's/^/    /'
+            bench_stop "$demo_pid"
+            demo_pid=
+        done
+    done
+done
+bench_stop "$link_pid"
+link_pid=
+sed 's/^/    link: /' "$work/link.log" | tail -2
