@@ -193,11 +193,12 @@ bool CameraRefusedFiles::firstTelling(const QString &name, const struct stat &se
     ZunoAtomicFile::Options options;
     options.sync = false;
     QString why;
+    ZunoWords notWritten;
     const QString folder = QFileInfo(m_stateFile).absolutePath();
     if (!QDir().mkpath(folder))
         why = QStringLiteral("could not make the folder %1").arg(folder);
-    else if (!ZunoAtomicFile::write(m_stateFile, bytes, &why, options))
-        why = QStringLiteral("could not write %1: %2").arg(m_stateFile, why);
+    else if (!ZunoAtomicFile::write(m_stateFile, bytes, &notWritten, options))
+        why = QStringLiteral("could not write %1: %2").arg(m_stateFile, notWritten.english());
     struct stat written { };
     m_written = why.isEmpty() && ::stat(fileName.constData(), &written) == 0 ? identity(written)
                                                                              : decltype(m_written) {};
