@@ -70,3 +70,48 @@ bench_start_studio() { # DEMO
         sleep 0.1
     done
 }
+
+# Joins the namespaces by SlowLink (devices PREFIX0 and PREFIX1, LAN-fast, with the EXTRA options of the
+# caller's bench), the studio at 10.77.0.1, the phone at 10.77.0.2 and, on the phone's side, the
+# addresses 10.77.1.1 onwards that the largest crowd of $crowds ("SENDERS:ADDRESSES ...") needs.
+bench_start_crowd_link() { # PREFIX QUEUE_MS EXTRA...
+    local prefix=$1 queue_ms=$2 most=0 crowd host
+    shift 2
+    "$build/bin/SlowLink" --a "${prefix}0@$server_ns" --b "${prefix}1@$phone_ns" --rate 20000 --delay 2-5 \
+        --queue-ms "$queue_ms" "$@" --seconds 3600 >"$work/link.log" 2>&1 &
+    link_pid=$!
+    for _ in $(seq 100); do grep -q '^ready' "$work/link.log" && break; sleep 0.1; done
+    grep -q '^ready' "$work/link.log" || { cat "$work/link.log" >&2; exit 1; }
+    ip -n "$server_ns" addr add 10.77.0.1/16 dev "${prefix}0"
+    ip -n "$server_ns" link set "${prefix}0" up mtu 1500
+    ip -n "$phone_ns" addr add 10.77.0.2/16 dev "${prefix}1"
+    for crowd in $crowds; do [ "${crowd#*:}" -gt "$most" ] && most=${crowd#*:}; done
+    for host in $(seq 1 "$most"); do ip -n "$phone_ns" addr add "10.77.1.$host/32" dev "${prefix}1"; done
+    ip -n "$phone_ns" link set "${prefix}1" up mtu 1500
+}
+
+# For each of $runs runs and each crowd of $crowds, the studio of --before and then this build's: serves
+# the document and runs RemoteFlood's trickle flood from the crowd's addresses with the FLOOD options,
+# beside its phone, headed by "--- run R, which (demo): SENDERS <what> ADDRESSES <how>". Stops the link.
+bench_crowd_runs() { # WHAT HOW FLOOD...
+    local what=$1 how=$2 run crowd entry servers=()
+    shift 2
+    [ -n "$before" ] && servers+=("before:$before/StudioDemo")
+    servers+=("after:$build/bin/StudioDemo")
+    for run in $(seq "$runs"); do
+        for crowd in $crowds; do
+            for entry in "${servers[@]}"; do
+                echo "--- run $run, ${entry%%:*} (${entry#*:}): ${crowd%%:*} $what on ${crowd#*:} addresses$how"
+                bench_start_studio "${entry#*:}"
+                ip netns exec "$phone_ns" "$build/bin/RemoteFlood" --connect "10.77.0.1:$port" --flood trickle \
+                    --senders "${crowd%%:*}" --addresses "${crowd#*:}" --from 10.77.1.1 "$@" \
+                    --seconds "$seconds" 2>&1 | tail -4 | sed 's/^/    /'
+                bench_stop "$demo_pid"
+                demo_pid=
+            done
+        done
+    done
+    bench_stop "$link_pid"
+    link_pid=
+    sed 's/^/    link: /' "$work/link.log" | tail -2
+}

@@ -64,36 +64,5 @@ trap bench_cleanup EXIT
 bench_write_document 4665
 bench_make_namespaces
 ulimit -n 65536 2>/dev/null || true
-"$build/bin/SlowLink" --a "zpa0@$server_ns" --b "zpa1@$phone_ns" --rate 20000 --delay 2-5 --queue-ms 1000 \
-    --address-rate "10.77.1.0/24=$rate" --seconds 3600 >"$work/link.log" 2>&1 &
-link_pid=$!
-for _ in $(seq 100); do grep -q '^ready' "$work/link.log" && break; sleep 0.1; done
-grep -q '^ready' "$work/link.log" || { cat "$work/link.log" >&2; exit 1; }
-ip -n "$server_ns" addr add 10.77.0.1/16 dev zpa0
-ip -n "$server_ns" link set zpa0 up mtu 1500
-ip -n "$phone_ns" addr add 10.77.0.2/16 dev zpa1
-most=0
-for crowd in $crowds; do [ "${crowd#*:}" -gt "$most" ] && most=${crowd#*:}; done
-for host in $(seq 1 "$most"); do ip -n "$phone_ns" addr add "10.77.1.$host/32" dev zpa1; done
-ip -n "$phone_ns" link set zpa1 up mtu 1500
-
-servers=()
-[ -n "$before" ] && servers+=("before:$before/StudioDemo")
-servers+=("after:$build/bin/StudioDemo")
-for run in $(seq "$runs"); do
-    for crowd in $crowds; do
-        for entry in "${servers[@]}"; do
-            echo "--- run $run, ${entry%%:*} (${entry#*:}): ${crowd%%:*} readers on ${crowd#*:} addresses, each" \
-                "address behind its own $rate kbit/s link"
-            bench_start_studio "${entry#*:}"
-            ip netns exec "$phone_ns" "$build/bin/RemoteFlood" --connect "10.77.0.1:$port" --flood trickle \
-                --senders "${crowd%%:*}" --addresses "${crowd#*:}" --from 10.77.1.1 --trickle-bytes 65536 \
-                --trickle-ms 20 --seconds "$seconds" 2>&1 | tail -4 | sed 's/^/    /'
-            bench_stop "$demo_pid"
-            demo_pid=
-        done
-    done
-done
-bench_stop "$link_pid"
-link_pid=
-sed 's/^/    link: /' "$work/link.log" | tail -2
+bench_start_crowd_link zpa 1000 --address-rate "10.77.1.0/24=$rate"
+bench_crowd_runs readers ", each address behind its own $rate kbit/s link" --trickle-bytes 65536 --trickle-ms 20
