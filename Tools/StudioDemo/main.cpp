@@ -301,6 +301,19 @@ int runPrompter(double seconds)
     return startup.finish(code);
 }
 
+// The camera opens off the main thread: returns once it runs or failed to.
+void waitWhileTheCameraStarts(CamStudioViewModel &vm)
+{
+    if (!vm.isCameraStarting())
+        return;
+    QEventLoop opening;
+    QObject::connect(&vm, &CamStudioViewModel::cameraRunningChanged, &opening, [&vm, &opening] {
+        if (!vm.isCameraStarting())
+            opening.quit();
+    });
+    opening.exec();
+}
+
 // Starts the camera, records, and quits through the quit guard after `seconds` (0: on a signal), so
 // the file is finished first. Returns the exit code.
 int runRecording(double seconds)
@@ -331,15 +344,8 @@ int runRecording(double seconds)
                      .arg(vm->recordedFrameCount()));
     });
     vm->startVideoRecording();
-    if (vm->isCameraStarting()) {
-        // The camera opens off the main thread; the recording starts once it runs.
-        QEventLoop opening;
-        QObject::connect(vm, &CamStudioViewModel::cameraRunningChanged, &opening, [vm, &opening] {
-            if (!vm->isCameraStarting())
-                opening.quit();
-        });
-        opening.exec();
-    }
+    // The recording starts once the camera runs.
+    waitWhileTheCameraStarts(*vm);
     if (!vm->isRecordingVideo())
         return startup.finish(failed("the recording did not start"));
     // A recording that ended by itself (it failed, the disk filled) leaves nothing to wait for.
@@ -377,14 +383,7 @@ int runPreview(double seconds)
     CamStudioViewModel *vm = viewModel.get();
     ZunoCamStartup startup(*vm);
     vm->toggleCameraPreview();
-    if (vm->isCameraStarting()) {
-        QEventLoop opening;
-        QObject::connect(vm, &CamStudioViewModel::cameraRunningChanged, &opening, [vm, &opening] {
-            if (!vm->isCameraStarting())
-                opening.quit();
-        });
-        opening.exec();
-    }
+    waitWhileTheCameraStarts(*vm);
     if (!vm->isCameraRunning())
         return startup.finish(failed("the camera did not start"));
     line(QStringLiteral("previewing; resident %1 MB").arg(residentMegabytes(), 0, 'f', 1));

@@ -7,9 +7,9 @@
 #include "ZunoReadOnlyFolder.h"
 #include "ZunoText.h"
 #include "ZunoWords.h"
+#include "ZunoWordsIn.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,18 +25,9 @@ const QStringList kEnglishWords { "failed", "could", "not", "the", "recording", 
     "creating", "operation", "permitted", "permission", "denied", "read", "only", "system", "nothing", "was",
     "recorded" };
 
-QStringList englishIn(QString text, const QStringList &paths = {})
+QStringList englishIn(const QString &text, const QStringList &paths = {})
 {
-    for (const QString &path : paths)
-        text.remove(path);
-    QStringList found;
-    for (const QString &word : kEnglishWords) {
-        const QRegularExpression whole(QStringLiteral("\\b%1\\b").arg(word),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-        if (whole.match(text).hasMatch())
-            found << word;
-    }
-    return found;
+    return zunoWordsIn(text, kEnglishWords, paths);
 }
 
 bool turkishLocaleInstalled()

@@ -8,10 +8,10 @@
 #include "ZunoReadOnlyFolder.h"
 #include "ZunoText.h"
 #include "ZunoWords.h"
+#include "ZunoWordsIn.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,18 +30,9 @@ const QStringList kEnglishWords { "could", "not", "failed", "written", "creating
     "occurred", "reset", "connection", "operation", "permitted", "permission", "denied", "the", "was" };
 
 // The English words in `text`, once the paths (the same in every language) are taken out.
-QStringList englishIn(QString text, const QStringList &paths)
+QStringList englishIn(const QString &text, const QStringList &paths)
 {
-    for (const QString &path : paths)
-        text.remove(path);
-    QStringList found;
-    for (const QString &word : kEnglishWords) {
-        const QRegularExpression whole(QStringLiteral("\\b%1\\b").arg(word),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-        if (whole.match(text).hasMatch())
-            found << word;
-    }
-    return found;
+    return zunoWordsIn(text, kEnglishWords, paths);
 }
 
 // The error a call throws, described in `language`.
