@@ -1,4 +1,5 @@
 #include "CameraVideoRecorder.h"
+#include "CameraFrameSample.h"
 #include "RecorderTestSupport.h"
 #include "ZunoAppLogger.h"
 #include "ZunoAwait.h"
@@ -563,7 +564,8 @@ TEST_F(CameraVideoRecorderTest, FinishingRefusesStartStopAndCancel)
     QFuture<CameraRecordingResult> stopping = m_recorder.stopRecording();
     EXPECT_FALSE(m_recorder.isRecording());
     EXPECT_EQ(m_recorder.currentSnapshot(), CameraRecordingSnapshot::idle());
-    EXPECT_FALSE(m_recorder.append(frames.frame(1, 2.0)));
+    EXPECT_FALSE(m_recorder.append(frames.frame(1, CameraFrameSample::captureClock() + 60)))
+        << "a frame captured after the stop";
     const std::size_t reports = m_snapshots.snapshots().size();
     m_recorder.cancelRecording();
     EXPECT_EQ(m_snapshots.snapshots().size(), reports) << "cancel while finishing calls nothing";
