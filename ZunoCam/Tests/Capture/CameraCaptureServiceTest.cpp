@@ -462,6 +462,30 @@ TEST_F(CameraCaptureServiceTest, ATakesBuffersAreMadeAsTheCameraStartsAndReused)
     }
 }
 
+// A frame the camera captured before the stop reaches the recorder after it (the video queue was
+// still busy with the frame before): the frame road still hands it over, and it is in the file; the
+// first frame captured after the stop is not.
+TEST_F(CameraCaptureServiceTest, AFrameCapturedBeforeTheStopAndProcessedAfterItIsInTheFile)
+{
+    QTemporaryDir movies;
+    CameraVideoRecorder::Seams seams;
+    // Longer than any pause of the test: the frame captured after the stop ends the wait.
+    seams.waitForStoppedFrames = zunoTestTime(std::chrono::milliseconds(60'000));
+    auto recorder = std::make_shared<CameraVideoRecorder>(logger, seams);
+    service->attachVideoRecorder(recorder);
+    service->updateAdjustments(neutral(false));
+    cameraA()->setFrameSize(QSize(kWidth, kHeight));
+    startOn(QStringLiteral("cam-a"), cameraA());
+    recorder->startRecording(movies.path(), QDateTime::currentDateTimeUtc());
+    const double captured = CameraFrameSample::captureClock() - 1;
+    pushAndWait(cameraA(), halves(), captured);
+    QFuture<CameraRecordingResult> stopping = recorder->stopRecording();
+    pushAndWait(cameraA(), halves(), captured + 1 / 30.0);
+    pushAndWait(cameraA(), halves(), CameraFrameSample::captureClock() + 1);
+    ASSERT_TRUE(zunoAwait(stopping, 20'000, "the take to stop"));
+    EXPECT_EQ(stopping.result().frameCount, 2) << "the frame captured before the stop is missing";
+}
+
 TEST_F(CameraCaptureServiceTest, StartFailuresLogAndKeepTheRunningCamera)
 {
     EXPECT_FALSE(service->start(QStringLiteral("no-such-camera")));

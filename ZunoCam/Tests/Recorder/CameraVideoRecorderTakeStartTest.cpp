@@ -2,6 +2,7 @@
 // encoder does not wait for the disk, its video waits in memory (within a bound) until the recorder's
 // queue has created the file. Each frame carries its index in its picture, so the file read back
 // tells which frames it holds.
+#include "CameraFrameSample.h"
 #include "CameraVideoRecorder.h"
 #include "RecorderTestSupport.h"
 #include "ZunoAppLogger.h"
@@ -247,6 +248,69 @@ TEST_F(CameraVideoRecorderTakeStartTest, AStopWhileTheWriterIsSetUpKeepsTheFrame
         // The recorder takes the next take at once.
         EXPECT_NO_THROW(recorder.startRecording(dir.path(), kStart));
         recorder.cancelRecording();
+    }
+}
+
+// A frame captured before the stop may still be on its way (in the frame road's mailbox, being
+// processed, or behind the first frame's set-up of the writer) when the stop comes: it is in the file
+// all the same. The first frame captured after the stop is refused and lets the file be finished.
+TEST_F(CameraVideoRecorderTakeStartTest, AStopKeepsTheFramesCapturedBeforeItThatAreStillOnTheirWay)
+{
+    const struct {
+        const char *name;
+        bool duringSetUp; // the stop comes while the first frame makes the writer
+    } rows[] { { "stopped while recording", false },
+        { "stopped while the first frame makes the writer", true } };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        RecorderTestHold settingUp(zunoTestTime(std::chrono::milliseconds(60'000)));
+        CameraVideoRecorder::Seams seams;
+        seams.settingUpWriter = [&settingUp] { settingUp.enter(); };
+        // Longer than any test's pause: the frame captured after the stop ends the wait.
+        seams.waitForStoppedFrames = zunoTestTime(std::chrono::milliseconds(60'000));
+        if (row.duringSetUp)
+            settingUp.arm();
+        CameraVideoRecorder recorder(m_logs, seams);
+        MarkedFrames frames;
+        QTemporaryDir dir;
+        // Captured a second ago, one interval apart: all before the stop.
+        const double captured = CameraFrameSample::captureClock() - 1;
+        const auto offer = [&](int index, double time) {
+            const QDeadlineTimer deadline(zunoTestTime(std::chrono::milliseconds(5000)));
+            bool accepted = false;
+            while (!(accepted = recorder.append(frames.frame(index, time))) && !deadline.hasExpired())
+                QThread::usleep(200);
+            return accepted;
+        };
+        const QString url = recorder.startRecording(dir.path(), kStart);
+        std::optional<QFuture<CameraRecordingResult>> stopping;
+        int onTheirWay = 1;
+        if (row.duringSetUp) {
+            bool taken = false;
+            std::thread videoQueue([&] { taken = recorder.append(frames.frame(0, captured)); });
+            EXPECT_TRUE(waitUntil([&] { return settingUp.entered(); }, 20'000, "the writer's set-up"));
+            stopping = recorder.stopRecording();
+            settingUp.release();
+            videoQueue.join();
+            EXPECT_TRUE(taken);
+        } else {
+            ASSERT_TRUE(offer(0, captured));
+            ASSERT_TRUE(offer(1, captured + kFrame));
+            stopping = recorder.stopRecording();
+            onTheirWay = 2;
+        }
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_TRUE(offer(onTheirWay, captured + onTheirWay * kFrame))
+            << "a frame captured before the stop was refused after it";
+        EXPECT_FALSE(recorder.append(frames.frame(onTheirWay + 1, CameraFrameSample::captureClock() + 1)))
+            << "a frame captured after the stop was taken";
+        ASSERT_TRUE(zunoAwait(*stopping, 20'000, "the recording to stop"));
+        const CameraRecordingResult result = stopping->result();
+        EXPECT_EQ(result.url, url);
+        EXPECT_EQ(result.frameCount, onTheirWay + 1);
+        expectFramesFromTheFirst(url, onTheirWay + 1);
+        EXPECT_FALSE(recorder.append(frames.frame(onTheirWay + 2, captured + 3 * kFrame)))
+            << "a frame reached a finished take";
     }
 }
 

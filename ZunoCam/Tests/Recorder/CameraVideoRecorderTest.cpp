@@ -1,4 +1,5 @@
 #include "CameraVideoRecorder.h"
+#include "CameraFrameSample.h"
 #include "RecorderTestSupport.h"
 #include "ZunoAppLogger.h"
 #include "ZunoAwait.h"
@@ -566,7 +567,8 @@ TEST_F(CameraVideoRecorderTest, FinishingRefusesStartStopAndCancel)
         << "the finish holds a thread of Qt's pool";
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(recorder.currentSnapshot(), CameraRecordingSnapshot::idle());
-    EXPECT_FALSE(recorder.append(frames.frame(1, 2.0)));
+    EXPECT_FALSE(recorder.append(frames.frame(1, CameraFrameSample::captureClock() + 60)))
+        << "a frame captured after the stop";
     const std::size_t reports = snapshots.snapshots().size();
     recorder.cancelRecording();
     EXPECT_EQ(snapshots.snapshots().size(), reports) << "cancel while finishing calls nothing";

@@ -21,7 +21,7 @@ public:
         : m_recorder(std::move(recorder))
     {
     }
-    bool isRecording() const override { return m_recorder->isRecording(); }
+    bool isRecording() const override { return m_recorder->takesFrames(); }
     bool append(const CameraRecorderFrame &frame) override { return m_recorder->append(frame); }
     void prepareForFrames(int width, int height) override { m_recorder->prepareForFrames(width, height); }
     void releasePreparedFrames() override { m_recorder->releasePreparedFrames(); }

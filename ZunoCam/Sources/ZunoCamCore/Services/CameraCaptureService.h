@@ -56,6 +56,8 @@ public:
     class FrameRecorder {
     public:
         virtual ~FrameRecorder() = default;
+        // Whether it takes frames: while it records, and while a stop still takes the frames captured
+        // before it.
         virtual bool isRecording() const = 0;
         virtual bool append(const CameraRecorderFrame &frame) = 0;
         // Maps ahead what a take of frames of this size needs, so that no take pays for it as it

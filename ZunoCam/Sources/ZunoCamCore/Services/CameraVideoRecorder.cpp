@@ -1,5 +1,6 @@
 #include "CameraVideoRecorder.h"
 
+#include "CameraFrameSample.h"
 #include "CameraMP4Writer.h"
 #include "CameraRecordingName.h"
 #include "CameraRecordingSweep.h"
@@ -37,6 +38,9 @@ constexpr double kMostSlotsAhead = 1.5;
 // being made): 20 s at the recording's average bit rate, 20 MB at 720p and 30 MB at 1080p. A folder
 // slower than that ends the recording there.
 constexpr std::int64_t kHeldSeconds = 20;
+// How long a stop waits for the frames captured before it that the frame road still holds (the one
+// in its mailbox, the one being processed): a stalled road never holds a stop longer.
+constexpr std::chrono::milliseconds kLongestWaitForStoppedFrames { 200 };
 
 QFuture<CameraRecordingResult> failedFuture(const CameraRecorderError &error)
 {
@@ -169,7 +173,7 @@ struct CameraVideoRecorder::ActiveSession {
 CameraVideoRecorder::CameraVideoRecorder(
     std::shared_ptr<ZunoAppLogger> logger, FreeSpaceReader freeSpace, FileCreator createFile)
     : CameraVideoRecorder(
-        std::move(logger), Seams { std::move(freeSpace), std::move(createFile), {}, {}, 0, {}, {} })
+        std::move(logger), Seams { std::move(freeSpace), std::move(createFile), {}, {}, 0, {}, {}, {} })
 {
 }
 
@@ -251,6 +255,11 @@ bool CameraVideoRecorder::isRecording() const
 {
     std::lock_guard lock(m_publishedLock);
     return m_published.isRecording;
+}
+
+bool CameraVideoRecorder::takesFrames() const
+{
+    return m_takesBeforeStop || isRecording();
 }
 
 void CameraVideoRecorder::setStateLocked(LifecycleState state)
@@ -397,6 +406,8 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
     bool ready = false;
     std::optional<CameraRecordingSnapshot> report;
     StatusCallback callback;
+    // A stopped recording taking a frame captured before its stop.
+    std::shared_ptr<ActiveSession> stopped;
     for (;;) {
         std::optional<WriterPlan> plan;
         bool unusableSize = false;
@@ -404,9 +415,23 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
             std::lock_guard lock(m_lock);
             if (m_seams.duringHandOff)
                 m_seams.duringHandOff();
-            if (m_state != LifecycleState::recording || !m_activeSession || m_activeSession->settingUp)
+            if (m_draining && !m_draining->done) {
+                const std::shared_ptr<ActiveSession> &drained = m_draining->session;
+                if (time < m_draining->stoppedAt && drained->writer
+                    && drained->writer->status() != CameraMP4Writer::Status::failed
+                    && drained->writer->limitReached() == CameraMP4Writer::Limit::none) {
+                    stopped = drained;
+                } else {
+                    // A frame captured after the stop: every frame before it was handed over.
+                    m_draining->done = true;
+                    m_drained.notify_all();
+                    return false;
+                }
+            } else if (m_state != LifecycleState::recording || !m_activeSession
+                || m_activeSession->settingUp) {
                 return false;
-            ActiveSession &session = *m_activeSession;
+            }
+            ActiveSession &session = stopped ? *stopped : *m_activeSession;
             if (!session.writer) {
                 // The first usable frame makes the writer, which takes it: the file starts with it.
                 const std::optional<QSize> size = evenDimensions(QSizeF(frame.width, frame.height));
@@ -471,8 +496,12 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
 
     {
         std::lock_guard lock(m_lock);
-        if (m_state == LifecycleState::recording && m_activeSession && m_activeSession->serial == serial) {
-            ActiveSession &session = *m_activeSession;
+        ActiveSession *target = stopped.get();
+        if (!target && m_state == LifecycleState::recording && m_activeSession
+            && m_activeSession->serial == serial)
+            target = m_activeSession.get();
+        if (target) {
+            ActiveSession &session = *target;
             session.frameInHand = false;
             if (written) {
                 if (!session.firstPTS)
@@ -481,7 +510,11 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
                 session.lastPTS = time;
                 session.lastSlot = *slot;
             }
-            // Progress follows the file: its first frames, then each new whole second in it.
+        }
+        // Progress follows the file: its first frames, then each new whole second in it. A stopped
+        // recording reports none: the owner has its idle snapshot.
+        if (target && !stopped) {
+            ActiveSession &session = *target;
             const CameraRecordingSnapshot now = session.snapshot();
             publishLocked(now);
             const auto whole = std::int64_t(now.elapsedSeconds);
@@ -494,6 +527,7 @@ bool CameraVideoRecorder::append(const CameraRecorderFrame &frame)
             }
         }
     }
+    stopped.reset();
     // Let go before the hand-off ends: a discard or a finish waiting for it then holds the writer's
     // last reference, so the writer's end (its encoder, its file's close) never runs on the video queue.
     writer.reset();
@@ -598,12 +632,18 @@ bool CameraVideoRecorder::finishStoppedInSetUp(
 {
     ActiveSession &session = *stopped.session;
     m_queue->async([this, serial = session.serial, writer = session.writer] { makeFile(serial, writer); });
-    // The file's first frame, at its own time; nothing else reaches this session, which left the state.
+    // The file's first frame, at its own time; nothing else reaches this session, which left the state,
+    // until it takes the frames captured before the stop (drainLocked, below).
     const bool written = session.writer->append(frame);
     if (written) {
         session.firstPTS = session.lastPTS = frame.timestampSeconds;
         session.lastSlot = 0;
         session.frameCount = 1;
+    }
+    {
+        // The frames captured after this one and before the stop are still on their way.
+        std::lock_guard lock(m_lock);
+        drainLocked(stopped.session, stopped.stoppedAt);
     }
     handOff.unlock();
     // The stop's promise tells when it is done; the recorder's end waits for it (m_finishing).
@@ -611,7 +651,7 @@ bool CameraVideoRecorder::finishStoppedInSetUp(
     const std::shared_ptr<QPromise<CameraRecordingResult>> promise = stopped.promise;
     const QFuture<void> finishing = m_finishes.run([this, stopped = std::move(stopped)] {
         try {
-            stopped.promise->addResult(finishAndSettle(stopped.session, stopped.callback));
+            stopped.promise->addResult(drainAndSettle(stopped.session, stopped.callback));
         } catch (...) {
             stopped.promise->setException(std::current_exception());
         }
@@ -758,6 +798,8 @@ void CameraVideoRecorder::makeWriterLater()
 
 QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
 {
+    // Frames captured before this moment are kept, wherever they are on their way.
+    const double stoppedAt = CameraFrameSample::captureClock();
     std::shared_ptr<ActiveSession> session;
     StatusCallback callback;
     {
@@ -778,7 +820,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
             auto promise = std::make_shared<QPromise<CameraRecordingResult>>();
             promise->start();
             m_finishing = promise->future();
-            m_stoppedInSetUp = StoppedInSetUp { std::move(session), promise, m_onStatusChange };
+            m_stoppedInSetUp = StoppedInSetUp { std::move(session), promise, m_onStatusChange, stoppedAt };
             return m_finishing;
         }
         if (!session->writer || (session->frameCount < 1 && !session->frameInHand)) {
@@ -786,6 +828,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
             setStateLocked(LifecycleState::idle);
         } else {
             setStateLocked(LifecycleState::finishing);
+            drainLocked(session, stoppedAt);
         }
         callback = m_onStatusChange;
     }
@@ -805,7 +848,7 @@ QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
 
     // Draining the encoder and writing the index take a moment: do it off the caller's thread.
     QFuture<CameraRecordingResult> future
-        = m_finishes.run([this, session, callback] { return finishAndSettle(session, callback); });
+        = m_finishes.run([this, session, callback] { return drainAndSettle(session, callback); });
     {
         std::lock_guard lock(m_lock);
         m_finishing = future;
@@ -820,6 +863,30 @@ void CameraVideoRecorder::endByItselfLocked(StatusCallback callback)
     m_finishing = m_finishes.run(
         [this, session, callback = std::move(callback)] { return finishAndSettle(session, callback); });
     m_endedByItself = m_finishing;
+}
+
+void CameraVideoRecorder::drainLocked(std::shared_ptr<ActiveSession> session, double stoppedAt)
+{
+    m_draining = Draining { std::move(session), stoppedAt,
+        std::chrono::steady_clock::now()
+            + (m_seams.waitForStoppedFrames.count() > 0 ? m_seams.waitForStoppedFrames
+                                                        : kLongestWaitForStoppedFrames),
+        false };
+    m_takesBeforeStop = true;
+}
+
+CameraRecordingResult CameraVideoRecorder::drainAndSettle(
+    const std::shared_ptr<ActiveSession> &session, const StatusCallback &callback)
+{
+    {
+        std::unique_lock lock(m_lock);
+        if (m_draining && m_draining->session == session) {
+            m_drained.wait_until(lock, m_draining->deadline, [&] { return m_draining->done; });
+            m_draining.reset();
+            m_takesBeforeStop = false;
+        }
+    }
+    return finishAndSettle(session, callback);
 }
 
 CameraRecordingResult CameraVideoRecorder::finishAndSettle(

@@ -18,6 +18,8 @@
 #include <QTimeZone>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -85,6 +87,8 @@ public:
         // Runs on the video queue as the first frame of a take makes its writer, before it does, as
         // a loaded machine holds it.
         std::function<void()> settingUpWriter;
+        // How long a stop waits for the frames captured before it; 0: the recorder's own, 200 ms.
+        std::chrono::milliseconds waitForStoppedFrames { 0 };
     };
 
     // `logger` receives the recorder's lines (category "recorder"); the studio passes the one of "ZunoCam".
@@ -101,6 +105,9 @@ public:
 
     // True while recording (false while finishing).
     bool isRecording() const;
+    // True while append may take a frame: while recording, and while a stop waits for the frames
+    // captured before it that the frame road has not handed over yet.
+    bool takesFrames() const;
 
     // Progress for the owner (what is in the file, as currentSnapshot gives it): on the video queue
     // at the first frames in the file and at each new whole second there, and with the idle snapshot
@@ -161,7 +168,9 @@ public:
     // frame), the frame count in the file and whether the recorder stopped early (for want of room,
     // or of a file). A stop while the file is still being made yields once it is made and holds the
     // frames taken. A stop while the first frame is making the writer yields once that frame is in
-    // the file, as any other stop.
+    // the file, as any other stop. A stop keeps the frames captured before it (their capture time
+    // before the stop's) that are still on their way: the file is finished once a frame captured after
+    // it arrives, or 200 ms after the stop (after the writer's set-up, when it came during it).
     // A recording that ended by itself is reported by the one stop that follows it. Chain with
     // `.then(context, ...)` to continue on the main thread.
     QFuture<CameraRecordingResult> stopRecording();
@@ -225,6 +234,16 @@ private:
         std::shared_ptr<ActiveSession> session;
         std::shared_ptr<QPromise<CameraRecordingResult>> promise;
         StatusCallback callback;
+        double stoppedAt = 0; // on the capture clock
+    };
+
+    // A stopped recording that still takes the frames captured before its stop (at `stoppedAt` on the
+    // capture clock) until one captured after it arrives (`done`) or `deadline` passes.
+    struct Draining {
+        std::shared_ptr<ActiveSession> session;
+        double stoppedAt = 0;
+        std::chrono::steady_clock::time_point deadline;
+        bool done = false;
     };
 
     // The settings of a take's writer for frames of `size`.
@@ -265,6 +284,11 @@ private:
     // Finishes the session's file on the calling thread and logs how it went: its result, or the
     // writer's failure thrown. Leaves the state alone.
     CameraRecordingResult finishFile(ActiveSession &session) const;
+    // Under the lock: `session`, stopped at `stoppedAt`, takes the frames captured before that.
+    void drainLocked(std::shared_ptr<ActiveSession> session, double stoppedAt);
+    // On a worker: waits until the draining session has its frames, then finishAndSettle.
+    CameraRecordingResult drainAndSettle(
+        const std::shared_ptr<ActiveSession> &session, const StatusCallback &callback);
     // finishFile, then the writer goes, the state returns to idle and `callback` gets the idle snapshot,
     // however it went.
     CameraRecordingResult finishAndSettle(
@@ -304,6 +328,10 @@ private:
     // The sweeps startRecording starts: none touches a file after the recorder is gone.
     ZunoTaskGroup m_sweeps;
     std::optional<StoppedInSetUp> m_stoppedInSetUp;
+    // Under m_lock; m_draining's change is told through m_drained, its presence through m_takesBeforeStop.
+    std::optional<Draining> m_draining;
+    std::condition_variable m_drained;
+    std::atomic<bool> m_takesBeforeStop { false };
     // The hand-off buffers of takes, mapped by prepareForFrames and reused by every take's writer.
     const std::shared_ptr<CameraRecorderBuffers> m_buffers = std::make_shared<CameraRecorderBuffers>();
     // Under m_lock: the frame size prepared for, and the next take's writer made ahead for it.
