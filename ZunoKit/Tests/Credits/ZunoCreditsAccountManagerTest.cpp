@@ -603,9 +603,6 @@ TEST_F(ZunoCreditsAccountManagerTest, ClearingThatCannotWriteAFileSaysWhichAndWh
 // fail in words naming the lock file, and the account file stays as it was.
 TEST_F(ZunoCreditsAccountManagerTest, AChangeIsNeverWrittenWithoutTheLock)
 {
-    const QString dir = folder("acc");
-    const QString file = dir + "/account.json";
-    const QString lockPath = dir + "/.account.lock";
     const QByteArray contents = "{\"" + kDefaultKey.toUtf8() + "\": \"old\", \"other\": \"x\"}";
     struct PatienceForThisTest {
         PatienceForThisTest() { ZunoAccountTokenFile::setLockPatienceForTesting(300ms); }
@@ -629,9 +626,14 @@ TEST_F(ZunoCreditsAccountManagerTest, AChangeIsNeverWrittenWithoutTheLock)
         { "a folder in its place", false, {}, QStringLiteral("cannot be taken: a folder, not a regular file"),
             QStringLiteral("alınamıyor: normal bir dosya değil, bir klasör") },
     };
+    int folders = 0;
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        QDir(dir).removeRecursively();
+        // A folder for each row: a wait the caller gave up goes on until the holder lets go, and then
+        // takes the lock file for a moment, which may make it anew in a folder of the same name.
+        const QString dir = folder(QStringLiteral("acc-%1").arg(++folders));
+        const QString file = dir + "/account.json";
+        const QString lockPath = dir + "/.account.lock";
         writeFile(file, contents);
         ZunoFileGate::Lock holder;
         if (row.held) {
