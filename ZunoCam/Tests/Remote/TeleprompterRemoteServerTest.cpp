@@ -128,6 +128,18 @@ TeleprompterRemoteServer::Options loopback()
     return options;
 }
 
+// Loopback with `maxConnections` slots whose time limits never run out within a test: only giving way
+// frees a slot.
+TeleprompterRemoteServer::Options onlyGivingWayFrees(int maxConnections)
+{
+    TeleprompterRemoteServer::Options options = loopback();
+    options.maxConnections = maxConnections;
+    options.headTimeout = 60s;
+    options.readTimeout = 60s;
+    options.sendTimeout = 600s;
+    return options;
+}
+
 QByteArray get(const QByteArray &path)
 {
     return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -1704,12 +1716,7 @@ TEST(TeleprompterRemoteServer, TricklingReadersGiveTheirSlotsToAnAddressHoldingF
 {
     const TeleprompterRemoteState state = lanSizedState();
     const QByteArray body = TeleprompterRemoteProtocol::makeStateResponse(state).body;
-    TeleprompterRemoteServer::Options options = loopback();
-    options.maxConnections = 4;
-    options.headTimeout = 60s;
-    options.readTimeout = 60s;
-    options.sendTimeout = 600s; // only giving way frees a slot within the test
-    RunningServer running(options);
+    RunningServer running(onlyGivingWayFrees(4));
     running.server.publishState(state);
     running.start();
 
@@ -1918,12 +1925,7 @@ TEST(TeleprompterRemoteServer, ANewcomerWaitsForASlotThatFreesWithinASecond)
 {
     const TeleprompterRemoteState state = lanSizedState();
     const QByteArray body = TeleprompterRemoteProtocol::makeStateResponse(state).body;
-    TeleprompterRemoteServer::Options options = loopback();
-    options.maxConnections = 2;
-    options.headTimeout = 60s;
-    options.readTimeout = 60s;
-    options.sendTimeout = 600s; // only giving way frees a slot within the test
-    RunningServer running(options);
+    RunningServer running(onlyGivingWayFrees(2));
     running.server.publishState(state);
     running.start();
 
