@@ -26,13 +26,19 @@ constexpr auto kStallCeiling = std::chrono::milliseconds(2000);
 // A fair share trades a slot between addresses that hold as many as each other only once the connection
 // has held it this long: equals would otherwise take turns at the pace of their reconnections.
 constexpr auto kJudgedAfter = std::chrono::milliseconds(1000);
-constexpr int kLastRankForShare = 3;
-constexpr int kLastRankForCap = 5;
+// What gives way for nothing, first to go first (see freeRank).
+constexpr int kRankAnswered = 0;
+constexpr int kRankHeadPastBurst = 1;
+constexpr int kRankBodyPastBurst = 2;
+constexpr int kRankWindowShut = 3;
+constexpr int kRankHeadInBurst = 4;
+constexpr int kRankBodyInBurst = 5;
+constexpr int kRankLinkPaused = 6;
 // The order of a fair share's take, past the free ranks: answers being taken, then requests just
 // arriving (none of their bytes yet, within their burst), then those in hand.
-constexpr int kRankAnswer = 6;
-constexpr int kRankArriving = 7;
-constexpr int kRankInHand = 8;
+constexpr int kRankAnswer = 7;
+constexpr int kRankArriving = 8;
+constexpr int kRankInHand = 9;
 
 bool isReceiving(const Slot &slot)
 {
@@ -66,32 +72,44 @@ bool awaitsFirstBytes(const Slot &slot, const Rules &rules)
 }
 
 // The order in which connections make room for nothing, first to go first; none: not for nothing.
-//   0 lingering, or answered whole; 1 an answer not being read; 2 reading its head, 3 its body, past its
-//   burst; 4 reading its head, 5 its body, within its burst (only for the server-wide cap, so that slow heads
-//   reconnecting faster than their burst ends never stop the accepting).
+//   answered (lingering, or taken whole); reading its head, then its body, past its burst; an answer
+//   unacknowledged past its limit while its peer's window is shut (it stopped reading); reading its head,
+//   then its body, within its burst (only for the server-wide cap, so that slow heads reconnecting faster
+//   than their burst ends never stop the accepting); last, an answer unacknowledged past its limit
+//   through an open window: a lost peer, or a phone whose lossy link holds its acknowledgements back
+//   for seconds. The two look alike from here, so such a pause never puts an answer before a request
+//   that has brought nothing yet; the share rule still takes a lost peer's slot for an address below
+//   its share.
 std::optional<int> freeRank(const Slot &slot, const Rules &rules)
 {
     switch (slot.stage) {
     case Slot::Stage::lingering:
-        return 0;
+        return kRankAnswered;
     case Slot::Stage::answering:
         // An answer the system took whole only waits for its close.
         if (!slot.answer)
-            return 0;
-        if (isStalled(*slot.answer))
-            return 1;
-        return std::nullopt;
+            return kRankAnswered;
+        if (!isStalled(*slot.answer))
+            return std::nullopt;
+        return slot.answer->windowBound ? kRankWindowShut : kRankLinkPaused;
     case Slot::Stage::readingHead:
     case Slot::Stage::readingBody:
         if (awaitsFirstBytes(slot, rules))
             return std::nullopt;
         if (slot.held >= rules.burstGrace)
-            return slot.stage == Slot::Stage::readingHead ? 2 : 3;
-        return slot.stage == Slot::Stage::readingHead ? 4 : 5;
+            return slot.stage == Slot::Stage::readingHead ? kRankHeadPastBurst : kRankBodyPastBurst;
+        return slot.stage == Slot::Stage::readingHead ? kRankHeadInBurst : kRankBodyInBurst;
     case Slot::Stage::awaitingStudio:
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+// Whether what gives way at that rank may give way at an address's share: not a request within its
+// burst (the address's own newcomer waits for that burst as any other).
+bool freeAtShare(int rank)
+{
+    return rank != kRankHeadInBurst && rank != kRankBodyInBurst;
 }
 
 // An answer held back by its own peer: at an address's share, its own go first.
@@ -107,6 +125,13 @@ double worth(const Slot &slot)
     return double(slot.answer ? slot.answer->acknowledged : 0) / seconds;
 }
 
+// Within a free rank oldest first, but for answers paused behind an open window: the one that did least
+// for its time first (a lost peer before a phone that was reading until its link dropped a few segments).
+double worthWithinRank(const Slot &slot, int rank)
+{
+    return rank == kRankLinkPaused ? worth(slot) : 0.0;
+}
+
 // A whole request the studio is about to answer: its bytes wait unread, or it awaits the studio.
 bool isInHand(const Slot &slot, bool unread)
 {
@@ -119,7 +144,7 @@ bool isInHand(const Slot &slot, bool unread)
 std::tuple<int, double, std::uint64_t> uselessFirst(const Slot &slot, const Rules &rules, bool unread)
 {
     if (const auto rank = freeRank(slot, rules); rank && !(isReceiving(slot) && unread))
-        return { *rank, 0.0, slot.id };
+        return { *rank, worthWithinRank(slot, *rank), slot.id };
     if (slot.stage == Slot::Stage::answering) {
         const bool judged = slot.held >= kJudgedAfter;
         return { kRankAnswer, judged ? worth(slot) : std::numeric_limits<double>::infinity(), slot.id };
@@ -155,7 +180,6 @@ std::optional<std::uint64_t> giveWay(const std::vector<Slot> &taken, const QStri
     Pressure pressure, const Rules &rules, const UnreadProbe &unread)
 {
     const bool share = pressure == Pressure::share;
-    const int lastRank = share ? kLastRankForShare : kLastRankForCap;
     QHash<QString, int> held;
     for (const Slot &slot : taken)
         ++held[slot.address];
@@ -164,17 +188,18 @@ std::optional<std::uint64_t> giveWay(const std::vector<Slot> &taken, const QStri
     // First whatever gives way for nothing, rank by rank, oldest first within one: an answered one from
     // anyone, the rest from an address holding at least as many as the newcomer's. A request whose bytes
     // wait unread is read, not taken for a slow one.
-    std::vector<std::tuple<int, std::uint64_t, bool>> free;
+    std::vector<std::tuple<int, double, std::uint64_t, bool>> free;
     for (const Slot &slot : taken) {
         if (share && slot.address != newcomerAddress)
             continue;
         const auto rank = freeRank(slot, rules);
-        if (!rank || *rank > lastRank || (*rank > 0 && held.value(slot.address) < own))
+        if (!rank || (share && !freeAtShare(*rank))
+            || (*rank != kRankAnswered && held.value(slot.address) < own))
             continue;
-        free.emplace_back(*rank, slot.id, isReceiving(slot));
+        free.emplace_back(*rank, worthWithinRank(slot, *rank), slot.id, isReceiving(slot));
     }
     std::ranges::sort(free);
-    for (const auto &[rank, id, receiving] : free) {
+    for (const auto &[rank, worth, id, receiving] : free) {
         if (!receiving || !unread(id))
             return id;
     }

@@ -16,11 +16,13 @@
 // takes bytes at, when it sends) decides at most the order among its own address's connections:
 //   - free to take, first to go first: a connection already answered (that only lingers, or whose
 //     answer the system took whole), from any address; from an address holding at least as many slots
-//     as the newcomer's: an answer its peer stopped acknowledging (for a second, or twice its
-//     retransmission time-out up to the studio's own ceiling of two seconds; for the ceiling when the
-//     peer acknowledged none of it), a connection still receiving once past its
-//     burst (heads, then bodies), and at the server's cap one still receiving within its burst. A
-//     receiving connection with bytes not yet read is read, not taken for a slow one;
+//     as the newcomer's: a connection still receiving once past its burst (heads, then bodies), an
+//     answer its peer stopped acknowledging while its window is shut, at the server's cap a connection
+//     still receiving within its burst, and last an answer unacknowledged through an open window (a
+//     lost peer, or a phone behind a lossy link: the one that took least for its time first). An answer
+//     is unacknowledged after a second, or twice its retransmission time-out up to the studio's own
+//     ceiling of two seconds (the ceiling when the peer acknowledged none of it). A receiving connection
+//     with bytes not yet read is read, not taken for a slow one;
 //   - at the cap, a fair share: a newcomer whose address holds fewer slots than the cap over the
 //     addresses holding slots (its own counted) takes one from the address holding the most, whatever
 //     that connection's stage or link, its least useful first (free ones, answers by bytes acknowledged
