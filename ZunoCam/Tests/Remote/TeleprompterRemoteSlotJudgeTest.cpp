@@ -96,6 +96,21 @@ TEST(TeleprompterRemoteSlotJudge, WhoGivesWayToANewcomer)
             { answering(1, "a", 3000ms, 1100ms, 9000, false), slot(2, "b", Stage::awaitingStudio, 10ms),
                 slot(3, "b", Stage::awaitingStudio, 10ms) },
             "b", Pressure::cap, std::nullopt },
+        // A phone behind a lossy link: its acknowledgements pause past the ceiling while its window is
+        // open, as a lost peer's do. That pause alone never puts it before a stranger's request.
+        { "a paused answer goes after a stranger's request that brought nothing yet, even within its burst",
+            { answering(1, "phone", 6000ms, 2500ms, 40000, false, 1800ms), receiving(2, "b", 30ms) }, "c",
+            Pressure::cap, 2 },
+        { "...and after a stranger's answer whose peer shut its window",
+            { answering(1, "phone", 6000ms, 2500ms, 40000, false, 1800ms),
+                answering(2, "b", 3000ms, 2500ms, 9000, true) },
+            "c", Pressure::cap, 2 },
+        { "...and after a lost peer's, which took nothing of its answer",
+            { answering(1, "phone", 6000ms, 2500ms, 40000, false, 1800ms),
+                answering(2, "b", 3000ms, 2100ms, 0, false, 9000ms) },
+            "c", Pressure::cap, 2 },
+        { "its own newcomer at the share still takes it", { answering(1, "a", 6000ms, 2500ms, 40000, false) },
+            "a", Pressure::share, 1 },
         { "a request with bytes not yet read never gives way for nothing",
             { receiving(1, "a", 5000ms), receiving(2, "a", 5000ms, Stage::readingBody) }, "a", Pressure::cap,
             std::nullopt, { 1, 2 } },
@@ -291,6 +306,54 @@ TEST(TeleprompterRemoteSlotJudge, AnAddressAtItsFairShareTakesNothingButWhatGive
     EXPECT_EQ(TeleprompterRemoteSlotJudge::giveWay(
                   taken, QStringLiteral("10.0.0.9"), Pressure::cap, kCapOf64, unreadOn({})),
         63u);
+}
+
+TEST(TeleprompterRemoteSlotJudge, AWaveOfNonReadersIsCutBeforeASlowReader)
+{
+    // A phone reading its poll at 2 KB/s, and its command being answered fast, as a wave of strangers that
+    // never read comes: one took what its receive buffer holds and shut its window; one's answer has just
+    // begun; one still awaits the studio.
+    const Slot phone = answering(1, "phone", 6000ms, 100ms, 12000, false);
+    const Slot windowShut = answering(2, "b", 300ms, 250ms, 64000, true);
+    const Slot justBegun = answering(2, "b", 200ms, 150ms, 8000, false);
+    const Slot awaiting = slot(2, "b", Stage::awaitingStudio, 100ms);
+    const Slot fast = answering(3, "d", 3000ms, 50ms, 90000, false);
+    const Slot phonesCommand = answering(4, "phone", 3000ms, 50ms, 90000, false);
+    struct Case {
+        const char *name;
+        std::vector<Slot> taken;
+        const char *newcomer;
+        int cap;
+        std::chrono::milliseconds mayWait;
+        std::optional<std::uint64_t> givesWay;
+    };
+    const Case cases[] = {
+        { "an answer its peer's window holds back goes before a reader's, however young",
+            { phone, windowShut, fast }, "e", 3, 1000ms, 2 },
+        { "more addresses than slots: each holding more than the newcomer's is over its share",
+            { phone, phonesCommand, windowShut }, "e", 3, 1000ms, 2 },
+        { "beside an answer too young to show whether its peer reads, a newcomer that may still wait cuts "
+          "no reader",
+            { phone, justBegun, fast }, "e", 3, 1000ms, std::nullopt },
+        { "...nor beside a request awaiting the studio", { phone, awaiting, fast }, "e", 3, 1000ms,
+            std::nullopt },
+        { "...once it has waited its time, the least for its time goes", { phone, justBegun, fast }, "e", 3,
+            0ms, 1 },
+        { "nothing young beside: the least for its time goes at once", { phone, fast }, "e", 2, 1000ms, 1 },
+        { "equals trading places wait alike", { phone, phonesCommand, justBegun, fast }, "d", 64, 1000ms,
+            std::nullopt },
+        { "...and then trade", { phone, phonesCommand, justBegun, fast }, "d", 64, 0ms, 1 },
+        { "an address below its share against one holding two more takes at once",
+            { phone, phonesCommand, justBegun }, "e", 64, 1000ms, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rules = TeleprompterRemoteSlotJudge::Rules { 100ms, c.cap };
+        rules.mayWait = c.mayWait;
+        EXPECT_EQ(TeleprompterRemoteSlotJudge::giveWay(
+                      c.taken, QString::fromLatin1(c.newcomer), Pressure::cap, rules, unreadOn({})),
+            c.givesWay);
+    }
 }
 
 TEST(TeleprompterRemoteSlotJudge, AnIPv6SlashSixtyFourIsOneAddress)

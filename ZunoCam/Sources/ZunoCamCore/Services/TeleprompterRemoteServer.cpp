@@ -216,8 +216,9 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     // How long a newcomer has waited: not yet (it has just come), a while, or all its wait (a fair share
     // may then take a request in hand for it).
     enum class Waited { not_yet, a_while, all_its_wait };
-    Admission judgeNewcomer(
-        const QString &key, std::chrono::steady_clock::time_point now, Waited waited) const;
+    // `waitLeft`: how much longer it would wait.
+    Admission judgeNewcomer(const QString &key, std::chrono::steady_clock::time_point now, Waited waited,
+        std::chrono::steady_clock::duration waitLeft) const;
     // A connection let in: its slot is booked under `mutex`, then this starts reading or answering it.
     void begin(const std::shared_ptr<Connection> &connection, const std::shared_ptr<Incoming> &incoming,
         TeleprompterHTTPRequestReader::Progress progress,
@@ -542,7 +543,7 @@ bool TeleprompterRemoteServer::Core::accept(
     {
         std::lock_guard lock(mutex);
         if (listenerGeneration == generation) {
-            const Admission admission = judgeNewcomer(key, now, Waited::not_yet);
+            const Admission admission = judgeNewcomer(key, now, Waited::not_yet, kSlotWait);
             if (admission.kind == Admission::Kind::wait) {
                 waits = makeRoomToWait(key, displaced);
                 if (waits) {
@@ -579,8 +580,9 @@ bool TeleprompterRemoteServer::Core::accept(
     return true;
 }
 
-TeleprompterRemoteServer::Core::Admission TeleprompterRemoteServer::Core::judgeNewcomer(
-    const QString &key, std::chrono::steady_clock::time_point now, Waited waited) const
+TeleprompterRemoteServer::Core::Admission TeleprompterRemoteServer::Core::judgeNewcomer(const QString &key,
+    std::chrono::steady_clock::time_point now, Waited waited,
+    std::chrono::steady_clock::duration waitLeft) const
 {
     using TeleprompterRemoteSlotJudge::Pressure;
     using Kind = Admission::Kind;
@@ -591,6 +593,7 @@ TeleprompterRemoteServer::Core::Admission TeleprompterRemoteServer::Core::judgeN
     const auto unread = unreadProbe();
     auto judged = rules();
     judged.takeRequestsInHand = waited == Waited::all_its_wait;
+    judged.mayWait = waited == Waited::all_its_wait ? std::chrono::steady_clock::duration::zero() : waitLeft;
     const auto waitOrRefuse
         = [&](const std::vector<TeleprompterRemoteSlotJudge::Slot> &all, Pressure pressure) {
               if (waited != Waited::not_yet)
@@ -684,8 +687,8 @@ void TeleprompterRemoteServer::Core::admitWaiting()
         std::lock_guard lock(mutex);
         const auto now = std::chrono::steady_clock::now();
         for (auto it = waiting.begin(); it != waiting.end();) {
-            const Admission admission
-                = judgeNewcomer(it->shareKey, now, now >= it->until ? Waited::all_its_wait : Waited::a_while);
+            const Admission admission = judgeNewcomer(it->shareKey, now,
+                now >= it->until ? Waited::all_its_wait : Waited::a_while, it->until - now);
             if (admission.kind == Admission::Kind::admit) {
                 std::shared_ptr<Connection> evicted;
                 if (admission.victim)

@@ -26,13 +26,21 @@ constexpr auto kStallCeiling = std::chrono::milliseconds(2000);
 // A fair share trades a slot between addresses that hold as many as each other only once the connection
 // has held it this long: equals would otherwise take turns at the pace of their reconnections.
 constexpr auto kJudgedAfter = std::chrono::milliseconds(1000);
-constexpr int kLastRankForShare = 3;
-constexpr int kLastRankForCap = 5;
-// The order of a fair share's take, past the free ranks: answers being taken, then requests just
-// arriving (none of their bytes yet, within their burst), then those in hand.
-constexpr int kRankAnswer = 6;
-constexpr int kRankArriving = 7;
-constexpr int kRankInHand = 8;
+// What gives way for nothing, first to go first (see freeRank).
+constexpr int kRankAnswered = 0;
+constexpr int kRankHeadPastBurst = 1;
+constexpr int kRankBodyPastBurst = 2;
+constexpr int kRankWindowShut = 3;
+constexpr int kRankHeadInBurst = 4;
+constexpr int kRankBodyInBurst = 5;
+constexpr int kRankLinkPaused = 6;
+// The order of a fair share's take, past the free ranks: answers their peer's window holds back, then
+// the others being taken, then requests just arriving (none of their bytes yet, within their burst),
+// then those in hand.
+constexpr int kRankAnswerHeldBack = 7;
+constexpr int kRankAnswer = 8;
+constexpr int kRankArriving = 9;
+constexpr int kRankInHand = 10;
 
 bool isReceiving(const Slot &slot)
 {
@@ -66,32 +74,47 @@ bool awaitsFirstBytes(const Slot &slot, const Rules &rules)
 }
 
 // The order in which connections make room for nothing, first to go first; none: not for nothing.
-//   0 lingering, or answered whole; 1 an answer not being read; 2 reading its head, 3 its body, past its
-//   burst; 4 reading its head, 5 its body, within its burst (only for the server-wide cap, so that slow heads
-//   reconnecting faster than their burst ends never stop the accepting).
+//   answered (lingering, or taken whole); reading its head, then its body, past its burst; an answer
+//   unacknowledged past its limit while its peer's window is shut (it stopped reading); reading its head,
+//   then its body, within its burst (only for the server-wide cap, so that slow heads reconnecting faster
+//   than their burst ends never stop the accepting); last, an answer unacknowledged past its limit
+//   through an open window: a lost peer, or a phone whose lossy link holds its acknowledgements back
+//   for seconds. The two look alike from here, so such a pause never puts an answer before a request
+//   that has brought nothing yet, and gives way for nothing only to its own address's newcomer: to
+//   another it is an answer the share rule weighs by what it took (a lost peer's, nothing, goes first).
 std::optional<int> freeRank(const Slot &slot, const Rules &rules)
 {
     switch (slot.stage) {
     case Slot::Stage::lingering:
-        return 0;
+        return kRankAnswered;
     case Slot::Stage::answering:
         // An answer the system took whole only waits for its close.
         if (!slot.answer)
-            return 0;
-        if (isStalled(*slot.answer))
-            return 1;
-        return std::nullopt;
+            return kRankAnswered;
+        if (!isStalled(*slot.answer))
+            return std::nullopt;
+        return slot.answer->windowBound ? kRankWindowShut : kRankLinkPaused;
     case Slot::Stage::readingHead:
     case Slot::Stage::readingBody:
         if (awaitsFirstBytes(slot, rules))
             return std::nullopt;
         if (slot.held >= rules.burstGrace)
-            return slot.stage == Slot::Stage::readingHead ? 2 : 3;
-        return slot.stage == Slot::Stage::readingHead ? 4 : 5;
+            return slot.stage == Slot::Stage::readingHead ? kRankHeadPastBurst : kRankBodyPastBurst;
+        return slot.stage == Slot::Stage::readingHead ? kRankHeadInBurst : kRankBodyInBurst;
     case Slot::Stage::awaitingStudio:
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+// Whether what gives way for nothing at that rank does so for this newcomer: at an address's share, not a
+// request within its burst (the address's own newcomer waits for that burst as any other); an answer
+// paused behind an open window, only for its own address's newcomer.
+bool givesWayTo(const Slot &slot, int rank, const QString &newcomerAddress, bool share)
+{
+    if (share && (rank == kRankHeadInBurst || rank == kRankBodyInBurst))
+        return false;
+    return rank != kRankLinkPaused || slot.address == newcomerAddress;
 }
 
 // An answer held back by its own peer: at an address's share, its own go first.
@@ -107,6 +130,13 @@ double worth(const Slot &slot)
     return double(slot.answer ? slot.answer->acknowledged : 0) / seconds;
 }
 
+// Within a free rank oldest first, but for answers paused behind an open window: the one that did least
+// for its time first (a lost peer before a phone that was reading until its link dropped a few segments).
+double worthWithinRank(const Slot &slot, int rank)
+{
+    return rank == kRankLinkPaused ? worth(slot) : 0.0;
+}
+
 // A whole request the studio is about to answer: its bytes wait unread, or it awaits the studio.
 bool isInHand(const Slot &slot, bool unread)
 {
@@ -114,12 +144,17 @@ bool isInHand(const Slot &slot, bool unread)
 }
 
 // How useless a connection is to its own address, least first: what gives way for nothing, then
-// answers by their worth (one held less than a second, which has had no time to show it, after those
-// judged), then requests just arriving, then those in hand, oldest first.
-std::tuple<int, double, std::uint64_t> uselessFirst(const Slot &slot, const Rules &rules, bool unread)
+// answers held back by their peer's window (a peer that stopped reading before a slow link), then the
+// other answers by their worth (one held less than a second, which has had no time to show it, after
+// those judged), then requests just arriving, then those in hand, oldest first.
+std::tuple<int, double, std::uint64_t> uselessFirst(
+    const Slot &slot, const QString &newcomerAddress, const Rules &rules, bool unread)
 {
-    if (const auto rank = freeRank(slot, rules); rank && !(isReceiving(slot) && unread))
-        return { *rank, 0.0, slot.id };
+    if (const auto rank = freeRank(slot, rules);
+        rank && !(isReceiving(slot) && unread) && givesWayTo(slot, *rank, newcomerAddress, false))
+        return { *rank, worthWithinRank(slot, *rank), slot.id };
+    if (isHeldBackByItsPeer(slot))
+        return { kRankAnswerHeldBack, worth(slot), slot.id };
     if (slot.stage == Slot::Stage::answering) {
         const bool judged = slot.held >= kJudgedAfter;
         return { kRankAnswer, judged ? worth(slot) : std::numeric_limits<double>::infinity(), slot.id };
@@ -127,6 +162,67 @@ std::tuple<int, double, std::uint64_t> uselessFirst(const Slot &slot, const Rule
     if (isInHand(slot, unread))
         return { kRankInHand, 0.0, slot.id };
     return { kRankArriving, 0.0, slot.id };
+}
+
+// What gives way for nothing to that newcomer, rank by rank, oldest first within one: an answered one
+// from anyone, the rest from an address holding at least as many as the newcomer's (at the share, its
+// own only). A request whose bytes wait unread is read, not taken for a slow one.
+std::optional<std::uint64_t> givesWayForNothing(const std::vector<Slot> &taken,
+    const QString &newcomerAddress, bool share, const QHash<QString, int> &held, const Rules &rules,
+    const UnreadProbe &unread)
+{
+    const int own = held.value(newcomerAddress);
+    std::vector<std::tuple<int, double, std::uint64_t, bool>> free;
+    for (const Slot &slot : taken) {
+        if (share && slot.address != newcomerAddress)
+            continue;
+        const auto rank = freeRank(slot, rules);
+        if (!rank || !givesWayTo(slot, *rank, newcomerAddress, share)
+            || (*rank != kRankAnswered && held.value(slot.address) < own))
+            continue;
+        free.emplace_back(*rank, worthWithinRank(slot, *rank), slot.id, isReceiving(slot));
+    }
+    std::ranges::sort(free);
+    for (const auto &[rank, worth, id, receiving] : free) {
+        if (!receiving || !unread(id))
+            return id;
+    }
+    return std::nullopt;
+}
+
+// The moments within `horizon` at which a slot's standing changes by time alone, soonest first: its
+// burst ends, it has been held a second, its answer has gone unacknowledged long enough or is no longer
+// too young to show whether its peer reads.
+std::vector<Clock::duration> changes(
+    const std::vector<Slot> &taken, const Rules &rules, Clock::duration horizon)
+{
+    std::vector<Clock::duration> moments;
+    const auto note = [&](Clock::duration at) {
+        if (at > Clock::duration::zero() && at <= horizon)
+            moments.push_back(at);
+    };
+    for (const Slot &slot : taken) {
+        note(rules.burstGrace - slot.held);
+        note(Clock::duration(kJudgedAfter) - slot.held);
+        if (slot.answer) {
+            note(stallLimit(*slot.answer) - slot.answer->sinceAcknowledged);
+            note(Clock::duration(kStallCeiling) - slot.held);
+        }
+    }
+    std::ranges::sort(moments);
+    moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
+    return moments;
+}
+
+// The slots as they will stand `later` should nothing else change: no byte acknowledged or read.
+std::vector<Slot> aged(std::vector<Slot> taken, Clock::duration later)
+{
+    for (Slot &slot : taken) {
+        slot.held += later;
+        if (slot.answer)
+            slot.answer->sinceAcknowledged += later;
+    }
+    return taken;
 }
 
 } // namespace
@@ -155,29 +251,13 @@ std::optional<std::uint64_t> giveWay(const std::vector<Slot> &taken, const QStri
     Pressure pressure, const Rules &rules, const UnreadProbe &unread)
 {
     const bool share = pressure == Pressure::share;
-    const int lastRank = share ? kLastRankForShare : kLastRankForCap;
     QHash<QString, int> held;
     for (const Slot &slot : taken)
         ++held[slot.address];
     const int own = held.value(newcomerAddress);
 
-    // First whatever gives way for nothing, rank by rank, oldest first within one: an answered one from
-    // anyone, the rest from an address holding at least as many as the newcomer's. A request whose bytes
-    // wait unread is read, not taken for a slow one.
-    std::vector<std::tuple<int, std::uint64_t, bool>> free;
-    for (const Slot &slot : taken) {
-        if (share && slot.address != newcomerAddress)
-            continue;
-        const auto rank = freeRank(slot, rules);
-        if (!rank || *rank > lastRank || (*rank > 0 && held.value(slot.address) < own))
-            continue;
-        free.emplace_back(*rank, slot.id, isReceiving(slot));
-    }
-    std::ranges::sort(free);
-    for (const auto &[rank, id, receiving] : free) {
-        if (!receiving || !unread(id))
-            return id;
-    }
+    if (const auto free = givesWayForNothing(taken, newcomerAddress, share, held, rules, unread))
+        return free;
 
     if (share) {
         // At the share, its own answer that did least for its time among those its peer's window held
@@ -195,32 +275,54 @@ std::optional<std::uint64_t> giveWay(const std::vector<Slot> &taken, const QStri
         return std::nullopt;
     }
 
-    // At the cap, a newcomer below its fair share takes from the address holding the most.
+    // At the cap, a newcomer below its fair share takes from the address holding the most; where more
+    // addresses hold slots than there are (a share below one), each holding more than the newcomer's is
+    // over its share, and the least useful of all of them goes.
     const int cap = rules.cap > 0 ? rules.cap : int(taken.size());
     const int holders = int(held.size()) + (own == 0 ? 1 : 0);
     if (std::int64_t(own) * holders >= cap)
         return std::nullopt;
+    const bool crowded = holders >= cap;
     int most = 0;
     for (const int count : held)
         most = std::max(most, count);
     if (most <= own)
         return std::nullopt;
-    // Equals trading places only for a connection held a second; an address holding none takes at once.
-    const bool equals = own > 0 && most == own + 1;
     std::optional<std::tuple<int, double, std::uint64_t>> best;
     for (const Slot &slot : taken) {
-        if (held.value(slot.address) != most || (equals && slot.held < kJudgedAfter))
+        const int theirs = held.value(slot.address);
+        if (crowded ? theirs <= own : theirs != most)
+            continue;
+        // Equals trading places only for a connection held a second; an address holding none takes at
+        // once.
+        if (own > 0 && theirs == own + 1 && slot.held < kJudgedAfter)
             continue;
         const bool bytesWait = isReceiving(slot) && unread(slot.id);
         if (!rules.takeRequestsInHand && isInHand(slot, bytesWait))
             continue;
-        const auto key = uselessFirst(slot, rules, bytesWait);
+        const auto key = uselessFirst(slot, newcomerAddress, rules, bytesWait);
         if (!best || key < *best)
             best = key;
     }
-    if (best)
-        return std::get<2>(*best);
-    return std::nullopt;
+    if (!best)
+        return std::nullopt;
+    // Where the take only trades a slot between addresses that then hold as many as each other, or more
+    // addresses hold slots than there are, an answer its peer reads is not cut for a newcomer that may
+    // still wait while another address's request awaits the studio or its answer is too young to show
+    // whether its peer reads: a burst of non-readers shows itself within the wait (their windows shut,
+    // their answers stall and give way for nothing), and a slow reader is not cut for one of them.
+    if (std::get<0>(*best) == kRankAnswer && rules.mayWait > Clock::duration::zero()
+        && (most == own + 1 || crowded)) {
+        const bool youngBeside = std::ranges::any_of(taken, [&](const Slot &slot) {
+            if (slot.address == newcomerAddress || slot.id == std::get<2>(*best))
+                return false;
+            return slot.stage == Slot::Stage::awaitingStudio
+                || (slot.stage == Slot::Stage::answering && slot.answer && slot.held < kStallCeiling);
+        });
+        if (youngBeside)
+            return std::nullopt;
+    }
+    return std::get<2>(*best);
 }
 
 std::optional<Clock::duration> givesWayWithin(const std::vector<Slot> &taken, const QString &newcomerAddress,
@@ -228,30 +330,9 @@ std::optional<Clock::duration> givesWayWithin(const std::vector<Slot> &taken, co
 {
     if (giveWay(taken, newcomerAddress, pressure, rules, unread))
         return Clock::duration::zero();
-    // The moments a slot's standing changes by time alone: its burst ends, it has been held a second,
-    // its answer has gone unacknowledged long enough.
-    std::vector<Clock::duration> moments;
-    const auto note = [&](Clock::duration at) {
-        if (at > Clock::duration::zero() && at <= horizon)
-            moments.push_back(at);
-    };
-    for (const Slot &slot : taken) {
-        note(rules.burstGrace - slot.held);
-        note(Clock::duration(kJudgedAfter) - slot.held);
-        if (slot.answer)
-            note(stallLimit(*slot.answer) - slot.answer->sinceAcknowledged);
-    }
-    std::ranges::sort(moments);
-    const auto last = std::unique(moments.begin(), moments.end());
-    for (auto it = moments.begin(); it != last; ++it) {
-        std::vector<Slot> later = taken;
-        for (Slot &slot : later) {
-            slot.held += *it;
-            if (slot.answer)
-                slot.answer->sinceAcknowledged += *it;
-        }
-        if (giveWay(later, newcomerAddress, pressure, rules, unread))
-            return *it;
+    for (const Clock::duration moment : changes(taken, rules, horizon)) {
+        if (giveWay(aged(taken, moment), newcomerAddress, pressure, rules, unread))
+            return moment;
     }
     return std::nullopt;
 }

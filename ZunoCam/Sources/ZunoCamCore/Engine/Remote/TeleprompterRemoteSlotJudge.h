@@ -16,19 +16,25 @@
 // takes bytes at, when it sends) decides at most the order among its own address's connections:
 //   - free to take, first to go first: a connection already answered (that only lingers, or whose
 //     answer the system took whole), from any address; from an address holding at least as many slots
-//     as the newcomer's: an answer its peer stopped acknowledging (for a second, or twice its
-//     retransmission time-out up to the studio's own ceiling of two seconds; for the ceiling when the
-//     peer acknowledged none of it), a connection still receiving once past its
-//     burst (heads, then bodies), and at the server's cap one still receiving within its burst. A
-//     receiving connection with bytes not yet read is read, not taken for a slow one;
+//     as the newcomer's: a connection still receiving once past its burst (heads, then bodies), an
+//     answer its peer stopped acknowledging while its window is shut, and at the server's cap a
+//     connection still receiving within its burst; last, for its own address's newcomer only, an answer
+//     unacknowledged through an open window (a lost peer and a phone behind a lossy link look alike). An
+//     answer is unacknowledged after a second, or twice its retransmission time-out up to the studio's
+//     own ceiling of two seconds (the ceiling when the peer acknowledged none of it). A receiving
+//     connection with bytes not yet read is read, not taken for a slow one;
 //   - at the cap, a fair share: a newcomer whose address holds fewer slots than the cap over the
-//     addresses holding slots (its own counted) takes one from the address holding the most, whatever
-//     that connection's stage or link, its least useful first (free ones, answers by bytes acknowledged
-//     per second held, then requests just arriving, then requests in hand: their bytes unread, or
-//     awaiting the studio; these only for a newcomer that has waited its time for one). From an address
-//     holding only one slot more than the newcomer's (equals trading places) only a connection held a
-//     second or more goes, so that equals do not trade faster than once a second each; an address
-//     holding none takes at once;
+//     addresses holding slots (its own counted) takes one from the address holding the most (where more
+//     addresses hold slots than there are, from any holding more than its own), whatever that
+//     connection's stage or link, its least useful first (free ones, answers held back by their peer's
+//     window, other answers by bytes acknowledged per second held, then requests just arriving, then
+//     requests in hand: their bytes unread, or awaiting the studio; these only for a newcomer that has
+//     waited its time for one). From an address holding only one slot more than the newcomer's (equals
+//     trading places) only a connection held a second or more goes, so that equals do not trade faster
+//     than once a second each; an address holding none takes at once. Where the take only trades a slot
+//     between equals, or more addresses hold slots than there are, an answer its peer reads is cut only
+//     for a newcomer that has waited its time while another address's request awaits the studio or its
+//     answer is younger than the ceiling: a burst of non-readers shuts its windows within that wait;
 //   - at an address's share, its newcomer takes only from its own: the free ones, then its own
 //     answers held back by their peer's window (a choice that costs only that address).
 // An IPv6 peer's address is its /64 (shareKey): one device may take any number of addresses there.
@@ -72,6 +78,9 @@ struct Rules {
     // Whether a fair share may take a request in hand (its bytes unread, or awaiting the studio): only
     // once the newcomer has waited for one to end by itself.
     bool takeRequestsInHand = false;
+    // How much longer the newcomer would wait for a slot; zero once it has waited its time. While it may
+    // wait, a fair share that only trades a slot between equals cuts no answer beside a young one.
+    std::chrono::steady_clock::duration mayWait {};
 };
 
 // The key an address's share is counted under: an IPv4 address (or an IPv4-mapped IPv6 one) itself, an
