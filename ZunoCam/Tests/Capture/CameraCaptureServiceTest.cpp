@@ -72,7 +72,7 @@ class FakeRecorder : public CameraCaptureService::FrameRecorder {
 public:
     std::atomic<bool> recording { false };
 
-    bool isRecording() const override { return recording; }
+    bool takesFrames() const override { return recording; }
     bool append(const CameraRecorderFrame &frame) override
     {
         std::lock_guard lock(m_lock);

@@ -21,6 +21,8 @@
 #include <numeric>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QDateTime kStart(QDate(2025, 3, 14), QTime(9, 30, 5), Qt::UTC);
@@ -57,6 +59,14 @@ void expectFramesFromTheFirst(const QString &path, int count)
         EXPECT_LT(probe.packetDurations[i], 2 * kFrame)
             << "frame " << i << " lasts " << probe.packetDurations[i];
     EXPECT_NEAR(probe.durationSeconds, count * kFrame, 1e-3);
+}
+
+// Pages this process has mapped by touching them so far.
+long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 class CameraVideoRecorderTakeStartTest : public RecorderLoggedTest { };
@@ -356,4 +366,49 @@ TEST_F(CameraVideoRecorderTakeStartTest, ATakesBuffersAndWriterAreMadeBeforeItAn
     recorder.releasePreparedFrames();
     EXPECT_FALSE(recorder.hasWriterReady());
     EXPECT_EQ(buffers.ready(), 0);
+}
+
+// The encoder of the writer made ahead has encoded a few frames of its own before the take: the
+// pictures x264 maps over its first frames (about 30 MB at 720p for the first take of a process, 2,000
+// pages and more for a later one, a tenth of a second or more on a loaded machine) are mapped then, not
+// by the take's first frames on the encoder's threads. Counted in the pages the whole process maps
+// during the second take of 8 frames at 720p (the first paid what a process pays once: its libraries
+// and locale data); the frames wait in the pictures mapped ahead (the held video's bound leaves no room
+// for more), and no writer is made for a next take meanwhile.
+TEST_F(CameraVideoRecorderTakeStartTest, ATakesFirstFramesMapNoEncoderMemory)
+{
+    constexpr int kWidth = 1280;
+    constexpr int kHeight = 720;
+    CameraVideoRecorder::Seams seams;
+    seams.heldVideoBytes = 4 * kWidth * kHeight * 3 / 2;
+    CameraVideoRecorder recorder(m_logs, seams);
+    recorder.prepareForFrames(kWidth, kHeight);
+    SyntheticFrames frames(kWidth, kHeight);
+    const auto take = [&](bool last) {
+        const auto offer = [&](int index) {
+            const QDeadlineTimer deadline(zunoTestTime(std::chrono::milliseconds(5000)));
+            bool accepted = false;
+            while (!(accepted = recorder.append(frames.frame(index, 10 + index * kFrame)))
+                && !deadline.hasExpired())
+                QThread::usleep(200);
+            return accepted;
+        };
+        QTemporaryDir dir;
+        recorder.startRecording(dir.path(), kStart);
+        ASSERT_TRUE(offer(0));
+        if (last)
+            recorder.releasePreparedFrames();
+        for (int i = 1; i < 8; ++i)
+            ASSERT_TRUE(offer(i)) << "frame " << i;
+        QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+        ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+        EXPECT_EQ(stopping.result().frameCount, 8);
+    };
+    take(false);
+    ASSERT_TRUE(waitUntil([&] { return recorder.hasWriterReady(); }, 20'000, "the next take's writer"));
+    const long before = minorFaults();
+    take(true);
+    // Half of what x264 maps for its first frames: the file, its index and the packets take far less.
+    EXPECT_LT(minorFaults() - before, 1200) << "pages mapped during the take";
+    EXPECT_EQ(recorder.writersMadeByFrames(), 0u);
 }

@@ -21,6 +21,7 @@ public:
     }
 
     bool isRecording() const override;
+    bool takesFrames() const override { return isRecording(); }
     bool append(const CameraRecorderFrame &frame) override;
     void setOnStatusChange(StatusCallback callback) override;
     QString startRecording(const std::optional<QString> &directory, const QDateTime &date) override;

@@ -17,6 +17,9 @@ class CamStudioRecorder : public CameraCaptureService::FrameRecorder {
 public:
     using StatusCallback = std::function<void(const CameraRecordingSnapshot &)>;
 
+    // True while recording (false while finishing, though the camera still hands over the frames
+    // captured before the stop: takesFrames).
+    virtual bool isRecording() const = 0;
     // Set before recording; called on the recorder's threads.
     virtual void setOnStatusChange(StatusCallback callback) = 0;
     // Returns the planned path; throws CameraRecorderError or std::filesystem::filesystem_error (a

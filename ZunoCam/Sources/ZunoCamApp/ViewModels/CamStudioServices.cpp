@@ -49,11 +49,12 @@ private:
 
 class RecorderAdapter : public CamStudioRecorder {
 public:
-    explicit RecorderAdapter(std::shared_ptr<ZunoAppLogger> logger)
-        : m_recorder(std::move(logger))
+    RecorderAdapter(std::shared_ptr<ZunoAppLogger> logger, CameraVideoRecorder::Seams seams)
+        : m_recorder(std::move(logger), std::move(seams))
     {
     }
     bool isRecording() const override { return m_recorder.isRecording(); }
+    bool takesFrames() const override { return m_recorder.takesFrames(); }
     bool append(const CameraRecorderFrame &frame) override { return m_recorder.append(frame); }
     void prepareForFrames(int width, int height) override { m_recorder.prepareForFrames(width, height); }
     void releasePreparedFrames() override { m_recorder.releasePreparedFrames(); }
@@ -233,7 +234,7 @@ CamStudioServices CamStudioServices::standard()
     services.store = documentStore(std::make_unique<CamScriptStore>());
     services.cameraDevices = std::make_shared<CameraSystemDevices>();
     services.camera = captureCamera(services.logger, services.cameraDevices);
-    services.recorder = std::make_shared<RecorderAdapter>(services.logger);
+    services.recorder = videoRecorder(services.logger);
     services.remote = remoteServer(services.logger);
     services.voiceMonitor = std::make_unique<VoiceActivityMonitorService>();
     services.hotkeys = globalHotkeys(services.logger);
@@ -263,6 +264,12 @@ std::unique_ptr<CamStudioCamera> CamStudioServices::captureCamera(
     std::shared_ptr<ZunoAppLogger> logger, std::shared_ptr<CameraDeviceDirectory> devices)
 {
     return std::make_unique<CaptureAdapter>(std::move(logger), std::move(devices));
+}
+
+std::shared_ptr<CamStudioRecorder> CamStudioServices::videoRecorder(
+    std::shared_ptr<ZunoAppLogger> logger, CameraVideoRecorder::Seams seams)
+{
+    return std::make_shared<RecorderAdapter>(std::move(logger), std::move(seams));
 }
 
 std::unique_ptr<CamStudioHotkeys> CamStudioServices::globalHotkeys(std::shared_ptr<ZunoAppLogger> logger)

@@ -9,6 +9,7 @@
 #include "CamStudioRecorder.h"
 #include "CamStudioRemote.h"
 #include "CamStudioSystem.h"
+#include "CameraVideoRecorder.h"
 
 #include <memory>
 
@@ -54,6 +55,9 @@ struct CamStudioServices {
     // The capture service over a camera list, opening and closing devices off the main thread.
     static std::unique_ptr<CamStudioCamera> captureCamera(
         std::shared_ptr<ZunoAppLogger> logger, std::shared_ptr<CameraDeviceDirectory> devices);
+    // The MP4 recorder (`seams` stand in for its disk and its waits, for tests).
+    static std::shared_ptr<CamStudioRecorder> videoRecorder(
+        std::shared_ptr<ZunoAppLogger> logger, CameraVideoRecorder::Seams seams = {});
     // The real LAN remote server (loopback only with the option: tests and local demos).
     static std::unique_ptr<CamStudioRemote> remoteServer(
         std::shared_ptr<ZunoAppLogger> logger, TeleprompterRemoteServer::Options options = {});

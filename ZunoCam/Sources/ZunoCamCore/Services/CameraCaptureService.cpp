@@ -21,7 +21,7 @@ public:
         : m_recorder(std::move(recorder))
     {
     }
-    bool isRecording() const override { return m_recorder->takesFrames(); }
+    bool takesFrames() const override { return m_recorder->takesFrames(); }
     bool append(const CameraRecorderFrame &frame) override { return m_recorder->append(frame); }
     void prepareForFrames(int width, int height) override { m_recorder->prepareForFrames(width, height); }
     void releasePreparedFrames() override { m_recorder->releasePreparedFrames(); }
@@ -399,7 +399,7 @@ void CameraCaptureService::processFrame(const CameraFrameSample &sample)
         framing.zoom, output, m_colorWorkspace);
     timings.colour = millisecondsSince(mark);
 
-    if (recorder && recorder->isRecording()) {
+    if (recorder && recorder->takesFrames()) {
         recorder->append(CameraRecorderFrame { output.constBits(), output.width(), output.height(),
             output.bytesPerRow(), sample.presentationTime });
     }

@@ -58,7 +58,7 @@ public:
         virtual ~FrameRecorder() = default;
         // Whether it takes frames: while it records, and while a stop still takes the frames captured
         // before it.
-        virtual bool isRecording() const = 0;
+        virtual bool takesFrames() const = 0;
         virtual bool append(const CameraRecorderFrame &frame) = 0;
         // Maps ahead what a take of frames of this size needs, so that no take pays for it as it
         // starts; called off the video queue as the camera starts (or as the recorder is attached to a

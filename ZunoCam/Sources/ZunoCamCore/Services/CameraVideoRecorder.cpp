@@ -41,6 +41,9 @@ constexpr std::int64_t kHeldSeconds = 20;
 // How long a stop waits for the frames captured before it that the frame road still holds (the one
 // in its mailbox, the one being processed): a stalled road never holds a stop longer.
 constexpr std::chrono::milliseconds kLongestWaitForStoppedFrames { 200 };
+// Frames a writer made ahead encodes as its encoder opens: x264 maps the pictures of its pipeline over
+// its first six frames at the recorder's settings, which a take's first frames would otherwise pay for.
+constexpr int kWarmUpFrames = 6;
 
 QFuture<CameraRecordingResult> failedFuture(const CameraRecorderError &error)
 {
@@ -778,7 +781,9 @@ void CameraVideoRecorder::makeWriterAhead()
     }
     std::shared_ptr<CameraMP4Writer> writer;
     try {
-        writer = std::make_shared<CameraMP4Writer>(writerSettings(*size));
+        CameraMP4Writer::Settings settings = writerSettings(*size);
+        settings.warmUpFrames = kWarmUpFrames;
+        writer = std::make_shared<CameraMP4Writer>(settings);
     } catch (const std::exception &) {
         return; // the take makes its own, and says why it cannot
     }

@@ -144,7 +144,8 @@ public:
 
     // Makes ready what takes of frames of this size need, so that no take pays for it as it starts:
     // the hand-off buffers, mapped and touched (4 frames: 14.7 MB at 720p), and the next take's writer
-    // with its encoder open and four pictures for frames that wait for it (about 15 MB more). Kept and
+    // with its encoder open and run over a few frames of its own, so that the pictures x264 works in are
+    // mapped too, and four pictures for frames that wait for it (about 45 MB more). Kept and
     // reused by every take (the writer made again after each take, on the recorder's queue) until
     // frames of another size are prepared for, releasePreparedFrames or the recorder's end. Blocks
     // while it maps and the encoder opens: call it off the video queue (the capture service does as

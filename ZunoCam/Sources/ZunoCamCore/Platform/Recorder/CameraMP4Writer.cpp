@@ -202,6 +202,8 @@ struct CameraMP4Writer::Impl {
     // Opens the encoder beside the encoder thread, which meanwhile converts the frames that come.
     std::thread opening;
     bool encoderReady = false; // `opening` ended and was joined
+    // The frames of the file that went to the encoder: the first one taken after a warm-up is a key frame.
+    std::int64_t framesSent = 0;
     // Pictures converted from the frames taken, waiting for the encoder, in order.
     std::deque<AVFrame *> waiting;
     // Pictures the encoder is done with, mapped and ready for the next frames: made beside the
@@ -264,6 +266,7 @@ struct CameraMP4Writer::Impl {
     // The encoder is done with `picture`: kept for the next frames (a few), else freed.
     void recycle(AVFrame *picture);
     void openEncoderAndTell();
+    void warmUpEncoder();
     Step nextStepLocked(bool healthy) const;
     std::int64_t held() const;
     bool encode(int buffer);
@@ -358,6 +361,9 @@ void CameraMP4Writer::Impl::openEncoder()
     // 4x4 intra blocks in P frames cost about a quarter of the encoding time for little at this rate.
     av_opt_set(codec->priv_data, "partitions", "i8x8", 0);
     av_opt_set(codec->priv_data, "profile", "high", 0);
+    // The first frame taken after a warm-up starts the stream afresh: an IDR frame, not just an I frame.
+    if (settings.warmUpFrames > 0)
+        av_opt_set(codec->priv_data, "forced-idr", "1", 0);
     // Only warnings and errors from x264 (its statistics would go to standard error at every close).
     av_opt_set(codec->priv_data, "x264-params", "log=1", 0);
 
@@ -586,6 +592,33 @@ void CameraMP4Writer::Impl::mapPictures()
     }
 }
 
+// On the opening thread, after the encoder opened: black frames at times before the start, so that
+// x264 maps the pictures of its pipeline now; their packets are dropped (drain), also those that
+// leave the encoder after the take's first frames.
+void CameraMP4Writer::Impl::warmUpEncoder()
+{
+    for (int i = 0; i < settings.warmUpFrames; ++i) {
+        int ret = av_frame_make_writable(picture);
+        if (ret >= 0) {
+            std::memset(
+                picture->data[0], 16, std::size_t(picture->linesize[0]) * std::size_t(picture->height));
+            for (int plane = 1; plane < 3; ++plane)
+                std::memset(picture->data[plane], 128,
+                    std::size_t(picture->linesize[plane]) * std::size_t((picture->height + 1) / 2));
+            picture->pts = std::int64_t(i - settings.warmUpFrames) * nominalDuration;
+            picture->pict_type = AV_PICTURE_TYPE_NONE;
+            ret = avcodec_send_frame(codec, picture);
+        }
+        while (ret >= 0) {
+            ret = avcodec_receive_packet(codec, packet);
+            if (ret >= 0)
+                av_packet_unref(packet);
+        }
+        if (ret != AVERROR(EAGAIN))
+            throw SetupError(SetupStage::input, averrorText(ret));
+    }
+}
+
 // On the opening thread (or the encoder thread when no thread could be made for it).
 void CameraMP4Writer::Impl::openEncoderAndTell()
 {
@@ -594,6 +627,7 @@ void CameraMP4Writer::Impl::openEncoderAndTell()
     std::optional<SetupError> openFailure;
     try {
         openEncoder();
+        warmUpEncoder();
     } catch (const SetupError &failure) {
         openFailure = failure;
     }
@@ -843,6 +877,9 @@ void CameraMP4Writer::Impl::dropWaiting()
 
 bool CameraMP4Writer::Impl::send(AVFrame *frame)
 {
+    frame->pict_type
+        = settings.warmUpFrames > 0 && framesSent == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    ++framesSent;
     timings.push_back(Timing { frame->pts, false });
     const int ret = avcodec_send_frame(codec, frame);
     if (ret < 0) {
@@ -861,6 +898,11 @@ bool CameraMP4Writer::Impl::drain()
         if (ret < 0) {
             fail(QStringLiteral("H.264 encoding failed: ") + averrorText(ret), ret);
             return false;
+        }
+        // A warm-up frame, before the file's first (its time is before the start).
+        if (packet->pts < 0) {
+            av_packet_unref(packet);
+            continue;
         }
         // Without its file the video is held within its bound; past it, nothing more is.
         if (!headerWritten && !holdingClosed && settings.heldBytes > 0

@@ -83,6 +83,11 @@ public:
         // Hand-off buffers mapped before the take (CameraRecorderBuffers::prepare): the writer takes
         // its buffers there and gives them back as it goes; those it cannot take it maps itself.
         std::shared_ptr<CameraRecorderBuffers> buffers = {};
+        // Black frames the encoder encodes (and drops) as it opens, so that the memory it maps by its
+        // first frames (about 30 MB at 720p, a tenth of a second or more on a loaded machine) is mapped
+        // before the take, for a writer made ahead; the first frame taken then starts the stream
+        // afresh, as a key frame.
+        int warmUpFrames = 0;
     };
 
     // Why the writer stopped taking frames while the file could still be finished: the disk nearly
