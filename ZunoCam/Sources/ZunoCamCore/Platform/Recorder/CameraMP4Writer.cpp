@@ -267,6 +267,8 @@ struct CameraMP4Writer::Impl {
     void recycle(AVFrame *picture);
     void openEncoderAndTell();
     void warmUpEncoder();
+    // How much later than the file the encoder sees every frame's time: the warm-up's frames go first.
+    std::int64_t warmUpSpan() const { return std::int64_t(settings.warmUpFrames) * nominalDuration; }
     Step nextStepLocked(bool healthy) const;
     std::int64_t held() const;
     bool encode(int buffer);
@@ -592,9 +594,10 @@ void CameraMP4Writer::Impl::mapPictures()
     }
 }
 
-// On the opening thread, after the encoder opened: black frames at times before the start, so that
-// x264 maps the pictures of its pipeline now; their packets are dropped (drain), also those that
-// leave the encoder after the take's first frames.
+// On the opening thread, after the encoder opened: black frames so that x264 maps the pictures of its
+// pipeline now. The encoder sees them at the times before the take's (which it sees warmUpSpan later,
+// since x264 takes a time below zero for one out of order); their packets are dropped (drain), also
+// those that leave the encoder after the take's first frames.
 void CameraMP4Writer::Impl::warmUpEncoder()
 {
     for (int i = 0; i < settings.warmUpFrames; ++i) {
@@ -605,7 +608,7 @@ void CameraMP4Writer::Impl::warmUpEncoder()
             for (int plane = 1; plane < 3; ++plane)
                 std::memset(picture->data[plane], 128,
                     std::size_t(picture->linesize[plane]) * std::size_t((picture->height + 1) / 2));
-            picture->pts = std::int64_t(i - settings.warmUpFrames) * nominalDuration;
+            picture->pts = std::int64_t(i) * nominalDuration;
             picture->pict_type = AV_PICTURE_TYPE_NONE;
             ret = avcodec_send_frame(codec, picture);
         }
@@ -880,8 +883,11 @@ bool CameraMP4Writer::Impl::send(AVFrame *frame)
     frame->pict_type
         = settings.warmUpFrames > 0 && framesSent == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     ++framesSent;
-    timings.push_back(Timing { frame->pts, false });
+    const std::int64_t pts = frame->pts;
+    timings.push_back(Timing { pts, false });
+    frame->pts = pts + warmUpSpan();
     const int ret = avcodec_send_frame(codec, frame);
+    frame->pts = pts;
     if (ret < 0) {
         fail(QStringLiteral("H.264 encoding failed: ") + averrorText(ret), ret);
         return false;
@@ -899,7 +905,11 @@ bool CameraMP4Writer::Impl::drain()
             fail(QStringLiteral("H.264 encoding failed: ") + averrorText(ret), ret);
             return false;
         }
-        // A warm-up frame, before the file's first (its time is before the start).
+        // Back to the file's times; a warm-up frame's is before the start.
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts -= warmUpSpan();
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts -= warmUpSpan();
         if (packet->pts < 0) {
             av_packet_unref(packet);
             continue;
