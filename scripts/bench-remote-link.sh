@@ -2,12 +2,27 @@
 # bench-remote-paced.sh):
 # the check that the bench can run, the two network namespaces of the calling script's own, the studio
 # document served, the studio started in the server's namespace, and the clean-up. The caller sets
-# build and before, then work (a temporary folder), port, server_ns and phone_ns; the processes started
-# are kept in link_pid, demo_pid and flood_pid.
+# build and before, then calls bench_begin (which sets work, port, server_ns and phone_ns); the processes
+# started are kept in link_pid, demo_pid and flood_pid.
 
 link_pid=
 demo_pid=
 flood_pid=
+
+# Checks, as NAME, that the bench can run, then makes its temporary folder, the namespaces
+# PREFIX-server-PID and PREFIX-phone-PID (removed at exit) and the document of SCRIPTS scripts served on
+# PORT.
+bench_begin() { # NAME PREFIX PORT SCRIPTS
+    bench_check "$1"
+    work=$(mktemp -d)
+    server_ns=$2-server-$$
+    phone_ns=$2-phone-$$
+    port=$3
+    trap bench_cleanup EXIT
+    bench_write_document "$4"
+    bench_make_namespaces
+    ulimit -n 65536 2>/dev/null || true
+}
 
 # Refuses to start, as NAME, without root (namespaces, /dev/net/tun) or the tools of $build and $before.
 bench_check() { # NAME

@@ -54,16 +54,6 @@ while [ $# -gt 0 ]; do
 done
 
 . scripts/bench-remote-link.sh
-bench_check bench-remote-lost
-
-work=$(mktemp -d)
-server_ns=zlost-server-$$
-phone_ns=zlost-phone-$$
-port=8792
-trap bench_cleanup EXIT
-
-bench_write_document 1200
-bench_make_namespaces
-ulimit -n 65536 2>/dev/null || true
+bench_begin bench-remote-lost zlost 8792 1200
 bench_start_crowd_link zlo 200 --drop-data-to 10.77.1.0/24 --late-from "10.77.1.0/24=$late_ms"
 bench_crowd_runs peers " whose answers never arrive, acknowledging ${late_ms} ms late"

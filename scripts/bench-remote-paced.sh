@@ -53,16 +53,6 @@ while [ $# -gt 0 ]; do
 done
 
 . scripts/bench-remote-link.sh
-bench_check bench-remote-paced
-
-work=$(mktemp -d)
-server_ns=zpaced-server-$$
-phone_ns=zpaced-phone-$$
-port=8793
-trap bench_cleanup EXIT
-
-bench_write_document 4665
-bench_make_namespaces
-ulimit -n 65536 2>/dev/null || true
+bench_begin bench-remote-paced zpaced 8793 4665
 bench_start_crowd_link zpa 1000 --address-rate "10.77.1.0/24=$rate"
 bench_crowd_runs readers ", each address behind its own $rate kbit/s link" --trickle-bytes 65536 --trickle-ms 20

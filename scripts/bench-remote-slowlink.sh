@@ -65,17 +65,7 @@ while [ $# -gt 0 ]; do
 done
 
 . scripts/bench-remote-link.sh
-bench_check bench-remote-slowlink
-
-work=$(mktemp -d)
-server_ns=zslow-server-$$
-phone_ns=zslow-phone-$$
-port=8791
-trap bench_cleanup EXIT
-
-bench_write_document "$scripts"
-bench_make_namespaces
-ulimit -n 65536 2>/dev/null || true
+bench_begin bench-remote-slowlink zslow 8791 "$scripts"
 
 # Brings the link up at a rate; the devices go when SlowLink ends.
 start_link() { # kbit
