@@ -128,14 +128,16 @@ TeleprompterRemoteServer::Options loopback()
     return options;
 }
 
-// Loopback with `maxConnections` slots whose time limits never run out within a test: only giving way
-// frees a slot.
-TeleprompterRemoteServer::Options onlyGivingWayFrees(int maxConnections)
+// Loopback with `maxConnections` slots whose time limits (the studio's included) never run out within a
+// test: only giving way frees a slot.
+TeleprompterRemoteServer::Options onlyGivingWayFrees(
+    int maxConnections = TeleprompterRemoteServer::Options {}.maxConnections)
 {
     TeleprompterRemoteServer::Options options = loopback();
     options.maxConnections = maxConnections;
     options.headTimeout = 60s;
     options.readTimeout = 60s;
+    options.ownerTimeout = 60s;
     options.sendTimeout = 600s;
     return options;
 }
@@ -623,13 +625,7 @@ TEST(TeleprompterRemoteServer, IdleConnectionIsClosedAfterTheReadTimeout)
 
 TEST(TeleprompterRemoteServer, AtTheCapAWaitingConnectionGivesWayAndOthersWaitASecondForASlot)
 {
-    TeleprompterRemoteServer::Options options = loopback();
-    // Deadlines far away: only giving way frees a slot.
-    options.maxConnections = 2;
-    options.headTimeout = 60s;
-    options.readTimeout = 60s;
-    options.ownerTimeout = 60s;
-    RunningServer running(options);
+    RunningServer running(onlyGivingWayFrees(2));
     std::mutex mutex;
     std::vector<TeleprompterRemoteServer::StateCompletion> held;
     running.server.setStateProvider([&](TeleprompterRemoteServer::StateCompletion done) {
@@ -1565,11 +1561,8 @@ TEST(TeleprompterRemoteServer, AnAddressShareHoldsInEveryStage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TeleprompterRemoteServer::Options options = loopback();
+        TeleprompterRemoteServer::Options options = onlyGivingWayFrees();
         options.maxConnectionsPerPeer = 2;
-        options.headTimeout = 60s;
-        options.readTimeout = 60s;
-        options.ownerTimeout = 60s;
         options.burstGrace = 60s; // the slow heads stay within their burst
         RunningServer running(options);
         running.server.publishState(studioState(false));
@@ -1772,11 +1765,7 @@ TEST(TeleprompterRemoteServer, TricklingReadersGiveTheirSlotsToAnAddressHoldingF
 // request that then arrives is answered.
 TEST(TeleprompterRemoteServer, AConnectionTakenBeforeItsRequestCameIsAnswered)
 {
-    TeleprompterRemoteServer::Options options = loopback();
-    options.maxConnections = 3;
-    options.headTimeout = 60s;
-    options.readTimeout = 60s;
-    options.ownerTimeout = 60s;
+    TeleprompterRemoteServer::Options options = onlyGivingWayFrees(3);
     options.burstGrace = 60s; // the connection's request "follows" at the test's pace
     RunningServer running(options);
     running.server.publishState(studioState(false));
@@ -1826,12 +1815,8 @@ TEST(TeleprompterRemoteServer, RequestsWaitingUnreadAreNeverTakenForSlowOnes)
     };
     for (const Press &press : presses) {
         SCOPED_TRACE(press.name);
-        TeleprompterRemoteServer::Options options = loopback();
-        options.maxConnections = press.maxConnections;
+        TeleprompterRemoteServer::Options options = onlyGivingWayFrees(press.maxConnections);
         options.maxConnectionsPerPeer = press.maxConnectionsPerPeer;
-        options.headTimeout = 60s;
-        options.readTimeout = 60s;
-        options.ownerTimeout = 60s;
         options.burstGrace = 0ms; // the slow heads are past their burst at once
         RunningServer running(options);
         running.server.publishState(studioState(false));
@@ -1882,12 +1867,7 @@ TEST(TeleprompterRemoteServer, RequestsWaitingUnreadAreNeverTakenForSlowOnes)
 // a command of the address holding the most (closed unanswered; the studio never sees it answered).
 TEST(TeleprompterRemoteServer, ThePhoneTakesASlotOfTheAddressHoldingTheMostWhateverItsStage)
 {
-    TeleprompterRemoteServer::Options options = loopback();
-    options.maxConnections = 4;
-    options.headTimeout = 60s;
-    options.readTimeout = 60s;
-    options.ownerTimeout = 60s; // only the share frees a slot within the test
-    RunningServer running(options);
+    RunningServer running(onlyGivingWayFrees(4));
     running.server.publishState(studioState(false));
     HeldCommands commands;
     running.server.setCommandHandler(commands.handler());
@@ -1950,12 +1930,7 @@ TEST(TeleprompterRemoteServer, ANewcomerWaitsForASlotThatFreesWithinASecond)
 // the stranger's request in hand, rather than the phone being turned away while strangers wait.
 TEST(TeleprompterRemoteServer, ThePhoneTakesAStrangersPlaceInTheWaitAndThenItsSlot)
 {
-    TeleprompterRemoteServer::Options options = loopback();
-    options.maxConnections = 1;
-    options.headTimeout = 60s;
-    options.readTimeout = 60s;
-    options.ownerTimeout = 60s; // only the share frees the slot within the test
-    RunningServer running(options);
+    RunningServer running(onlyGivingWayFrees(1));
     running.server.publishState(studioState(false));
     HeldCommands commands;
     running.server.setCommandHandler(commands.handler());
