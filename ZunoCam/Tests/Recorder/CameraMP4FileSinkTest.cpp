@@ -227,33 +227,24 @@ TEST(CameraMP4FileSink, FragmentCutMidwayIsHiddenFromPlayers)
 // more bytes beyond it than the index takes.
 TEST(CameraMP4FileSink, FragmentWhoseWriteFailedIsNotKept)
 {
-    class LimitedFile final : public CameraRecordingFile {
+    class LimitedFile final : public ForwardingRecordingFile {
     public:
         LimitedFile(std::unique_ptr<CameraRecordingFile> file, std::uint64_t limit)
-            : m_file(std::move(file))
+            : ForwardingRecordingFile(std::move(file))
             , m_limit(limit)
         {
         }
         int write(const std::uint8_t *data, std::size_t size, std::uint64_t offset) override
         {
             if (offset + size <= m_limit)
-                return m_file->write(data, size, offset);
+                return file().write(data, size, offset);
             if (offset < m_limit)
-                m_file->write(data, std::size_t(m_limit - offset), offset);
+                file().write(data, std::size_t(m_limit - offset), offset);
             return EFBIG;
         }
-        int syncData() override { return m_file->syncData(); }
-        void startWriteback(std::uint64_t offset, std::uint64_t size) override
-        {
-            m_file->startWriteback(offset, size);
-        }
-        int resize(std::uint64_t size) override { return m_file->resize(size); }
         int allocate(std::uint64_t, std::uint64_t) override { return EOPNOTSUPP; }
-        void releaseBeyond(std::uint64_t size) override { m_file->releaseBeyond(size); }
-        int close() override { return m_file->close(); }
 
     private:
-        std::unique_ptr<CameraRecordingFile> m_file;
         std::uint64_t m_limit;
     };
 
@@ -343,25 +334,12 @@ TEST(CameraMP4FileSink, AStreamItCannotFollowIsLeftAtItsLastWholeFragmentUnindex
 // fragments that can never play.
 TEST(CameraMP4FileSink, TakesNothingMoreOnceASyncFailed)
 {
-    class UnsyncedFile final : public CameraRecordingFile {
+    class UnsyncedFile final : public ForwardingRecordingFile {
     public:
-        explicit UnsyncedFile(std::unique_ptr<CameraRecordingFile> file)
-            : m_file(std::move(file))
-        {
-        }
-        int write(const std::uint8_t *data, std::size_t size, std::uint64_t offset) override
-        {
-            return m_file->write(data, size, offset);
-        }
+        using ForwardingRecordingFile::ForwardingRecordingFile;
         int syncData() override { return EIO; }
         void startWriteback(std::uint64_t, std::uint64_t) override { }
-        int resize(std::uint64_t size) override { return m_file->resize(size); }
         int allocate(std::uint64_t, std::uint64_t) override { return EOPNOTSUPP; }
-        void releaseBeyond(std::uint64_t size) override { m_file->releaseBeyond(size); }
-        int close() override { return m_file->close(); }
-
-    private:
-        std::unique_ptr<CameraRecordingFile> m_file;
     };
 
     QTemporaryDir dir;

@@ -326,34 +326,25 @@ TEST(CameraMP4Writer, FirstFrameAfterTheStartKeepsItsTime)
 namespace {
 
 // The system's file, but a write, or the room asked for beyond the end, fails with `error`.
-class FailingFile final : public CameraRecordingFile {
+class FailingFile final : public ForwardingRecordingFile {
 public:
     enum class Fails { write, allocate };
     FailingFile(std::unique_ptr<CameraRecordingFile> file, Fails fails, int error)
-        : m_file(std::move(file))
+        : ForwardingRecordingFile(std::move(file))
         , m_fails(fails)
         , m_error(error)
     {
     }
     int write(const std::uint8_t *data, std::size_t size, std::uint64_t offset) override
     {
-        return m_fails == Fails::write ? m_error : m_file->write(data, size, offset);
+        return m_fails == Fails::write ? m_error : file().write(data, size, offset);
     }
-    int syncData() override { return m_file->syncData(); }
-    void startWriteback(std::uint64_t offset, std::uint64_t size) override
-    {
-        m_file->startWriteback(offset, size);
-    }
-    int resize(std::uint64_t size) override { return m_file->resize(size); }
     int allocate(std::uint64_t offset, std::uint64_t size) override
     {
-        return m_fails == Fails::allocate ? m_error : m_file->allocate(offset, size);
+        return m_fails == Fails::allocate ? m_error : file().allocate(offset, size);
     }
-    void releaseBeyond(std::uint64_t size) override { m_file->releaseBeyond(size); }
-    int close() override { return m_file->close(); }
 
 private:
-    std::unique_ptr<CameraRecordingFile> m_file;
     Fails m_fails;
     int m_error;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CameraRecorderFrame.h"
+#include "CameraRecordingFile.h"
 #include "CameraVideoRecorder.h"
 
 #include <QByteArray>
@@ -89,6 +90,35 @@ constexpr std::int64_t kHeldByTest = 1024 * 1024;
 // Writes `content` to a new file at `path` and holds a megabyte beyond its end, as a killed
 // recording (or another program that allocates ahead) does.
 bool makeHolding(const QString &path, const QByteArray &content);
+
+// A file that hands every call to the file it wraps: tests derive from it to fail or change the calls
+// they are about.
+class ForwardingRecordingFile : public CameraRecordingFile {
+public:
+    explicit ForwardingRecordingFile(std::unique_ptr<CameraRecordingFile> file)
+        : m_file(std::move(file))
+    {
+    }
+    int write(const std::uint8_t *data, std::size_t size, std::uint64_t offset) override
+    {
+        return m_file->write(data, size, offset);
+    }
+    int syncData() override { return m_file->syncData(); }
+    void startWriteback(std::uint64_t offset, std::uint64_t size) override
+    {
+        m_file->startWriteback(offset, size);
+    }
+    int resize(std::uint64_t size) override { return m_file->resize(size); }
+    int allocate(std::uint64_t offset, std::uint64_t size) override { return m_file->allocate(offset, size); }
+    void releaseBeyond(std::uint64_t size) override { m_file->releaseBeyond(size); }
+    int close() override { return m_file->close(); }
+
+protected:
+    CameraRecordingFile &file() { return *m_file; }
+
+private:
+    std::unique_ptr<CameraRecordingFile> m_file;
+};
 
 class ZunoAppLogger;
 
