@@ -69,6 +69,12 @@ TEST(ZunoFailureWords, EveryClauseOfAFailureIsInTheChosenLanguage)
         QString turkishHead; // how the Turkish starts
     };
     const ZunoCreditsAccountManager manager(folder);
+    // A value written to the account file, its failure thrown as the account does.
+    const auto setValue = [&] {
+        if (const auto saved = ZunoAccountTokenFile::setValue(file, QStringLiteral("k"), QStringLiteral("v"));
+            !saved)
+            throw ZunoCreditsError::tokenNotSaved(file, saved.failure);
+    };
     std::unique_ptr<ZunoReadOnlyFolder> frozen;
     ZunoFileGate::Lock held;
     const Case cases[] {
@@ -85,26 +91,14 @@ TEST(ZunoFailureWords, EveryClauseOfAFailureIsInTheChosenLanguage)
                 held = ZunoFileGate::lock(lockFile, 0ms);
                 ASSERT_TRUE(held) << held.reason().toStdString();
             },
-            [&] {
-                if (const auto saved
-                    = ZunoAccountTokenFile::setValue(file, QStringLiteral("k"), QStringLiteral("v"));
-                    !saved)
-                    throw ZunoCreditsError::tokenNotSaved(file, saved.failure);
-            },
-            QStringLiteral("Oturum açma bilgisi") },
+            setValue, QStringLiteral("Oturum açma bilgisi") },
         { "a lock file that is a folder",
             [&] {
                 held = {};
                 ASSERT_TRUE(QFile::remove(lockFile));
                 ASSERT_TRUE(QDir().mkpath(lockFile));
             },
-            [&] {
-                if (const auto saved
-                    = ZunoAccountTokenFile::setValue(file, QStringLiteral("k"), QStringLiteral("v"));
-                    !saved)
-                    throw ZunoCreditsError::tokenNotSaved(file, saved.failure);
-            },
-            QStringLiteral("Oturum açma bilgisi") },
+            setValue, QStringLiteral("Oturum açma bilgisi") },
         { "a connection the transport lost", [] {},
             [] {
                 throw ZunoHttpError(
