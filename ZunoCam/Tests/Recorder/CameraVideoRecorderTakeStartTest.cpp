@@ -18,8 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 #include <sys/resource.h>
 
@@ -411,4 +417,38 @@ TEST_F(CameraVideoRecorderTakeStartTest, ATakesFirstFramesMapNoEncoderMemory)
     // Half of what x264 maps for its first frames: the file, its index and the packets take far less.
     EXPECT_LT(minorFaults() - before, 1200) << "pages mapped during the take";
     EXPECT_EQ(recorder.writersMadeByFrames(), 0u);
+}
+
+// The encoder made ahead encodes its warm-up frames at times of their own before the take's: x264 is
+// never handed a time out of order, so neither the warm-up nor the take makes it warn (it would at
+// every camera start), and the file's times are those of the take's frames.
+TEST_F(CameraVideoRecorderTakeStartTest, TheEncodersWarmUpMakesItWarnOfNothing)
+{
+    static std::mutex mutex;
+    static std::vector<std::string> warnings;
+    av_log_set_callback([](void *object, int level, const char *format, va_list arguments) {
+        if (level > AV_LOG_WARNING)
+            return;
+        char line[1024];
+        int prefix = 1;
+        av_log_format_line(object, level, format, arguments, line, sizeof(line), &prefix);
+        std::lock_guard lock(mutex);
+        warnings.emplace_back(line);
+    });
+    {
+        CameraVideoRecorder recorder(m_logs);
+        recorder.prepareForFrames(MarkedFrames::kWidth, MarkedFrames::kHeight);
+        ASSERT_TRUE(waitUntil([&] { return recorder.hasWriterReady(); }, 20'000, "the writer made ahead"));
+        MarkedFrames frames;
+        QTemporaryDir dir;
+        recorder.startRecording(dir.path(), kStart);
+        ASSERT_EQ(offerFrames(recorder, frames, 0, 4), 4);
+        QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+        ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+        EXPECT_EQ(stopping.result().frameCount, 4);
+        expectFramesFromTheFirst(stopping.result().url, 4);
+    }
+    av_log_set_callback(av_log_default_callback);
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
