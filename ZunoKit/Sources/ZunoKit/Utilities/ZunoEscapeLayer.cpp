@@ -72,12 +72,45 @@ char16_t entityAt(const QString &s, qsizetype at, qsizetype &length)
     return char16_t(value);
 }
 
+// Whether `s` holds an HTML character reference.
+bool holdsReference(const QString &s)
+{
+    for (qsizetype i = s.indexOf(u'&'); i >= 0; i = s.indexOf(u'&', i + 1)) {
+        qsizetype length = 0;
+        if (entityAt(s, i, length))
+            return true;
+    }
+    return false;
+}
+
+// Whether `s` holds a JSON escape.
+bool holdsJsonEscape(const QString &s)
+{
+    static constexpr QStringView kSimple = u"\"\\/'ntrbf";
+    for (qsizetype i = s.indexOf(u'\\'); i >= 0 && i + 1 < s.size(); i = s.indexOf(u'\\', i + 1)) {
+        uint value = 0;
+        const QChar e = s[i + 1];
+        if (kSimple.contains(e) || (e == u'u' && hexAt(s, i + 2, 4, value))
+            || (e == u'x' && hexAt(s, i + 2, 2, value)))
+            return true;
+        if (e == u'\\')
+            ++i;
+    }
+    return false;
+}
+
 // `layer` with its JSON escapes (\uXXXX, \", \\, \/, \n …), its percent-encoding (%XX, UTF-8 runs of
-// them) and its HTML character references decoded; "+" stays, since a token may hold one. Whether
-// anything was decoded. The result is never longer than `layer`.
+// them) and its HTML character references decoded; "+" stays, since a token may hold one. A layer that
+// holds references decodes those alone: markup is the outer wrapping (JSON shown in a page), and a JSON
+// escape inside it ("\\&quot;" for a backslash at a value's end) decoded at once would read as escaping
+// the quote the reference gives. Likewise a layer that holds JSON escapes leaves its percent-encoding for
+// the next: a "%22" in a JSON string is a value's text, not the quote that ends it. Whether anything was
+// decoded. The result is never longer than `layer`.
 bool decodeInto(const ZunoEscapeLayer &layer, ZunoEscapeLayer &out)
 {
     const QString &s = layer.text;
+    const bool referencesOnly = holdsReference(s);
+    const bool escapesFirst = !referencesOnly && holdsJsonEscape(s);
     out.sourceSize = layer.sourceSize;
     // Written in place: no decoding makes a text longer. A text shared with another is let go first,
     // not copied only to be written over.
@@ -96,8 +129,10 @@ bool decodeInto(const ZunoEscapeLayer &layer, ZunoEscapeLayer &out)
         if (last - first > 1) {
             for (qsizetype k = first + 1; k < last; ++k)
                 level = std::max(level, layer.level(k));
-            // A character decoded from an escape is one level deeper than the escape.
-            level = std::min(255, level + 1);
+            // A character decoded from an escape is one level deeper than the escape; markup's references
+            // wrap the whole text, which reads as if written plain (its JSON escapes still escape).
+            if (!referencesOnly)
+                level = std::min(255, level + 1);
         }
         out.levels[size] = quint8(level);
         ++size;
@@ -105,7 +140,9 @@ bool decodeInto(const ZunoEscapeLayer &layer, ZunoEscapeLayer &out)
     for (qsizetype i = 0; i < s.size();) {
         const QChar c = s[i];
         uint value = 0;
-        if (c == u'\\' && i + 1 < s.size()) {
+        if (referencesOnly && c != u'&') {
+            // Read as written in this layer.
+        } else if (c == u'\\' && i + 1 < s.size()) {
             const char16_t e = s[i + 1].unicode();
             if (e == u'u' && hexAt(s, i + 2, 4, value)) {
                 put(QChar(char16_t(value)), i, i + 6);
@@ -159,7 +196,7 @@ bool decodeInto(const ZunoEscapeLayer &layer, ZunoEscapeLayer &out)
                 changed = true;
                 continue;
             }
-        } else if (c == u'%' && hexAt(s, i + 1, 2, value)) {
+        } else if (c == u'%' && !escapesFirst && hexAt(s, i + 1, 2, value)) {
             if (value < 0x80) {
                 put(QChar(char16_t(value)), i, i + 3);
                 i += 3;

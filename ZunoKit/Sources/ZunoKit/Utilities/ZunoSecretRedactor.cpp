@@ -14,8 +14,9 @@
 
 namespace {
 
-// Each layer decodes one level of escaping; real texts need one or two.
-constexpr int kMaxLayers = 6;
+// Each layer decodes one level of escaping; real texts need one or two, a body escaped four times
+// and shown in a page six.
+constexpr int kMaxLayers = 8;
 // How many characters of values found in a text are looked for elsewhere in it, past those the caller
 // holds: a bound on the search's memory however many values a hostile text holds (each is still hidden
 // where it stands).
@@ -25,7 +26,12 @@ constexpr qsizetype kFoundBudgetPerTextCharacters = 4;
 // Names whose values are often words a person chose, so a word of prose under them is still hidden.
 constexpr std::array kPhraseSuffixes { u"password", u"passwd", u"passphrase", u"pwd" };
 // Authorization schemes whose credential follows after a space.
-constexpr std::array kSchemes { u"bearer", u"basic", u"token", u"digest" };
+constexpr std::array kSchemes { u"bearer", u"basic", u"token", u"digest", u"hawk" };
+// Schemes whose credential is a list of parameters ("Digest username=\"a\", response=\"…\""), and the
+// parameters of theirs that prove the credential or let it be replayed; the others (a user's name, a
+// realm, a path) stay.
+constexpr std::array kParameterSchemes { u"digest", u"hawk" };
+constexpr std::array kProvingParameters { u"response", u"nonce", u"cnonce", u"opaque", u"mac", u"hash" };
 // Words a server explains a failure with ("Invalid token: expired", "session: Expired, sign in again"),
 // in English and Turkish: shown after a secret's name, never taken for its value.
 constexpr std::array kExplanations { u"expired", u"invalid", u"missing", u"required", u"revoked",
@@ -92,6 +98,47 @@ bool isWordCharacter(QChar c)
 bool isQuote(QChar c)
 {
     return c == u'"' || c == u'\'';
+}
+
+template <typename List> bool isOneOf(QStringView word, const List &words)
+{
+    return std::any_of(std::begin(words), std::end(words),
+        [&](const char16_t *one) { return word.compare(QStringView(one), Qt::CaseInsensitive) == 0; });
+}
+
+bool isParameterScheme(QStringView scheme)
+{
+    return isOneOf(scheme, kParameterSchemes);
+}
+
+bool isBase64Character(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'+'
+        || u == u'/' || u == u'=';
+}
+
+// Where a line break written at `at` ends ("\n", "\r\n", or the same escaped as in a JSON string), or
+// `at` when none is there.
+qsizetype afterLineBreak(const QString &s, qsizetype at)
+{
+    qsizetype p = at;
+    for (int i = 0; i < 2 && p < s.size(); ++i) {
+        if (s[p] == u'\r' || s[p] == u'\n') {
+            const bool feed = s[p] == u'\n';
+            ++p;
+            if (feed)
+                return p;
+        } else if (s[p] == u'\\' && p + 1 < s.size() && (s[p + 1] == u'r' || s[p + 1] == u'n')) {
+            const bool feed = s[p + 1] == u'n';
+            p += 2;
+            if (feed)
+                return p;
+        } else {
+            break;
+        }
+    }
+    return p;
 }
 
 // A word a server explains a failure with, a full stop or "!" after it aside, in any letter case.
@@ -266,6 +313,9 @@ public:
         scanBearer();
         scanJwts();
         scanPasetos();
+        scanUrlPasswords();
+        scanPrivateKeys();
+        scanSchemeParameters();
         scanKeys(u"sk-", 10);
         scanKeys(u"AIza", 16);
     }
@@ -351,8 +401,12 @@ private:
     qsizetype hideCredential(qsizetype at, qsizetype end)
     {
         const qsizetype wordEnd = std::min(endOfWord(m_s, at), end);
-        if (schemeOf(QStringView(m_s).sliced(at, wordEnd - at)).isEmpty())
+        const QStringView scheme = schemeOf(QStringView(m_s).sliced(at, wordEnd - at));
+        if (scheme.isEmpty())
             return -1;
+        // Its parameters are read one by one (scanSchemeParameters): a user's name or realm is no secret.
+        if (isParameterScheme(scheme) && wordEnd < end)
+            return wordEnd;
         qsizetype next = wordEnd;
         while (next < end && (m_s[next] == u' ' || m_s[next] == u'\t'))
             ++next;
@@ -699,9 +753,45 @@ private:
             || u == u'-';
     }
 
+    // The end of a run of a token's characters (base64url and dots) from `at`.
+    qsizetype endOfTokenRun(qsizetype at) const
+    {
+        while (at < m_s.size() && (isBase64UrlCharacter(m_s[at]) || m_s[at] == u'.'))
+            ++at;
+        return at;
+    }
+
+    // Where a signed token that a line break splits at `at` goes on (a log or a page wrapped it), or -1:
+    // the next line's run is part of it when the token is not whole yet (fewer than two dots, or a dot
+    // just before the break) and the run goes on with a dot or looks like no word, or when the break
+    // splits its signature and the run looks like no word. A run that starts a token of its own does not.
+    qsizetype continuationAfter(qsizetype at, qsizetype dots) const
+    {
+        qsizetype next = afterLineBreak(m_s, at);
+        if (next == at)
+            return -1;
+        while (next < m_s.size() && (m_s[next] == u' ' || m_s[next] == u'\t'))
+            ++next;
+        const qsizetype run = endOfTokenRun(next);
+        if (run == next)
+            return -1;
+        const QStringView piece = QStringView(m_s).sliced(next, run - next);
+        if (m_s[at - 1] == u'.')
+            return dots <= 2 ? next : -1;
+        if (piece.startsWith(QLatin1StringView("eyJ")) || dots > 2)
+            return -1;
+        QStringView word = piece;
+        while (!word.isEmpty() && word.back() == u'.')
+            word.chop(1);
+        if (dots < 2 && word.contains(u'.'))
+            return next;
+        return !word.contains(u'.') && ZunoSecretRedactor::looksSecret(word) ? next : -1;
+    }
+
     // A signed token (JWT) wherever it stands, under a name or none: a header of base64url JSON ("eyJ",
     // and at least 7 more characters), then its payload and signature (or the four parts of an encrypted
-    // one) after dots, or the end of a text cut inside it.
+    // one) after dots, or the end of a text cut inside it; on one line or split over several. Each line's
+    // piece is hidden where it stands, and the token is looked for elsewhere whole as well.
     void scanJwts()
     {
         static constexpr QLatin1StringView kHeader("eyJ");
@@ -711,22 +801,39 @@ private:
                 i += kHeader.size();
                 continue;
             }
-            qsizetype end = i;
-            qsizetype firstDot = -1;
-            while (end < m_s.size() && (isBase64UrlCharacter(m_s[end]) || m_s[end] == u'.')) {
-                if (m_s[end] == u'.' && firstDot < 0)
-                    firstDot = end;
-                ++end;
+            // The pieces of the token, line by line.
+            std::vector<std::pair<qsizetype, qsizetype>> pieces;
+            qsizetype dots = 0;
+            qsizetype header = 0;
+            qsizetype run = i;
+            for (qsizetype at = i; at >= 0;) {
+                run = endOfTokenRun(at);
+                for (qsizetype k = at; k < run; ++k) {
+                    if (m_s[k] == u'.')
+                        ++dots;
+                    else if (dots == 0)
+                        ++header;
+                }
+                pieces.emplace_back(at, run);
+                at = run < m_s.size() ? continuationAfter(run, dots) : -1;
             }
-            const qsizetype run = end;
             // A sentence's full stop after the token is no part of it.
-            while (end > i && m_s[end - 1] == u'.')
+            qsizetype &end = pieces.back().second;
+            while (end > pieces.back().first && m_s[end - 1] == u'.') {
                 --end;
-            const qsizetype header = firstDot < 0 || firstDot > end ? end - i : firstDot - i;
-            const bool signedParts = firstDot >= 0 && firstDot < end;
-            if (header >= kShortestHeader && (signedParts || run == m_s.size())) {
-                hide(i, end);
-                keep(i, end);
+                --dots;
+            }
+            if (header >= kShortestHeader && (dots > 0 || run == m_s.size())) {
+                QString whole;
+                for (const auto &[begin, pieceEnd] : pieces) {
+                    if (pieceEnd > begin) {
+                        hide(begin, pieceEnd);
+                        keep(begin, pieceEnd);
+                        whole += QStringView(m_s).sliced(begin, pieceEnd - begin);
+                    }
+                }
+                if (pieces.size() > 1)
+                    m_found.add(whole);
             }
             i = run;
         }
@@ -842,6 +949,177 @@ private:
             keep(i, end);
             i = end;
         }
+    }
+
+    // Where the authority of a URL ends: at its path, query or fragment, or at a character no URL holds
+    // unescaped.
+    static bool endsAuthority(QChar c)
+    {
+        return c.isSpace() || c == u'/' || c == u'?' || c == u'#' || c == u'"' || c == u'\'' || c == u'<'
+            || c == u'>' || c == u'\\' || c == u'`' || c == u'{' || c == u'}' || c == u'|';
+    }
+
+    // A password in a URL's user part, whatever its scheme ("https://alice:…@api", "postgres://app:…@db",
+    // "redis://:…@cache"): from the first ":" of the authority to its last "@" (a password may hold an
+    // "@" left unescaped). The user's name and the host stay.
+    void scanUrlPasswords()
+    {
+        static constexpr QLatin1StringView kSlashes("://");
+        for (qsizetype i = m_s.indexOf(kSlashes); i >= 0; i = m_s.indexOf(kSlashes, i)) {
+            const qsizetype begin = i + kSlashes.size();
+            qsizetype end = begin;
+            qsizetype colon = -1;
+            qsizetype at = -1;
+            while (end < m_s.size() && !endsAuthority(m_s[end])) {
+                if (m_s[end] == u'@')
+                    at = end;
+                else if (m_s[end] == u':' && colon < 0)
+                    colon = end;
+                ++end;
+            }
+            i = std::max(end, begin);
+            if (i == begin && i < m_s.size())
+                ++i;
+            if (colon < 0 || at < 0 || colon > at || colon + 1 == at || markAt(m_s, colon + 1))
+                continue;
+            hide(colon + 1, at);
+            keep(colon + 1, at);
+        }
+    }
+
+    // Whether the line from `at` to `end` is a header of a key's block ("Proc-Type: 4,ENCRYPTED",
+    // "DEK-Info: AES-256-CBC,…").
+    bool isBlockHeader(qsizetype at, qsizetype end) const
+    {
+        qsizetype p = at;
+        while (p < end && (m_s[p].isLetterOrNumber() || m_s[p] == u'-'))
+            ++p;
+        return p > at && p + 1 < end && m_s[p] == u':' && m_s[p + 1] == u' ';
+    }
+
+    // The body of a private key's block ("-----BEGIN RSA PRIVATE KEY-----", "EC", "ENCRYPTED", "OPENSSH",
+    // "PGP … KEY BLOCK"), bare or escaped in a string, up to its "-----END" line; of a block cut short, its
+    // lines of base64 (and the headers before them). The block's first and last lines stay.
+    void scanPrivateKeys()
+    {
+        static constexpr QLatin1StringView kBegin("-----BEGIN ");
+        static constexpr QLatin1StringView kDashes("-----");
+        static constexpr QLatin1StringView kPrivateKey("PRIVATE KEY");
+        constexpr qsizetype kLongestLabel = 64;
+        for (qsizetype i = m_s.indexOf(kBegin); i >= 0; i = m_s.indexOf(kBegin, i)) {
+            const qsizetype label = i + kBegin.size();
+            qsizetype close = label;
+            while (close < m_s.size() && close - label < kLongestLabel && m_s[close] != u'-'
+                && m_s[close] != u'\n')
+                ++close;
+            i = close;
+            if (!QStringView(m_s).sliced(close).startsWith(kDashes)
+                || !QStringView(m_s).sliced(label, close - label).contains(kPrivateKey))
+                continue;
+            const qsizetype body = close + kDashes.size();
+            // Line by line: a line of base64, a header, or a blank one; spaces and escaped line breaks
+            // between them.
+            qsizetype first = -1;
+            qsizetype last = body;
+            qsizetype p = body;
+            while (p < m_s.size()) {
+                while (p < m_s.size() && (m_s[p] == u' ' || m_s[p] == u'\t'))
+                    ++p;
+                const qsizetype next = afterLineBreak(m_s, p);
+                if (next > p) {
+                    p = next;
+                    continue;
+                }
+                if (QStringView(m_s).sliced(p).startsWith(kDashes))
+                    break;
+                qsizetype lineEnd = p;
+                while (lineEnd < m_s.size() && isBase64Character(m_s[lineEnd]))
+                    ++lineEnd;
+                const bool base64 = lineEnd > p
+                    && (lineEnd == m_s.size() || afterLineBreak(m_s, lineEnd) > lineEnd
+                        || m_s[lineEnd] == u' ' || m_s[lineEnd] == u'\t'
+                        || QStringView(m_s).sliced(lineEnd).startsWith(kDashes));
+                if (!base64) {
+                    // A header line runs to its line break.
+                    lineEnd = p;
+                    while (lineEnd < m_s.size() && m_s[lineEnd] != u'\n' && m_s[lineEnd] != u'\r'
+                        && !(m_s[lineEnd] == u'\\' && afterLineBreak(m_s, lineEnd) > lineEnd)
+                        && !isQuote(m_s[lineEnd]))
+                        ++lineEnd;
+                    if (!isBlockHeader(p, lineEnd))
+                        break;
+                }
+                if (first < 0)
+                    first = p;
+                last = lineEnd;
+                p = lineEnd;
+            }
+            i = std::max(p, body);
+            if (first >= 0 && !markAt(m_s, first)) {
+                hide(first, last);
+                keep(first, last);
+            }
+        }
+    }
+
+    // The proving parameters of a credential given as parameters after its scheme, in a header or a
+    // challenge ("Authorization: Digest username=\"alice\", nonce=\"…\", cnonce=\"…\", response=\"…\",
+    // opaque=\"…\""), and any parameter named as a secret: each value hidden where it stands.
+    void scanSchemeParameters()
+    {
+        for (const char16_t *scheme : kParameterSchemes) {
+            const QStringView name(scheme);
+            for (qsizetype i = m_s.indexOf(name, 0, Qt::CaseInsensitive); i >= 0;
+                 i = m_s.indexOf(name, i, Qt::CaseInsensitive)) {
+                const qsizetype wordEnd = i + name.size();
+                if ((i > 0 && isNameCharacter(m_s[i - 1]))
+                    || (wordEnd < m_s.size() && isNameCharacter(m_s[wordEnd]))) {
+                    i = wordEnd;
+                    continue;
+                }
+                i = std::max(hideSchemeParameters(skipSpaces(m_s, wordEnd)), wordEnd);
+            }
+        }
+    }
+
+    // The parameters from `at` ("name=value, name=\"value\" …"); the index after the last.
+    qsizetype hideSchemeParameters(qsizetype at)
+    {
+        qsizetype p = at;
+        while (p < m_s.size()) {
+            qsizetype nameEnd = p;
+            while (nameEnd < m_s.size() && isNameCharacter(m_s[nameEnd]))
+                ++nameEnd;
+            const qsizetype equals = skipSpaces(m_s, nameEnd);
+            if (nameEnd == p || equals >= m_s.size() || m_s[equals] != u'=')
+                return p;
+            const QStringView parameter = QStringView(m_s).sliced(p, nameEnd - p);
+            const bool proving
+                = isOneOf(parameter, kProvingParameters) || ZunoSecretRedactor::isSecretName(parameter);
+            const qsizetype value = skipSpaces(m_s, equals + 1);
+            qsizetype begin = value;
+            qsizetype inner = value;
+            qsizetype end = value;
+            if (value < m_s.size() && isQuote(m_s[value])) {
+                const StringEnd string = endOfString(m_layer, value);
+                begin = value + 1;
+                inner = string.inner;
+                end = string.end;
+            } else {
+                while (end < m_s.size() && m_s[end] != u',' && !m_s[end].isSpace() && !isQuote(m_s[end]))
+                    ++end;
+                inner = end;
+            }
+            if (proving && inner > begin && !markAt(m_s, begin)) {
+                hide(begin, inner);
+                keep(begin, inner);
+            }
+            p = skipSpaces(m_s, std::max(end, value));
+            if (p >= m_s.size() || m_s[p] != u',')
+                return p;
+            p = skipSpaces(m_s, p + 1);
+        }
+        return p;
     }
 
     const ZunoEscapeLayer &m_layer;
