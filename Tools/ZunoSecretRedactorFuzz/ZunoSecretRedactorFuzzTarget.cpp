@@ -1,4 +1,4 @@
-// libFuzzer entry point for the secret redactor. The input's first byte chooses one of three checks.
+// libFuzzer entry point for the secret redactor. The input's first byte chooses one of four checks.
 // Cut: a secret in a body cut inside it or after it and escaped into one or two JSON strings: a JSON
 // string or a single-quoted one holding quotes and apostrophes, a signed URL, a field of a multipart
 // form, a signed token (JWT) alone in a sentence or under a name, a webhook's signature header, a
@@ -12,8 +12,10 @@
 // depth of its escaping, must not hold the secret. Exact: a secret in one of the shapes below, among words
 // that hold none (prose that names a token, a path through a folder named like one, a challenge's scheme),
 // and maybe after 40 other secrets; the redacted text must be the text with each secret replaced by the mark,
-// and nothing else changed. In both, redacting again must leave the text as it is; a failure prints the text
-// and aborts.
+// and nothing else changed (the shapes include a URL's password, a private key's block, a Digest credential
+// and a signed token split over lines). Escaped: a secret that holds what escapes escape, in a body escaped
+// one to four times into JSON and maybe shown in a page, said again elsewhere in another form; no piece of it
+// may be shown. In all, redacting again must leave the text as it is; a failure prints the text and aborts.
 #include "ZunoSecretRedactorFuzzTarget.h"
 
 #include "ZunoRedactorHostileTexts.h"
@@ -187,7 +189,7 @@ constexpr const char *kProse[] = { "Invalid token: signature expired; check the 
     "WWW-Authenticate: Bearer resource_metadata=\"https://x.example/.well-known/oauth-protected-resource\"",
     "Bearer and Basic schemes", "sent Bearer abcdefg", "a null value", "Token::verify failed",
     "captureSession: 3 frames" };
-constexpr std::size_t kExactShapes = 10;
+constexpr std::size_t kExactShapes = 14;
 
 // A secret with a digit in it: a word of letters alone may be a word of prose, which is not looked for
 // elsewhere.
@@ -257,6 +259,52 @@ QString plantShape(Planted &p, Bytes &bytes, std::size_t shape, const QString &n
         p.secret(value);
         p.plain(QLatin1String("\r\n"));
         return value;
+    case 10: {
+        // A password in a URL's user part, of any scheme.
+        static constexpr const char *kSchemes[]
+            = { "https", "postgres", "mysql", "redis", "amqp", "mongodb+srv" };
+        p.plain(QString::fromLatin1(kSchemes[bytes.pick(std::size(kSchemes))]) + QLatin1String("://app:"));
+        p.secret(value);
+        p.plain(QLatin1String("@db.example:5432/app"));
+        return value;
+    }
+    case 11: {
+        // A private key's block, its lines as wrapped.
+        static constexpr const char *kTypes[] = { "", "RSA ", "EC ", "ENCRYPTED ", "OPENSSH ", "DSA " };
+        const QString label
+            = QString::fromLatin1(kTypes[bytes.pick(std::size(kTypes))]) + QLatin1String("PRIVATE KEY-----");
+        const QString second = randomValue(bytes, 8, 16);
+        p.plain(QLatin1String("-----BEGIN ") + label + u'\n');
+        p.secret(value + u'\n' + second);
+        p.plain(QLatin1String("\n-----END ") + label);
+        return value;
+    }
+    case 12: {
+        // The proving parameters of a Digest credential; the user's name and realm stay.
+        const QString nonce = randomValue(bytes, 8, 16);
+        p.plain(QLatin1String("Authorization: Digest username=\"bob\", realm=\"api\", nonce=\""));
+        p.secret(nonce);
+        p.plain(QLatin1String("\", uri=\"/a\", qop=auth, nc=00000001, cnonce=\""));
+        p.secret(randomValue(bytes, 8, 8));
+        p.plain(QLatin1String("\", response=\""));
+        p.secret(value);
+        p.plain(QLatin1String("\""));
+        return value;
+    }
+    case 13: {
+        // A signed token split over lines where a log wrapped it: each line's piece is hidden.
+        // (A piece of a signature too short or too like a word to tell from the next line's first word
+        // is no part of this check: the signature ends with a digit and the split leaves four characters.)
+        const QString token
+            = QLatin1String("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.") + value + QLatin1String("Q9");
+        const qsizetype at = 3 + qsizetype(bytes.pick(std::size_t(token.size() - 7)));
+        p.plain(QLatin1String("sent "));
+        p.secret(token.left(at));
+        p.plain(QLatin1String("\n"));
+        p.secret(token.mid(at));
+        p.plain(QLatin1String("\nNext line"));
+        return token;
+    }
     default:
         p.plain(QLatin1String("{\"") + name + QLatin1String("\":\"Bearer "));
         p.secret(value);
@@ -489,11 +537,71 @@ ZunoCutBodyResult zunoSecretRedactorCutBodyOne(const std::uint8_t *data, std::si
     return result;
 }
 
+namespace {
+
+QString htmlEscaped(const QString &text)
+{
+    QString out = text;
+    return out.replace(u'&', QLatin1String("&amp;"))
+        .replace(u'"', QLatin1String("&quot;"))
+        .replace(u'\'', QLatin1String("&#39;"))
+        .replace(u'<', QLatin1String("&lt;"))
+        .replace(u'>', QLatin1String("&gt;"));
+}
+
+// What a value holds besides letters and digits in the escaped check: what JSON, markup and
+// percent-encoding each escape.
+constexpr char kEscapedPunctuation[] = "\"'\\&%;<>/=+ ,";
+
+// A secret under its name in a body escaped one to four times into JSON strings, and maybe shown in a page,
+// said again before or after it as written, escaped into JSON, or shown in a page. No piece of six letters
+// or digits of it may be shown, and the words around stay.
+bool escapedOne(Bytes &bytes, bool quiet)
+{
+    static constexpr const char *kBodyNames[]
+        = { "password", "access_token", "api_key", "client_secret", "token" };
+    QString value = QStringLiteral("Zq9");
+    for (std::size_t length = 8 + bytes.pick(16); length > 0; --length) {
+        if (bytes.chance(6))
+            value += QLatin1Char(kEscapedPunctuation[bytes.pick(sizeof kEscapedPunctuation - 1)]);
+        else
+            value += QLatin1Char(kValueCharacters[bytes.pick(sizeof kValueCharacters - 1)]);
+    }
+    QString body = QLatin1String("{\"") + QLatin1String(kBodyNames[bytes.pick(std::size(kBodyNames))])
+        + QLatin1String("\":\"") + zunoJsonEscaped(value) + QLatin1String("\",\"n\":1}");
+    for (std::size_t wraps = 1 + bytes.pick(4); wraps > 0; --wraps)
+        body = QLatin1String("{\"detail\":\"") + zunoJsonEscaped(body) + QLatin1String("\"}");
+    if (bytes.chance(2))
+        body = htmlEscaped(body);
+    const std::size_t form = bytes.pick(3);
+    const QString again = form == 0 ? value : form == 1 ? zunoJsonEscaped(value) : htmlEscaped(value);
+    const QString text = bytes.chance(2)
+        ? QLatin1String("first: ") + again + QLatin1String(" then ") + body + QLatin1String(" end")
+        : QLatin1String("first: ") + body + QLatin1String(" and again: ") + again + QLatin1String(" end");
+    const QString shown = ZunoSecretRedactor::redacted(text);
+    for (const QString &piece : piecesOf(value)) {
+        if (shown.contains(piece))
+            return report(
+                quiet, "secret of an escaped body kept", text, shown, QLatin1String("piece: ") + piece);
+    }
+    if (!shown.startsWith(QLatin1String("first: ")) || !shown.endsWith(QLatin1String(" end")))
+        return report(quiet, "plain words lost", text, shown, {});
+    if (ZunoSecretRedactor::redacted(shown) != shown)
+        return report(quiet, "redacting twice changes the text", text, shown, {});
+    return true;
+}
+
+} // namespace
+
 bool zunoSecretRedactorFuzzOne(const std::uint8_t *data, std::size_t size, bool quiet)
 {
-    if (size > 0 && data[0] % 3 == 2) {
+    if (size > 0 && data[0] % 4 == 2) {
         const ZunoCutBodyResult cut = zunoSecretRedactorCutBodyOne(data + 1, size - 1, quiet);
         return !cut.leaked && !cut.plainLost && !cut.changedAgain;
+    }
+    if (size > 0 && data[0] % 4 == 3) {
+        Bytes stretched(data + 1, size - 1, true);
+        return escapedOne(stretched, quiet);
     }
     Bytes bytes(data, size);
     if (bytes.chance(2))

@@ -1051,6 +1051,8 @@ private:
                 }
                 if (first < 0)
                     first = p;
+                // A line of it may be said again alone.
+                keep(p, lineEnd);
                 last = lineEnd;
                 p = lineEnd;
             }
