@@ -29,6 +29,17 @@ QString repeated(const QString &unit, qsizetype size)
     return unit.repeated(size / unit.size());
 }
 
+// Units made by `unit(i)` one after another up to `size` characters.
+template <typename Unit> QString filled(qsizetype size, const Unit &unit)
+{
+    QString text;
+    text.reserve(size + 256);
+    for (int i = 0; text.size() < size; ++i)
+        text += unit(i);
+    text.truncate(size);
+    return text;
+}
+
 } // namespace
 
 QString zunoJsonEscaped(const QString &text)
@@ -40,6 +51,47 @@ QString zunoJsonEscaped(const QString &text)
         out += c;
     }
     return out;
+}
+
+std::vector<std::pair<const char *, QString>> zunoRedactorScaledTexts(qsizetype size)
+{
+    return {
+        { "log lines, no secret",
+            filled(size,
+                [](int i) {
+                    return QStringLiteral(
+                        "2026-01-01 12:00:%1 GET /v1/items?page=%1 200 took 12 ms user=bob\n")
+                        .arg(i);
+                }) },
+        { "JSON bodies, secrets said again",
+            filled(size,
+                [](int i) {
+                    return QStringLiteral(
+                        R"({"access_token":"Zq9tok%1abcdefgh","detail":"refused Zq9tok%1abcdefgh"})"
+                        "\n")
+                        .arg(i);
+                }) },
+        { "doubly escaped bodies",
+            filled(size,
+                [](int i) {
+                    const QString body = QStringLiteral(R"({"password":"Zq9p%1wxyz","n":1})").arg(i);
+                    return QStringLiteral(R"({"detail":")") + zunoJsonEscaped(zunoJsonEscaped(body))
+                        + QStringLiteral(R"("} Zq9p%1wxyz)").arg(i) + u'\n';
+                }) },
+        { "a body shown in a page",
+            filled(size,
+                [](int i) {
+                    return QStringLiteral(
+                        "{&quot;api_key&quot;:&quot;Zq9k%1ey&amp;x&quot;,&quot;n&quot;:%1} ")
+                        .arg(i);
+                }) },
+        { "authorization headers",
+            filled(size,
+                [](int i) {
+                    return QStringLiteral("Authorization: Bearer Zq9bear%1abcdefghij\r\n").arg(i);
+                }) },
+        { "32 secrets and a run of their letter", secretsAndARun(size, 0) },
+    };
 }
 
 std::vector<ZunoRedactorHostileText> zunoRedactorHostileTexts()

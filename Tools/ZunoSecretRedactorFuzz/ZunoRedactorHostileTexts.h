@@ -17,5 +17,10 @@ struct ZunoRedactorHostileText {
 // 64 KB and of 2 MB.
 std::vector<ZunoRedactorHostileText> zunoRedactorHostileTexts();
 
+// Texts of `size` characters of one kind each, to compare the time per character as a text grows: log
+// lines with no secret, JSON bodies whose secrets are said again, doubly escaped bodies, a body shown in a
+// page, authorization headers, and the body of 32 secrets and a run of their letter.
+std::vector<std::pair<const char *, QString>> zunoRedactorScaledTexts(qsizetype size);
+
 // `text` escaped into a JSON string.
 QString zunoJsonEscaped(const QString &text);

@@ -41,6 +41,38 @@ int checkTime()
     return over == 0 ? 0 : 1;
 }
 
+// The time per character of each kind of text at 64 KB, 256 KB and 1 MB (the best of `runs`), and how
+// much it grows from the first to the last: a redactor linear in the text keeps it flat.
+int perCharacter(unsigned long runs)
+{
+    const qsizetype sizes[] = { 64 * 1024, 256 * 1024, 1024 * 1024 };
+    std::printf("%-40s %12s %12s %12s %8s\n", "ns per character", "64 KB", "256 KB", "1 MB", "1M/64K");
+    for (std::size_t kind = 0; kind < zunoRedactorScaledTexts(1).size(); ++kind) {
+        double perChar[3] = {};
+        const char *name = "";
+        for (int s = 0; s < 3; ++s) {
+            const auto texts = zunoRedactorScaledTexts(sizes[s]);
+            name = texts[kind].first;
+            const QString &text = texts[kind].second;
+            double best = 0;
+            for (unsigned long run = 0; run < std::max(1ul, runs); ++run) {
+                const auto start = std::chrono::steady_clock::now();
+                const QString shown = ZunoSecretRedactor::redacted(text);
+                const double ns
+                    = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                          .count();
+                if (shown.isEmpty())
+                    return 1;
+                best = run == 0 ? ns : std::min(best, ns);
+            }
+            perChar[s] = best / double(text.size());
+        }
+        std::printf("%-40s %12.1f %12.1f %12.1f %8.2f\n", name, perChar[0], perChar[1], perChar[2],
+            perChar[2] / perChar[0]);
+    }
+    return 0;
+}
+
 // The cut bodies' check alone, counted.
 int cutBodiesCount(std::mt19937 &random, unsigned long runs, bool quiet)
 {
@@ -73,6 +105,7 @@ int main(int argc, char **argv)
     const char *usage = "usage: ZunoSecretRedactorFuzzReplay [--runs N] [--seed S] [FILE|FOLDER...]\n"
                         "       ZunoSecretRedactorFuzzReplay --cut-bodies [--runs N] [--seed S] [--quiet]\n"
                         "       ZunoSecretRedactorFuzzReplay --time [--runs N] ...\n"
+                        "       ZunoSecretRedactorFuzzReplay --per-character [--runs N]\n"
                         "  plants a secret as each input chooses and checks that the redactor hides it;\n"
                         "  --runs N draws N inputs from a generator seeded with S (default 1) as well.\n"
                         "  Exit status 1 when a secret was kept (each such case is printed).\n"
@@ -80,9 +113,11 @@ int main(int argc, char **argv)
                         "  counts its leaks, lost words of explanation and texts a second redaction\n"
                         "  changes, per 10,000 runs; --quiet prints the counts alone.\n"
                         "  --time redacts the costliest texts known and exits 1 when one takes longer\n"
-                        "  than its budget (50 ms for 64 KB, 1 s for 2 MB; the best of three runs).\n";
-    if (const auto exitCode = zunoCheckToolArguments(
-            argc, argv, usage, { "--runs=", "--seed=", "--time", "--cut-bodies", "--quiet" }))
+                        "  than its budget (50 ms for 64 KB, 1 s for 2 MB; the best of three runs).\n"
+                        "  --per-character prints the time per character of kinds of text at 64 KB,\n"
+                        "  256 KB and 1 MB (the best of N runs, default 5) and its growth.\n";
+    if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
+            { "--runs=", "--seed=", "--time", "--cut-bodies", "--quiet", "--per-character" }))
         return *exitCode;
     unsigned long runs = 0;
     unsigned long seed = 1;
@@ -91,8 +126,13 @@ int main(int argc, char **argv)
     bool time = false;
     bool cutBodies = false;
     bool quiet = false;
+    bool perCharacterTimes = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word(argv[i]);
+        if (word == "--per-character") {
+            perCharacterTimes = true;
+            continue;
+        }
         if (word == "--time" || word == "--cut-bodies" || word == "--quiet") {
             (word == "--time" ? time : word == "--quiet" ? quiet : cutBodies) = true;
             continue;
@@ -112,6 +152,8 @@ int main(int argc, char **argv)
             ++count;
         });
     }
+    if (perCharacterTimes)
+        return perCharacter(runs == 0 ? 5 : runs);
     std::mt19937 random(static_cast<std::uint32_t>(seed));
     if (cutBodies)
         return cutBodiesCount(random, runs, quiet);

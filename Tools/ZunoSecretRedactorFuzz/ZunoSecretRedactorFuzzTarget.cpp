@@ -607,7 +607,9 @@ bool zunoSecretRedactorFuzzOne(const std::uint8_t *data, std::size_t size, bool 
     if (bytes.chance(2))
         return exactOne(bytes, quiet);
     const QString name = styledName(bytes, QString::fromLatin1(kNames[bytes.pick(std::size(kNames))]));
-    QString value = QStringLiteral("Zq");
+    // With a digit: a capitalised word of letters alone ("Zqxxxxxxxx") reads as prose, which is hidden
+    // under its name but not looked for elsewhere.
+    QString value = QStringLiteral("Zq9");
     for (std::size_t length = 8 + bytes.pick(17); length > 0; --length)
         value += QLatin1Char(kValueCharacters[bytes.pick(sizeof kValueCharacters - 1)]);
 

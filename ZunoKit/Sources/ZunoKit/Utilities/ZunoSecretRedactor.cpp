@@ -1069,17 +1069,31 @@ private:
     // opaque=\"…\""), and any parameter named as a secret: each value hidden where it stands.
     void scanSchemeParameters()
     {
-        for (const char16_t *scheme : kParameterSchemes) {
-            const QStringView name(scheme);
-            for (qsizetype i = m_s.indexOf(name, 0, Qt::CaseInsensitive); i >= 0;
-                 i = m_s.indexOf(name, i, Qt::CaseInsensitive)) {
+        // One pass for every scheme, by its letters folded to lower case (a search in any letter case costs
+        // ten times more; the schemes' names are ASCII letters).
+        const auto startsScheme = [this](qsizetype at, QStringView name) {
+            if (at + name.size() > m_s.size())
+                return false;
+            for (qsizetype k = 0; k < name.size(); ++k) {
+                if ((m_s[at + k].unicode() | 0x20) != name[k].unicode())
+                    return false;
+            }
+            return true;
+        };
+        for (qsizetype i = 0; i < m_s.size(); ++i) {
+            const char16_t first = m_s[i].unicode() | 0x20;
+            if (first != u'd' && first != u'h')
+                continue;
+            for (const char16_t *scheme : kParameterSchemes) {
+                const QStringView name(scheme);
+                if (!startsScheme(i, name))
+                    continue;
                 const qsizetype wordEnd = i + name.size();
                 if ((i > 0 && isNameCharacter(m_s[i - 1]))
-                    || (wordEnd < m_s.size() && isNameCharacter(m_s[wordEnd]))) {
-                    i = wordEnd;
-                    continue;
-                }
-                i = std::max(hideSchemeParameters(skipSpaces(m_s, wordEnd)), wordEnd);
+                    || (wordEnd < m_s.size() && isNameCharacter(m_s[wordEnd])))
+                    break;
+                i = std::max(hideSchemeParameters(skipSpaces(m_s, wordEnd)), wordEnd) - 1;
+                break;
             }
         }
     }

@@ -19,6 +19,19 @@ std::size_t slotOf(std::uint64_t key, std::size_t mask)
 
 ZunoSecretSet::ZunoSecretSet(const QStringList &secrets)
 {
+    // Sized once for every character (at most one edge each), so no insertion moves the table: a table
+    // grown by doubling is read back whole each time, at random, which costs more the more secrets a
+    // text holds.
+    std::size_t characters = 0;
+    for (const QString &secret : secrets)
+        characters += std::size_t(secret.size());
+    if (characters > 0) {
+        std::size_t capacity = 64;
+        while (capacity < characters * 2 + 2)
+            capacity *= 2;
+        m_edges.assign(capacity, Edge {});
+        m_nodes.reserve(characters + 1);
+    }
     for (const QString &secret : secrets)
         insert(secret);
     link();
@@ -26,6 +39,10 @@ ZunoSecretSet::ZunoSecretSet(const QStringList &secrets)
 
 std::int32_t ZunoSecretSet::child(std::int32_t node, char16_t c) const
 {
+    // The root's edges of ASCII, where a text that matches nothing spends its time, from a table of their
+    // own.
+    if (node == 0 && c < kRootTable)
+        return m_root[c];
     if (m_edges.empty())
         return -1;
     const std::uint64_t key = edgeKey(node, c);
@@ -41,6 +58,10 @@ std::int32_t ZunoSecretSet::child(std::int32_t node, char16_t c) const
 
 void ZunoSecretSet::setChild(std::int32_t node, char16_t c, std::int32_t child)
 {
+    if (node == 0 && c < kRootTable) {
+        m_root[c] = child;
+        return;
+    }
     // At most half full, so a probe ends soon.
     if ((m_edgeCount + 1) * 2 > m_edges.size()) {
         std::vector<Edge> old = std::move(m_edges);
@@ -82,13 +103,19 @@ void ZunoSecretSet::insert(QStringView secret)
 
 void ZunoSecretSet::link()
 {
-    // Shallower nodes first: a node's failure link is shallower than itself.
+    // Shallower nodes first: a node's failure link is shallower than itself. Ordered by depth in one
+    // counting pass.
+    std::vector<std::int32_t> atDepth;
+    for (const Node &node : m_nodes) {
+        if (std::size_t(node.depth) + 2 > atDepth.size())
+            atDepth.resize(std::size_t(node.depth) + 2, 0);
+        ++atDepth[std::size_t(node.depth) + 1];
+    }
+    for (std::size_t d = 1; d < atDepth.size(); ++d)
+        atDepth[d] += atDepth[d - 1];
     std::vector<std::int32_t> order(m_nodes.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = std::int32_t(i);
-    std::stable_sort(order.begin(), order.end(), [this](std::int32_t a, std::int32_t b) {
-        return m_nodes[std::size_t(a)].depth < m_nodes[std::size_t(b)].depth;
-    });
+    for (std::size_t i = 0; i < m_nodes.size(); ++i)
+        order[std::size_t(atDepth[std::size_t(m_nodes[i].depth)]++)] = std::int32_t(i);
     for (const std::int32_t index : order) {
         Node &node = m_nodes[std::size_t(index)];
         if (node.depth <= 1) {

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -44,7 +45,14 @@ private:
     void insert(QStringView secret);
     void link();
 
+    static constexpr char16_t kRootTable = 128;
+
     std::vector<Node> m_nodes { Node {} };
+    std::array<std::int32_t, kRootTable> m_root = [] {
+        std::array<std::int32_t, kRootTable> root {};
+        root.fill(-1);
+        return root;
+    }();
     std::vector<Edge> m_edges;
     std::size_t m_edgeCount = 0;
 };
