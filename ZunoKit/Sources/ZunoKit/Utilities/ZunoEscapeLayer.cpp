@@ -100,17 +100,19 @@ bool holdsJsonEscape(const QString &s)
 }
 
 // `layer` with its JSON escapes (\uXXXX, \", \\, \/, \n …), its percent-encoding (%XX, UTF-8 runs of
-// them) and its HTML character references decoded; "+" stays, since a token may hold one. A layer that
-// holds references decodes those alone: markup is the outer wrapping (JSON shown in a page), and a JSON
-// escape inside it ("\\&quot;" for a backslash at a value's end) decoded at once would read as escaping
-// the quote the reference gives. Likewise a layer that holds JSON escapes leaves its percent-encoding for
-// the next: a "%22" in a JSON string is a value's text, not the quote that ends it. Whether anything was
+// them) and its HTML character references decoded; "+" stays, since a token may hold one. The kinds wrap
+// one another in one order, markup outside JSON outside percent-encoding, and an escape that gives a quote
+// or a backslash waits for a later layer while the layer holds one of an outer kind: in JSON shown in a
+// page, "\\&quot;" is a backslash at a value's end, which decoded at once would escape the quote the
+// reference gives; in a JSON string a "%22" is a value's text, not the quote that ends it. References
+// wrap the whole text, which reads as if written plain: they take no level. Whether anything was
 // decoded. The result is never longer than `layer`.
 bool decodeInto(const ZunoEscapeLayer &layer, ZunoEscapeLayer &out)
 {
     const QString &s = layer.text;
-    const bool referencesOnly = holdsReference(s);
-    const bool escapesFirst = !referencesOnly && holdsJsonEscape(s);
+    const bool references = holdsReference(s);
+    const bool escapes = holdsJsonEscape(s);
+    const auto structural = [](uint c) { return c == u'"' || c == u'\'' || c == u'\\'; };
     out.sourceSize = layer.sourceSize;
     // Written in place: no decoding makes a text longer. A text shared with another is let go first,
     // not copied only to be written over.
@@ -122,16 +124,15 @@ bool decodeInto(const ZunoEscapeLayer &layer, ZunoEscapeLayer &out)
     QChar *text = out.text.data();
     size_t size = 0;
     bool changed = false;
-    const auto put = [&](QChar c, qsizetype first, qsizetype last) {
+    const auto put = [&](QChar c, qsizetype first, qsizetype last, bool reference = false) {
         text[size] = c;
         out.from[size] = quint32(layer.begin(first));
         int level = layer.level(first);
         if (last - first > 1) {
             for (qsizetype k = first + 1; k < last; ++k)
                 level = std::max(level, layer.level(k));
-            // A character decoded from an escape is one level deeper than the escape; markup's references
-            // wrap the whole text, which reads as if written plain (its JSON escapes still escape).
-            if (!referencesOnly)
+            // A character decoded from an escape is one level deeper than the escape.
+            if (!reference)
                 level = std::min(255, level + 1);
         }
         out.levels[size] = quint8(level);
@@ -140,64 +141,71 @@ bool decodeInto(const ZunoEscapeLayer &layer, ZunoEscapeLayer &out)
     for (qsizetype i = 0; i < s.size();) {
         const QChar c = s[i];
         uint value = 0;
-        if (referencesOnly && c != u'&') {
-            // Read as written in this layer.
-        } else if (c == u'\\' && i + 1 < s.size()) {
+        if (c == u'\\' && i + 1 < s.size()) {
             const char16_t e = s[i + 1].unicode();
-            if (e == u'u' && hexAt(s, i + 2, 4, value)) {
-                put(QChar(char16_t(value)), i, i + 6);
-                i += 6;
-                changed = true;
-                continue;
-            }
-            if (e == u'x' && hexAt(s, i + 2, 2, value)) {
-                put(QChar(char16_t(value)), i, i + 4);
-                i += 4;
-                changed = true;
-                continue;
-            }
             char16_t plain = 0;
-            switch (e) {
-            case u'"':
-            case u'\\':
-            case u'/':
-            case u'\'':
-                plain = e;
-                break;
-            case u'n':
-                plain = u'\n';
-                break;
-            case u't':
-                plain = u'\t';
-                break;
-            case u'r':
-                plain = u'\r';
-                break;
-            case u'b':
-                plain = u'\b';
-                break;
-            case u'f':
-                plain = u'\f';
-                break;
-            default:
-                break;
+            qsizetype length = 0;
+            if (e == u'u' && hexAt(s, i + 2, 4, value)) {
+                plain = char16_t(value);
+                length = 6;
+            } else if (e == u'x' && hexAt(s, i + 2, 2, value)) {
+                plain = char16_t(value);
+                length = 4;
+            } else {
+                switch (e) {
+                case u'"':
+                case u'\\':
+                case u'/':
+                case u'\'':
+                    plain = e;
+                    break;
+                case u'n':
+                    plain = u'\n';
+                    break;
+                case u't':
+                    plain = u'\t';
+                    break;
+                case u'r':
+                    plain = u'\r';
+                    break;
+                case u'b':
+                    plain = u'\b';
+                    break;
+                case u'f':
+                    plain = u'\f';
+                    break;
+                default:
+                    break;
+                }
+                length = plain ? 2 : 0;
             }
-            if (plain) {
-                put(QChar(plain), i, i + 2);
-                i += 2;
+            if (length > 0 && references && structural(plain)) {
+                // A quote or backslash waits for the references around it, its escape copied whole (the
+                // second backslash of "\\\\" escapes nothing after it).
+                for (qsizetype k = i; k < i + length; ++k)
+                    put(s[k], k, k + 1);
+                i += length;
+                continue;
+            }
+            if (length > 0) {
+                put(QChar(plain), i, i + length);
+                i += length;
                 changed = true;
                 continue;
             }
         } else if (c == u'&') {
             qsizetype length = 0;
             if (const char16_t decoded = entityAt(s, i, length)) {
-                put(QChar(decoded), i, i + length);
+                put(QChar(decoded), i, i + length, true);
                 i += length;
                 changed = true;
                 continue;
             }
-        } else if (c == u'%' && !escapesFirst && hexAt(s, i + 1, 2, value)) {
-            if (value < 0x80) {
+        } else if (c == u'%' && hexAt(s, i + 1, 2, value)) {
+            // A quote or backslash waits for the references and JSON escapes around it.
+            if (value < 0x80 && (references || escapes) && structural(value)) {
+                // Read as written in this layer.
+            } else if (value < 0x80) {
                 put(QChar(char16_t(value)), i, i + 3);
                 i += 3;
                 changed = true;
