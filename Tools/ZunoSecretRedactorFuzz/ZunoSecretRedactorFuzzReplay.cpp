@@ -45,6 +45,30 @@ int checkTime()
 // much it grows from the first to the last: a redactor linear in the text keeps it flat.
 int perCharacter(unsigned long runs)
 {
+    // The ordinary path first: a short log line with no secret, redacted many times.
+    const QString lines[] = {
+        QStringLiteral(
+            "2026-01-01 12:00:01 [camera] started 1280x720 at 30 fps on /dev/video0 (MJPG), 3 buffers"),
+        QStringLiteral("GET https://api.example.com/v1/models?page=2&limit=50 returned 200 in 123 ms"),
+    };
+    constexpr int kLineRepeats = 20000;
+    for (const QString &line : lines) {
+        double best = 0;
+        for (unsigned long run = 0; run < std::max(1ul, runs); ++run) {
+            qsizetype shownCharacters = 0;
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kLineRepeats; ++i)
+                shownCharacters += ZunoSecretRedactor::redacted(line).size();
+            const double ns
+                = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count()
+                / kLineRepeats;
+            if (shownCharacters != line.size() * kLineRepeats)
+                return 1;
+            best = run == 0 ? ns : std::min(best, ns);
+        }
+        std::printf(
+            "a plain log line of %lld characters: %.0f ns\n", static_cast<long long>(line.size()), best);
+    }
     const qsizetype sizes[] = { 64 * 1024, 256 * 1024, 1024 * 1024 };
     std::printf("%-40s %12s %12s %12s %8s\n", "ns per character", "64 KB", "256 KB", "1 MB", "1M/64K");
     for (std::size_t kind = 0; kind < zunoRedactorScaledTexts(1).size(); ++kind) {
@@ -114,7 +138,8 @@ int main(int argc, char **argv)
                         "  changes, per 10,000 runs; --quiet prints the counts alone.\n"
                         "  --time redacts the costliest texts known and exits 1 when one takes longer\n"
                         "  than its budget (50 ms for 64 KB, 1 s for 2 MB; the best of three runs).\n"
-                        "  --per-character prints the time per character of kinds of text at 64 KB,\n"
+                        "  --per-character prints the time a plain short log line takes and the time\n"
+                        "  per character of kinds of text at 64 KB,\n"
                         "  256 KB and 1 MB (the best of N runs, default 5) and its growth.\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
             { "--runs=", "--seed=", "--time", "--cut-bodies", "--quiet", "--per-character" }))

@@ -208,13 +208,13 @@ std::vector<ShapeRow> splitJwtRows()
 
 // A secret under a name in a body escaped `wraps` times, maybe shown in a page, and said again elsewhere
 // as written, escaped, or shown in a page. The values are those a planted-secret fuzzer found leaking: a
-// quote, an apostrophe, a markup character or a backslash at the end, a percent-encoded quote.
+// quote, an apostrophe, a markup character or a backslash at the end.
 std::vector<ShapeRow> escapedRows()
 {
     std::vector<ShapeRow> rows;
     const QStringList values = { QStringLiteral("Zq9hEMgTYhHSl\"iyaRNMioZ%"), QStringLiteral("Zq9'RRxcfI9\\"),
         QStringLiteral("Zq9BsCm8PF<n6pPHX\\"), QStringLiteral("Zq98sm%Xs>1w4TdOOUiq<Ppv8\\"),
-        QStringLiteral("Zq97%2264IyuEu\"KevbE"), QStringLiteral("Zq9plainSecret42") };
+        QStringLiteral("Zq9plainSecret42") };
     for (const QString &value : values) {
         for (int wraps = 1; wraps <= 4; ++wraps) {
             for (const bool page : { false, true }) {

@@ -83,35 +83,16 @@ bool holdsReference(const QString &s)
     return false;
 }
 
-// Whether `s` holds a JSON escape.
-bool holdsJsonEscape(const QString &s)
-{
-    static constexpr QStringView kSimple = u"\"\\/'ntrbf";
-    for (qsizetype i = s.indexOf(u'\\'); i >= 0 && i + 1 < s.size(); i = s.indexOf(u'\\', i + 1)) {
-        uint value = 0;
-        const QChar e = s[i + 1];
-        if (kSimple.contains(e) || (e == u'u' && hexAt(s, i + 2, 4, value))
-            || (e == u'x' && hexAt(s, i + 2, 2, value)))
-            return true;
-        if (e == u'\\')
-            ++i;
-    }
-    return false;
-}
-
 // `layer` with its JSON escapes (\uXXXX, \", \\, \/, \n …), its percent-encoding (%XX, UTF-8 runs of
-// them) and its HTML character references decoded; "+" stays, since a token may hold one. The kinds wrap
-// one another in one order, markup outside JSON outside percent-encoding, and an escape that gives a quote
-// or a backslash waits for a later layer while the layer holds one of an outer kind: in JSON shown in a
-// page, "\\&quot;" is a backslash at a value's end, which decoded at once would escape the quote the
-// reference gives; in a JSON string a "%22" is a value's text, not the quote that ends it. References
-// wrap the whole text, which reads as if written plain: they take no level. Whether anything was
-// decoded. The result is never longer than `layer`.
+// them) and its HTML character references decoded; "+" stays, since a token may hold one. Markup wraps
+// JSON (JSON shown in a page): while the layer holds a reference, a JSON escape that gives a quote or a
+// backslash waits for the next layer ("\\&quot;" is a backslash at a value's end, which decoded at once
+// would escape the quote the reference gives). References wrap the whole text, which reads as if written
+// plain: they take no level. Whether anything was decoded. The result is never longer than `layer`.
 bool decodeInto(const ZunoEscapeLayer &layer, ZunoEscapeLayer &out)
 {
     const QString &s = layer.text;
     const bool references = holdsReference(s);
-    const bool escapes = holdsJsonEscape(s);
     const auto structural = [](uint c) { return c == u'"' || c == u'\'' || c == u'\\'; };
     out.sourceSize = layer.sourceSize;
     // Written in place: no decoding makes a text longer. A text shared with another is let go first,
@@ -202,10 +183,7 @@ bool decodeInto(const ZunoEscapeLayer &layer, ZunoEscapeLayer &out)
                 continue;
             }
         } else if (c == u'%' && hexAt(s, i + 1, 2, value)) {
-            // A quote or backslash waits for the references and JSON escapes around it.
-            if (value < 0x80 && (references || escapes) && structural(value)) {
-                // Read as written in this layer.
-            } else if (value < 0x80) {
+            if (value < 0x80) {
                 put(QChar(char16_t(value)), i, i + 3);
                 i += 3;
                 changed = true;
