@@ -53,6 +53,16 @@ QString zunoJsonEscaped(const QString &text)
     return out;
 }
 
+QString zunoHtmlEscaped(const QString &text)
+{
+    QString out = text;
+    return out.replace(u'&', QLatin1String("&amp;"))
+        .replace(u'"', QLatin1String("&quot;"))
+        .replace(u'\'', QLatin1String("&#39;"))
+        .replace(u'<', QLatin1String("&lt;"))
+        .replace(u'>', QLatin1String("&gt;"));
+}
+
 std::vector<std::pair<const char *, QString>> zunoRedactorScaledTexts(qsizetype size)
 {
     return {

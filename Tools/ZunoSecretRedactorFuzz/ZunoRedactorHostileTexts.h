@@ -24,3 +24,5 @@ std::vector<std::pair<const char *, QString>> zunoRedactorScaledTexts(qsizetype 
 
 // `text` escaped into a JSON string.
 QString zunoJsonEscaped(const QString &text);
+// `text` as a web page shows it, its markup characters written as character references.
+QString zunoHtmlEscaped(const QString &text);

@@ -376,17 +376,23 @@ QString drawn(Bytes &bytes, const char *alphabet, std::size_t alphabetSize, std:
     return text;
 }
 
-// A secret that holds quotes, apostrophes and separators now and then.
-QString quotedValue(Bytes &bytes)
+// A secret of `least` and up to `spread` more characters that holds one of `punctuation` now and then.
+QString punctuatedValue(Bytes &bytes, QLatin1StringView punctuation, std::size_t least, std::size_t spread)
 {
     QString value = QStringLiteral("Zq9");
-    for (std::size_t length = 10 + bytes.pick(20); length > 0; --length) {
+    for (std::size_t length = least + bytes.pick(spread); length > 0; --length) {
         if (bytes.chance(6))
-            value += QLatin1Char(kPunctuation[bytes.pick(sizeof kPunctuation - 1)]);
+            value += punctuation[qsizetype(bytes.pick(std::size_t(punctuation.size())))];
         else
             value += QLatin1Char(kValueCharacters[bytes.pick(sizeof kValueCharacters - 1)]);
     }
     return value;
+}
+
+// A secret that holds quotes, apostrophes and separators now and then.
+QString quotedValue(Bytes &bytes)
+{
+    return punctuatedValue(bytes, QLatin1StringView(kPunctuation), 10, 20);
 }
 
 // A signed token's header, which every token signed alike shares: no secret.
@@ -539,16 +545,6 @@ ZunoCutBodyResult zunoSecretRedactorCutBodyOne(const std::uint8_t *data, std::si
 
 namespace {
 
-QString htmlEscaped(const QString &text)
-{
-    QString out = text;
-    return out.replace(u'&', QLatin1String("&amp;"))
-        .replace(u'"', QLatin1String("&quot;"))
-        .replace(u'\'', QLatin1String("&#39;"))
-        .replace(u'<', QLatin1String("&lt;"))
-        .replace(u'>', QLatin1String("&gt;"));
-}
-
 // What a value holds besides letters and digits in the escaped check: what JSON, markup and
 // percent-encoding each escape.
 constexpr char kEscapedPunctuation[] = "\"'\\&%;<>/=+ ,";
@@ -560,21 +556,15 @@ bool escapedOne(Bytes &bytes, bool quiet)
 {
     static constexpr const char *kBodyNames[]
         = { "password", "access_token", "api_key", "client_secret", "token" };
-    QString value = QStringLiteral("Zq9");
-    for (std::size_t length = 8 + bytes.pick(16); length > 0; --length) {
-        if (bytes.chance(6))
-            value += QLatin1Char(kEscapedPunctuation[bytes.pick(sizeof kEscapedPunctuation - 1)]);
-        else
-            value += QLatin1Char(kValueCharacters[bytes.pick(sizeof kValueCharacters - 1)]);
-    }
+    const QString value = punctuatedValue(bytes, QLatin1StringView(kEscapedPunctuation), 8, 16);
     QString body = QLatin1String("{\"") + QLatin1String(kBodyNames[bytes.pick(std::size(kBodyNames))])
         + QLatin1String("\":\"") + zunoJsonEscaped(value) + QLatin1String("\",\"n\":1}");
     for (std::size_t wraps = 1 + bytes.pick(4); wraps > 0; --wraps)
         body = QLatin1String("{\"detail\":\"") + zunoJsonEscaped(body) + QLatin1String("\"}");
     if (bytes.chance(2))
-        body = htmlEscaped(body);
+        body = zunoHtmlEscaped(body);
     const std::size_t form = bytes.pick(3);
-    const QString again = form == 0 ? value : form == 1 ? zunoJsonEscaped(value) : htmlEscaped(value);
+    const QString again = form == 0 ? value : form == 1 ? zunoJsonEscaped(value) : zunoHtmlEscaped(value);
     const QString text = bytes.chance(2)
         ? QLatin1String("first: ") + again + QLatin1String(" then ") + body + QLatin1String(" end")
         : QLatin1String("first: ") + body + QLatin1String(" and again: ") + again + QLatin1String(" end");

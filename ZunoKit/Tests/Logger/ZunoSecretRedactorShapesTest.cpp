@@ -1,4 +1,5 @@
 #include "ZunoHttpErrorBody.h"
+#include "ZunoRedactorHostileTexts.h"
 #include "ZunoSecretRedactor.h"
 
 #include <QRegularExpression>
@@ -17,32 +18,11 @@ struct ShapeRow {
     QStringList kept;
 };
 
-QString jsonEscaped(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\')
-            out += u'\\';
-        out += c;
-    }
-    return out;
-}
-
-QString htmlEscaped(const QString &text)
-{
-    QString out = text;
-    return out.replace(u'&', QLatin1String("&amp;"))
-        .replace(u'"', QLatin1String("&quot;"))
-        .replace(u'\'', QLatin1String("&#39;"))
-        .replace(u'<', QLatin1String("&lt;"))
-        .replace(u'>', QLatin1String("&gt;"));
-}
-
 // `body` escaped into `wraps` JSON bodies, one inside the other.
 QString wrapped(QString body, int wraps)
 {
     for (int i = 0; i < wraps; ++i)
-        body = QStringLiteral(R"({"detail":")") + jsonEscaped(body) + QStringLiteral(R"("})");
+        body = QStringLiteral(R"({"detail":")") + zunoJsonEscaped(body) + QStringLiteral(R"("})");
     return body;
 }
 
@@ -218,12 +198,12 @@ std::vector<ShapeRow> escapedRows()
     for (const QString &value : values) {
         for (int wraps = 1; wraps <= 4; ++wraps) {
             for (const bool page : { false, true }) {
-                const QString inner
-                    = QStringLiteral(R"({"password":")") + jsonEscaped(value) + QStringLiteral(R"(","n":1})");
+                const QString inner = QStringLiteral(R"({"password":")") + zunoJsonEscaped(value)
+                    + QStringLiteral(R"(","n":1})");
                 QString body = wrapped(inner, wraps);
                 if (page)
-                    body = htmlEscaped(body);
-                const QStringList saidAgain = { value, htmlEscaped(value), jsonEscaped(value) };
+                    body = zunoHtmlEscaped(body);
+                const QStringList saidAgain = { value, zunoHtmlEscaped(value), zunoJsonEscaped(value) };
                 for (qsizetype i = 0; i < saidAgain.size(); ++i) {
                     QStringList gone;
                     // Pieces of letters and digits a reader could take.
