@@ -15,13 +15,16 @@ class ZunoSecretSet;
 // header, or the rest of a text cut inside it, whatever apostrophes it holds); so is the text of an
 // element named as a secret, the value of a field named as one (a multipart form's part, a page's
 // input, a {"name":…,"value":…} pair), a credential after its scheme (the scheme's word stays), a
-// signed token (JWT) wherever it stands, and a provider key. A word of prose after a name written as a
-// heading ("Invalid token: signature expired"), a word a server explains with ("expired", "invalid",
-// "missing", "required", "invalid_token") and a folder of a path are no values.
-// Every value found that looks like a secret is then hidden wherever else it appears in the text, as is
-// every secret the caller holds (the token it sent). Pairing of quotes is never relied on, so a stray
-// quote or a cut body hides no secret. Redacting a redacted text leaves it as it is. Linear in the
-// text's length: every secret is looked for in one pass over each layer. Safe to call from any thread.
+// signed token (JWT) wherever it stands, even split over lines (each line's piece), a provider key, the
+// password of a URL's user part whatever its scheme, the body of a private key's block (bare or escaped in a
+// string; its BEGIN and END lines stay) and the proving parameters of a Digest or Hawk credential (its
+// nonces, response, opaque value and MAC; the user's name and realm stay). A word of prose after a name
+// written as a heading ("Invalid token: signature expired"), a word a server explains with ("expired",
+// "invalid", "missing", "required", "invalid_token") and a folder of a path are no values. Every value found
+// that looks like a secret is then hidden wherever else it appears in the text, as is every secret the caller
+// holds (the token it sent). Pairing of quotes is never relied on, so a stray quote or a cut body hides no
+// secret. Redacting a redacted text leaves it as it is. Linear in the text's length: every secret is looked
+// for in one pass over each layer. Safe to call from any thread.
 namespace ZunoSecretRedactor {
 
 // What stands in place of a secret, and of a provider key.
