@@ -35,10 +35,11 @@ OutsideChange handEdit(const std::function<bool(Json &)> &edit)
     };
 }
 
+// The body of Bravo, renamed or not.
 QString bodyOf(const std::vector<TeleprompterScript> &scripts, const QString &title)
 {
     for (const TeleprompterScript &script : scripts) {
-        if (script.title == title)
+        if (script.title.startsWith(title))
             return script.body;
     }
     return {};
