@@ -40,17 +40,6 @@ CamPersistedPayload startingDocument()
     return payload;
 }
 
-// Changes the file the studio saved; `backup` holds the file as it was before the studio's last save.
-using OutsideChange = std::function<bool(const QString &folder, const QByteArray &backup)>;
-
-OutsideChange handEdit(Write how, const std::function<bool(Json &)> &edit)
-{
-    return [how, edit](const QString &folder, const QByteArray &) {
-        Json document = read(folder);
-        return edit(document) && write(folder, document, how);
-    };
-}
-
 bool deleteAlphaRenameBravo(Json &document)
 {
     return removeScript(document, QStringLiteral("Alpha"))
@@ -59,7 +48,7 @@ bool deleteAlphaRenameBravo(Json &document)
 
 struct Case {
     const char *name;
-    OutsideChange change;
+    Change change;
     QStringList titles; // on disk and shown after the studio's save
     QString bravoBody;
     double fontSize;
@@ -102,16 +91,6 @@ std::vector<Case> outsideChanges()
             },
             { "Alpha", "Bravo", "Charlie", "Made here" }, kBody, kFontSize },
     };
-}
-
-// The body of Bravo, renamed or not.
-QString bodyOf(const std::vector<TeleprompterScript> &scripts, const QString &title)
-{
-    for (const TeleprompterScript &script : scripts) {
-        if (script.title.startsWith(title))
-            return script.body;
-    }
-    return {};
 }
 
 } // namespace

@@ -24,55 +24,40 @@ CamPersistedPayload startingDocument()
     return payload;
 }
 
-// Changes the file; `backup` is the file as it was before the studio's last save.
-using OutsideChange = std::function<bool(const QString &folder, const QByteArray &backup)>;
-
-OutsideChange handEdit(const std::function<bool(Json &)> &edit)
-{
-    return [edit](const QString &folder, const QByteArray &) {
-        Json document = read(folder);
-        return edit(document) && write(folder, document, Write::copyAndRename);
-    };
-}
-
-// The body of Bravo, renamed or not.
-QString bodyOf(const std::vector<TeleprompterScript> &scripts, const QString &title)
-{
-    for (const TeleprompterScript &script : scripts) {
-        if (script.title.startsWith(title))
-            return script.body;
-    }
-    return {};
-}
-
 } // namespace
 
 TEST_F(StudioTest, AChangeMadeOutsideTheStudioStaysThroughItsNextSaveAndItsQuit)
 {
     struct Case {
         const char *name;
-        OutsideChange change;
+        Change change;
         QStringList titles;
         QString bravoBody;
     };
     const QString body = QStringLiteral("Body of Bravo");
     const std::vector<Case> cases = {
-        { "by hand: Alpha deleted, Bravo renamed", handEdit([](Json &document) {
-             return removeScript(document, QStringLiteral("Alpha"))
-                 && setScriptKey(
-                     document, QStringLiteral("Bravo"), "title", QStringLiteral("Bravo, renamed"));
-         }),
+        { "by hand: Alpha deleted, Bravo renamed",
+            handEdit(Write::copyAndRename,
+                [](Json &document) {
+                    return removeScript(document, QStringLiteral("Alpha"))
+                        && setScriptKey(
+                            document, QStringLiteral("Bravo"), "title", QStringLiteral("Bravo, renamed"));
+                }),
             { "Made after the backup", "Made here", "Bravo, renamed", "Charlie" }, body },
-        { "by hand: Bravo's body rewritten, its date as it was", handEdit([](Json &document) {
-             return setScriptKey(document, QStringLiteral("Bravo"), "body", QStringLiteral("Hand text"));
-         }),
+        { "by hand: Bravo's body rewritten, its date as it was",
+            handEdit(Write::copyAndRename,
+                [](Json &document) {
+                    return setScriptKey(
+                        document, QStringLiteral("Bravo"), "body", QStringLiteral("Hand text"));
+                }),
             { "Made after the backup", "Made here", "Alpha", "Bravo", "Charlie" },
             QStringLiteral("Hand text") },
         { "a sync brings another computer's copy: Charlie deleted there, Echo added",
-            handEdit([](Json &document) {
-                document["scripts"].push_back(Json(script(9, QStringLiteral("Echo"))));
-                return removeScript(document, QStringLiteral("Charlie"));
-            }),
+            handEdit(Write::copyAndRename,
+                [](Json &document) {
+                    document["scripts"].push_back(Json(script(9, QStringLiteral("Echo"))));
+                    return removeScript(document, QStringLiteral("Charlie"));
+                }),
             { "Made after the backup", "Made here", "Alpha", "Bravo", "Echo" }, body },
         { "a backup restored, from before the last script",
             [](const QString &folder, const QByteArray &backup) {

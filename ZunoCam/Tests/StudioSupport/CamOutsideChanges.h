@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 // Changes made to the studio document outside the studio while it runs, as the user's own tools make
 // them (an editor, a sync tool, a restored backup), and the save of an older build that does not merge.
@@ -89,6 +91,28 @@ inline bool setScriptKey(Json &document, const QString &title, const char *key, 
         return false;
     (*script)[key] = value.toStdString();
     return true;
+}
+
+// Changes the document in `folder`; `backup` is the file as it was before the studio's last save.
+using Change = std::function<bool(const QString &folder, const QByteArray &backup)>;
+
+// An edit of the document's JSON, written back `how`.
+inline Change handEdit(Write how, const std::function<bool(Json &)> &edit)
+{
+    return [how, edit](const QString &folder, const QByteArray &) {
+        Json document = read(folder);
+        return edit(document) && write(folder, document, how);
+    };
+}
+
+// The body of the first script whose title starts with `title` (renamed or not); empty when none does.
+inline QString bodyOf(const std::vector<TeleprompterScript> &scripts, const QString &title)
+{
+    for (const TeleprompterScript &script : scripts) {
+        if (script.title.startsWith(title))
+            return script.body;
+    }
+    return {};
 }
 
 // A build that does not merge saves what it holds in memory: no lock, no read, the whole document (the
