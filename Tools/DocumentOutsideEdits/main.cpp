@@ -198,7 +198,7 @@ bool runChange(const QString &program, const Change &change, bool saveFirst)
     }
     if (!studio.ask("quit"))
         return false;
-    std::printf("    %s %s (notices %d)\n",
+    std::printf("    %s%s (notices %d)\n",
         saveFirst ? "then the quit:  " : "quit alone:     ", qPrintable(studio.titles()), studio.notices());
     return true;
 }
