@@ -4,6 +4,7 @@
 #include "CamNumberedScripts.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -51,5 +52,39 @@ TEST(CamDocumentMerge, ScriptsByWhatWroteTheOtherSide)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(scriptTitles(CamDocumentMerge::scripts(c.base, c.mine, c.theirs, c.writer)), c.titles);
+    }
+}
+
+// Settings key by key: a key the other side removed stays removed (the user deleting a line, so the
+// default), unless it is new or changed here; a rewriting writer never knew the keys it lacks.
+TEST(CamDocumentMerge, SettingsKeyByKeyByWhatWroteTheOtherSide)
+{
+    using Json = nlohmann::json;
+    struct Case {
+        const char *name;
+        Writer writer;
+        Json mine;
+        Json theirs;
+        Json merged;
+    };
+    const Json base = { { "a", 1 }, { "nested", { { "b", 2 }, { "c", 3 } } } };
+    const std::vector<Case> cases = {
+        { "removed there, untouched here: removed", Writer::merging, base, { { "nested", base["nested"] } },
+            { { "nested", base["nested"] } } },
+        { "removed there at depth: removed", Writer::merging, base,
+            { { "a", 1 }, { "nested", { { "b", 2 } } } }, { { "a", 1 }, { "nested", { { "b", 2 } } } } },
+        { "removed there, changed here: mine", Writer::merging, { { "a", 5 }, { "nested", base["nested"] } },
+            { { "nested", base["nested"] } }, { { "a", 5 }, { "nested", base["nested"] } } },
+        { "new here, not there: mine", Writer::merging,
+            { { "a", 1 }, { "d", 4 }, { "nested", base["nested"] } }, base,
+            { { "a", 1 }, { "d", 4 }, { "nested", base["nested"] } } },
+        { "a rewriting writer lacks it: kept", Writer::rewriting, base, { { "nested", { { "b", 2 } } } },
+            base },
+        { "changed there, untouched here: theirs", Writer::merging, base,
+            { { "a", 7 }, { "nested", base["nested"] } }, { { "a", 7 }, { "nested", base["nested"] } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CamDocumentMerge::objects(base, c.mine, c.theirs, c.writer), c.merged);
     }
 }

@@ -2,7 +2,9 @@
 // saved since, so neither loses the other's scripts or settings.
 #include "CamModelsJson.h"
 #include "CamNumberedScripts.h"
+#include "CamOutsideChanges.h"
 #include "CamScriptStore.h"
+#include "CamStoreStudio.h"
 #include "ZunoAtomicFile.h"
 #include "ZunoFileGate.h"
 
@@ -36,27 +38,7 @@ CamPersistedPayload startingDocument()
     return payload;
 }
 
-// A studio: its store, and the document it shows, which takes in what its saves merged.
-struct Studio {
-    explicit Studio(const QString &folder)
-        : store(folder)
-        , document(store.load())
-    {
-    }
-
-    // Changes the document as the user would, then saves it as the studio does.
-    CamScriptStore::SaveResult change(const std::function<void(CamPersistedPayload &)> &edit)
-    {
-        edit(document);
-        const CamScriptStore::SaveResult result = store.save(document);
-        if (result)
-            document.scripts = *result.stored;
-        return result;
-    }
-
-    CamScriptStore store;
-    CamPersistedPayload document;
-};
+using Studio = CamStoreStudio;
 
 void rename(std::vector<TeleprompterScript> &scripts, int index, const QString &title, int minute)
 {
@@ -64,14 +46,9 @@ void rename(std::vector<TeleprompterScript> &scripts, int index, const QString &
     scripts[index].updatedAt = at(minute);
 }
 
-// A save of a build that does not merge: it neither locks nor reads the file, and writes the document
-// it holds in memory whole, pretty-printed with sorted keys, by a rename over the file.
 void olderBuildSaves(const QString &folder, const CamPersistedPayload &memory)
 {
-    ZunoWords failure;
-    ASSERT_TRUE(ZunoAtomicFile::write(QDir(folder).filePath(QStringLiteral("zunocam-store.json")),
-        QByteArray::fromStdString(nlohmann::json(memory).dump(2)), &failure))
-        << failure.english().toStdString();
+    ASSERT_TRUE(CamOutsideChanges::olderBuildSaves(folder, memory));
 }
 
 } // namespace

@@ -73,13 +73,11 @@ protected:
         });
     }
 
-    // Every file in the folder but the lock of the saves, which stays as the settings' does, and the
-    // digest of the last save.
+    // Every file in the folder but the lock of the saves, which stays as the settings' does.
     QStringList entries() const
     {
         QStringList files = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
         files.removeOne(QStringLiteral(".zunocam-store.json.lock"));
-        files.removeOne(QStringLiteral(".zunocam-store.json.digest"));
         return files;
     }
 
@@ -252,6 +250,10 @@ TEST_F(CamScriptStoreTest, UnreadableDocumentIsMovedAsideAtLoad)
 TEST_F(CamScriptStoreTest, BytesAfterTheDocumentMakeItUnreadable)
 {
     const QByteArray valid = QByteArray::fromStdString(nlohmann::json(sampleDocument()).dump(2));
+    // As a save writes it: with the key every save of this build writes.
+    nlohmann::json marked = sampleDocument();
+    marked["mergingSaves"] = true;
+    const QByteArray saved = QByteArray::fromStdString(marked.dump(2));
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -271,7 +273,7 @@ TEST_F(CamScriptStoreTest, BytesAfterTheDocumentMakeItUnreadable)
         ASSERT_TRUE(m_store.rescuedFileURL());
         EXPECT_EQ(readBytes(*m_store.rescuedFileURL()), c.bytes);
         ASSERT_TRUE(m_store.save(sampleDocument()));
-        EXPECT_EQ(readBytes(m_store.fileURL()), valid);
+        EXPECT_EQ(readBytes(m_store.fileURL()), saved);
     }
     EXPECT_EQ(m_messages.size(), cases.size());
 

@@ -2,6 +2,7 @@
 // by this studio's saves and shown in this studio.
 #include "CamModelsJson.h"
 #include "CamNumberedScripts.h"
+#include "CamOutsideChanges.h"
 #include "StudioTestFixture.h"
 #include "ZunoAtomicFile.h"
 
@@ -34,14 +35,9 @@ void otherStudioSaves(
     ASSERT_TRUE(store.save(document));
 }
 
-// A build that does not merge saves what it holds in memory: no lock, no read, the whole document
-// pretty-printed with sorted keys, renamed over the file.
 void olderBuildSaves(const QString &folder, const CamPersistedPayload &memory)
 {
-    ZunoWords failure;
-    ASSERT_TRUE(ZunoAtomicFile::write(QDir(folder).filePath(QStringLiteral("zunocam-store.json")),
-        QByteArray::fromStdString(nlohmann::json(memory).dump(2)), &failure))
-        << failure.english().toStdString();
+    ASSERT_TRUE(CamOutsideChanges::olderBuildSaves(folder, memory));
 }
 
 } // namespace
@@ -142,8 +138,8 @@ TEST_F(StudioTest, AnOlderBuildsSaveLosesNoScriptAndIsToldOnce)
         << vm->noticeMessage().value_or(QString()).toStdString();
     EXPECT_EQ(noticeChanged.count(), 1);
     vm->setLanguage(ZunoLanguage::tr);
-    EXPECT_TRUE(vm->noticeMessage().value_or(QString()).startsWith(
-        QStringLiteral("Başka bir oturumdaki daha eski bir ZunoCam sürümü")))
+    EXPECT_TRUE(
+        vm->noticeMessage().value_or(QString()).startsWith(QStringLiteral("Daha eski bir ZunoCam sürümü")))
         << vm->noticeMessage().value_or(QString()).toStdString();
 
     // Closed, it does not come back with the older build's next saves; the log says it once too.

@@ -260,8 +260,9 @@ std::optional<QString> CamStudioViewModel::saveBeforeQuit(std::chrono::milliseco
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     m_saveRetryTimer.reset();
-    // With nothing left to save, a file another process replaced since is merged once more: an older
-    // build's save may lack scripts this studio shows, and they would be gone at the next start.
+    // With nothing left to save, a file replaced since is merged once more: an older build's save (told
+    // by the mark gone) may lack scripts this studio shows, and they would be gone at the next start.
+    // Any other change there is the user's or another studio's, and the merge writes nothing back.
     if (!m_writer->retry())
         m_writer->submitIfReplaced(document(), m_storedScripts);
     // What the disk queue writes (a snapshot, the autostart entry) shares the budget; it runs meanwhile.
@@ -297,9 +298,9 @@ void CamStudioViewModel::handleSaveResult(
         if (result.writtenByOlderBuild && !m_olderBuildTold) {
             m_olderBuildTold = true;
             m_services.logger->warn(
-                QStringLiteral(
-                    "An older ZunoCam build that does not merge is also saving the studio document; "
-                    "the scripts its saves leave out are kept"),
+                QStringLiteral("The studio document was replaced by the save of an older ZunoCam build that "
+                               "does not merge (the mark of merging saves was gone); the scripts it left out "
+                               "are kept"),
                 kLifecycleCategory);
             m_olderBuildNoticeShown = true;
             emit noticeChanged();
@@ -330,7 +331,8 @@ void CamStudioViewModel::handleSaveResult(
 void CamStudioViewModel::takeInScripts(
     const std::vector<TeleprompterScript> &saved, const std::vector<TeleprompterScript> &stored)
 {
-    // What changed here since that save stays; the file's changes from elsewhere come in.
+    // What changed here since that save stays; the file's changes from outside (another studio, the
+    // user's own edit, a sync) come in.
     const std::size_t before = m_scripts.size();
     setScripts(CamDocumentMerge::scripts(saved, m_scripts, stored));
     // The selected script deleted there: the first one is selected, as after a delete here.
@@ -338,9 +340,10 @@ void CamStudioViewModel::takeInScripts(
         && std::none_of(m_scripts.begin(), m_scripts.end(),
             [this](const TeleprompterScript &script) { return script.id == *m_selectedScriptID; }))
         setSelectedScriptID(m_scripts.empty() ? std::nullopt : std::optional<QUuid>(m_scripts.front().id));
-    m_services.logger->info(QStringLiteral("Took in scripts another studio saved (%1 scripts, were %2)")
-                                .arg(m_scripts.size())
-                                .arg(before),
+    m_services.logger->info(
+        QStringLiteral("Took in script changes made outside this studio (%1 scripts, were %2)")
+            .arg(m_scripts.size())
+            .arg(before),
         kLifecycleCategory);
 }
 
@@ -383,13 +386,14 @@ std::optional<QString> CamStudioViewModel::noticeMessage() const
             .arg(*m_rescuedDocumentURL);
     if (m_olderBuildNoticeShown)
         return text(
-            QStringLiteral("An older version of ZunoCam in another session is saving the same scripts "
-                           "and settings. Scripts missing from its saves are kept here, so a script "
-                           "deleted there stays here. Update or quit that version."),
-            QStringLiteral(
-                "Başka bir oturumdaki daha eski bir ZunoCam sürümü aynı senaryoları ve ayarları "
-                "kaydediyor. Onun kayıtlarında eksik olan senaryolar burada korunur; orada silinen "
-                "bir senaryo da burada kalır. O sürümü güncelleyin ya da kapatın."));
+            QStringLiteral("An older version of ZunoCam saved these scripts and settings (in another "
+                           "session, or on another computer whose copy came here by a sync or a backup). "
+                           "Scripts missing from its save are kept here, so a script deleted there stays "
+                           "here. Update or quit that version."),
+            QStringLiteral("Daha eski bir ZunoCam sürümü bu senaryoları ve ayarları kaydetti (başka bir "
+                           "oturumda ya da kopyası eşitleme veya yedekle buraya gelen başka bir "
+                           "bilgisayarda). Onun kaydında eksik olan senaryolar burada korunur; orada "
+                           "silinen bir senaryo da burada kalır. O sürümü güncelleyin ya da kapatın."));
     return std::nullopt;
 }
 

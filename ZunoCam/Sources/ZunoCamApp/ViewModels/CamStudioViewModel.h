@@ -109,7 +109,7 @@ public:
     bool launchAtLogin() const { return m_launchAtLogin; }
     std::optional<QString> toastMessage() const { return m_toastMessage; }
     bool toastIsError() const { return m_toastIsError; }
-    // Where the unreadable document was kept, or that an older build saves the same document, said in
+    // Where the unreadable document was kept, or that an older build saved the document, said in
     // the view model's language until the user dismisses it: unlike a toast, it waits for the window to
     // be seen. The older build's notice comes once a run, after the other when both are due.
     std::optional<QString> noticeMessage() const;
@@ -310,10 +310,11 @@ private:
     void startVoiceMonitor();
     void stopVoiceMonitor();
 
-    // `savedScripts`: those of the document saved, when the save took in another studio's scripts.
+    // `savedScripts`: those of the document saved, when the save took in script changes made outside.
     void handleSaveResult(
         const CamScriptStore::SaveResult &result, const std::vector<TeleprompterScript> &savedScripts);
-    // Another studio's script changes that a save of `saved` merged into the file (`stored`).
+    // Script changes made outside this studio (another studio, the user) that a save of `saved` merged
+    // into the file (`stored`).
     void takeInScripts(
         const std::vector<TeleprompterScript> &saved, const std::vector<TeleprompterScript> &stored);
     // Tells the user where their unreadable document was kept.

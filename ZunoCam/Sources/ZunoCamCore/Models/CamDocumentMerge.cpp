@@ -100,7 +100,8 @@ Scripts scripts(const Scripts &base, const Scripts &mine, const Scripts &theirs,
     return ordered;
 }
 
-nlohmann::json objects(const nlohmann::json &base, const nlohmann::json &mine, const nlohmann::json &theirs)
+nlohmann::json objects(
+    const nlohmann::json &base, const nlohmann::json &mine, const nlohmann::json &theirs, Writer writer)
 {
     if (!mine.is_object() || !theirs.is_object())
         return mine;
@@ -109,10 +110,12 @@ nlohmann::json objects(const nlohmann::json &base, const nlohmann::json &mine, c
         const auto other = theirs.find(item.key());
         const auto was = base.is_object() ? base.find(item.key()) : base.end();
         const bool hadIt = base.is_object() && was != base.end();
-        if (other == theirs.end())
-            merged[item.key()] = *item; // a file of an older build lacks it
-        else if (hadIt && was->is_object() && item->is_object() && other->is_object())
-            merged[item.key()] = objects(*was, *item, *other);
+        if (other == theirs.end()) {
+            // Removed there, unless it is new or changed here, or there is a writer that never knew it.
+            if (writer == Writer::rewriting || !hadIt || *was != *item)
+                merged[item.key()] = *item;
+        } else if (hadIt && was->is_object() && item->is_object() && other->is_object())
+            merged[item.key()] = objects(*was, *item, *other, writer);
         else if (!hadIt || *was != *item)
             merged[item.key()] = *item;
     }

@@ -7,14 +7,17 @@
 #include <vector>
 
 // Merges two changes of the studio document made from one base: this studio's (`mine`) and the one
-// another studio saved meanwhile (`theirs`, read from the file), so that neither save drops the other's.
+// made outside it meanwhile (`theirs`, read from the file: another studio's save, the user's own edit,
+// a sync or a restored backup), so that neither drops the other's.
 namespace CamDocumentMerge {
 
 // What wrote `theirs`.
 enum class Writer {
-    merging, // a save that merged too: a script it lacks was deleted there
-    // A build that writes the document from its own memory (an older one): a script it lacks may be one
-    // it never saw, and a copy it has may be older than the one it read.
+    // A change of the file itself (a studio that merged, or the user's own): what it lacks was deleted.
+    merging,
+    // A build that writes the document from its own memory (an older one), known only by the mark every
+    // merging save leaves being gone: a script it lacks may be one it never saw, and a copy it has may
+    // be older than the one it read.
     rewriting,
 };
 
@@ -33,7 +36,9 @@ bool sameStored(const std::vector<TeleprompterScript> &a, const std::vector<Tele
 
 // Objects, key by key: a key mine changed since `base` takes mine's value, any other keeps theirs'
 // (objects on all three sides are merged the same way; keys only theirs has, such as a newer build's,
-// stay). Anything but an object in `mine` or `theirs` gives mine.
-nlohmann::json objects(const nlohmann::json &base, const nlohmann::json &mine, const nlohmann::json &theirs);
+// stay). A key theirs removed stays removed unless mine changed it, or theirs is a rewriting writer's,
+// which never knew it. Anything but an object in `mine` or `theirs` gives mine.
+nlohmann::json objects(const nlohmann::json &base, const nlohmann::json &mine, const nlohmann::json &theirs,
+    Writer writer = Writer::merging);
 
 } // namespace CamDocumentMerge

@@ -8,7 +8,6 @@
 #include "ZunoPaths.h"
 #include "ZunoPatientLock.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -26,9 +25,11 @@ namespace {
 
 const char kFileName[] = "zunocam-store.json";
 const char kLockName[] = ".zunocam-store.json.lock";
-// The SHA-256 of the document as the last merging save wrote it. Builds that do not merge never write
-// it, so a document another process put in place that does not match it was written by one of those.
-const char kDigestName[] = ".zunocam-store.json.digest";
+// Every save of a build that merges writes this key, and keeps it; a build that writes the document from
+// its memory writes only the keys it knows, so its save is the one change that drops it. That is all a
+// file says of who wrote it: any other file put in the document's place is the user's change (an edit,
+// a sync, a restored backup) or another studio's save, and merged as such.
+const char kMarkKey[] = "mergingSaves";
 const char *const kScriptKeys[] = { "id", "title", "body", "updatedAt" };
 
 using Scripts = CamScriptStore::Scripts;
@@ -81,7 +82,14 @@ Json restOf(const CamPersistedPayload &payload)
     rest.overlayMode = payload.overlayMode;
     Json document = rest;
     document.erase("scripts");
+    document[kMarkKey] = true;
     return document;
+}
+
+// Whether `rest`, a document without its scripts, carries the mark of a merging save.
+bool marked(const Json &rest)
+{
+    return rest.is_object() && rest.contains(kMarkKey);
 }
 
 // Puts in `target` every key of `source` it lacks, in objects of both at any depth.
@@ -103,6 +111,7 @@ void addMissingKeys(Json &target, const Json &source)
 Json documentOf(const CamPersistedPayload &payload, const Json &rest, const ScriptKeys &scriptKeys)
 {
     Json document = payload;
+    document[kMarkKey] = true;
     addMissingKeys(document, rest);
     if (!scriptKeys.isEmpty()) {
         for (Json &script : document["scripts"]) {
@@ -116,11 +125,13 @@ Json documentOf(const CamPersistedPayload &payload, const Json &rest, const Scri
 }
 
 // The bytes a save writes: pretty-printed, or compact when only that fits the cap (every build reads
-// both).
-QByteArray bytesOf(const Json &document)
+// both), and without the mark when only that fits: the mark never makes a document too large to save.
+QByteArray bytesOf(Json &document)
 {
     std::string text = document.dump(2);
     if (qsizetype(text.size()) > CamScriptStore::kMaxDocumentBytes)
+        text = document.dump();
+    if (qsizetype(text.size()) > CamScriptStore::kMaxDocumentBytes && document.erase(kMarkKey))
         text = document.dump();
     return QByteArray::fromStdString(text);
 }
@@ -147,9 +158,11 @@ ZunoBoundedJson::Reading savedReading(const Parsed &parsed, qsizetype fileBytes)
     if (parsed.hasScripts && !keepsUnknownKeys(parsed)
         && fileBytes + qsizetype(rest.dump().size()) <= CamScriptStore::kMaxDocumentBytes)
         return {};
+    // Without the mark, as a save writes it when only that fits.
+    Json document = documentOf(parsed.payload, parsed.rest, parsed.scriptKeys);
+    document.erase(kMarkKey);
     return ZunoBoundedJson::checkBounds(
-        QByteArray::fromStdString(documentOf(parsed.payload, parsed.rest, parsed.scriptKeys).dump()),
-        CamScriptStore::kMaxDocumentBytes);
+        QByteArray::fromStdString(document.dump()), CamScriptStore::kMaxDocumentBytes);
 }
 
 // The document in `bytes`, as load() takes it; throws CamDecodingError for one it refuses.
@@ -186,11 +199,6 @@ Parsed parse(const QByteArray &bytes)
             throw CamDecodingError("the document, as a save writes it, " + saved.reason());
     }
     return parsed;
-}
-
-QByteArray digestOf(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 Scripts noScripts()
@@ -333,12 +341,12 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
     const bool readBefore = state.disk.has_value();
     auto writer = CamDocumentMerge::Writer::merging;
     if (!readBefore || state.disk->unreadable || state.disk->identity != identityOf(m_fileURL)) {
-        // Replaced by another process since this store read or wrote it.
-        const bool replaced = readBefore && !state.disk->unreadable;
-        bool fromMergingSave = false;
-        if (std::optional<SaveResult> failed = readBack(result, &fromMergingSave))
+        // Replaced by another process since this store read or wrote it. Only a file that had the mark
+        // and lost it tells of a build that does not merge; a file that never had it tells nothing.
+        const bool hadMark = readBefore && !state.disk->unreadable && marked(state.disk->rest);
+        if (std::optional<SaveResult> failed = readBack(result))
             return *failed;
-        if (replaced && state.disk->rest.is_object() && !fromMergingSave) {
+        if (hadMark && state.disk->rest.is_object() && !marked(state.disk->rest)) {
             writer = CamDocumentMerge::Writer::rewriting;
             result.writtenByOlderBuild = true;
         }
@@ -359,7 +367,7 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
         if (disk.rest.is_object()) {
             if (base != disk.scripts)
                 merged.scripts = CamDocumentMerge::scripts(*base, payload.scripts, *disk.scripts, writer);
-            rest = CamDocumentMerge::objects(state.previous, mine, disk.rest);
+            rest = CamDocumentMerge::objects(state.previous, mine, disk.rest, writer);
             const CamPersistedPayload settings = rest.get<CamPersistedPayload>();
             merged.teleprompter = settings.teleprompter;
             merged.camera = settings.camera;
@@ -395,13 +403,6 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
         return failedSave(
             QStringLiteral("Studio document not saved to %1: %2").arg(m_fileURL, failure.english()),
             ZunoWords(QStringLiteral("%1: %2"), QStringLiteral("%1: %2")).arg(m_fileURL).arg(failure));
-    // Unsynced: one lost in a crash only makes the other studio keep scripts its next save would drop.
-    const QString digestPath = QDir(m_directory).filePath(QLatin1String(kDigestName));
-    if (!ZunoAtomicFile::write(digestPath, digestOf(bytes) + '\n', &failure, { .sync = false }))
-        report(MessageLevel::warn,
-            QStringLiteral("Studio document saved, but not its digest %1 (another studio will take this "
-                           "save for an older build's): %2")
-                .arg(digestPath, failure.english()));
     result.tookInOthers = !CamDocumentMerge::sameStored(merged.scripts, payload.scripts);
     document.erase("scripts");
     Parsed written { std::move(merged), std::move(document), disk.scriptKeys, true };
@@ -411,7 +412,7 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
     return result;
 }
 
-std::optional<CamScriptStore::SaveResult> CamScriptStore::readBack(SaveResult &result, bool *fromMergingSave)
+std::optional<CamScriptStore::SaveResult> CamScriptStore::readBack(SaveResult &result)
 {
     State &state = *m_state;
     const FileIdentity identity = identityOf(m_fileURL);
@@ -424,9 +425,6 @@ std::optional<CamScriptStore::SaveResult> CamScriptStore::readBack(SaveResult &r
         if (!file)
             throw CamDecodingError(file.reason.toStdString());
         state.took(identity, parse(file.bytes));
-        const ZunoFileRead digest
-            = ZunoFileGate::read(QDir(m_directory).filePath(QLatin1String(kDigestName)), 256);
-        *fromMergingSave = digest && digest.bytes.trimmed() == digestOf(file.bytes);
         return std::nullopt;
     } catch (const std::exception &error) {
         m_unreadableReason = QString::fromUtf8(error.what());

@@ -15,15 +15,18 @@
 // sorted keys. Each save replaces it atomically, so the file is always the last document saved
 // successfully.
 //
-// Two studios may share the file (two desktop sessions of one user). A save takes an advisory lock on
-// a hidden sibling (".zunocam-store.json.lock"), reads the file again if it changed since this store
-// last read or wrote it (its size, times or inode differ), and merges what another studio saved
-// meanwhile (CamDocumentMerge): scripts by id against the scripts the document was made from (its
-// base), the other values key by key against this store's previous document, keys it does not know
-// (a newer build's, a hand-written one's) kept. A save that would change nothing writes nothing.
-// An older build writes the document from its memory, without reading or locking it: a save tells its
-// writes by a digest that each save here leaves beside the document (".zunocam-store.json.digest"), and
-// takes a script such a write lacks for one it never saw, never for a deletion.
+// Two studios may share the file (two desktop sessions of one user), and the user may change it while
+// a studio runs (an edit by hand, a sync from another computer, a restored backup). A save takes an
+// advisory lock on a hidden sibling (".zunocam-store.json.lock"), reads the file again if it changed
+// since this store last read or wrote it (its size, times or inode differ), and merges what was changed
+// there meanwhile (CamDocumentMerge): scripts by id against the scripts the document was made from
+// (its base), the other values key by key against this store's previous document, keys it does not
+// know (a newer build's, a hand-written one's) kept. What the change there deleted stays deleted, what
+// it edited stays edited. A save that would change nothing writes nothing.
+// An older build writes the document from its memory, without reading or locking it, and drops the key
+// every save here writes ("mergingSaves"): a file that had that key and lost it is taken for such a
+// write, and a script it lacks for one it never saw, never for a deletion. Nothing else marks a file as
+// an older build's.
 //
 // A document that fails to load is never silently overwritten: the load moves the unreadable file aside
 // ("zunocam-store.corrupt-<time>.json") so the user's scripts can be recovered, and when it cannot, every
@@ -61,11 +64,11 @@ public:
         // The scripts the file holds after the save: the base of a document made from them. None when
         // the save failed.
         Scripts stored;
-        // `stored` has scripts another studio changed (added, edited, deleted) since the base: the caller
-        // takes them in, or its next save undoes them.
+        // `stored` has scripts changed outside this store (added, edited, deleted) since the base: the
+        // caller takes them in, or its next save undoes them.
         bool tookInOthers = false;
-        // The file had been replaced by a build that does not merge (an older one, in another session):
-        // the scripts it lacked were kept, and its copies taken only where newer.
+        // The file had been replaced by a build that does not merge (an older one), told by the mark
+        // gone: the scripts it lacked were kept, and its copies taken only where newer.
         bool writtenByOlderBuild = false;
         // Why not written, for the user in any language; `message` is the log's English line.
         ZunoWords why;
@@ -93,7 +96,7 @@ public:
     // unreadable); null before the first load or save.
     Scripts storedScripts() const;
 
-    // Writes the whole document atomically, merged with what another studio saved since `base` (see
+    // Writes the whole document atomically, merged with what was changed in the file since `base` (see
     // above), pretty-printed, or compact when only that fits the cap: a crash or a failed write leaves
     // the previous file as it was, and so does a document over kMaxDocumentBytes even compact. An
     // unreadable file that the last load could not move aside, or that took the document's place since,
@@ -115,8 +118,7 @@ private:
 
     // Reads the file as it is now, for a save under the lock: an unreadable file is moved aside (said
     // in `result`). None, or the failed save when it could not be moved.
-    // `fromMergingSave`: the file is the one a merging save (this build's) last wrote.
-    std::optional<SaveResult> readBack(SaveResult &result, bool *fromMergingSave);
+    std::optional<SaveResult> readBack(SaveResult &result);
     bool rescueUnreadableDocument(ZunoWords *failure);
     SaveResult failedSave(const QString &message, const ZunoWords &why) const;
     void report(MessageLevel level, const QString &message) const;
