@@ -1925,9 +1925,10 @@ TEST(TeleprompterRemoteServer, ANewcomerWaitsForASlotThatFreesWithinASecond)
 }
 
 // The newcomers waiting for a slot share the wait by address too: with the waiting room full (here one
-// place, at a cap of one), the phone from an address waiting with none takes the place of a stranger's
-// newest waiting one, which is turned away (503), and once it has waited its time it takes the slot of
-// the stranger's request in hand, rather than the phone being turned away while strangers wait.
+// place, at a cap of one), the phone from an address holding no slot takes the place of a stranger's
+// waiting one whose address holds its share, which is turned away (503), and once it has waited its time
+// it takes the slot of the stranger's request in hand, rather than the phone being turned away while
+// strangers wait. Each step waits for the server to stand where the next one needs it.
 TEST(TeleprompterRemoteServer, ThePhoneTakesAStrangersPlaceInTheWaitAndThenItsSlot)
 {
     RunningServer running(onlyGivingWayFrees(1));
@@ -1941,14 +1942,54 @@ TEST(TeleprompterRemoteServer, ThePhoneTakesAStrangersPlaceInTheWaitAndThenItsSl
     ASSERT_TRUE(waitUntil([&] { return commands.count() == 1; }));
     RawClient waiting(running.port, "127.0.1.2");
     waiting.send(get("/api/state"));
-    EXPECT_FALSE(waiting.readableWithin(100ms)) << "it waits for a slot";
+    ASSERT_TRUE(waitUntil([&] { return running.server.waitingConnectionCount() == 1; })) << "it waits";
 
     RawClient phone(running.port, "127.0.0.100");
     phone.send(get("/api/state"));
-    EXPECT_EQ(parseAnswer(waiting.readAll(nullptr, 1s)).status, 503) << "its place went to the phone";
+    EXPECT_EQ(parseAnswer(waiting.readAll(nullptr, 5s)).status, 503) << "its place went to the phone";
     bool closed = false;
-    EXPECT_EQ(parseAnswer(phone.readAll(&closed, 5s)).status, 200);
-    EXPECT_TRUE(held.readAll(&closed, 1s).isEmpty()) << "the stranger's request in hand gave way";
+    EXPECT_EQ(parseAnswer(phone.readAll(&closed, 10s)).status, 200);
+    EXPECT_TRUE(held.readAll(&closed, 5s).isEmpty()) << "the stranger's request in hand gave way";
     EXPECT_TRUE(closed);
     commands.answerAll();
+}
+
+// A phone waiting for a slot keeps its place in a full waiting room beside a newcomer of an address no
+// further below its share than the phone's own: the newcomer is turned away, never the phone, which
+// then takes the slot of the request in hand once it has waited its time. (A tie broken across all the
+// waiting addresses turned the phone away beside a crowd of strangers holding one connection each.)
+TEST(TeleprompterRemoteServer, AWaitingPhoneKeepsItsPlaceBesideANewcomerOfAnEqualAddress)
+{
+    struct Newcomer {
+        const char *name;
+        const char *address;
+    };
+    const Newcomer newcomers[] = {
+        { "a stranger new to the remote, holding no slot as the phone", "127.0.1.3" },
+        { "a second request of the address holding the slot", "127.0.1.2" },
+    };
+    for (const Newcomer &newcomer : newcomers) {
+        SCOPED_TRACE(newcomer.name);
+        RunningServer running(onlyGivingWayFrees(1));
+        running.server.publishState(studioState(false));
+        HeldCommands commands;
+        running.server.setCommandHandler(commands.handler());
+        running.start();
+
+        RawClient held(running.port, "127.0.1.2");
+        held.send(postCommand(R"({"command":"play"})"));
+        ASSERT_TRUE(waitUntil([&] { return commands.count() == 1; }));
+        RawClient phone(running.port, "127.0.0.100");
+        phone.send(get("/api/state"));
+        ASSERT_TRUE(waitUntil([&] { return running.server.waitingConnectionCount() == 1; }))
+            << "the phone waits";
+
+        RawClient other(running.port, newcomer.address);
+        other.send(get("/api/state"));
+        EXPECT_EQ(parseAnswer(other.readAll(nullptr, 5s)).status, 503) << "the newcomer is turned away";
+        bool closed = false;
+        EXPECT_EQ(parseAnswer(phone.readAll(&closed, 10s)).status, 200) << "the phone kept its place";
+        EXPECT_TRUE(closed);
+        commands.answerAll();
+    }
 }
