@@ -1,15 +1,15 @@
 #include "TeleprompterRemoteSlotUse.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr double kHalfLifeSeconds = 10;
 // Past this many addresses the least used are forgotten: a flood of addresses costs a bounded book.
 constexpr qsizetype kMaxAddresses = 4096;
-// Use decayed below this is as none.
-constexpr double kForgotten = 0.001;
 
 } // namespace
 
@@ -42,16 +42,14 @@ double TeleprompterRemoteSlotUse::at(const QString &key, Clock::time_point now) 
 
 void TeleprompterRemoteSlotUse::makeRoom(Clock::time_point now)
 {
-    m_use.removeIf([&](const auto &entry) { return decayed(entry.value(), now) < kForgotten; });
-    if (m_use.size() < kMaxAddresses)
-        return;
-    auto least = m_use.begin();
-    double leastSeconds = std::numeric_limits<double>::infinity();
-    for (auto it = m_use.begin(); it != m_use.end(); ++it) {
-        if (const double seconds = decayed(*it, now); seconds < leastSeconds) {
-            leastSeconds = seconds;
-            least = it;
-        }
-    }
-    m_use.erase(least);
+    // The least used quarter goes at once, so that a flood of new addresses pays for this once in a
+    // thousand closes, not at each.
+    std::vector<std::pair<double, QString>> all;
+    all.reserve(std::size_t(m_use.size()));
+    for (auto it = m_use.cbegin(); it != m_use.cend(); ++it)
+        all.emplace_back(decayed(it.value(), now), it.key());
+    const auto cut = all.begin() + std::ptrdiff_t(all.size() / 4);
+    std::ranges::nth_element(all, cut, {}, &std::pair<double, QString>::first);
+    for (auto it = all.begin(); it != cut; ++it)
+        m_use.remove(it->second);
 }

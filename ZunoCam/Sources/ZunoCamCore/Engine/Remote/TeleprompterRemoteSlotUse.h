@@ -9,7 +9,7 @@
 // ten seconds, per share key. What an address held the others cannot fake away, and a phone whose
 // polls take a few milliseconds each holds next to none of it beside a peer that keeps its slots for
 // seconds; the waiting room weighs equals by it. Holds at most a few thousand addresses (the least
-// used go first). Not thread-safe: the server keeps it under its lock.
+// used quarter goes when full). Not thread-safe: the server keeps it under its lock.
 class TeleprompterRemoteSlotUse {
 public:
     using Clock = std::chrono::steady_clock;
