@@ -687,21 +687,25 @@ bool TeleprompterRemoteServer::Core::makeRoomToWait(
         double slotSeconds;
     };
     std::unordered_map<QString, TurnAwayRank> ranks;
-    const auto rankOf = [&](const QString &address) {
-        auto [it, fresh] = ranks.try_emplace(address);
+    const auto rankOf = [&](const QString &address) -> const TurnAwayRank & {
+        const auto [it, fresh] = ranks.try_emplace(address);
         if (fresh)
             it->second = { holdsItsShare(address), alike[address], slotSecondsLately(address, now) };
-        return std::tuple(it->second.holdsItsShare, it->second.waitingWith, it->second.slotSeconds);
+        return it->second;
+    };
+    const auto order = [](const TurnAwayRank &rank) {
+        return std::tuple(rank.holdsItsShare, rank.waitingWith, rank.slotSeconds);
     };
     std::optional<std::size_t> first;
     for (std::size_t i = 0; i < waiting.size(); ++i) {
-        if (waiting[i].shareKey != key
-            && (!first || rankOf(waiting[i].shareKey) >= rankOf(waiting[*first].shareKey)))
+        if (waiting[i].shareKey == key)
+            continue;
+        if (!first || order(rankOf(waiting[i].shareKey)) >= order(rankOf(waiting[*first].shareKey)))
             first = i;
     }
     if (!first)
         return false;
-    const TurnAwayRank &theirs = ranks.at(waiting[*first].shareKey);
+    const TurnAwayRank &theirs = rankOf(waiting[*first].shareKey);
     const TurnAwayRank mine { holdsItsShare(key), own + 1, slotSecondsLately(key, now) };
     const bool takes = theirs.holdsItsShare != mine.holdsItsShare ? theirs.holdsItsShare
                                                                   : theirs.waitingWith > mine.waitingWith
