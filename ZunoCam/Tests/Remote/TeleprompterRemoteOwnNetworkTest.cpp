@@ -270,8 +270,9 @@ TEST(TeleprompterRemoteOwnNetwork, AReaderOnASlowLinkKeepsItsAnswerWhileANewcome
 {
     if (!insideOwnNetwork())
         return runInOwnNetwork();
-    // 4 Mbit/s: the 300 KB answer takes about 0.6 s, well within the newcomer's second of waiting.
-    ASSERT_TRUE(setUpNetwork({ { "ip", "link", "set", "lo", "up" },
+    // 4 Mbit/s with a LAN's packets: the 300 KB answer takes about 0.6 s, well within the newcomer's
+    // second of waiting.
+    ASSERT_TRUE(setUpNetwork({ { "ip", "link", "set", "lo", "up", "mtu", "1500" },
         { "tc", "qdisc", "add", "dev", "lo", "root", "tbf", "rate", "4mbit", "burst", "16kb", "latency",
             "2000ms" } }));
     TeleprompterRemoteServer server(nullptr, farDeadlines(2, true));
