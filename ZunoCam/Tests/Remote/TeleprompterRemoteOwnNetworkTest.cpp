@@ -271,8 +271,10 @@ TEST(TeleprompterRemoteOwnNetwork, AReaderOnASlowLinkKeepsItsAnswerWhileANewcome
     if (!insideOwnNetwork())
         return runInOwnNetwork();
     // 4 Mbit/s with a LAN's packets: the 300 KB answer takes about 0.6 s, well within the newcomer's
-    // second of waiting.
+    // second of waiting; the system takes at most 64 KB of it ahead, so that the rest leaves the server
+    // only as the link takes it.
     ASSERT_TRUE(setUpNetwork({ { "ip", "link", "set", "lo", "up", "mtu", "1500" },
+        { "sysctl", "-q", "-w", "net.ipv4.tcp_wmem=4096 16384 65536" },
         { "tc", "qdisc", "add", "dev", "lo", "root", "tbf", "rate", "4mbit", "burst", "16kb", "latency",
             "2000ms" } }));
     TeleprompterRemoteServer server(nullptr, farDeadlines(2, true));
