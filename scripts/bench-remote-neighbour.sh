@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A phone beside a neighbour on the same home network: the studio (StudioDemo, a document of 1,200
-# scripts, a state of about 100 KB) in one network namespace, and in the other, behind one shared link
-# (Tools/SlowLink), a neighbour that keeps 8 requests for the state going (each read as fast as the
-# link brings it, asked again at once) and a phone that polls the state once a second and sends a
-# command every 2.5 s. Over IPv6 (ULA addresses of one /64: the studio fd00::1, the neighbour fd00::2,
+# scripts, a state of about 100 KB) in one network namespace, and in the other, behind one LAN-fast link
+# (Tools/SlowLink), a neighbour on a slow Wi-Fi of its own (what the studio sends it paced by a token
+# bucket) that keeps 8 requests for the state going (each read as fast as its Wi-Fi brings it, asked
+# again at once) and a phone that polls the state once a second and sends a command every 2.5 s. Over IPv6 (ULA addresses of one /64: the studio fd00::1, the neighbour fd00::2,
 # the phone fd00::3) and over IPv4 (10.77.0.1, .2, .3) alike. Prints the phone's polls and commands: how
 # many, their statuses, their answer times.
 # Needs root (ip netns, /dev/net/tun); uses only the namespaces it makes and removes them at the end.
@@ -13,24 +13,28 @@ cd "$(dirname "$0")/.."
 build=build
 before=""
 seconds=25
-rate=1000
+rate=20000
+neighbour_rate=200
 families="6 4"
 scripts=1200
 
 usage() {
     cat <<EOF_USAGE
 usage: scripts/bench-remote-neighbour.sh [--before DIR] [--build DIR] [--seconds S] [--rate KBIT]
-                                         [--families "6 4"] [--scripts N]
+                                         [--neighbour-rate KBIT] [--families "6 4"] [--scripts N]
 
-Joins two network namespaces by Tools/SlowLink (DIR/bin/SlowLink) at KBIT kbit/s, serves a document of
-N scripts with StudioDemo in one and, from the other, runs a neighbour's 8 requests for the state beside
+Joins two network namespaces by Tools/SlowLink (DIR/bin/SlowLink) at KBIT kbit/s, paces what the studio
+sends the neighbour's addresses to --neighbour-rate (an HTB class on the studio's side), serves a
+document of N scripts with StudioDemo in one and, from the other, runs a neighbour's 8 requests for the
+state beside
 a phone polling once a second and sending a command every 2.5 s, for S seconds, over each address family
 of --families; with --before, against that build's StudioDemo first (the link is always this build's).
 
   --before DIR    another build's bin folder holding StudioDemo (e.g. an older build's)
   --build DIR     build folder holding bin/StudioDemo, bin/RemoteFlood, bin/SlowLink (default: build)
   --seconds S     length of each run (default: 25, at most 120)
-  --rate KBIT     the shared link's rate (default: 1000)
+  --rate KBIT     the shared link's rate (default: 20000)
+  --neighbour-rate KBIT  what the studio sends the neighbour, at most (default: 200)
   --families LIST address families to run, 6 and/or 4 (default: "6 4")
   --scripts N     scripts of the served document (default: 1,200)
   --help          this text
@@ -43,6 +47,7 @@ while [ $# -gt 0 ]; do
     --build) build=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --rate) rate=$2; shift 2 ;;
+    --neighbour-rate) neighbour_rate=$2; shift 2 ;;
     --families) families=$2; shift 2 ;;
     --scripts) scripts=$2; shift 2 ;;
     --help|-h) usage; exit 0 ;;
@@ -67,6 +72,12 @@ for host in 2 3; do
     ip -n "$phone_ns" addr add "fd00::$host/64" dev znb1 nodad
 done
 ip -n "$phone_ns" link set znb1 up mtu 1500
+# The neighbour's own slow Wi-Fi: what the studio sends its addresses is paced; the phone's is not.
+tc -n "$server_ns" qdisc add dev znb0 root handle 1: htb default 10
+tc -n "$server_ns" class add dev znb0 parent 1: classid 1:10 htb rate "${rate}kbit"
+tc -n "$server_ns" class add dev znb0 parent 1: classid 1:20 htb rate "${neighbour_rate}kbit"
+tc -n "$server_ns" filter add dev znb0 parent 1: protocol ipv6 prio 1 u32 match ip6 dst fd00::2/128 flowid 1:20
+tc -n "$server_ns" filter add dev znb0 parent 1: protocol ip prio 2 u32 match ip dst 10.77.0.2/32 flowid 1:20
 
 # The neighbour's requests and the phone's polls and commands, for SECONDS, from the phone's namespace.
 cat >"$work/neighbour.py" <<'EOF_PY'
@@ -144,7 +155,7 @@ EOF_PY
 servers=()
 [ -n "$before" ] && servers+=("before:$before/StudioDemo")
 servers+=("after:$build/bin/StudioDemo")
-echo "=== link at $rate kbit/s; runs of $seconds s; the neighbour keeps 8 requests for the state going"
+echo "=== link at $rate kbit/s, the neighbour's own at $neighbour_rate kbit/s; runs of $seconds s; the neighbour keeps 8 requests for the state going"
 for family in $families; do
     if [ "$family" = 6 ]; then addresses=(fd00::1 fd00::2 fd00::3); else addresses=(10.77.0.1 10.77.0.2 10.77.0.3); fi
     for entry in "${servers[@]}"; do
