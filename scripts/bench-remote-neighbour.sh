@@ -135,8 +135,7 @@ c = threading.Thread(target=paced, args=(commander, command, 2.5, commands))
 c.start()
 paced(phone, poll, 1.0, polls)
 c.join()
-for t in threads:
-    t.join(timeout=35)
+# The neighbour's answers still on their way end with the run (its threads are daemons).
 
 def line(name, results):
     statuses = {}
