@@ -2,6 +2,7 @@
 // the peer reads. Each test runs again in a network namespace of its own (unshare --net
 // --map-root-user), where it gives the namespace's loopback the addresses it needs and, for a slow link,
 // a token bucket; the machine's own network is never touched.
+#include "HeldCommands.h"
 #include "RemoteTestClient.h"
 #include "TeleprompterRemoteProtocol.h"
 #include "TeleprompterRemoteServer.h"
@@ -184,33 +185,6 @@ TeleprompterRemoteState largeState()
         false, true, 160, 30, 0, std::nullopt, {}, TeleprompterRemoteScripts(scripts));
 }
 
-// Commands the studio keeps unanswered until the test answers them: each awaits the studio meanwhile.
-class HeldCommands {
-public:
-    TeleprompterRemoteServer::CommandHandler handler()
-    {
-        return [this](const TeleprompterRemoteCommand &, TeleprompterRemoteCommandReply done) {
-            std::lock_guard lock(m_mutex);
-            m_replies.push_back(std::move(done));
-        };
-    }
-    std::size_t count() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_replies.size();
-    }
-    void answerAll()
-    {
-        std::lock_guard lock(m_mutex);
-        for (TeleprompterRemoteCommandReply &reply : m_replies)
-            reply(studioState());
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<TeleprompterRemoteCommandReply> m_replies;
-};
-
 // Far deadlines, so that only the share, the cap and giving way free a slot.
 TeleprompterRemoteServer::Options farDeadlines(int maxConnections, bool loopbackOnly)
 {
@@ -239,7 +213,7 @@ TEST(TeleprompterRemoteOwnNetwork, AnIPv6PhoneKeepsItsPollsBesideANeighboursRequ
             { "ip", "addr", "add", "fd00::3/128", "dev", "lo", "nodad" } }));
     TeleprompterRemoteServer server(nullptr, farDeadlines(64, false));
     server.publishState(studioState());
-    HeldCommands commands;
+    HeldCommands commands(studioState());
     server.setCommandHandler(commands.handler());
     const quint16 port = freeLoopbackPort();
     server.start(port);
@@ -281,7 +255,7 @@ TEST(TeleprompterRemoteOwnNetwork, AReaderOnASlowLinkKeepsItsAnswerWhileANewcome
     const TeleprompterRemoteState state = largeState();
     const QByteArray body = TeleprompterRemoteProtocol::makeStateResponse(state).body;
     server.publishState(state);
-    HeldCommands commands;
+    HeldCommands commands(studioState());
     server.setCommandHandler(commands.handler());
     const quint16 port = freeLoopbackPort();
     server.start(port);
