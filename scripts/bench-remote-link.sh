@@ -120,7 +120,7 @@ bench_crowd_runs() { # WHAT HOW FLOOD...
                 bench_start_studio "${entry#*:}"
                 ip netns exec "$phone_ns" "$build/bin/RemoteFlood" --connect "10.77.0.1:$port" --flood trickle \
                     --senders "${crowd%%:*}" --addresses "${crowd#*:}" --from 10.77.1.1 "$@" \
-                    --seconds "$seconds" 2>&1 | tail -4 | sed 's/^/    /'
+                    --seconds "$seconds" 2>&1 | tail -5 | sed 's/^/    /'
                 bench_stop "$demo_pid"
                 demo_pid=
             done

@@ -35,12 +35,12 @@ bench_enter_namespace() { # ARGUMENT...
 }
 
 # Runs the flood COMMAND unpinned, as users run it, then pinned to two cores (server and senders
-# alike), each headed by SERVER and NOTE and showing the flood's last four lines.
+# alike), each headed by SERVER and NOTE and showing the flood's last five lines.
 bench_both_pinnings() { # SERVER NOTE COMMAND...
     local server=$1 note=$2
     shift 2
     echo "=== $server (unpinned)$note"
-    "$@" | tail -4
+    "$@" | tail -5
     echo "=== $server (pinned to cores 0-1)$note"
-    taskset -c 0,1 "$@" | tail -4
+    taskset -c 0,1 "$@" | tail -5
 }

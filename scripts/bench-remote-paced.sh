@@ -16,11 +16,12 @@ seconds=40
 runs=1
 rate=50
 crowds="480:60"
+poll_ms=250
 
 usage() {
     cat <<EOF_USAGE
 usage: scripts/bench-remote-paced.sh [--before DIR] [--build DIR] [--seconds S] [--runs N] [--rate KBIT]
-                                     [--crowds "SENDERS:ADDRESSES..."]
+                                     [--crowds "SENDERS:ADDRESSES..."] [--poll-ms MS]
 
 Makes two network namespaces joined by Tools/SlowLink (DIR/bin/SlowLink) at 20 Mbit/s with a one-way
 delay of 2-5 ms, on which every address of 10.77.1.0/24 has a link of its own at KBIT kbit/s, serves
@@ -35,6 +36,7 @@ those addresses, with its phone from 10.77.0.2, in the other, alternately agains
   --runs N       runs of each studio (default: 1)
   --rate KBIT    each reader address's own link (default: 50)
   --crowds LIST  the readers of each run, SENDERS:ADDRESSES (default: "480:60"; e.g. "480:60 128:16")
+  --poll-ms MS   how often the phone polls (default: 250; the page polls every 850)
   --help         this text
 EOF_USAGE
 }
@@ -47,6 +49,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --rate) rate=$2; shift 2 ;;
     --crowds) crowds=$2; shift 2 ;;
+    --poll-ms) poll_ms=$2; shift 2 ;;
     --help|-h) usage; exit 0 ;;
     *) echo "bench-remote-paced: unknown option $1" >&2; usage >&2; exit 2 ;;
     esac
@@ -55,4 +58,5 @@ done
 . scripts/bench-remote-link.sh
 bench_begin bench-remote-paced zpaced 8793 4665
 bench_start_crowd_link zpa 1000 --address-rate "10.77.1.0/24=$rate"
-bench_crowd_runs readers ", each address behind its own $rate kbit/s link" --trickle-bytes 65536 --trickle-ms 20
+bench_crowd_runs readers ", each address behind its own $rate kbit/s link" --trickle-bytes 65536 --trickle-ms 20 \
+    --poll-ms "$poll_ms"

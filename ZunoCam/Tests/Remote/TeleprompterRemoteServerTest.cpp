@@ -1,4 +1,5 @@
 #include "TeleprompterRemoteServer.h"
+#include "HeldCommands.h"
 #include "RemoteTestClient.h"
 #include "SlowClientSwarm.h"
 #include "TeleprompterRemoteProtocol.h"
@@ -87,38 +88,6 @@ TeleprompterRemoteServer::CommandHandler countingApplied(std::atomic<int> &appli
         done(studioState(true));
     };
 }
-
-// Commands the owner keeps unanswered until the test answers them, each awaiting the studio meanwhile.
-class HeldCommands {
-public:
-    // `first`, when set, runs on the server's thread before the first command is kept.
-    TeleprompterRemoteServer::CommandHandler handler(std::function<void()> first = {})
-    {
-        return [this, first](const TeleprompterRemoteCommand &, TeleprompterRemoteCommandReply done) {
-            if (first && m_seen++ == 0)
-                first();
-            std::lock_guard lock(m_mutex);
-            m_replies.push_back(std::move(done));
-        };
-    }
-    std::size_t count() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_replies.size();
-    }
-    // Answers every command kept, with the studio playing.
-    void answerAll()
-    {
-        std::lock_guard lock(m_mutex);
-        for (TeleprompterRemoteCommandReply &reply : m_replies)
-            reply(studioState(true));
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::atomic<int> m_seen { 0 };
-    std::vector<TeleprompterRemoteCommandReply> m_replies;
-};
 
 // Tests keep the server on 127.0.0.1.
 TeleprompterRemoteServer::Options loopback()
@@ -1566,7 +1535,7 @@ TEST(TeleprompterRemoteServer, AnAddressShareHoldsInEveryStage)
         options.burstGrace = 60s; // the slow heads stay within their burst
         RunningServer running(options);
         running.server.publishState(studioState(false));
-        HeldCommands commands;
+        HeldCommands commands(studioState(true));
         running.server.setCommandHandler(commands.handler());
         running.start();
 
@@ -1769,7 +1738,7 @@ TEST(TeleprompterRemoteServer, AConnectionTakenBeforeItsRequestCameIsAnswered)
     options.burstGrace = 60s; // the connection's request "follows" at the test's pace
     RunningServer running(options);
     running.server.publishState(studioState(false));
-    HeldCommands commands;
+    HeldCommands commands(studioState(true));
     running.server.setCommandHandler(commands.handler());
     running.start();
 
@@ -1823,7 +1792,7 @@ TEST(TeleprompterRemoteServer, RequestsWaitingUnreadAreNeverTakenForSlowOnes)
         std::promise<void> release;
         const std::shared_future<void> released = release.get_future().share();
         std::atomic<int> asked { 0 };
-        HeldCommands commands;
+        HeldCommands commands(studioState(true));
         // The first command holds the server's thread while the others' bytes arrive.
         running.server.setCommandHandler(commands.handler([&] {
             ++asked;
@@ -1869,7 +1838,7 @@ TEST(TeleprompterRemoteServer, ThePhoneTakesASlotOfTheAddressHoldingTheMostWhate
 {
     RunningServer running(onlyGivingWayFrees(4));
     running.server.publishState(studioState(false));
-    HeldCommands commands;
+    HeldCommands commands(studioState(true));
     running.server.setCommandHandler(commands.handler());
     running.start();
 
@@ -1924,31 +1893,83 @@ TEST(TeleprompterRemoteServer, ANewcomerWaitsForASlotThatFreesWithinASecond)
     EXPECT_LE(running.server.activeConnectionCount(), 2);
 }
 
-// The newcomers waiting for a slot share the wait by address too: with the waiting room full (here one
-// place, at a cap of one), the phone from an address waiting with none takes the place of a stranger's
-// newest waiting one, which is turned away (503), and once it has waited its time it takes the slot of
-// the stranger's request in hand, rather than the phone being turned away while strangers wait.
+namespace {
+
+// A cap of one slot and a waiting room of one place, the slot held by a stranger's command (from
+// 127.0.1.2) that the studio has not answered yet.
+struct ACommandInHandAtACapOfOne {
+    RunningServer running { onlyGivingWayFrees(1) };
+    HeldCommands commands { studioState(true) };
+    std::unique_ptr<RawClient> held;
+
+    void start()
+    {
+        running.server.publishState(studioState(false));
+        running.server.setCommandHandler(commands.handler());
+        running.start();
+        held = std::make_unique<RawClient>(running.port, "127.0.1.2");
+        held->send(postCommand(R"({"command":"play"})"));
+        ASSERT_TRUE(waitUntil([&] { return commands.count() == 1; }));
+    }
+    // Whether `client`'s poll comes to wait for the slot.
+    bool pollWaits(RawClient &client)
+    {
+        client.send(get("/api/state"));
+        return waitUntil([&] { return running.server.waitingConnectionCount() == 1; });
+    }
+};
+
+} // namespace
+
+// The newcomers waiting for a slot share the wait by address too: with the waiting room full, the phone
+// from an address holding no slot takes the place of a stranger's waiting one whose address holds its
+// share, which is turned away (503), and once it has waited its time it takes the slot of the stranger's
+// request in hand, rather than the phone being turned away while strangers wait. Each step waits for
+// the server to stand where the next one needs it.
 TEST(TeleprompterRemoteServer, ThePhoneTakesAStrangersPlaceInTheWaitAndThenItsSlot)
 {
-    RunningServer running(onlyGivingWayFrees(1));
-    running.server.publishState(studioState(false));
-    HeldCommands commands;
-    running.server.setCommandHandler(commands.handler());
-    running.start();
+    ACommandInHandAtACapOfOne server;
+    ASSERT_NO_FATAL_FAILURE(server.start());
+    RawClient waiting(server.running.port, "127.0.1.2");
+    ASSERT_TRUE(server.pollWaits(waiting)) << "it waits";
 
-    RawClient held(running.port, "127.0.1.2");
-    held.send(postCommand(R"({"command":"play"})"));
-    ASSERT_TRUE(waitUntil([&] { return commands.count() == 1; }));
-    RawClient waiting(running.port, "127.0.1.2");
-    waiting.send(get("/api/state"));
-    EXPECT_FALSE(waiting.readableWithin(100ms)) << "it waits for a slot";
-
-    RawClient phone(running.port, "127.0.0.100");
+    RawClient phone(server.running.port, "127.0.0.100");
     phone.send(get("/api/state"));
-    EXPECT_EQ(parseAnswer(waiting.readAll(nullptr, 1s)).status, 503) << "its place went to the phone";
+    EXPECT_EQ(parseAnswer(waiting.readAll(nullptr, 5s)).status, 503) << "its place went to the phone";
     bool closed = false;
-    EXPECT_EQ(parseAnswer(phone.readAll(&closed, 5s)).status, 200);
-    EXPECT_TRUE(held.readAll(&closed, 1s).isEmpty()) << "the stranger's request in hand gave way";
+    EXPECT_EQ(parseAnswer(phone.readAll(&closed, 10s)).status, 200);
+    EXPECT_TRUE(server.held->readAll(&closed, 5s).isEmpty()) << "the stranger's request in hand gave way";
     EXPECT_TRUE(closed);
-    commands.answerAll();
+    server.commands.answerAll();
+}
+
+// A phone waiting for a slot keeps its place in a full waiting room beside a newcomer of an address no
+// further below its share than the phone's own: the newcomer is turned away, never the phone, which
+// then takes the slot of the request in hand once it has waited its time. (A tie broken across all the
+// waiting addresses turned the phone away beside a crowd of strangers holding one connection each.)
+TEST(TeleprompterRemoteServer, AWaitingPhoneKeepsItsPlaceBesideANewcomerOfAnEqualAddress)
+{
+    struct Newcomer {
+        const char *name;
+        const char *address;
+    };
+    const Newcomer newcomers[] = {
+        { "a stranger new to the remote, holding no slot as the phone", "127.0.1.3" },
+        { "a second request of the address holding the slot", "127.0.1.2" },
+    };
+    for (const Newcomer &newcomer : newcomers) {
+        SCOPED_TRACE(newcomer.name);
+        ACommandInHandAtACapOfOne server;
+        ASSERT_NO_FATAL_FAILURE(server.start());
+        RawClient phone(server.running.port, "127.0.0.100");
+        ASSERT_TRUE(server.pollWaits(phone)) << "the phone waits";
+
+        RawClient other(server.running.port, newcomer.address);
+        other.send(get("/api/state"));
+        EXPECT_EQ(parseAnswer(other.readAll(nullptr, 5s)).status, 503) << "the newcomer is turned away";
+        bool closed = false;
+        EXPECT_EQ(parseAnswer(phone.readAll(&closed, 10s)).status, 200) << "the phone kept its place";
+        EXPECT_TRUE(closed);
+        server.commands.answerAll();
+    }
 }

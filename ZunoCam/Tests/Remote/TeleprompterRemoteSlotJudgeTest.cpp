@@ -356,18 +356,18 @@ TEST(TeleprompterRemoteSlotJudge, AWaveOfNonReadersIsCutBeforeASlowReader)
     }
 }
 
-TEST(TeleprompterRemoteSlotJudge, AnIPv6SlashSixtyFourIsOneAddress)
+TEST(TeleprompterRemoteSlotJudge, EveryAddressIsOneOfItsOwnIPv6OnesToo)
 {
     struct Case {
         const char *address;
         const char *key;
     };
     const Case cases[] = {
-        { "2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64" },
-        { "2001:db8:1:2::1", "2001:db8:1:2::/64" },
-        { "2001:db8:1:3::1", "2001:db8:1:3::/64" },
-        { "fe80::1c2d:3e4f%wlan0", "fe80::/64" },
-        { "fd00:1:2:3:4:5:6:7", "fd00:1:2:3::/64" },
+        { "2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2:aaaa:bbbb:cccc:dddd" },
+        { "2001:db8:1:2::1", "2001:db8:1:2::1" },
+        { "2001:0DB8:0001:0002:0000:0000:0000:0001", "2001:db8:1:2::1" },
+        { "fe80::1c2d:3e4f%wlan0", "fe80::1c2d:3e4f%wlan0" },
+        { "fd00:1:2:3:4:5:6:7", "fd00:1:2:3:4:5:6:7" },
         { "::ffff:192.168.1.5", "192.168.1.5" },
         { "192.168.1.5", "192.168.1.5" },
         { "not an address", "not an address" },
@@ -377,21 +377,58 @@ TEST(TeleprompterRemoteSlotJudge, AnIPv6SlashSixtyFourIsOneAddress)
         EXPECT_EQ(TeleprompterRemoteSlotJudge::shareKey(QString::fromLatin1(c.address)),
             QString::fromLatin1(c.key));
     }
-    // 64 readers from 60 addresses of one /64 hold that /64's slots: another address of it takes nothing,
-    // a phone elsewhere takes one.
+}
+
+// A home network's devices share one IPv6 /64: one of them holding its share of eight slow requests
+// leaves a phone of the same /64 below its own, so that at the cap the phone takes one of them at once.
+TEST(TeleprompterRemoteSlotJudge, ANeighboursSlowRequestsLeaveAnIPv6PhoneItsShare)
+{
+    const auto key = [](const char *address) {
+        return TeleprompterRemoteSlotJudge::shareKey(QString::fromLatin1(address));
+    };
+    const QString neighbour = key("fd00::2");
+    const QString phone = key("fd00::3");
+    ASSERT_NE(neighbour, phone) << "two devices of one /64 are two addresses";
     std::vector<Slot> taken;
-    for (int i = 0; i < 64; ++i) {
-        const std::string address = "2001:db8:1:2::" + std::to_string(1 + i % 60);
-        Slot made = answering(std::uint64_t(i + 1), "", 3000ms, 50ms, 18000, false);
-        made.address = TeleprompterRemoteSlotJudge::shareKey(QString::fromStdString(address));
-        taken.push_back(made);
+    for (std::uint64_t id = 1; id <= 8; ++id) {
+        taken.push_back(receiving(id, "", 2000ms, Stage::readingBody));
+        taken.back().address = neighbour;
     }
-    EXPECT_EQ(TeleprompterRemoteSlotJudge::giveWay(taken,
-                  TeleprompterRemoteSlotJudge::shareKey(QStringLiteral("2001:db8:1:2::99")), Pressure::cap,
-                  kCapOf64, unreadOn({})),
-        std::nullopt);
-    EXPECT_TRUE(TeleprompterRemoteSlotJudge::giveWay(
-        taken, QStringLiteral("192.168.1.50"), Pressure::cap, kCapOf64, unreadOn({})));
+    EXPECT_EQ(heldBy(taken, phone), 0) << "the neighbour's eight are not the phone's share";
+    const auto given = TeleprompterRemoteSlotJudge::giveWay(
+        taken, phone, Pressure::cap, TeleprompterRemoteSlotJudge::Rules { 100ms, 8 }, unreadOn({}));
+    ASSERT_TRUE(given.has_value()) << "the phone's address holds none of the eight";
+    EXPECT_EQ(*given, 1u) << "the neighbour's oldest slow request";
+}
+
+// An answer whose peer stopped acknowledging behind an open window may be a lost peer's or a phone's
+// whose lossy link holds its acknowledgements back: it gives way for nothing to its own address's
+// newcomer only. A stranger at its fair share takes nothing for it; one below its share weighs it as
+// any answer, by what it took.
+TEST(TeleprompterRemoteSlotJudge, AnAnswerPausedBehindAnOpenWindowGivesWayForNothingOnlyToItsOwnAddress)
+{
+    const Slot paused = answering(1, "a", 5000ms, 2500ms, 50000, false);
+    const std::vector<Slot> taken { paused, slot(2, "a", Stage::awaitingStudio, 5000ms),
+        slot(3, "b", Stage::awaitingStudio, 5000ms), slot(4, "b", Stage::awaitingStudio, 5000ms) };
+    struct Case {
+        const char *name;
+        const char *newcomer;
+        Pressure pressure;
+        std::optional<std::uint64_t> givesWay;
+    };
+    const Case cases[] = {
+        { "its own address's newcomer at the cap", "a", Pressure::cap, 1 },
+        { "its own address's newcomer at its share", "a", Pressure::share, 1 },
+        { "a stranger holding its fair share, at the cap", "b", Pressure::cap, std::nullopt },
+        { "a stranger at its own share", "b", Pressure::share, std::nullopt },
+    };
+    const TeleprompterRemoteSlotJudge::Rules rules { 100ms, 4 };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TeleprompterRemoteSlotJudge::giveWay(
+                      taken, QString::fromLatin1(c.newcomer), c.pressure, rules, unreadOn({})),
+            c.givesWay);
+    }
 }
 
 TEST(TeleprompterRemoteSlotJudge, ANewcomerWaitsWhenASlotGivesWayWithinASecond)

@@ -6,6 +6,7 @@
 #include "TeleprompterRemoteProtocol.h"
 #include "TeleprompterRemoteRequestGuard.h"
 #include "TeleprompterRemoteSlotJudge.h"
+#include "TeleprompterRemoteSlotUse.h"
 #include "TeleprompterTcpTransport.h"
 #include "ZunoAppLogger.h"
 #include "ZunoLogFolder.h"
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <ostream>
 #include <ranges>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -45,6 +47,9 @@ constexpr std::size_t kLoggedForeignPeers = 256;
 constexpr std::chrono::milliseconds kSlotWait(1000);
 constexpr std::chrono::milliseconds kWaitingLook(100);
 constexpr std::chrono::milliseconds kWaitLimit = kSlotWait + 2 * kWaitingLook;
+// Equals trade places in a full waiting room only with an address that held slots this much longer
+// lately: a newcomer of an address that held none never pushes out a phone whose polls held a few.
+constexpr double kEqualsTradeAfterSeconds = 1.0;
 // How often the interfaces' subnets are walked again, at most, for peers outside the fixed ranges.
 constexpr std::chrono::seconds kSubnetRefresh(1);
 // One connection's request as it arrives.
@@ -301,7 +306,7 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     };
     // By identity, which grows with every accept: oldest first.
     std::map<quint64, Tracked> activeConnections;
-    // Connection identities per share key (an IPv6 /64 is one), oldest first.
+    // Connection identities per share key (one per address), oldest first.
     std::unordered_map<QString, std::vector<quint64>> connectionsByPeer;
     // Newcomers that found no slot, waiting at most kSlotWait for one, oldest first; at most
     // maxConnections of them, and maxConnectionsPerPeer per share key.
@@ -317,9 +322,22 @@ struct TeleprompterRemoteServer::Core : std::enable_shared_from_this<Core> {
     std::vector<Waiting> waiting;
     bool waitingLookDue = false;
     // Under `mutex`: whether a newcomer from `key` may wait. Its address's waiting ones have a share too:
-    // at most maxConnectionsPerPeer, and with maxConnections waiting, an address waiting with fewer
-    // takes the place of the newest of the address waiting with the most (`displaced`, to turn away).
-    bool makeRoomToWait(const QString &key, std::optional<Waiting> &displaced);
+    // at most maxConnectionsPerPeer, and with maxConnections waiting, the newcomer takes the place
+    // (`displaced`, to turn away) of the one whose address stands first of all to go (TurnAwayRank): an
+    // address at or over its share of slots before one below it, and among alike, the address waiting
+    // with the most, then the one that held slots the longest lately, its newest. A newcomer of an address
+    // below its share of slots takes the place of any of an address at or over it; else only of one
+    // whose address waits with more after the trade, or, trading places between equals, held slots a
+    // second longer lately than its own: a tie turns the newcomer away, never one that waits already.
+    bool makeRoomToWait(
+        const QString &key, std::chrono::steady_clock::time_point now, std::optional<Waiting> &displaced);
+    // Under `mutex`: whether `key` holds at least its fair share of the slots (the cap over the addresses
+    // holding slots, its own counted), as TeleprompterRemoteSlotJudge weighs it.
+    bool holdsItsShare(const QString &key) const;
+    // Under `mutex`: the seconds of slot `key` held lately, its open connections' counted.
+    double slotSecondsLately(const QString &key, std::chrono::steady_clock::time_point now) const;
+    // Under `mutex`: the slot time of every connection closed, by address.
+    TeleprompterRemoteSlotUse slotUse;
     std::shared_ptr<const Snapshot> snapshot;
     bool runningState = false;
     quint16 currentPort = TeleprompterRemoteProtocol::defaultPort;
@@ -545,7 +563,7 @@ bool TeleprompterRemoteServer::Core::accept(
         if (listenerGeneration == generation) {
             const Admission admission = judgeNewcomer(key, now, Waited::not_yet, kSlotWait);
             if (admission.kind == Admission::Kind::wait) {
-                waits = makeRoomToWait(key, displaced);
+                waits = makeRoomToWait(key, now, displaced);
                 if (waits) {
                     waiting.push_back(Waiting { connection, incoming, progress, arrivedStatus, key,
                         now + kWaitLimit, nothingReceived });
@@ -630,7 +648,28 @@ TeleprompterRemoteServer::Core::Admission TeleprompterRemoteServer::Core::judgeN
     return { Kind::admit, std::nullopt };
 }
 
-bool TeleprompterRemoteServer::Core::makeRoomToWait(const QString &key, std::optional<Waiting> &displaced)
+bool TeleprompterRemoteServer::Core::holdsItsShare(const QString &key) const
+{
+    const auto cap = static_cast<std::size_t>(std::max(options.maxConnections, 1));
+    const auto own = connectionsByPeer.find(key);
+    const std::size_t held = own == connectionsByPeer.end() ? 0 : own->second.size();
+    const std::size_t holders = connectionsByPeer.size() + (held == 0 ? 1 : 0);
+    return held * holders >= cap;
+}
+
+double TeleprompterRemoteServer::Core::slotSecondsLately(
+    const QString &key, std::chrono::steady_clock::time_point now) const
+{
+    double seconds = slotUse.at(key, now);
+    if (const auto ids = connectionsByPeer.find(key); ids != connectionsByPeer.end()) {
+        for (const quint64 id : ids->second)
+            seconds += std::chrono::duration<double>(now - activeConnections.at(id).acceptedAt).count();
+    }
+    return seconds;
+}
+
+bool TeleprompterRemoteServer::Core::makeRoomToWait(
+    const QString &key, std::chrono::steady_clock::time_point now, std::optional<Waiting> &displaced)
 {
     std::unordered_map<QString, int> alike;
     for (const Waiting &entry : waiting)
@@ -640,12 +679,42 @@ bool TeleprompterRemoteServer::Core::makeRoomToWait(const QString &key, std::opt
         return false;
     if (waiting.size() < static_cast<std::size_t>(std::max(options.maxConnections, 1)))
         return true;
-    const auto most = std::ranges::max_element(alike, {}, [](const auto &entry) { return entry.second; });
-    if (most == alike.end() || most->second <= own)
+    // How an address's waiting ones stand to go, first to go greatest; the place in the wait (newest
+    // greatest) tells its own apart.
+    struct TurnAwayRank {
+        bool holdsItsShare;
+        int waitingWith;
+        double slotSeconds;
+    };
+    std::unordered_map<QString, TurnAwayRank> ranks;
+    const auto rankOf = [&](const QString &address) -> const TurnAwayRank & {
+        const auto [it, fresh] = ranks.try_emplace(address);
+        if (fresh)
+            it->second = { holdsItsShare(address), alike[address], slotSecondsLately(address, now) };
+        return it->second;
+    };
+    const auto order = [](const TurnAwayRank &rank) {
+        return std::tuple(rank.holdsItsShare, rank.waitingWith, rank.slotSeconds);
+    };
+    std::optional<std::size_t> first;
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        if (waiting[i].shareKey == key)
+            continue;
+        if (!first || order(rankOf(waiting[i].shareKey)) >= order(rankOf(waiting[*first].shareKey)))
+            first = i;
+    }
+    if (!first)
         return false;
-    const auto newest = std::ranges::find(std::views::reverse(waiting), most->first, &Waiting::shareKey);
-    displaced = std::move(*newest);
-    waiting.erase(std::next(newest).base());
+    const TurnAwayRank &theirs = rankOf(waiting[*first].shareKey);
+    const TurnAwayRank mine { holdsItsShare(key), own + 1, slotSecondsLately(key, now) };
+    const bool takes = theirs.holdsItsShare != mine.holdsItsShare ? theirs.holdsItsShare
+                                                                  : theirs.waitingWith > mine.waitingWith
+            || (theirs.waitingWith == mine.waitingWith
+                && theirs.slotSeconds >= mine.slotSeconds + kEqualsTradeAfterSeconds);
+    if (!takes)
+        return false;
+    displaced = std::move(waiting[*first]);
+    waiting.erase(waiting.begin() + std::ptrdiff_t(*first));
     return true;
 }
 
@@ -1107,6 +1176,8 @@ std::shared_ptr<Connection> TeleprompterRemoteServer::Core::untrack(quint64 iden
         return nullptr;
     std::shared_ptr<Connection> connection = std::move(it->second.connection);
     const QString key = std::move(it->second.shareKey);
+    const auto now = std::chrono::steady_clock::now();
+    slotUse.add(key, now - it->second.acceptedAt, now);
     activeConnections.erase(it);
     if (const auto peer = connectionsByPeer.find(key); peer != connectionsByPeer.end()) {
         std::erase(peer->second, identity);
@@ -1211,6 +1282,12 @@ int TeleprompterRemoteServer::activeConnectionCount() const
 {
     std::lock_guard lock(m_core->mutex);
     return static_cast<int>(m_core->activeConnections.size());
+}
+
+int TeleprompterRemoteServer::waitingConnectionCount() const
+{
+    std::lock_guard lock(m_core->mutex);
+    return static_cast<int>(m_core->waiting.size());
 }
 
 void TeleprompterRemoteServer::publishState(const TeleprompterRemoteState &state)

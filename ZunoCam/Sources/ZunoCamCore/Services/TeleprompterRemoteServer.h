@@ -96,16 +96,17 @@ private:
 // linger; from an address holding at least as many slots, answers their peer stopped taking and requests
 // still arriving), then, at `maxConnections`, a newcomer whose address holds fewer than its fair share
 // (the cap over the addresses holding slots) takes the least useful connection of the address holding
-// the most, whatever its stage or link; at `maxConnectionsPerPeer`, only the address's own. An IPv6 /64
-// counts as one address. A burst from one address is let in up to twice its share and judged as it ages.
-// A newcomer that may take no slot waits for one up to a second (at most `maxConnections` of them,
-// `maxConnectionsPerPeer` per address), then is turned away: answered 503 when its request came whole,
-// closed otherwise; one for which nothing can end or give way within the second is turned away at once.
-// Accepting never pauses for the slots.
-// A head still arriving is answered 431 as soon as it
-// holds one header line more than the budget allows. Only peers of the local network
-// are answered: a connection from any other address is closed at once, unanswered, and logged once
-// per address (for a bounded number of addresses). A request's head is read once, as it ends, and
+// the most, whatever its stage or link; at `maxConnectionsPerPeer`, only the address's own. Every
+// address counts as one of its own, IPv6 ones too. A burst from one address is let in up to twice its share
+// and judged as it ages. A newcomer that may take no slot waits for one up to a second (at most
+// `maxConnections` of them, `maxConnectionsPerPeer` per address), then is turned away: answered 503 when its
+// request came whole, closed otherwise; one for which nothing can end or give way within the second is turned
+// away at once. With the waiting room full, a newcomer of an address below its share of slots
+// takes the place of one whose address holds its share; equals trade places only with an address that
+// held slots a second longer lately (TeleprompterRemoteSlotUse). Accepting never pauses for the slots. A head
+// still arriving is answered 431 as soon as it holds one header line more than the budget allows. Only peers
+// of the local network are answered: a connection from any other address is closed at once, unanswered, and
+// logged once per address (for a bounded number of addresses). A request's head is read once, as it ends, and
 // every request is held to TeleprompterRemoteRequestBudget before any part is parsed (431, 414, 413);
 // a refused request is answered with a lingering close, so a sender still sending reads it. Requests
 // whose Host names another computer, and commands from another web page's Origin, get 403 without
@@ -171,6 +172,8 @@ public:
     QString addressFor(quint16 port) const;
     // Connections accepted and not yet closed.
     int activeConnectionCount() const;
+    // Newcomers waiting for a slot.
+    int waitingConnectionCount() const;
 
     // The state GET /api/state answers from now on, from any thread. Costs the caller a copy of the
     // state (its script list is shared); the answer's bytes are built once per snapshot, on the

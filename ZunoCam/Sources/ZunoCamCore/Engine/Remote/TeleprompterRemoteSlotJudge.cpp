@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -232,19 +231,19 @@ QString shareKey(const QString &peerAddress)
     const qsizetype zone = peerAddress.indexOf(u'%');
     const QByteArray numeric = (zone >= 0 ? peerAddress.left(zone) : peerAddress).toLatin1();
     in6_addr v6 {};
-    if (numeric.contains(':') && inet_pton(AF_INET6, numeric.constData(), &v6) == 1) {
-        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
-            char text[INET_ADDRSTRLEN] = {};
-            if (inet_ntop(AF_INET, &v6.s6_addr[12], text, sizeof(text)))
-                return QString::fromLatin1(text);
-            return peerAddress;
-        }
-        std::memset(&v6.s6_addr[8], 0, 8);
-        char text[INET6_ADDRSTRLEN] = {};
-        if (inet_ntop(AF_INET6, &v6, text, sizeof(text)))
-            return QString::fromLatin1(text) + QStringLiteral("/64");
+    if (!numeric.contains(':') || inet_pton(AF_INET6, numeric.constData(), &v6) != 1)
+        return peerAddress;
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &v6.s6_addr[12], text, sizeof(text)))
+            return QString::fromLatin1(text);
+        return peerAddress;
     }
-    return peerAddress;
+    // One spelling per address; the zone tells apart the same link-local address on two links.
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!inet_ntop(AF_INET6, &v6, text, sizeof(text)))
+        return peerAddress;
+    return QString::fromLatin1(text) + (zone >= 0 ? peerAddress.mid(zone) : QString());
 }
 
 std::optional<std::uint64_t> giveWay(const std::vector<Slot> &taken, const QString &newcomerAddress,

@@ -37,7 +37,9 @@
 //     answer is younger than the ceiling: a burst of non-readers shuts its windows within that wait;
 //   - at an address's share, its newcomer takes only from its own: the free ones, then its own
 //     answers held back by their peer's window (a choice that costs only that address).
-// An IPv6 peer's address is its /64 (shareKey): one device may take any number of addresses there.
+// Every address is its own (shareKey), IPv6 ones too: on a home network every device's IPv6 address is
+// in one /64, and a host can announce itself any number of /64s, so a prefix tells no device from another.
+// A host of many addresses is many strangers: the cap, its fair share and the waiting room bound it.
 namespace TeleprompterRemoteSlotJudge {
 
 // One connection as the judge sees it.
@@ -83,8 +85,8 @@ struct Rules {
     std::chrono::steady_clock::duration mayWait {};
 };
 
-// The key an address's share is counted under: an IPv4 address (or an IPv4-mapped IPv6 one) itself, an
-// IPv6 address its /64 ("2001:db8:1:2::/64"; a "%zone" suffix ignored). Text that is no address is kept.
+// The key an address's share is counted under: the address itself in one spelling (an IPv4-mapped IPv6
+// address as its IPv4 one; an IPv6 one compressed, its "%zone" kept). Text that is no address is kept.
 QString shareKey(const QString &peerAddress);
 
 // Whether bytes arrived for the receiving connection `id` that no read took yet. Asked only of the
