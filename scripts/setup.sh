@@ -25,6 +25,8 @@ packages=(
     # tests
     libgtest-dev libgmock-dev xvfb xauth x11-utils dbus dbus-x11 pulseaudio espeak-ng sox imagemagick
     gnome-keyring libxcb-xtest0-dev chromium
+    # the remote's own-network tests: a network namespace with addresses and a slow link
+    iproute2 util-linux
     locales tzdata
     # fonts
     fonts-inter fonts-jetbrains-mono fonts-dejavu-core fonts-noto-color-emoji fonts-quicksand
