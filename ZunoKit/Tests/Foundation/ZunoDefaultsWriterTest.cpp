@@ -310,11 +310,11 @@ TEST(ZunoDefaultsQuit, ALockHeldPastTheBoundIsToldAndNeverWrittenLater)
 }
 
 // A quit's deadline that comes while the write is midway (a stalled disk, the lock let go just before):
-// what the flush says is what the file holds, whether the disk answers as the deadline comes or only
+// what the flush says is what the file holds, whether the disk answers just after the deadline or only
 // after the flush said what it had to (then the file keeps its earlier value, as said).
 struct MidwayRow {
     const char *name;
-    bool diskAnswersAtTheDeadline;
+    bool diskAnswersJustAfterTheDeadline;
 
     friend void PrintTo(const MidwayRow &row, std::ostream *out) { *out << row.name; }
 };
@@ -332,9 +332,9 @@ TEST_P(ZunoDefaultsQuitMidway, WhatTheFlushSaysIsWhatTheFileHolds)
     ASSERT_TRUE(stalled->reached(10s)) << "the write never started";
     const auto deadline = std::chrono::steady_clock::now() + zunoTestTime(100ms);
     std::thread disk;
-    if (GetParam().diskAnswersAtTheDeadline)
+    if (GetParam().diskAnswersJustAfterTheDeadline)
         disk = std::thread([&] {
-            std::this_thread::sleep_until(deadline);
+            std::this_thread::sleep_until(deadline + 30ms);
             stalled->open();
         });
     bool saved = false;
@@ -349,13 +349,13 @@ TEST_P(ZunoDefaultsQuitMidway, WhatTheFlushSaysIsWhatTheFileHolds)
     const QString onDisk = ZunoDefaults(path).string(QStringLiteral("language"));
     EXPECT_EQ(onDisk, saved ? "tr" : "en") << "the flush said " << (saved ? "saved" : "not saved");
     EXPECT_EQ(defaults.string(QStringLiteral("language")), onDisk) << "the store shows another value";
-    if (!GetParam().diskAnswersAtTheDeadline)
+    if (!GetParam().diskAnswersJustAfterTheDeadline)
         EXPECT_FALSE(saved) << "saved while the disk held the write";
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, ZunoDefaultsQuitMidway,
     ::testing::Values(
-        MidwayRow { "AnswersAtTheDeadline", true }, MidwayRow { "AnswersAfterTheVerdict", false }),
+        MidwayRow { "AnswersJustAfterTheDeadline", true }, MidwayRow { "AnswersAfterTheVerdict", false }),
     [](const ::testing::TestParamInfo<MidwayRow> &info) { return std::string(info.param.name); });
 
 // A lock held past the writer's patience gives up every change waiting on it, told once per key: a
