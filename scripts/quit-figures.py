@@ -43,7 +43,7 @@ def item_of(pid):
         path = "/" + path if path else "/StatusNotifierItem"
         owner = gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
                       "org.freedesktop.DBus.GetConnectionUnixProcessID", service)
-        if not owner or int(re.search(r"(\d+)", owner).group(1)) != pid:
+        if not owner or int(re.search(r"uint32 (\d+)", owner).group(1)) != pid:
             continue
         menu = gdbus("--dest", service, "--object-path", path, "--method", "org.freedesktop.DBus.Properties.Get",
                      "org.kde.StatusNotifierItem", "Menu")
@@ -56,7 +56,7 @@ def item_of(pid):
 def menu_ids(service, menu):
     """The menu's item ids by label."""
     layout = gdbus("--dest", service, "--object-path", menu, "--method", "com.canonical.dbusmenu.GetLayout",
-                   "0", "-1", "[]") or ""
+                   "--", "0", "-1", "[]") or ""
     ids = {}
     for item, body in re.findall(r"\((\d+), \{([^}]*)\}", layout):
         label = re.search(r"'label': <'([^']*)'>", body)
@@ -67,7 +67,18 @@ def menu_ids(service, menu):
 
 def click(service, menu, item):
     return gdbus("--dest", service, "--object-path", menu, "--method", "com.canonical.dbusmenu.Event",
-                 str(item), "clicked", "<0>", "0") is not None
+                 "--", str(item), "clicked", "<0>", "0") is not None
+
+
+def mirror_mapped():
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        if '"ZunoCam Camera Mirror"' in line:
+            window = line.split()[0]
+            state = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+            if "IsViewable" in state:
+                return True
+    return False
 
 
 def one_run(binary, way, plain, settle):
@@ -96,8 +107,14 @@ def one_run(binary, way, plain, settle):
         mirror_id = next((item for label, item in ids.items() if label.endswith("+M)")), None)
         if quit_id is None or mirror_id is None:
             raise RuntimeError("the tray menu lacks Quit or the mirror: %s" % sorted(ids))
-        if not plain and not click(service, menu, mirror_id):
-            raise RuntimeError("the mirror's menu item did not answer")
+        if not plain:
+            if not click(service, menu, mirror_id):
+                raise RuntimeError("the mirror's menu item did not answer")
+            shown = time.monotonic()
+            while not mirror_mapped():
+                if time.monotonic() - shown > 15:
+                    raise RuntimeError("the mirror did not show")
+                time.sleep(0.1)
         time.sleep(settle)
         quit_at = time.monotonic()
         if way == "tray":
