@@ -54,29 +54,6 @@ void collectItems(const QDBusArgument &argument, std::vector<int> &ids)
         collectItems(child.value<QDBusArgument>(), ids);
 }
 
-// The viewable top-level windows of a process.
-int windowsOf(XDisplay &display, qint64 pid)
-{
-    const xcb_atom_t pidAtom = display.atom("_NET_WM_PID");
-    int count = 0;
-    for (xcb_window_t window : display.stack()) {
-        auto *attributes = xcb_get_window_attributes_reply(
-            display.connection, xcb_get_window_attributes(display.connection, window), nullptr);
-        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
-        if (!viewable)
-            continue;
-        auto *property = xcb_get_property_reply(display.connection,
-            xcb_get_property(display.connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        count += property && xcb_get_property_value_length(property) == 4
-                && *static_cast<uint32_t *>(xcb_get_property_value(property)) == uint32_t(pid)
-            ? 1
-            : 0;
-        std::free(property);
-    }
-    return count;
-}
-
 class ZunoCamTrayQuit : public ::testing::TestWithParam<TrayQuitCase> { };
 
 TEST_P(ZunoCamTrayQuit, EndsByItselfWithTheMirrorOpen)
@@ -156,14 +133,14 @@ TEST_P(ZunoCamTrayQuit, EndsByItselfWithTheMirrorOpen)
     };
 
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return windowsOf(display, studio.processId()) >= 1; }, zunoTestMs(15000)))
+        QTest::qWaitFor([&] { return display.windowsOf(studio.processId()) >= 1; }, zunoTestMs(15000)))
         << "the studio window never showed";
     const int panels = GetParam().prompter ? 2 : 1;
     ASSERT_TRUE(click(items[4])) << "the mirror";
     if (GetParam().prompter)
         ASSERT_TRUE(click(items[1])) << "the prompter";
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return windowsOf(display, studio.processId()) >= 1 + panels; }, zunoTestMs(15000)))
+        [&] { return display.windowsOf(studio.processId()) >= 1 + panels; }, zunoTestMs(15000)))
         << "the panels never showed";
 
     if (GetParam().signalNumber == 0)
