@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
 # Runs a command inside what the tests need: a private D-Bus session bus, an X display (Xvfb) and a
-# PulseAudio server, each started here when the machine does not already provide one.
+# PulseAudio server, each started here when the machine does not already provide one. With
+# ZUNO_TEST_TRAY=1 the session is a desktop with a tray: the stand-in StatusNotifier watcher and host
+# (build/bin/FakeStatusNotifierWatcher) serves on its bus, so a studio started inside makes its tray item.
+# Off by default: the tests that need a tray start their own.
 set -euo pipefail
+if [ "${1:-}" = "--help" ]; then
+    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+    echo "usage: scripts/test-session.sh COMMAND [ARGUMENT...]"
+    exit 0
+fi
 cd "$(dirname "$0")/.."
 
 if [ -z "${ZUNO_TEST_SESSION:-}" ]; then
@@ -19,6 +27,7 @@ if [ -z "${ZUNO_TEST_SESSION:-}" ]; then
 fi
 
 started_pulse=0
+tray_pid=""
 keyring_pid=""
 keyring_home=""
 xvfb_pid=""
@@ -40,6 +49,10 @@ cleanup() {
     fi
     if [ -n "$keyring_pid" ]; then
         kill "$keyring_pid" >/dev/null 2>&1 || true
+    fi
+    if [ -n "$tray_pid" ]; then
+        kill "$tray_pid" >/dev/null 2>&1 || true
+        wait "$tray_pid" 2>/dev/null || true
     fi
     if [ -n "$keyring_home" ]; then
         rm -rf "$keyring_home"
@@ -114,6 +127,29 @@ if command -v gnome-keyring-daemon >/dev/null && command -v dbus-send >/dev/null
             org.freedesktop.Secret.Service.SetAlias string:default \
             objpath:/org/freedesktop/secrets/collection/session >/dev/null 2>&1 || true
     fi
+fi
+
+# A tray on request: the stand-in watcher says "ready" once it serves the bus.
+if [ "${ZUNO_TEST_TRAY:-}" = 1 ]; then
+    watcher=build/bin/FakeStatusNotifierWatcher
+    if [ ! -x "$watcher" ]; then
+        echo "test-session: ZUNO_TEST_TRAY=1 needs $watcher (cmake --build build --target FakeStatusNotifierWatcher)" >&2
+        exit 1
+    fi
+    tray_ready="$(mktemp /tmp/zuno-tray.XXXXXX)"
+    "$watcher" >"$tray_ready" &
+    tray_pid=$!
+    for _ in $(seq 100); do
+        grep -q '^ready$' "$tray_ready" && break
+        kill -0 "$tray_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if ! grep -q '^ready$' "$tray_ready"; then
+        rm -f "$tray_ready"
+        echo "test-session: the stand-in StatusNotifier watcher did not start" >&2
+        exit 1
+    fi
+    rm -f "$tray_ready"
 fi
 
 # Debian's tesseract uses OpenMP; with ctest running one test per core, its threads only fight.

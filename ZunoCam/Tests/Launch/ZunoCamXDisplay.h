@@ -47,23 +47,37 @@ public:
     // The mapped top-level window of a process, by _NET_WM_PID.
     xcb_window_t windowOf(qint64 pid)
     {
-        const xcb_atom_t pidAtom = atom("_NET_WM_PID");
         for (xcb_window_t window : stack()) {
-            auto *attributes = xcb_get_window_attributes_reply(
-                connection, xcb_get_window_attributes(connection, window), nullptr);
-            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(attributes);
-            if (!viewable)
-                continue;
-            auto *property = xcb_get_property_reply(connection,
-                xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-            const bool match = property && xcb_get_property_value_length(property) == 4
-                && *static_cast<uint32_t *>(xcb_get_property_value(property)) == uint32_t(pid);
-            std::free(property);
-            if (match)
+            if (isViewableWindowOf(window, pid))
                 return window;
         }
         return XCB_WINDOW_NONE;
+    }
+
+    // How many mapped top-level windows a process has (its window and its panels).
+    int windowsOf(qint64 pid)
+    {
+        int count = 0;
+        for (xcb_window_t window : stack())
+            count += isViewableWindowOf(window, pid) ? 1 : 0;
+        return count;
+    }
+
+    bool isViewableWindowOf(xcb_window_t window, qint64 pid)
+    {
+        const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+        auto *attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!viewable)
+            return false;
+        auto *property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool match = property && xcb_get_property_value_length(property) == 4
+            && *static_cast<uint32_t *>(xcb_get_property_value(property)) == uint32_t(pid);
+        std::free(property);
+        return match;
     }
 
     xcb_window_t focus()

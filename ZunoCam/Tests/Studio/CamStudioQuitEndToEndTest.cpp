@@ -318,11 +318,18 @@ TEST_P(StudioQuitHeldStore, IsSavedWhenLetGoInTimeAndNamedWhenNot)
     const bool settingsUnsaved = row.settings && !row.letGo;
     EXPECT_EQ(demo.exitCode(), documentUnsaved || settingsUnsaved ? ZunoCamStartup::kUnsavedExitCode : 0)
         << both;
-    // Named, and why: its writer gave the lock up at the end of the budget, in time to say so.
+    // Named, and why: its writer gave the lock up at the end of the budget, in time to say so. The
+    // holder is any program, and the time it held the lock the whole wait, from the first save that met
+    // it (at the start) through the quit's own wait for its stores, however little the last try waited.
     const QByteArray documentNamed
         = "StudioDemo: quitting with unsaved changes: Studio document not saved: its lock file "
-        + documentFolder.toUtf8() + "/.zunocam-store.json.lock was held by another studio for ";
+        + documentFolder.toUtf8() + "/.zunocam-store.json.lock was held by another program for ";
     EXPECT_EQ(errors.contains(documentNamed), documentUnsaved) << both;
+    if (documentUnsaved) {
+        const qsizetype at = errors.indexOf(documentNamed) + documentNamed.size();
+        const QByteArray said = errors.mid(at, errors.indexOf(" ms", at) - at);
+        EXPECT_GE(said.toLongLong(), boundMs / 2) << "a hold said shorter than the quit waited: " << both;
+    }
     EXPECT_EQ(errors.contains("StudioDemo: quitting with settings changes not saved to " + settings.toUtf8()),
         settingsUnsaved)
         << both;

@@ -309,6 +309,55 @@ TEST(ZunoDefaultsQuit, ALockHeldPastTheBoundIsToldAndNeverWrittenLater)
     EXPECT_FALSE(after.contains(QStringLiteral("size"))) << "told not saved, then saved";
 }
 
+// A quit's deadline that comes while the write is midway (a stalled disk, the lock let go just before):
+// what the flush says is what the file holds, whether the disk answers just after the deadline or only
+// after the flush said what it had to (then the file keeps its earlier value, as said).
+struct MidwayRow {
+    const char *name;
+    bool diskAnswersJustAfterTheDeadline;
+
+    friend void PrintTo(const MidwayRow &row, std::ostream *out) { *out << row.name; }
+};
+
+class ZunoDefaultsQuitMidway : public ::testing::TestWithParam<MidwayRow> { };
+
+TEST_P(ZunoDefaultsQuitMidway, WhatTheFlushSaysIsWhatTheFileHolds)
+{
+    ZunoTestHome home;
+    const QString path = settingsPath(home);
+    writeAll(path, "[General]\nlanguage=en\n");
+    ZunoDefaults defaults(path);
+    std::optional<StalledWrite> stalled(std::in_place, path);
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("language"), QStringLiteral("tr")));
+    ASSERT_TRUE(stalled->reached(10s)) << "the write never started";
+    const auto deadline = std::chrono::steady_clock::now() + zunoTestTime(100ms);
+    std::thread disk;
+    if (GetParam().diskAnswersJustAfterTheDeadline)
+        disk = std::thread([&] {
+            std::this_thread::sleep_until(deadline + 30ms);
+            stalled->open();
+        });
+    bool saved = false;
+    {
+        ZunoMessageCapture capture;
+        saved = defaults.flush(deadline);
+    }
+    if (disk.joinable())
+        disk.join();
+    stalled.reset();
+    ASSERT_TRUE(defaults.waitForPendingWrites(zunoTestTime(10s)));
+    const QString onDisk = ZunoDefaults(path).string(QStringLiteral("language"));
+    EXPECT_EQ(onDisk, saved ? "tr" : "en") << "the flush said " << (saved ? "saved" : "not saved");
+    EXPECT_EQ(defaults.string(QStringLiteral("language")), onDisk) << "the store shows another value";
+    if (!GetParam().diskAnswersJustAfterTheDeadline)
+        EXPECT_FALSE(saved) << "saved while the disk held the write";
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, ZunoDefaultsQuitMidway,
+    ::testing::Values(
+        MidwayRow { "AnswersJustAfterTheDeadline", true }, MidwayRow { "AnswersAfterTheVerdict", false }),
+    [](const ::testing::TestParamInfo<MidwayRow> &info) { return std::string(info.param.name); });
+
 // A lock held past the writer's patience gives up every change waiting on it, told once per key: a
 // second choice made while the first waited is not saved once the lock is free, after the window said
 // the choice was not saved.

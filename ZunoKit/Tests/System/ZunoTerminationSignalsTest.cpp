@@ -301,6 +301,11 @@ TEST(ZunoTerminationSignalsQuit, AQuitWithoutASignalEndsWithinTheBound)
     EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit) << said.toStdString();
     EXPECT_EQ(child.process.exitCode(), kQuitExitCode) << said.toStdString();
     EXPECT_TRUE(said.contains("the quit did not end within ")) << said.toStdString();
+    // The time it says is the time the quit had: its end is forced a tenth of the bound early.
+    const qint64 had = std::chrono::milliseconds(bound).count() * 9 / 10;
+    const QByteArray time
+        = had % 1000 == 0 ? QByteArray::number(had / 1000) + " s" : QByteArray::number(had) + " ms";
+    EXPECT_TRUE(said.contains("did not end within " + time + "; ending now")) << said.toStdString();
 }
 
 TEST_P(ZunoTerminationSignalsStuck, ASecondSignalEndsItAtOnce)

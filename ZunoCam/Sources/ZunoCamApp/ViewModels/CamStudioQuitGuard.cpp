@@ -5,8 +5,10 @@
 #include "ZunoTerminationSignals.h"
 #include "ZunoText.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QScopedValueRollback>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -32,14 +34,16 @@ CamStudioQuitGuard::~CamStudioQuitGuard()
 
 bool CamStudioQuitGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::Quit || watched != QCoreApplication::instance() || m_passing)
+    if (event->type() != QEvent::Quit || watched != QCoreApplication::instance())
         return QObject::eventFilter(watched, event);
-    if (m_waiting)
-        return true; // already finishing; further requests change nothing
+    if (m_waiting || m_leaving)
+        return true; // already finishing or leaving; further requests change nothing
     if (m_terminationSignals)
         m_terminationSignals->beginQuit();
-    if (!m_viewModel.isRecordingVideo() && !m_viewModel.isFinalizingVideo())
-        return false;
+    if (!m_viewModel.isRecordingVideo() && !m_viewModel.isFinalizingVideo()) {
+        leave();
+        return true;
+    }
     m_waiting = true;
     m_viewModel.showToast(zunoText(QStringLiteral("Finishing the recording before quitting…"),
                               QStringLiteral("Çıkmadan önce kayıt tamamlanıyor…"), m_viewModel.language()),
@@ -85,6 +89,20 @@ void CamStudioQuitGuard::letQuitThrough()
 {
     m_waiting = false;
     m_bound.reset();
-    m_passing = true;
-    QCoreApplication::quit();
+    leave();
+}
+
+void CamStudioQuitGuard::leave()
+{
+    // Hiding the last window may ask for a quit of its own, which this one already is.
+    const QScopedValueRollback leaving(m_leaving, true);
+    // Qt's own quit asks every window to close and is refused while one stays up: the studio window
+    // only hides itself when a tray keeps the studio running, and a panel listed after it (the mirror,
+    // the prompter, the laser overlay) then keeps the loop going. The quit decided here ends the loop
+    // itself; the windows go first, so nothing stays on screen while the stores are saved.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            window->hide();
+    }
+    QCoreApplication::exit(0);
 }

@@ -13,7 +13,8 @@ class ZunoTerminationSignals;
 // lost: it shows a toast, stops the recording through the view model's normal stop and quits once
 // the file is finished. Bounded: after 10 s it logs and lets the quit through, and boundExpired()
 // then tells the application's end not to wait for the recorder again. A termination signal asks for
-// the same quit; one that arrives while waiting ends the wait at once. Every quit starts the quit's
+// the same quit; one that arrives while waiting ends the wait at once. A quit that goes through hides
+// every window and ends the loop itself: no window or panel can refuse it. Every quit starts the quit's
 // deadline (ZunoTerminationSignals::beginQuit), and the wait ends `afterFinish` before it, leaving the
 // rest of the quit that time. Installed as the application's event filter.
 class CamStudioQuitGuard : public QObject {
@@ -37,12 +38,14 @@ private:
     void checkFinished();
     void expire();
     void letQuitThrough();
+    // Ends the application's loop whatever its windows do.
+    void leave();
 
     CamStudioViewModel &m_viewModel;
     ZunoTerminationSignals *m_terminationSignals;
     std::chrono::milliseconds m_afterFinish;
     CamStudioTimerHandle m_bound;
     bool m_waiting = false;
-    bool m_passing = false;
+    bool m_leaving = false;
     bool m_boundExpired = false;
 };

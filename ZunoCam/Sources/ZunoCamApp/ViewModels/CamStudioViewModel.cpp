@@ -258,7 +258,14 @@ bool CamStudioViewModel::flushDocument(std::chrono::milliseconds limit)
 
 std::optional<QString> CamStudioViewModel::saveBeforeQuit(std::chrono::milliseconds limit)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto begun = std::chrono::steady_clock::now();
+    const auto end = begun + limit;
+    // What a reason says is the time the quit waited, not the time it meant to.
+    const auto waited = [begun] {
+        return static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun)
+                .count());
+    };
     m_saveRetryTimer.reset();
     // With nothing left to save, a file replaced since is merged once more: an older build's save (told
     // by the mark gone) may lack scripts this studio shows, and they would be gone at the next start.
@@ -273,13 +280,12 @@ std::optional<QString> CamStudioViewModel::saveBeforeQuit(std::chrono::milliseco
     QStringList reasons;
     // A writer that gave its lock up at the same moment says why within moments.
     if (!m_writer->flush(limit) && !m_writer->flush(kQuitVerdictGrace))
-        reasons.append(
-            QStringLiteral("the studio document was still being saved after %1 ms").arg(limit.count()));
+        reasons.append(QStringLiteral("the studio document was still being saved after %1 ms").arg(waited()));
     else if (const std::optional<QString> reason = m_writer->unsavedReason())
         reasons.append(*reason);
     if (diskWork.wait_until(end) == std::future_status::timeout)
         reasons.append(QStringLiteral("a snapshot or the autostart entry was still being written after %1 ms")
-                           .arg(limit.count()));
+                           .arg(waited()));
     if (reasons.isEmpty())
         return std::nullopt;
     const QString reason = reasons.join(QStringLiteral("; "));

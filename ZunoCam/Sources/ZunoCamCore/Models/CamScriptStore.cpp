@@ -222,6 +222,9 @@ struct CamScriptStore::State {
     // All but the scripts of the document last loaded or saved: a key that a save finds changed since
     // is this studio's change; any other keeps the file's value, which may be another studio's.
     Json previous = restOf(CamPersistedPayload());
+    // When a save first found the lock held, through every save since that found it so: how long the
+    // other holder has kept it, whatever a retry waited itself. None once a save took it.
+    std::optional<std::chrono::steady_clock::time_point> lockHeldSince;
 
     // The file's document as `parsed`, read from the file as it was (`identity`).
     void took(const FileIdentity &identity, Parsed &&parsed)
@@ -309,22 +312,29 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
     QDir().mkpath(m_directory);
     // Another studio's save reads, merges and replaces the file under the same lock.
     const QString lockPath = QDir(m_directory).filePath(QLatin1String(kLockName));
+    std::optional<std::chrono::steady_clock::time_point> &heldSince = m_state->lockHeldSince;
     const auto asked = std::chrono::steady_clock::now();
     // Waited for in its turn, at most kLockPatience and never past the quit's budget for its stores: a
-    // studio that holds it longer is stuck, and the save fails, to be tried again (or, at a quit, said).
+    // holder that keeps it longer is stuck, and the save fails, to be tried again (or, at a quit, said).
     const ZunoPatientLock lock = ZunoPatientLock::take(lockPath, kLockPatience);
     if (lock.busy()) {
-        const auto held
-            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        // The whole time it was seen held, from the first save that met it: a retry at the quit's end
+        // waits next to nothing itself. Any program may hold a lock file, not only a studio.
+        heldSince = heldSince.value_or(asked);
+        const long long held = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - *heldSince)
+                                   .count();
         return failedSave(
-            QStringLiteral("Studio document not saved: its lock file %1 was held by another studio for %2 ms")
+            QStringLiteral(
+                "Studio document not saved: its lock file %1 was held by another program for %2 ms")
                 .arg(lockPath)
-                .arg(held.count()),
-            ZunoWords(QStringLiteral("its lock file %1 was held by another studio for %2 ms"),
-                QStringLiteral("kilit dosyası %1, %2 ms boyunca başka bir stüdyonun elindeydi"))
+                .arg(held),
+            ZunoWords(QStringLiteral("its lock file %1 was held by another program for %2 ms"),
+                QStringLiteral("kilit dosyası %1, %2 ms boyunca başka bir programın elindeydi"))
                 .arg(lockPath)
-                .arg(static_cast<long long>(held.count())));
+                .arg(held));
     }
+    heldSince.reset();
     if (!lock)
         return failedSave(
             QStringLiteral("Studio document not saved: its lock file %1: %2").arg(lockPath, lock.reason()),

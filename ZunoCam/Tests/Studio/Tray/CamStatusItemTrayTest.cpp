@@ -1,12 +1,17 @@
-// The tray item as a desktop's StatusNotifier host sees it (a stand-in watcher on the private bus), and
-// the studio without a tray.
+// The tray item as a desktop's StatusNotifier host sees it (a stand-in watcher on the private bus), the
+// studio without a tray, and every way to quit with the studio's own panels open, with and without one.
 #include "CamStatusItem.h"
 #include "CamStudioQuitGuard.h"
+#include "FloatingCameraMirrorController.h"
 #include "MenuBarCamPopoverView.h"
+#include "NotchTeleprompterPanelController.h"
+#include "PresentationLaserOverlayController.h"
 #include "StudioTestFixture.h"
+#include "ZunoButton.h"
 #include "ZunoCamApp.h"
 #include "ZunoCamStudioWindow.h"
 #include "ZunoSourcePaths.h"
+#include "ZunoTerminationSignals.h"
 #include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
 
@@ -17,10 +22,13 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -202,5 +210,137 @@ TEST_F(CamStatusItemTrayTest, WithoutAWatcherThereIsNoItemAndClosingTheWindowQui
     CamStudioQuitGuard guard(*vm, nullptr);
     EXPECT_EQ(runQuitLoop([&] { app->window()->close(); }), 0);
 }
+
+// How the user ends the studio, and what is open then.
+enum class QuitWay { trayMenu, popover, window, sigterm, sigint, sighup };
+
+struct TrayQuitRow {
+    const char *name;
+    bool tray;
+    QuitWay way;
+    bool allPanels; // the prompter and the laser overlay beside the mirror
+};
+
+void PrintTo(const TrayQuitRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class CamStudioTrayQuit : public CamStatusItemTrayTest, public ::testing::WithParamInterface<TrayQuitRow> {
+protected:
+    // The studio's own panels, as the application makes them.
+    void useRealPanels()
+    {
+        makeFakes();
+        fakes.services.panels.makeMirrorPanel = [](CamStudioViewModel &viewModel) {
+            return std::make_unique<FloatingCameraMirrorController>(viewModel);
+        };
+        fakes.services.panels.makeNotchPanel
+            = [logger = fakes.services.logger](CamStudioViewModel &viewModel) {
+                  return std::make_unique<NotchTeleprompterPanelController>(viewModel, logger);
+              };
+        fakes.services.panels.makeLaserOverlay
+            = [logger = fakes.services.logger](CamStudioViewModel &, std::function<void()> onDismiss) {
+                  return std::make_unique<PresentationLaserOverlayController>(std::move(onDismiss), logger);
+              };
+    }
+
+    // Whether Qt lists the studio window before a visible panel: asked to close first, the window only
+    // hides itself with a tray, and the panels after it kept Qt's own quit from passing.
+    static bool windowListedBeforeAPanel(QWidget *window)
+    {
+        bool windowSeen = false;
+        for (QWidget *each : QApplication::topLevelWidgets()) {
+            if (each == window)
+                windowSeen = true;
+            else if (windowSeen && each->isVisible() && each->windowType() != Qt::Popup)
+                return true;
+        }
+        return false;
+    }
+
+    void quitBy(QuitWay way)
+    {
+        switch (way) {
+        case QuitWay::trayMenu:
+            app->statusItem()->menu()->actions().constLast()->trigger();
+            return;
+        case QuitWay::popover:
+            app->statusItem()->popover()->quitButton()->click();
+            return;
+        case QuitWay::window:
+            app->window()->close();
+            return;
+        case QuitWay::sigterm:
+            std::raise(SIGTERM);
+            return;
+        case QuitWay::sigint:
+            std::raise(SIGINT);
+            return;
+        case QuitWay::sighup:
+            std::raise(SIGHUP);
+            return;
+        }
+    }
+};
+
+// Every way to quit ends the studio's loop at once, with the camera mirror (and the prompter and the
+// laser overlay) open, and leaves no window on screen: with a tray, whatever order Qt keeps its
+// windows in (the one where the studio window comes first is sought out), and without one.
+TEST_P(CamStudioTrayQuit, EndsWithThePanelsOpen)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "no X11 display";
+    const TrayQuitRow &row = GetParam();
+    if (row.tray) {
+        ASSERT_TRUE(startWatcher());
+    }
+    useRealPanels();
+    start();
+    ZunoTerminationSignals terminationSignals;
+    ASSERT_TRUE(terminationSignals.isInstalled());
+    CamStudioQuitGuard guard(*vm, &terminationSignals);
+    vm->toggleFloatingMirror();
+    ASSERT_TRUE(vm->isFloatingMirrorVisible());
+    ASSERT_TRUE(waitUntil([&] { return vm->isCameraRunning(); }, kWait, "the camera the mirror started"));
+    if (row.allPanels) {
+        vm->showTeleprompterOverlay();
+        vm->toggleLaserOverlay();
+        ASSERT_TRUE(vm->isTeleprompterVisible());
+        ASSERT_TRUE(vm->isLaserOverlayVisible());
+    }
+    // Each new studio window takes another place in Qt's list: earlier ones stay (hidden) until one
+    // comes before a panel, the order that kept the quit waiting.
+    std::vector<std::unique_ptr<ZunoCamApp>> earlier;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        if (app) {
+            app->window()->hide();
+            earlier.push_back(std::move(app));
+        }
+        app = std::make_unique<ZunoCamApp>(*vm, row.tray);
+        app->window()->show();
+        if (!row.tray || windowListedBeforeAPanel(app->window()))
+            break;
+    }
+    ASSERT_TRUE(!row.tray || windowListedBeforeAPanel(app->window()))
+        << "no studio window came before a panel in Qt's list";
+    ASSERT_EQ(app->statusItem() != nullptr, row.tray);
+
+    EXPECT_EQ(runQuitLoop([&] { quitBy(row.way); }), 0) << "the quit was kept waiting";
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << qPrintable(window->windowTitle()) << " still shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CamStudioTrayQuit,
+    ::testing::Values(TrayQuitRow { "TrayMenuWithTheMirror", true, QuitWay::trayMenu, false },
+        TrayQuitRow { "TrayMenuWithEveryPanel", true, QuitWay::trayMenu, true },
+        TrayQuitRow { "PopoverWithEveryPanel", true, QuitWay::popover, true },
+        TrayQuitRow { "SigtermWithTheMirror", true, QuitWay::sigterm, false },
+        TrayQuitRow { "SigtermWithEveryPanel", true, QuitWay::sigterm, true },
+        TrayQuitRow { "SigintWithEveryPanel", true, QuitWay::sigint, true },
+        TrayQuitRow { "SighupWithEveryPanel", true, QuitWay::sighup, true },
+        TrayQuitRow { "NoTrayWindowWithEveryPanel", false, QuitWay::window, true },
+        TrayQuitRow { "NoTraySigtermWithEveryPanel", false, QuitWay::sigterm, true }),
+    [](const ::testing::TestParamInfo<TrayQuitRow> &info) { return std::string(info.param.name); });
 
 #include "CamStatusItemTrayTest.moc"

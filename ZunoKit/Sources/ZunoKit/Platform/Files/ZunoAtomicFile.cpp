@@ -148,6 +148,13 @@ bool write(const QString &path, const QByteArray &bytes, ZunoWords *failure, con
         errno = error;
         return false;
     }
+    if (options.mayReplace && !options.mayReplace()) {
+        ::unlink(temporary.constData());
+        if (failure)
+            *failure = systemError(Step::replacing, ECANCELED);
+        errno = ECANCELED;
+        return false;
+    }
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());

@@ -19,6 +19,9 @@ struct Options {
     // Permission bits the new file gets whatever the old file's mode or the umask (0600 for secrets);
     // the temporary file has them from before its first byte.
     std::optional<unsigned> mode;
+    // Asked last, just before the new file takes the name: false leaves the old file in place and fails
+    // the write with ECANCELED. For a writer whose caller may have said "not saved" meanwhile.
+    std::function<bool()> mayReplace;
 };
 
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk, renames it over `path` and

@@ -589,13 +589,15 @@ ZunoDefaults::Outcome ZunoDefaults::takeLockAndWrite()
     }
     std::vector<Change> changes;
     {
-        // From here on the changes are written: a flush can no longer give them up.
+        // From here on the changes are being written: a flush gives them up only until the new file
+        // takes the settings file's name (see apply).
         std::lock_guard guard(m_mutex);
         if (m_inFlightGivenUp) {
             outcome.kind = Outcome::Kind::givenUp;
             return outcome;
         }
         m_phase = Phase::writing;
+        m_replacing = false;
         // The changes that came meanwhile go in the same write.
         for (Change &each : m_pending) {
             std::erase_if(m_inFlight, [&each](const Change &earlier) { return earlier.key == each.key; });
@@ -604,11 +606,16 @@ ZunoDefaults::Outcome ZunoDefaults::takeLockAndWrite()
         m_pending.clear();
         changes = m_inFlight;
     }
-    return apply(changes);
+    Outcome written = apply(changes);
+    std::lock_guard guard(m_mutex);
+    // Stopped by a flush before the file was replaced: that flush told it already.
+    if (written.kind == Outcome::Kind::failed && m_inFlightGivenUp)
+        written.kind = Outcome::Kind::givenUp;
+    return written;
 }
 
 // Under the settings lock.
-ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) const
+ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes)
 {
     Outcome outcome;
     // Under the lock no other writer is midway: a temporary file beside ours is a crashed write's.
@@ -644,7 +651,15 @@ ZunoDefaults::Outcome ZunoDefaults::apply(const std::vector<Change> &changes) co
         return outcome.failed(
             QStringLiteral("the file would be larger than %1 bytes").arg(kMaxSettingsBytes), EFBIG);
     ZunoWords failure;
-    if (!ZunoAtomicFile::write(target, bytes, &failure))
+    ZunoAtomicFile::Options options;
+    // A quit's flush that has said "not saved" keeps the file as it was; once the file is replaced, a
+    // flush counts the changes saved.
+    options.mayReplace = [this] {
+        std::lock_guard guard(m_mutex);
+        m_replacing = !m_inFlightGivenUp;
+        return m_replacing;
+    };
+    if (!ZunoAtomicFile::write(target, bytes, &failure, options))
         return outcome.failed(failure.english(), errno);
     return outcome;
 }
@@ -653,19 +668,38 @@ bool ZunoDefaults::settle(Deadline deadline, bool post)
 {
     std::unique_lock guard(m_mutex);
     m_quitDeadline = m_quitDeadline ? std::min(*m_quitDeadline, deadline) : deadline;
+    // The changes not yet on disk now: a failure of any of them, told by the writer, is not "saved".
+    quint64 firstUnwritten = m_changes + 1;
+    for (const std::vector<Change> *changes : { &m_inFlight, &m_pending }) {
+        for (const Change &each : *changes)
+            firstUnwritten = std::min(firstUnwritten, each.number);
+    }
+    const auto failedSince = [this](quint64 first) {
+        return std::any_of(
+            m_lastFailed.cbegin(), m_lastFailed.cend(), [first](quint64 n) { return n >= first; });
+    };
     if (m_settled.wait_until(guard, deadline, [this] { return m_pending.empty() && m_phase == Phase::idle; }))
-        return true;
-    // What has not reached the disk yet is given up: the writer never writes it.
+        return !failedSince(firstUnwritten);
+    // A write under way may land a moment later: it gets a little more time before it is stopped.
+    if (m_phase == Phase::writing || m_phase == Phase::telling)
+        m_settled.wait_until(guard, std::max(deadline, std::chrono::steady_clock::now()) + kWriteVerdictGrace,
+            [this] { return m_phase != Phase::writing && m_phase != Phase::telling; });
+    if (m_pending.empty() && m_phase == Phase::idle)
+        return !failedSince(firstUnwritten);
+    // What has not reached the disk yet is given up: the writer never writes it. A write that has not
+    // replaced the file yet is stopped before it does; one replacing it has saved its changes.
     QStringList keys;
     const bool waitingForLock = m_phase == Phase::waitingForLock;
-    const bool writing = m_phase == Phase::writing;
-    if (waitingForLock) {
+    const bool stoppedWrite = m_phase == Phase::writing && !m_replacing;
+    if (waitingForLock || stoppedWrite) {
         m_inFlightGivenUp = true;
         noteFailed(m_inFlight, keys);
     }
     noteFailed(m_pending, keys);
     m_pending.clear();
     refreshShown();
+    // A failure told by the writer meanwhile was told already, and is no more saved than these.
+    const bool lost = failedSince(firstUnwritten);
     const std::shared_ptr<LockWaiter> waiter = m_lockWaiter;
     guard.unlock();
     if (waiter)
@@ -678,17 +712,13 @@ bool ZunoDefaults::settle(Deadline deadline, bool post)
                   .arg(lockPathOf(m_filePath));
         outcome.error = EWOULDBLOCK;
     } else {
-        outcome.reason = QStringLiteral("the file was still being written when the program quit");
+        outcome.reason = QStringLiteral("the file was still being written when the program quit, and keeps "
+                                        "its earlier settings");
         outcome.error = ETIMEDOUT;
     }
     if (!keys.isEmpty())
         report(keys, outcome, post);
-    if (writing)
-        qWarning().noquote() << QStringLiteral(
-            "Settings: %1 was still being written when the program quit; its newest changes may not be kept")
-                                    .arg(m_filePath);
-    // A failure being told as the deadline came was told already: nothing more was given up.
-    return keys.isEmpty() && !writing;
+    return !lost;
 }
 
 void ZunoDefaults::report(const QStringList &keys, const Outcome &outcome, bool post) const

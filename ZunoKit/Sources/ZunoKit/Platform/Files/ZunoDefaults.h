@@ -44,6 +44,9 @@ public:
     static constexpr char kWriteDidFailNotification[] = "com.quarnwell.settingsWriteDidFail";
     // How long the destructor waits for pending changes when no quit gave a deadline earlier.
     static constexpr std::chrono::seconds kExitBound { 10 };
+    // How long a flush whose deadline came during a write waits for that write's end, which then
+    // decides whether its changes are saved (a write stalled longer is stopped and told as not done).
+    static constexpr std::chrono::milliseconds kWriteVerdictGrace { 150 };
 
     explicit ZunoDefaults(const QString &filePath);
     // Writes what is pending, by the deadline of an earlier `flush`, or within kExitBound; what is
@@ -77,8 +80,10 @@ public:
     bool waitForPendingWrites(std::chrono::milliseconds limit) const;
     // For a quit: waits until every change is written or has failed, at most until `deadline`. The
     // changes still waiting for the lock then are given up (see above) and never written, and later
-    // waits of this store (its destructor's) end by `deadline` too. False when a change was given up,
-    // or was still being written (a slow disk) when the deadline came.
+    // waits of this store (its destructor's) end by `deadline` too; a write under way then is waited
+    // for kWriteVerdictGrace more, and one that has still not replaced the file is stopped before it
+    // does, so what is said is what the file holds. False when a change not yet written at the call
+    // failed or was given up.
     bool flush(Deadline deadline);
 
     // A string, or empty when absent or not a string.
@@ -106,7 +111,7 @@ private:
     bool carries(const QString &key, quint64 number) const;
     void runWriter();
     Outcome takeLockAndWrite();
-    Outcome apply(const std::vector<Change> &changes) const;
+    Outcome apply(const std::vector<Change> &changes);
     bool settle(Deadline deadline, bool post);
     void refreshShown();
     void noteFailed(const std::vector<Change> &changes, QStringList &keys);
@@ -123,7 +128,8 @@ private:
     quint64 m_changes = 0; // the number of the newest change
     QHash<QString, quint64> m_lastFailed; // each key's newest change that failed or was given up
     Phase m_phase = Phase::idle;
-    bool m_inFlightGivenUp = false; // a flush gave up the changes in flight while the writer waited
+    bool m_inFlightGivenUp = false; // a flush gave up the changes in flight before they were written
+    bool m_replacing = false; // the write in flight has replaced the file, or is doing so
     bool m_stopping = false;
     std::optional<Deadline> m_quitDeadline;
     std::thread m_writer;

@@ -64,7 +64,7 @@ struct Line {
             text[length++] = digits[--count];
         return *this;
     }
-    // A bound in whole seconds when it is one, else in milliseconds.
+    // A time in whole seconds when it is one, else in milliseconds.
     Line &bound(long long nanoseconds)
     {
         const long long milliseconds = nanoseconds / 1000000;
@@ -163,14 +163,16 @@ void onAlarm(int)
         return;
     Line why;
     const int signalNumber = g_firstSignal.load();
+    // The time the quit has had: its end is forced a tenth of the bound before the bound.
+    const long long waited = g_boundNs.load() - g_boundNs.load() / 10;
     if (signalNumber == 0) {
         why << g_program << ": the quit did not end within ";
-        why.bound(g_boundNs.load()) << "; ending now\n";
+        why.bound(waited) << "; ending now\n";
         say(why);
         ::_exit(g_exitCode.load());
     }
     why << g_program << ": the quit asked by " << signalName(signalNumber) << " did not end within ";
-    why.bound(g_boundNs.load()) << "; ending now\n";
+    why.bound(waited) << "; ending now\n";
     endBySignal(signalNumber, why);
 }
 
