@@ -2,15 +2,53 @@
 // listener travels with the failure, so the Turkish gives the same reason as the English.
 #include "TeleprompterRemoteServer.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
-
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
 #include <ostream>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+
+// Another program's listener on every IPv4 address of a port the system picks.
+class OtherListener {
+public:
+    OtherListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_fd, 1) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            m_failure = std::strerror(errno);
+            return;
+        }
+        m_port = ntohs(address.sin_port);
+    }
+    ~OtherListener()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OtherListener(const OtherListener &) = delete;
+    OtherListener &operator=(const OtherListener &) = delete;
+
+    quint16 port() const { return m_port; }
+    const std::string &failure() const { return m_failure; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::string m_failure;
+};
 
 struct Listening {
     const char *name;
@@ -28,14 +66,13 @@ class TeleprompterRemotePortTakenWords : public ::testing::TestWithParam<Listeni
 
 TEST_P(TeleprompterRemotePortTakenWords, TheReasonIsSaidInEachLanguage)
 {
-    // Another program listens on every address of the port.
-    QTcpServer other;
-    ASSERT_TRUE(other.listen(QHostAddress::AnyIPv4, 0)) << other.errorString().toStdString();
+    const OtherListener other;
+    ASSERT_NE(other.port(), 0) << other.failure();
     TeleprompterRemoteServer::Options options;
     options.loopbackOnly = GetParam().loopbackOnly;
     TeleprompterRemoteServer server(nullptr, options);
     try {
-        server.start(other.serverPort());
+        server.start(other.port());
         FAIL() << "the remote started on a port another program holds";
     } catch (const TeleprompterRemoteServerError &error) {
         EXPECT_EQ(error.code(), TeleprompterRemoteServerError::Code::listenerSetupFailed);

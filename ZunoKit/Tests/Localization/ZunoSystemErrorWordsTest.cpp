@@ -41,9 +41,15 @@ const Said kSaid[] {
     { "EACCES", "Permission denied", "Erişim reddedildi" },
     { "EADDRINUSE", "Address already in use", "Adres zaten kullanımda" },
     { "EDQUOT", "Disk quota exceeded", "Disk kotası aşıldı" },
-    // A write into a folder that refuses new names (immutable, so the refusal is EPERM even for root).
-    { "a write the folder refuses", "creating a temporary file failed: Operation not permitted",
+};
+
+// A write into a folder that refuses new names: immutable for root (EPERM), mode 0500 for anyone else
+// (EACCES).
+const Said kRefusedWrite[] {
+    { "EPERM", "creating a temporary file failed: Operation not permitted",
         "geçici dosya oluşturulamadı: İşleme izin verilmiyor" },
+    { "EACCES", "creating a temporary file failed: Permission denied",
+        "geçici dosya oluşturulamadı: Erişim reddedildi" },
 };
 
 int errnoNamed(const QString &name)
@@ -74,17 +80,20 @@ TEST(ZunoSystemErrorWordsChildRole, Say)
 {
     if (!qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "runs only as a child of ZunoSystemErrorWordsEnvironment";
+    const auto say = [](const char *name, const ZunoWords &words) {
+        for (const ZunoLanguage language : { ZunoLanguage::en, ZunoLanguage::tr }) {
+            std::printf("%s\t%s\t%s\n", name, language == ZunoLanguage::en ? "en" : "tr",
+                zunoText(words, language).toUtf8().constData());
+        }
+    };
+    for (const Said &said : kSaid)
+        say(said.name, ZunoWords::systemError(errnoNamed(QString::fromUtf8(said.name))));
     ZunoWords refused;
     const QString folder = qEnvironmentVariable(kFolderVariable);
     ASSERT_FALSE(ZunoAtomicFile::write(QDir(folder).filePath(QStringLiteral("photo.jpg")), "x", &refused));
-    for (const Said &said : kSaid) {
-        const int error = errnoNamed(QString::fromUtf8(said.name));
-        const ZunoWords words = error != 0 ? ZunoWords::systemError(error) : refused;
-        for (const ZunoLanguage language : { ZunoLanguage::en, ZunoLanguage::tr }) {
-            std::printf("%s\t%s\t%s\n", said.name, language == ZunoLanguage::en ? "en" : "tr",
-                zunoText(words, language).toUtf8().constData());
-        }
-    }
+    const int refusedErrno = errno;
+    std::printf("refused errno\ten\t%d\nrefused errno\ttr\t%d\n", refusedErrno, refusedErrno);
+    say("refused", refused);
     std::fflush(stdout);
 }
 
@@ -121,12 +130,24 @@ TEST_P(ZunoSystemErrorWordsEnvironment, SaidInTheChosenLanguage)
             words.insert(fields[0] + QLatin1Char('/') + fields[1], fields[2]);
     }
     const QString studio = row.studio == ZunoLanguage::en ? QStringLiteral("en") : QStringLiteral("tr");
-    for (const Said &said : kSaid) {
+    const auto expect = [&](const QString &name, const Said &said) {
         SCOPED_TRACE(said.name);
-        const QString key = QString::fromUtf8(said.name) + QLatin1Char('/') + studio;
+        const QString key = name + QLatin1Char('/') + studio;
         ASSERT_TRUE(words.contains(key)) << output.toStdString();
         EXPECT_EQ(words.value(key), QString::fromUtf8(row.studio == ZunoLanguage::en ? said.en : said.tr));
+    };
+    for (const Said &said : kSaid)
+        expect(QString::fromUtf8(said.name), said);
+    const int refusedErrno
+        = words.value(QStringLiteral("refused errno/") + studio, QStringLiteral("-1")).toInt();
+    bool known = false;
+    for (const Said &said : kRefusedWrite) {
+        if (errnoNamed(QString::fromUtf8(said.name)) == refusedErrno) {
+            expect(QStringLiteral("refused"), said);
+            known = true;
+        }
     }
+    EXPECT_TRUE(known) << "the write was refused with errno " << refusedErrno << "\n" << output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ZunoSystemErrorWordsEnvironment,
