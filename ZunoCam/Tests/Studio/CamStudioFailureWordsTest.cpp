@@ -30,18 +30,10 @@ QStringList englishIn(const QString &text, const QStringList &paths = {})
     return zunoWordsIn(text, kEnglishWords, paths);
 }
 
-bool turkishLocaleInstalled()
-{
-    return ZunoWords::systemErrorText(EADDRINUSE, QStringLiteral("tr_TR"))
-        != ZunoWords::systemErrorText(EADDRINUSE, QStringLiteral("C"));
-}
-
 } // namespace
 
 TEST(CamStudioFailureWords, RecorderAndRemoteFailuresAreWhollyTurkish)
 {
-    if (!turkishLocaleInstalled())
-        GTEST_SKIP() << "the Turkish locale (tr_TR.UTF-8) is not installed: the system's words stay English";
     struct Case {
         const char *name;
         std::function<QString(ZunoLanguage)> said;
@@ -84,8 +76,6 @@ TEST(CamStudioFailureWords, RecorderAndRemoteFailuresAreWhollyTurkish)
 // A document save the folder refuses says why in the studio's language, down to the system's words.
 TEST(CamStudioFailureWords, ADocumentSaveTheFolderRefusesSaysWhyInTheLanguage)
 {
-    if (!turkishLocaleInstalled())
-        GTEST_SKIP() << "the Turkish locale (tr_TR.UTF-8) is not installed: the system's words stay English";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     CamScriptStore store(dir.path());
@@ -99,7 +89,10 @@ TEST(CamStudioFailureWords, ADocumentSaveTheFolderRefusesSaysWhyInTheLanguage)
     ASSERT_FALSE(result);
     const QString turkish = zunoText(result.why, ZunoLanguage::tr);
     const QString english = zunoText(result.why, ZunoLanguage::en);
-    EXPECT_TRUE(turkish.contains(QStringLiteral("geçici dosya oluşturulamadı: "))) << turkish.toStdString();
+    // The folder is immutable (root) or mode 0500 (anyone else): either way the system's words are Turkish.
+    EXPECT_TRUE(turkish.contains(QStringLiteral("geçici dosya oluşturulamadı: İşleme izin verilmiyor"))
+        || turkish.contains(QStringLiteral("geçici dosya oluşturulamadı: Erişim reddedildi")))
+        << turkish.toStdString();
     EXPECT_EQ(englishIn(turkish, { dir.path() }), QStringList()) << turkish.toStdString();
     EXPECT_TRUE(english.contains(QStringLiteral("creating a temporary file failed: ")))
         << english.toStdString();

@@ -52,9 +52,6 @@ QString described(const std::function<void()> &call, ZunoLanguage language)
 
 TEST(ZunoFailureWords, EveryClauseOfAFailureIsInTheChosenLanguage)
 {
-    if (ZunoWords::systemErrorText(EPERM, QStringLiteral("tr_TR"))
-        == ZunoWords::systemErrorText(EPERM, QStringLiteral("C")))
-        GTEST_SKIP() << "the Turkish locale (tr_TR.UTF-8) is not installed: the system's words stay English";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString folder = home.filePath(QStringLiteral("account"));
@@ -130,16 +127,15 @@ TEST(ZunoFailureWords, EveryClauseOfAFailureIsInTheChosenLanguage)
     ZunoAccountTokenFile::setLockPatienceForTesting(15s);
 }
 
-// The system's words of a file refusal follow the language asked for, not the process's locale.
+// The system's words of a file refusal follow the language asked for, not the process's locale, and
+// need no locale installed: nothing here may be skipped, the Turkish is asked for word by word.
 TEST(ZunoFailureWords, TheSystemsWordsFollowTheLanguageAskedFor)
 {
-    const QString turkish = ZunoWords::systemErrorText(EACCES, QStringLiteral("tr_TR"));
-    if (turkish == ZunoWords::systemErrorText(EACCES, QStringLiteral("C")))
-        GTEST_SKIP() << "the Turkish locale (tr_TR.UTF-8) is not installed";
     const ZunoWords refused = ZunoWords(QStringLiteral("creating a temporary file failed: %1"),
         QStringLiteral("geçici dosya oluşturulamadı: %1"))
                                   .arg(ZunoWords::systemError(EACCES));
-    EXPECT_EQ(zunoText(refused, ZunoLanguage::tr), QStringLiteral("geçici dosya oluşturulamadı: ") + turkish);
+    EXPECT_EQ(zunoText(refused, ZunoLanguage::tr),
+        QStringLiteral("geçici dosya oluşturulamadı: Erişim reddedildi"));
     EXPECT_EQ(zunoText(refused, ZunoLanguage::en),
         QStringLiteral("creating a temporary file failed: Permission denied"));
     EXPECT_EQ(refused.english(), QStringLiteral("creating a temporary file failed: Permission denied"));

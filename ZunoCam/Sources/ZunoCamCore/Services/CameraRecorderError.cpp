@@ -9,9 +9,11 @@ CameraRecorderError::CameraRecorderError(Case errorCase, const QString &message)
     m_what = localizedDescription().toStdString();
 }
 
-CameraRecorderError CameraRecorderError::writerSetupFailed(const QString &message)
+CameraRecorderError CameraRecorderError::writerSetupFailed(const QString &message, int systemError)
 {
-    return CameraRecorderError(Case::writerSetupFailed, message);
+    CameraRecorderError error(Case::writerSetupFailed, message);
+    error.m_systemError = systemError;
+    return error;
 }
 
 CameraRecorderError CameraRecorderError::writerFailed(
@@ -50,10 +52,11 @@ QString CameraRecorderError::description(ZunoLanguage language) const
 {
     switch (m_case) {
     case Case::writerSetupFailed:
-        return zunoText(
-            localizedDescription(), QStringLiteral("MP4 video yazıcısı hazırlanamadı."), language);
+        return withReason(QStringLiteral("Failed to initialize MP4 video writer: %1"),
+            QStringLiteral("MP4 video yazıcısı hazırlanamadı: %1"), language);
     case Case::writerFailed:
-        return zunoText(localizedDescription(), QStringLiteral("MP4 video kaydı tamamlanamadı."), language);
+        return withReason(QStringLiteral("Failed to finalize MP4 video recording: %1"),
+            QStringLiteral("MP4 video kaydı tamamlanamadı: %1"), language);
     case Case::alreadyRecording:
         return zunoText(
             localizedDescription(), QStringLiteral("Zaten sürmekte olan bir kamera kaydı var."), language);
@@ -68,6 +71,17 @@ QString CameraRecorderError::description(ZunoLanguage language) const
             QStringLiteral("Kayıt durdurulmadan önce kameradan hiç kare alınmadı."), language);
     }
     return {};
+}
+
+QString CameraRecorderError::withReason(const QString &en, const QString &tr, ZunoLanguage language) const
+{
+    // An errno is said in every language; the writer's own words (an encoder's or muxer's) are English
+    // only, so another language says what reported them.
+    const ZunoWords reason = m_systemError != 0 ? ZunoWords::systemError(m_systemError)
+                                                : ZunoWords(m_message,
+                                                    QStringLiteral("video kodlayıcısı ya da MP4 dosyası bir "
+                                                                   "hata bildirdi"));
+    return zunoText(ZunoWords(en, tr).arg(reason), language);
 }
 
 QString CameraRecorderError::localizedDescription() const

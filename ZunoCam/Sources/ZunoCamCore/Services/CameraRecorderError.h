@@ -20,7 +20,8 @@ public:
         noFramesCaptured
     };
 
-    static CameraRecorderError writerSetupFailed(const QString &message);
+    // `systemError`: the errno behind it (EROFS, EACCES), 0 when none.
+    static CameraRecorderError writerSetupFailed(const QString &message, int systemError = 0);
     // `systemError`: the errno behind it (ENOSPC, EFBIG), 0 when none; `keptFile`: the file that holds
     // what was recorded, left where it is (empty when nothing was recorded); `indexWritten`: that file
     // has an index players can open (its ordinary one, or its whole fragments' own).
@@ -43,7 +44,7 @@ public:
     // In English, for the log.
     QString localizedDescription() const;
     // In `language`. The writer's own message (an encoder's or muxer's words, English only) is said
-    // in English alone; another language names the failure without it.
+    // in English alone; another language names what reported it instead. An errno is said in each.
     QString description(ZunoLanguage language) const;
 
     const char *what() const noexcept override { return m_what.c_str(); }
@@ -59,6 +60,8 @@ public:
 
 private:
     CameraRecorderError(Case errorCase, const QString &message);
+    // The clause `en`/`tr` with the reason in `language`: the errno's words, or the writer's message.
+    QString withReason(const QString &en, const QString &tr, ZunoLanguage language) const;
 
     Case m_case;
     QString m_message;

@@ -109,7 +109,7 @@ std::pair<CameraRecorderError, PendingLog> setUpFailure(
             PendingLog { ZunoLogLevel::error,
                 nothingRecordedLine(QStringLiteral("MP4 recording failed: ") + *words, removed) } };
     }
-    const CameraRecorderError error = CameraRecorderError::writerSetupFailed(reason);
+    const CameraRecorderError error = CameraRecorderError::writerSetupFailed(reason, failure.systemError());
     // A file that cannot be opened keeps the platform's own text.
     const QString description
         = failure.stage() == CameraMP4Writer::SetupStage::file ? reason : error.localizedDescription();

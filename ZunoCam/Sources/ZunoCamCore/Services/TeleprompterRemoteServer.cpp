@@ -20,6 +20,8 @@
 #include <mutex>
 #include <ostream>
 #include <ranges>
+#include <string_view>
+#include <system_error>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +33,18 @@ using Connection = TeleprompterTcpTransport::Connection;
 using Listener = TeleprompterTcpTransport::Listener;
 
 constexpr std::size_t kReceiveChunkBytes = 16384;
+
+// The errno behind a listener's failure, 0 when there is none. The network library files the system's
+// errors under a category of its own ("asio.system"), whose values are errnos too.
+int errnoOf(const std::error_code &code)
+{
+    if (code.category() == std::generic_category() || code.category() == std::system_category()
+        || std::string_view(code.category().name()) == "asio.system")
+        return code.value();
+    const std::error_condition condition = code.default_error_condition();
+    return condition.category() == std::generic_category() ? condition.value() : 0;
+}
+
 const QString kQueueLabel = QStringLiteral("com.quarnwell.zunocam.remote-server");
 const QString kLogCategory = QStringLiteral("remote");
 // How long the answer to a command the owner claimed (is applying) is awaited past the owner timeout.
@@ -168,8 +182,11 @@ QString TeleprompterRemoteServerError::description(ZunoLanguage language) const
             QStringLiteral("LAN teleprompter kumanda sunucusu başlatılamadı: "), language);
         if (m_systemError != 0)
             return lead + zunoText(ZunoWords::systemError(m_systemError), language);
-        return zunoText(
-            lead + m_detail, QStringLiteral("LAN teleprompter kumanda sunucusu başlatılamadı."), language);
+        // The network library's own words are English only: another language says what reported it.
+        return zunoText(lead + m_detail,
+            QStringLiteral(
+                "LAN teleprompter kumanda sunucusu başlatılamadı: ağ kitaplığı bir hata bildirdi."),
+            language);
     }
     }
     return {};
@@ -1224,13 +1241,13 @@ QString TeleprompterRemoteServer::start(quint16 port)
     try {
         listener = m_core->transport.listen(port, m_core->options.loopbackOnly);
     } catch (const std::system_error &error) {
-        const QString description = QString::fromStdString(error.code().message());
+        // The log's words in English whatever the process's locale says.
+        const int systemError = errnoOf(error.code());
+        const QString description = systemError != 0 ? ZunoWords::systemError(systemError).english()
+                                                     : QString::fromStdString(error.code().message());
         m_core->logError(
             QStringLiteral("Failed to create LAN remote listener on port %1: ").arg(port) + description);
-        const bool system = error.code().category() == std::generic_category()
-            || error.code().category() == std::system_category();
-        throw TeleprompterRemoteServerError::listenerSetupFailed(
-            description, system ? error.code().value() : 0);
+        throw TeleprompterRemoteServerError::listenerSetupFailed(description, systemError);
     }
     const QString url = shownURL(m_core->options, port);
     quint64 listenerGeneration = 0;

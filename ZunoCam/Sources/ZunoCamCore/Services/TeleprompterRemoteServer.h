@@ -61,7 +61,8 @@ public:
     int systemError() const { return m_systemError; }
     // In English, for the log.
     QString errorDescription() const;
-    // In `language`; the listener's own words only where they are the system's (its errno).
+    // In `language`, its errno too; the network library's own words (no errno) are English only, so
+    // another language says what reported them instead.
     QString description(ZunoLanguage language) const;
     const char *what() const noexcept override { return m_what.constData(); }
 

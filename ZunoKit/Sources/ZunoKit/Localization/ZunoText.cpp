@@ -1,12 +1,13 @@
 #include "ZunoText.h"
 
 #include "ZunoLocalizationStore.h"
+#include "ZunoSystemErrorWords.h"
 
 QString zunoText(const QString &en, const QString &tr, const std::optional<QString> &key,
-                 std::optional<ZunoLanguage> language)
+    std::optional<ZunoLanguage> language)
 {
-    return ZunoLocalizationStore::shared().resolve(key, en, tr,
-                                                   language ? *language : ZunoLanguages::current());
+    return ZunoLocalizationStore::shared().resolve(
+        key, en, tr, language ? *language : ZunoLanguages::current());
 }
 
 QString zunoText(const ZunoWords &words, std::optional<ZunoLanguage> language)
@@ -17,7 +18,8 @@ QString zunoText(const ZunoWords &words, std::optional<ZunoLanguage> language)
                              return store.resolve(key, en, tr, chosen);
                          },
         [&](int error) {
-            return ZunoWords::systemErrorText(
-                error, chosen == ZunoLanguage::en ? QStringLiteral("C") : locale(chosen).name());
+            // Our own words, not the C library's: those follow LANGUAGE rather than the language chosen.
+            return store.resolve(std::nullopt, ZunoSystemErrorWords::english(error),
+                ZunoSystemErrorWords::turkish(error), chosen);
         } });
 }

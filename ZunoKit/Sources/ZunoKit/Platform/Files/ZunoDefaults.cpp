@@ -7,6 +7,7 @@
 #include "ZunoIniValue.h"
 #include "ZunoNotificationCenter.h"
 #include "ZunoPaths.h"
+#include "ZunoSystemErrorWords.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -536,7 +537,7 @@ ZunoDefaults::Outcome ZunoDefaults::takeLockAndWrite()
         const int error = errno;
         return outcome.failed(
             QStringLiteral("its folder cannot be made: %1")
-                .arg(error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("unknown error")),
+                .arg(error ? ZunoSystemErrorWords::english(error) : QStringLiteral("unknown error")),
             error);
     }
     // Writers of this file in other processes read, change and replace it under the same lock.

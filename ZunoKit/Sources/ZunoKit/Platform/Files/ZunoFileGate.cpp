@@ -1,5 +1,7 @@
 #include "ZunoFileGate.h"
 
+#include "ZunoSystemErrorWords.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 
@@ -48,7 +50,7 @@ bool isMissing(int error)
 
 QString errnoText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return ZunoSystemErrorWords::english(error);
 }
 
 QString tooLarge(qint64 cap)

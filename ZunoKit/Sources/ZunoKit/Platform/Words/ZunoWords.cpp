@@ -1,11 +1,6 @@
 #include "ZunoWords.h"
 
-#include <QByteArray>
-#include <QHash>
-
-#include <cstring>
-#include <locale.h>
-#include <mutex>
+#include "ZunoSystemErrorWords.h"
 
 namespace {
 
@@ -34,22 +29,6 @@ QString substitute(const QString &text, const std::vector<QString> &arguments)
         }
     }
     return result;
-}
-
-// One locale_t per locale name, made once and kept for the process (strerror_l reads it on any thread).
-locale_t messagesLocale(const QString &name)
-{
-    static std::mutex mutex;
-    static QHash<QString, locale_t> made;
-    std::lock_guard guard(mutex);
-    if (const auto found = made.constFind(name); found != made.constEnd())
-        return *found;
-    const QByteArray utf8 = (name + QStringLiteral(".UTF-8")).toLatin1();
-    locale_t locale = ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, utf8.constData(), locale_t(0));
-    if (!locale)
-        locale = ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    made.insert(name, locale);
-    return locale;
 }
 
 } // namespace
@@ -128,12 +107,7 @@ QString ZunoWords::render(const Renderer &renderer) const
 QString ZunoWords::english() const
 {
     return render({ [](const QString &en, const QString &, const std::optional<QString> &) { return en; },
-        [](int error) { return systemErrorText(error, QStringLiteral("C")); } });
-}
-
-QString ZunoWords::systemErrorText(int error, const QString &localeName)
-{
-    return QString::fromUtf8(::strerror_l(error, messagesLocale(localeName)));
+        [](int error) { return ZunoSystemErrorWords::english(error); } });
 }
 
 bool ZunoWords::operator==(const ZunoWords &other) const

@@ -22,7 +22,7 @@ public:
     ZunoWords(QString en, QString tr, std::optional<QString> key = std::nullopt);
     // Text that reads the same in every language (a file's path, a peer's own words).
     static ZunoWords verbatim(const QString &text);
-    // The system's words for `error` (strerror), in the language they are rendered in.
+    // The system's words for `error` (an errno), in the language they are rendered in.
     static ZunoWords systemError(int error);
 
     // Fills the next placeholder.
@@ -31,7 +31,7 @@ public:
     ZunoWords arg(long long number) const;
 
     bool isEmpty() const;
-    // The words in English, the system's in the C locale: for logs and `what()`.
+    // The words in English, the system's included: for logs and `what()`.
     QString english() const;
 
     // How a renderer reads a clause: its template in the language (`en`, `tr`, `key`), and an errno's
@@ -42,9 +42,6 @@ public:
         std::function<QString(int error)> systemError;
     };
     QString render(const Renderer &renderer) const;
-
-    // The system's words for `error` in a locale ("tr_TR"); in English when it is not installed.
-    static QString systemErrorText(int error, const QString &localeName);
 
     bool operator==(const ZunoWords &other) const;
 

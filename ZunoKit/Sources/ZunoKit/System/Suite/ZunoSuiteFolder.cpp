@@ -1,6 +1,7 @@
 #include "ZunoSuiteFolder.h"
 
 #include "ZunoPaths.h"
+#include "ZunoSystemErrorWords.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +41,7 @@ std::optional<QString> ZunoSuiteFolder::ensureSubfolder(const QString &name, QSt
         if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
             if (failure)
                 *failure = QStringLiteral("cannot create %1: %2")
-                               .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+                               .arg(folder, ZunoSystemErrorWords::english(errno));
             return std::nullopt;
         }
     }
