@@ -12,6 +12,7 @@
 // Uses only the capture service's and the recorder's public calls (as the studio does), so the same
 // source built against another build's libraries measures that build (scripts/bench-camera.sh).
 #include "CameraCaptureService.h"
+#include "CameraPushSource.h"
 #include "CameraSystemDevices.h"
 #include "CameraVideoRecorder.h"
 #include "ZunoAppLogger.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -58,12 +60,76 @@ double residentMegabytes()
     return -1;
 }
 
+// A camera of any size: a moving gradient pushed at 30 frames per second while it runs, stamped on
+// the capture clock as a device's frames are. (The system's own cameras and the pattern are 720p.)
+class SizedCamera : public CameraDeviceDirectory {
+public:
+    explicit SizedCamera(QSize size)
+        : m_source(std::make_shared<CameraPushSource>(
+            CameraDeviceDescriptor { QStringLiteral("sized"), QStringLiteral("Sized pattern") }))
+        , m_feeder([this, size] { feed(size); })
+    {
+        m_source->setFrameSize(size);
+    }
+    ~SizedCamera() override
+    {
+        m_ending = true;
+        m_feeder.join();
+    }
+    QList<CameraDeviceDescriptor> devices() override { return { m_source->descriptor() }; }
+    CameraAuthorizationStatus authorizationStatus(const std::optional<QString> &) override
+    {
+        return CameraAuthorizationStatus::authorized;
+    }
+    std::shared_ptr<CameraFrameSource> makeSource(const CameraDeviceDescriptor &) override
+    {
+        return m_source;
+    }
+
+private:
+    void feed(QSize size)
+    {
+        std::int64_t index = 0;
+        auto next = Clock::now();
+        while (!m_ending) {
+            if (!m_source->isRunning()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                next = Clock::now();
+                continue;
+            }
+            CameraPixelBuffer image(size.width(), size.height());
+            for (int y = 0; y < size.height(); ++y) {
+                auto *row = reinterpret_cast<std::uint32_t *>(image.scanLine(y));
+                for (int x = 0; x < size.width(); ++x)
+                    row[x] = 0xff000000u | std::uint32_t((x + index * 8) & 0xff) << 16
+                        | std::uint32_t(y & 0xff) << 8;
+            }
+            m_source->push(CameraFrameSample { std::move(image), CameraFrameSample::captureClock() });
+            ++index;
+            next += std::chrono::microseconds(33'333);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    std::shared_ptr<CameraPushSource> m_source;
+    std::atomic<bool> m_ending { false };
+    std::thread m_feeder;
+};
+
+CameraCaptureService::Dependencies dependenciesFor(std::optional<QSize> size)
+{
+    CameraCaptureService::Dependencies dependencies = CameraCaptureService::defaultDependencies();
+    if (size)
+        dependencies.devices = std::make_shared<SizedCamera>(*size);
+    return dependencies;
+}
+
 // A capture service with the studio's recorder, counting the pictures it hands out.
 class Camera {
 public:
-    explicit Camera(const std::shared_ptr<ZunoAppLogger> &logger)
+    Camera(const std::shared_ptr<ZunoAppLogger> &logger, std::optional<QSize> size)
         : recorder(std::make_shared<CameraVideoRecorder>(logger))
-        , service(logger)
+        , service(logger, dependenciesFor(size))
     {
         service.attachVideoRecorder(recorder);
         service.onFrame = [this](const QImage &) {
@@ -154,10 +220,10 @@ QString record(CameraVideoRecorder &recorder, const QString &folder, double seco
     }
 }
 
-int runStarts(const std::shared_ptr<ZunoAppLogger> &logger, int runs)
+int runStarts(const std::shared_ptr<ZunoAppLogger> &logger, std::optional<QSize> size, int runs)
 {
     for (int run = 1; run <= runs; ++run) {
-        Camera camera(logger);
+        Camera camera(logger, size);
         const std::optional<double> first = camera.startAndTime();
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         camera.service.stop();
@@ -173,9 +239,10 @@ int runStarts(const std::shared_ptr<ZunoAppLogger> &logger, int runs)
     return 0;
 }
 
-int runTakes(const std::shared_ptr<ZunoAppLogger> &logger, int pairs, double seconds, const QString &folder)
+int runTakes(const std::shared_ptr<ZunoAppLogger> &logger, std::optional<QSize> size, int pairs,
+    double seconds, const QString &folder)
 {
-    Camera camera(logger);
+    Camera camera(logger, size);
     if (!camera.startAndTime()) {
         std::fprintf(stderr, "CameraStartBench: no picture from the camera\n");
         return 1;
@@ -199,9 +266,10 @@ int runTakes(const std::shared_ptr<ZunoAppLogger> &logger, int pairs, double sec
     return failed > 0 ? 1 : 0;
 }
 
-int runMemory(const std::shared_ptr<ZunoAppLogger> &logger, int cycles, double preview)
+int runMemory(
+    const std::shared_ptr<ZunoAppLogger> &logger, std::optional<QSize> size, int cycles, double preview)
 {
-    Camera camera(logger);
+    Camera camera(logger, size);
     std::printf("idle: %.1f MB\n", residentMegabytes());
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         if (!camera.startAndTime()) {
@@ -231,8 +299,10 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("start, takes or memory"));
     const QCommandLineOption source(QStringLiteral("source"),
-        QStringLiteral("pattern (1280x720) or a video file (default: pattern)."), QStringLiteral("source"),
-        QStringLiteral("pattern"));
+        QStringLiteral(
+            "pattern (the studio's test camera, 1280x720), a video file, or WxH (a pattern of that "
+            "size pushed at 30 fps; default: pattern)."),
+        QStringLiteral("source"), QStringLiteral("pattern"));
     const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("start: runs (default 5)."),
         QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption pairs(QStringLiteral("pairs"), QStringLiteral("takes: pairs (default 20)."),
@@ -257,24 +327,34 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString camera = parser.value(source);
-    if (camera != QLatin1String("pattern") && !QFileInfo::exists(camera)) {
+    std::optional<QSize> size;
+    if (const QStringList sides = camera.split(QLatin1Char('x')); sides.size() == 2) {
+        size = QSize(sides[0].toInt(), sides[1].toInt());
+        if (size->width() < 2 || size->height() < 2 || size->width() % 2 || size->height() % 2) {
+            std::fprintf(
+                stderr, "CameraStartBench: a size is two even numbers, WxH: %s\n", qPrintable(camera));
+            return 2;
+        }
+    } else if (camera != QLatin1String("pattern") && !QFileInfo::exists(camera)) {
         std::fprintf(stderr, "CameraStartBench: no such video file: %s\n", qPrintable(camera));
         return 2;
+    } else {
+        qputenv(CameraSystemDevices::kVirtualCameraVariable, camera.toUtf8());
     }
-    qputenv(CameraSystemDevices::kVirtualCameraVariable, camera.toUtf8());
 
     QTemporaryDir scratch;
     auto logger = std::make_shared<ZunoAppLogger>(
         QStringLiteral("ZunoCam"), scratch.filePath(QStringLiteral("logs")));
     const QString mode = modes.first();
     if (mode == QLatin1String("start"))
-        return runStarts(logger, std::max(1, parser.value(runs).toInt()));
+        return runStarts(logger, size, std::max(1, parser.value(runs).toInt()));
     if (mode == QLatin1String("takes")) {
         const QString into
             = parser.isSet(folder) ? parser.value(folder) : scratch.filePath(QStringLiteral("takes"));
         QDir().mkpath(into);
         return runTakes(
-            logger, std::max(1, parser.value(pairs).toInt()), parser.value(seconds).toDouble(), into);
+            logger, size, std::max(1, parser.value(pairs).toInt()), parser.value(seconds).toDouble(), into);
     }
-    return runMemory(logger, std::max(1, parser.value(cycles).toInt()), parser.value(preview).toDouble());
+    return runMemory(
+        logger, size, std::max(1, parser.value(cycles).toInt()), parser.value(preview).toDouble());
 }

@@ -191,7 +191,7 @@ void CameraCaptureService::prepareRecorderLater(
         {
             // A camera stopped meanwhile prepares nothing; its stop's release follows on this queue.
             std::lock_guard lock(m_sessionLock);
-            if (!m_requestedRunning || m_runs != run)
+            if (m_shuttingDown || !m_requestedRunning || m_runs != run)
                 return;
         }
         recorder->prepareForFrames(size.width(), size.height());
