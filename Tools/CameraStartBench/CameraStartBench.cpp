@@ -131,7 +131,8 @@ public:
         : recorder(std::make_shared<CameraVideoRecorder>(logger))
         , service(logger, dependenciesFor(size))
     {
-        service.attachVideoRecorder(recorder);
+        if (!withoutRecorder)
+            service.attachVideoRecorder(recorder);
         service.onFrame = [this](const QImage &) {
             std::lock_guard lock(m_lock);
             ++m_frames;
@@ -156,6 +157,8 @@ public:
         return m_frames;
     }
 
+    // start: the camera alone, no recorder attached (what the first picture costs without one).
+    static inline bool withoutRecorder = false;
     std::shared_ptr<CameraVideoRecorder> recorder;
     CameraCaptureService service;
 
@@ -317,7 +320,9 @@ int main(int argc, char **argv)
     const QCommandLineOption preview(QStringLiteral("preview"),
         QStringLiteral("memory: seconds of preview per cycle (default 3)."), QStringLiteral("s"),
         QStringLiteral("3"));
-    parser.addOptions({ source, runs, pairs, seconds, folder, cycles, preview });
+    const QCommandLineOption alone(QStringLiteral("no-recorder"),
+        QStringLiteral("start: the camera without the studio's recorder attached."));
+    parser.addOptions({ source, runs, pairs, seconds, folder, cycles, preview, alone });
     parser.process(app);
     const QStringList modes = parser.positionalArguments();
     if (modes.size() != 1
@@ -346,6 +351,7 @@ int main(int argc, char **argv)
     auto logger = std::make_shared<ZunoAppLogger>(
         QStringLiteral("ZunoCam"), scratch.filePath(QStringLiteral("logs")));
     const QString mode = modes.first();
+    Camera::withoutRecorder = parser.isSet(alone) && mode == QLatin1String("start");
     if (mode == QLatin1String("start"))
         return runStarts(logger, size, std::max(1, parser.value(runs).toInt()));
     if (mode == QLatin1String("takes")) {

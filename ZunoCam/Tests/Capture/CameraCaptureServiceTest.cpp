@@ -496,7 +496,9 @@ TEST_F(CameraCaptureServiceTest, ATakesBuffersAreMadeAsTheCameraStartsAndReused)
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start == 1 ? "the first start" : "a start after a stop");
         startOn(QStringLiteral("cam-a"), cameraA());
-        // Made beside the preview, before the first click.
+        // Made beside the preview once its first picture is out, before the first click.
+        pushAndWait(cameraA(), halves(), time);
+        time += 1 / 30.0;
         EXPECT_TRUE(waitUntil([&] { return recorder->hasWriterReady(); }, 20'000, "the writer made ahead"));
         EXPECT_EQ(buffers.mappedAhead(), 4u * start);
         ASSERT_TRUE(waitUntil([&] { return service->outputsMappedAhead() == 3u * start; }, 10'000,
@@ -528,9 +530,10 @@ TEST_F(CameraCaptureServiceTest, ATakesBuffersAreMadeAsTheCameraStartsAndReused)
 }
 
 // The recorder's preparation for frames (its buffers, the next take's writer and its encoder's
-// warm-up) is made beside the preview, never before it: held here, the camera starts, and its first
-// picture is shown meanwhile. A stop meanwhile does not wait for it either, and the recorder lets go
-// of what it prepared once the preparation under way has ended, never before.
+// warm-up) is made beside the preview once its first picture is out, never before it: held here, the
+// camera starts, its first picture is shown, and the pictures go on meanwhile. A stop meanwhile does not wait
+// for it either, and the recorder lets go of what it prepared once the preparation under way has ended, never
+// before.
 TEST_F(CameraCaptureServiceTest, TheFirstPictureDoesNotWaitForTheRecordersPreparation)
 {
     for (const bool stopWhileHeld : { false, true }) {
@@ -543,12 +546,15 @@ TEST_F(CameraCaptureServiceTest, TheFirstPictureDoesNotWaitForTheRecordersPrepar
         std::thread owner([&] { started = service->start(QStringLiteral("cam-a")); });
         const bool running = cameraA()->waitUntilRunning(zunoTestTime(10s));
         EXPECT_TRUE(running) << "the camera waited for the recorder's preparation";
-        if (running) {
+        if (running)
             pushAndWait(cameraA(), halves(), 1.0);
-            std::lock_guard lock(m_lock);
-            EXPECT_EQ(processed, 1) << "no picture while the recorder prepared";
-        }
         EXPECT_TRUE(waitUntil([&] { return recorder->entered(); }, 10'000, "the recorder's preparation"));
+        if (running)
+            pushAndWait(cameraA(), halves(), 1.1);
+        {
+            std::lock_guard lock(m_lock);
+            EXPECT_EQ(processed, running ? 2 : 0) << "pictures waited for the recorder's preparation";
+        }
         if (stopWhileHeld) {
             service->stop();
             EXPECT_TRUE(waitUntil([&] { return !cameraA()->isRunning(); }, 10'000, "the camera to stop"))
@@ -598,6 +604,8 @@ TEST_F(CameraCaptureServiceTest, AStoppedCameraGivesBackWhatItsStartTook)
     double time = 100.0;
     const auto cycle = [&] {
         startOn(QStringLiteral("cam-a"), cameraA());
+        pushAndWait(cameraA(), picture, time);
+        time += 1 / 30.0;
         ASSERT_TRUE(waitUntil([&] { return recorder->hasWriterReady(); }, 20'000, "the next take's writer"));
         recorder->startRecording(movies.path(), QDateTime::currentDateTimeUtc());
         for (int i = 0; i < 8; ++i, time += 1 / 30.0)

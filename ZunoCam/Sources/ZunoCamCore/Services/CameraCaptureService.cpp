@@ -171,17 +171,30 @@ bool CameraCaptureService::start(const std::optional<QString> &deviceID)
     const QString name = device->name;
     m_queue.async([this, name] { startRunning(name); });
     // The recorder's part (its buffers, the next take's writer and its encoder's warm-up: seconds at
-    // 1080p on a loaded machine) is made beside the first pictures, never before them.
+    // 1080p on a loaded machine) is made once the first picture is out, beside the preview, never
+    // before it nor competing with it.
     if (size) {
-        std::shared_ptr<FrameRecorder> recorder;
-        {
-            std::lock_guard adjustments(m_lock);
-            recorder = m_recorder;
-        }
-        if (recorder)
-            prepareRecorderLater(*size, recorder, run);
+        std::lock_guard pending(m_sessionLock);
+        m_preparation = Preparation { *size, run };
+        m_preparationPending = true;
     }
     return true;
+}
+
+void CameraCaptureService::prepareAfterFirstPicture()
+{
+    std::optional<Preparation> preparation;
+    {
+        std::lock_guard lock(m_sessionLock);
+        preparation = std::exchange(m_preparation, std::nullopt);
+    }
+    std::shared_ptr<FrameRecorder> recorder;
+    {
+        std::lock_guard lock(m_lock);
+        recorder = m_recorder;
+    }
+    if (preparation && recorder)
+        prepareRecorderLater(preparation->size, recorder, preparation->run);
 }
 
 void CameraCaptureService::prepareRecorderLater(
@@ -269,6 +282,7 @@ void CameraCaptureService::stop()
         std::lock_guard lock(m_sessionLock);
         m_requestedRunning = false;
         ++m_runs;
+        m_preparation.reset();
         // The outputs go with the stop (below); the next start maps them again.
         m_outputsSize.reset();
     }
@@ -445,6 +459,8 @@ void CameraCaptureService::processFrame(const CameraFrameSample &sample)
             onFrame(frame);
     }
     timings.delivery = millisecondsSince(mark);
+    if (m_preparationPending.exchange(false, std::memory_order_relaxed))
+        prepareAfterFirstPicture();
     timings.total = std::chrono::duration<double, std::milli>(mark - started).count();
     if (m_timingObserver)
         m_timingObserver(timings);

@@ -64,8 +64,8 @@ public:
         virtual bool takesFrames() const = 0;
         virtual bool append(const CameraRecorderFrame &frame) = 0;
         // Maps ahead what a take of frames of this size needs, so that no take pays for it as it
-        // starts; called on the service's preparing thread beside the camera's first frames (or as
-        // the recorder is attached to a running camera), so it may block.
+        // starts; called on the service's preparing thread once the camera's first picture is out (or
+        // as the recorder is attached to a running camera), so it may block.
         virtual void prepareForFrames(int width, int height)
         {
             static_cast<void>(width);
@@ -165,9 +165,11 @@ private:
     // Off the video queue, as the camera starts: maps and touches the output buffers for frames of
     // `size`, so the first frames pay for none. The outputs reach the video queue ahead of the frames.
     void prepareOutputs(QSize size);
-    // On the preparing thread, beside the first frames: the recorder's take buffers and next writer for
+    // On the preparing thread, beside the preview: the recorder's take buffers and next writer for
     // frames of `size`, unless the camera's run `run` stopped meanwhile.
     void prepareRecorderLater(QSize size, std::shared_ptr<FrameRecorder> recorder, std::uint64_t run);
+    // On the video queue, once a start's first picture is out: its recorder preparation is queued.
+    void prepareAfterFirstPicture();
     void stopRunning();
     CameraFrameSource::Sink makeSink();
 
@@ -189,6 +191,13 @@ private:
     std::optional<QSize> m_framesSize; // the running input's frame size, as its start told it
     std::optional<QSize> m_outputsSize; // the size of the outputs mapped ahead
     std::uint64_t m_runs = 0; // counts the starts and stops, so a late preparation knows its run ended
+    // The recorder preparation a start left for after its first picture.
+    struct Preparation {
+        QSize size;
+        std::uint64_t run = 0;
+    };
+    std::optional<Preparation> m_preparation;
+    std::atomic<bool> m_preparationPending { false };
 
     // Video queue only.
     FaceFramingSmoother m_faceSmoother;
