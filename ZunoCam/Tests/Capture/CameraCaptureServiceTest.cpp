@@ -583,8 +583,8 @@ TEST_F(CameraCaptureServiceTest, TheFirstPictureDoesNotWaitForTheRecordersPrepar
 
 // A stopped camera gives back what its start took (the frame road's outputs, the recorder's buffers
 // and its next take's writer, x264's pictures and what the allocator kept of them), within 10 MB, at
-// 720p with a take in every run; five start/stop cycles hold no more than one. The first cycle pays
-// what a process pays once (the encoder's code and tables) and is not counted.
+// 720p with a take in every run; five start/stop cycles hold no more than one. A take of its own pays
+// first what a process pays once (the encoder's code and tables).
 TEST_F(CameraCaptureServiceTest, AStoppedCameraGivesBackWhatItsStartTook)
 {
     constexpr int kHdWidth = 1280;
@@ -617,14 +617,23 @@ TEST_F(CameraCaptureServiceTest, AStoppedCameraGivesBackWhatItsStartTook)
         service->stop();
         ASSERT_TRUE(waitUntil([&] { return !cameraA()->isRunning(); }, 10'000, "the camera to stop"));
     };
-    cycle();
+    {
+        // What a process pays once (the encoder's code and tables): a take of its own, first.
+        CameraVideoRecorder once(logger);
+        once.startRecording(movies.path(), QDateTime::currentDateTimeUtc());
+        for (int i = 0; i < 8; ++i) {
+            const QDeadlineTimer deadline(zunoTestTime(std::chrono::milliseconds(5000)));
+            while (!once.append(CameraRecorderFrame {
+                       picture.constBits(), kHdWidth, kHdHeight, picture.bytesPerRow(), 1.0 + i / 30.0 })
+                && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        QFuture<CameraRecordingResult> stopping = once.stopRecording();
+        ASSERT_TRUE(zunoAwait(stopping, 20'000, "the first take to stop"));
+    }
     const auto settled = [&](std::int64_t bound) {
         return waitUntil([&] { return residentBytes() <= bound; }, 10'000, "the memory to be given back");
     };
-    ASSERT_TRUE(settled(std::numeric_limits<std::int64_t>::max()));
-    ASSERT_TRUE(
-        waitUntil([&] { return !recorder->hasWriterReady() && recorder->preparedBuffers().ready() == 0; },
-            10'000, "what the recorder prepared to go"));
     const std::int64_t before = residentBytes();
     ASSERT_GT(before, 0);
     std::int64_t afterFirst = 0;
