@@ -392,7 +392,7 @@ TEST_F(CameraVideoRecorderTakeStartTest, ATakesBuffersAndWriterAreMadeBeforeItAn
 // during the second take of 8 frames at 720p (the first paid what a process pays once: its libraries
 // and locale data); the frames wait in the pictures mapped ahead (the held video's bound leaves no room
 // for more), and no writer is made for a next take meanwhile. The bound is measured in this process,
-// so that it holds where a sanitizer's allocator maps many times more pages: half of what x264 maps
+// so that it holds where a sanitizer's allocator maps many times more pages: a third of what x264 maps
 // here for the first frames of a writer of that size (its opening and warm-up, its hand-off buffers
 // mapped before); in a build without a sanitizer, also half of x264's usual 2,400 pages.
 TEST_F(CameraVideoRecorderTakeStartTest, ATakesFirstFramesMapNoEncoderMemory)
@@ -446,7 +446,7 @@ TEST_F(CameraVideoRecorderTakeStartTest, ATakesFirstFramesMapNoEncoderMemory)
         ASSERT_TRUE(writer.waitForEncoder());
     }
     const long encoderPages = minorFaults() - before;
-    EXPECT_LT(pages * 2, encoderPages)
+    EXPECT_LT(pages * 3, encoderPages)
         << "pages mapped during the take: " << pages << "; by an encoder's first frames: " << encoderPages;
 #if !ZUNO_SANITIZED_BUILD
     EXPECT_LT(pages, 1200) << "pages mapped during the take";
@@ -539,10 +539,10 @@ TEST_F(CameraVideoRecorderTakeStartTest, ATakeStartedAsTheLastOneStopsTakesTheWr
 // still opens.
 TEST_F(CameraVideoRecorderTakeStartTest, ATakesFirstFrameIsAKeyFrameThatDecodesAtTimeZero)
 {
-    // Frames nearly as dark as the warm-up's: a dark room.
+    // Frames as dark as the warm-up's: a dark room (a covered lens).
     std::vector<std::uint8_t> dark(std::size_t(MarkedFrames::kWidth) * MarkedFrames::kHeight * 4);
     for (std::size_t i = 0; i < dark.size(); ++i)
-        dark[i] = (i % 4 == 3) ? 0xff : std::uint8_t((i / 4 / MarkedFrames::kWidth) % 3);
+        dark[i] = (i % 4 == 3) ? 0xff : 0;
     MarkedFrames marked;
     const struct {
         const char *name;
