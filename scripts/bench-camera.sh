@@ -57,8 +57,10 @@ cleanup() {
 trap cleanup EXIT
 
 # The before build's CameraStartBench: CaptureDemo's compile flags and link line in that build, with
-# this tree's source.
-python3 - "$before" "$PWD/Tools/CameraStartBench/CameraStartBench.cpp" "$work/bench-before" <<'EOF'
+# this tree's source; kept in the temporary folder under that build's name while the source is older.
+cached=${TMPDIR:-/tmp}/bench-camera-$(printf '%s' "$(cd "$before" && pwd)" | md5sum | cut -c1-12)
+if [ ! -x "$cached" ] || [ Tools/CameraStartBench/CameraStartBench.cpp -nt "$cached" ]; then
+python3 - "$before" "$PWD/Tools/CameraStartBench/CameraStartBench.cpp" "$cached" <<'EOF'
 import json, os, re, shlex, subprocess, sys
 build, source, output = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
 entry = next(e for e in json.load(open(os.path.join(build, "compile_commands.json")))
@@ -84,6 +86,7 @@ flags = re.search(r"^  LINK_FLAGS = (.*)$", block, re.M)
 subprocess.run([compile_args[0], obj, "-o", output] + (shlex.split(flags.group(1)) if flags else [])
                + shlex.split(libs), cwd=build, check=True)
 EOF
+fi
 
 for _ in $(seq "$busy"); do
     (while :; do :; done) &
@@ -92,7 +95,7 @@ done
 [ "$busy" -gt 0 ] && echo "bench-camera: $busy busy loops beside the runs" && sleep 5
 for run in $(seq "$repeats"); do
     for label in before after; do
-        bin=$work/bench-before
+        bin=$cached
         [ "$label" = after ] && bin=$after/bin/CameraStartBench
         echo "== $label, run $run (load $(cut -d' ' -f1 /proc/loadavg))"
         env QT_QPA_PLATFORM=offscreen "$bin" "$mode" "${bench_args[@]}" | sed "s/^/$label: /"
