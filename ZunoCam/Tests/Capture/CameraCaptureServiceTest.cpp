@@ -10,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -17,6 +18,8 @@
 
 #include <deque>
 #include <map>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -179,6 +182,66 @@ CameraAdjustments neutral(bool framing)
     adjustments.vignetteIntensity = 0;
     adjustments.autoFaceFraming = framing;
     return adjustments;
+}
+
+// A recorder whose preparation for frames the test holds, as a loaded machine holds the opening of
+// an encoder and its warm-up (seconds at 1080p): it tells what it was asked, in order.
+class HeldPreparationRecorder : public FakeRecorder {
+public:
+    void prepareForFrames(int width, int height) override
+    {
+        std::unique_lock lock(m_holdLock);
+        m_calls.push_back(QStringLiteral("prepare %1x%2").arg(width).arg(height));
+        m_entered = true;
+        m_changed.notify_all();
+        if (!m_changed.wait_for(lock, zunoTestTime(60s), [&] { return m_released; }))
+            m_ranOut = true;
+    }
+    void releasePreparedFrames() override
+    {
+        std::lock_guard lock(m_holdLock);
+        m_calls.push_back(QStringLiteral("release"));
+    }
+    bool entered()
+    {
+        std::lock_guard lock(m_holdLock);
+        return m_entered;
+    }
+    // Let go by the test (not by running out of time).
+    bool heldByTheTest()
+    {
+        std::lock_guard lock(m_holdLock);
+        return !m_released && !m_ranOut;
+    }
+    void release()
+    {
+        std::lock_guard lock(m_holdLock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    QStringList calls()
+    {
+        std::lock_guard lock(m_holdLock);
+        return m_calls;
+    }
+
+private:
+    std::mutex m_holdLock;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_released = false;
+    bool m_ranOut = false;
+    QStringList m_calls;
+};
+
+// This process's resident memory in bytes, as /proc tells it; -1 when it cannot be read.
+std::int64_t residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
 }
 
 class CameraCaptureServiceTest : public ::testing::Test {
@@ -420,7 +483,7 @@ TEST_F(CameraCaptureServiceTest, RecordsProcessedFramesIntoAnMP4ThroughTheStudio
 // What a take needs is made as the camera starts, before its first frame and the first click: the
 // frame road's outputs, the recorder's hand-off buffers and its next writer. Takes then map none of it
 // and make no writer at their first frame, the first take after a start included. A stopped camera
-// lets the recorder's part go (its next start makes it again) and keeps its outputs.
+// lets all of it go; its next start makes it again.
 TEST_F(CameraCaptureServiceTest, ATakesBuffersAreMadeAsTheCameraStartsAndReused)
 {
     QTemporaryDir movies;
@@ -433,9 +496,12 @@ TEST_F(CameraCaptureServiceTest, ATakesBuffersAreMadeAsTheCameraStartsAndReused)
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start == 1 ? "the first start" : "a start after a stop");
         startOn(QStringLiteral("cam-a"), cameraA());
-        EXPECT_TRUE(recorder->hasWriterReady()) << "no writer made before the first frame";
+        // Made beside the preview once its first picture is out, before the first click.
+        pushAndWait(cameraA(), halves(), time);
+        time += 1 / 30.0;
+        EXPECT_TRUE(waitUntil([&] { return recorder->hasWriterReady(); }, 20'000, "the writer made ahead"));
         EXPECT_EQ(buffers.mappedAhead(), 4u * start);
-        ASSERT_TRUE(waitUntil([&] { return service->outputsMappedAhead() == 3; }, 10'000,
+        ASSERT_TRUE(waitUntil([&] { return service->outputsMappedAhead() == 3u * start; }, 10'000,
             "the outputs mapped before the first frame"));
         for (int take = 1; take <= 2; ++take) {
             SCOPED_TRACE(take == 1 ? "the first take" : "the second take");
@@ -453,13 +519,134 @@ TEST_F(CameraCaptureServiceTest, ATakesBuffersAreMadeAsTheCameraStartsAndReused)
             EXPECT_EQ(buffers.missed(), 0u) << "a take mapped hand-off buffers of its own";
             EXPECT_EQ(buffers.mappedAhead(), 4u * start) << "the buffers were mapped again within a start";
             EXPECT_EQ(service->outputsMappedByFrames(), 0u) << "a frame mapped its output";
-            EXPECT_EQ(service->outputsMappedAhead(), 3u);
+            EXPECT_EQ(service->outputsMappedAhead(), 3u * start);
         }
         service->stop();
-        EXPECT_FALSE(recorder->hasWriterReady()) << "a stopped camera held the next take's writer";
-        EXPECT_EQ(buffers.ready(), 0) << "a stopped camera held the take's buffers";
         ASSERT_TRUE(waitUntil([&] { return !cameraA()->isRunning(); }, 10'000, "the camera to stop"));
+        EXPECT_TRUE(waitUntil([&] { return !recorder->hasWriterReady() && buffers.ready() == 0; }, 10'000,
+            "what the recorder prepared to go"))
+            << "a stopped camera held the next take's writer or buffers";
     }
+}
+
+// The recorder's preparation for frames (its buffers, the next take's writer and its encoder's
+// warm-up) is made beside the preview once its first picture is out, never before it: held here, the
+// camera starts, its first picture is shown, and the pictures go on meanwhile. A stop meanwhile does not wait
+// for it either, and the recorder lets go of what it prepared once the preparation under way has ended, never
+// before.
+TEST_F(CameraCaptureServiceTest, TheFirstPictureDoesNotWaitForTheRecordersPreparation)
+{
+    for (const bool stopWhileHeld : { false, true }) {
+        SCOPED_TRACE(stopWhileHeld ? "stopped while it prepares" : "left running");
+        auto recorder = std::make_shared<HeldPreparationRecorder>();
+        service->attachFrameRecorder(recorder);
+        service->updateAdjustments(neutral(false));
+        cameraA()->setFrameSize(QSize(kWidth, kHeight));
+        std::atomic<bool> started { false };
+        std::thread owner([&] { started = service->start(QStringLiteral("cam-a")); });
+        const bool running = cameraA()->waitUntilRunning(zunoTestTime(10s));
+        EXPECT_TRUE(running) << "the camera waited for the recorder's preparation";
+        if (running)
+            pushAndWait(cameraA(), halves(), 1.0);
+        EXPECT_TRUE(waitUntil([&] { return recorder->entered(); }, 10'000, "the recorder's preparation"));
+        if (running)
+            pushAndWait(cameraA(), halves(), 1.1);
+        {
+            std::lock_guard lock(m_lock);
+            EXPECT_EQ(processed, running ? 2 : 0) << "pictures waited for the recorder's preparation";
+        }
+        if (stopWhileHeld) {
+            service->stop();
+            EXPECT_TRUE(waitUntil([&] { return !cameraA()->isRunning(); }, 10'000, "the camera to stop"))
+                << "the stop waited for the recorder's preparation";
+            EXPECT_EQ(recorder->calls(), QStringList { QStringLiteral("prepare 320x180") })
+                << "what it prepared was let go before its preparation ended";
+        }
+        EXPECT_TRUE(recorder->heldByTheTest());
+        recorder->release();
+        owner.join();
+        EXPECT_TRUE(started);
+        if (stopWhileHeld) {
+            EXPECT_TRUE(waitUntil([&] { return recorder->calls().size() == 2; }, 10'000, "the release"));
+            EXPECT_EQ(recorder->calls(),
+                (QStringList { QStringLiteral("prepare 320x180"), QStringLiteral("release") }));
+        } else {
+            EXPECT_EQ(recorder->calls(), QStringList { QStringLiteral("prepare 320x180") });
+            service->stop();
+            ASSERT_TRUE(waitUntil([&] { return !cameraA()->isRunning(); }, 10'000, "the camera to stop"));
+        }
+        service->attachFrameRecorder(nullptr);
+        std::lock_guard lock(m_lock);
+        processed = 0;
+    }
+}
+
+// A stopped camera gives back what its start took (the frame road's outputs, the recorder's buffers
+// and its next take's writer, x264's pictures and what the allocator kept of them), within 10 MB, at
+// 720p with a take in every run; five start/stop cycles hold no more than one. A take of its own pays
+// first what a process pays once (the encoder's code and tables).
+TEST_F(CameraCaptureServiceTest, AStoppedCameraGivesBackWhatItsStartTook)
+{
+    constexpr int kHdWidth = 1280;
+    constexpr int kHdHeight = 720;
+    constexpr std::int64_t kMostKept = 10 * 1024 * 1024;
+    QTemporaryDir movies;
+    auto recorder = std::make_shared<CameraVideoRecorder>(logger);
+    service->attachVideoRecorder(recorder);
+    service->updateAdjustments(neutral(false));
+    cameraA()->setFrameSize(QSize(kHdWidth, kHdHeight));
+    CameraPixelBuffer picture(kHdWidth, kHdHeight);
+    for (int y = 0; y < kHdHeight; ++y) {
+        auto *row = reinterpret_cast<std::uint32_t *>(picture.scanLine(y));
+        for (int x = 0; x < kHdWidth; ++x)
+            row[x] = 0xff000000u | std::uint32_t((x * 7 + y * 3) & 0xff) << 8;
+    }
+    double time = 100.0;
+    const auto cycle = [&] {
+        startOn(QStringLiteral("cam-a"), cameraA());
+        pushAndWait(cameraA(), picture, time);
+        time += 1 / 30.0;
+        ASSERT_TRUE(waitUntil([&] { return recorder->hasWriterReady(); }, 20'000, "the next take's writer"));
+        recorder->startRecording(movies.path(), QDateTime::currentDateTimeUtc());
+        for (int i = 0; i < 8; ++i, time += 1 / 30.0)
+            pushAndWait(cameraA(), picture, time);
+        QFuture<CameraRecordingResult> stopping = recorder->stopRecording();
+        ASSERT_TRUE(zunoAwait(stopping, 20'000, "the take to stop"));
+        EXPECT_GE(stopping.result().frameCount, 1);
+        ASSERT_TRUE(waitUntil([&] { return recorder->hasWriterReady(); }, 20'000, "the next take's writer"));
+        service->stop();
+        ASSERT_TRUE(waitUntil([&] { return !cameraA()->isRunning(); }, 10'000, "the camera to stop"));
+    };
+    {
+        // What a process pays once (the encoder's code and tables): a take of its own, first.
+        CameraVideoRecorder once(logger);
+        once.startRecording(movies.path(), QDateTime::currentDateTimeUtc());
+        for (int i = 0; i < 8; ++i) {
+            const QDeadlineTimer deadline(zunoTestTime(std::chrono::milliseconds(5000)));
+            while (!once.append(CameraRecorderFrame {
+                       picture.constBits(), kHdWidth, kHdHeight, picture.bytesPerRow(), 1.0 + i / 30.0 })
+                && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        QFuture<CameraRecordingResult> stopping = once.stopRecording();
+        ASSERT_TRUE(zunoAwait(stopping, 20'000, "the first take to stop"));
+    }
+    const auto settled = [&](std::int64_t bound) {
+        return waitUntil([&] { return residentBytes() <= bound; }, 10'000, "the memory to be given back");
+    };
+    const std::int64_t before = residentBytes();
+    ASSERT_GT(before, 0);
+    std::int64_t afterFirst = 0;
+    for (int run = 1; run <= 5; ++run) {
+        SCOPED_TRACE(run);
+        cycle();
+        EXPECT_TRUE(settled(before + kMostKept))
+            << "kept " << (residentBytes() - before) / 1024 << " KB after the stop";
+        if (run == 1)
+            afterFirst = residentBytes();
+    }
+    EXPECT_TRUE(settled(std::max(afterFirst, before) + kMostKept / 2))
+        << "five cycles kept " << (residentBytes() - afterFirst) / 1024 << " KB more than one";
 }
 
 // A frame the camera captured before the stop reaches the recorder after it (the video queue was

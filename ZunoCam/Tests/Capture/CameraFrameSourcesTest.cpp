@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -223,6 +226,44 @@ TEST(CameraFileSourceTest, LoopsFromTheStartAtTheEndOfTheFile)
     EXPECT_GT(maxChannelDifference(frames[0].image, frames[1].image), 0);
     // Stamped with the time each picture is due, across the loops too.
     expectTimesOnTheSchedule(frames, 1.0 / 30);
+}
+
+// A stopped camera holds no frame memory: the buffers its frames were written into are let go with
+// the device (the next start maps them again), so the last picture a holder kept is its own alone.
+// The pattern and a file, the latter read as a device is.
+TEST(CameraFrameSourcesTest, AStoppedSourceHoldsNoFrameMemory)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(runFFmpeg({ "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=1", "-c:v",
+        "libx264", "-pix_fmt", "yuv420p", path }));
+    CameraSyntheticSource pattern({ CameraSystemDevices::kPatternId, QStringLiteral("Pattern") });
+    CameraFileSource file({ CameraSystemDevices::kFileIdPrefix + path, QStringLiteral("File") }, path);
+    const struct {
+        const char *name;
+        CameraFrameSource &source;
+    } rows[] { { "the pattern", pattern }, { "a file", file } };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::optional<CameraFrameSample> last; // the newest frame only, as the preview keeps it
+        int count = 0;
+        ASSERT_TRUE(row.source.start([&](CameraFrameSample &&sample) {
+            std::lock_guard guard(lock);
+            last = std::move(sample);
+            ++count;
+            arrived.notify_all();
+        }));
+        {
+            std::unique_lock guard(lock);
+            ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(20), [&] { return count >= 6; }));
+            EXPECT_FALSE(last->image.isDetached()) << "the source writes no frame into a buffer of its own";
+        }
+        row.source.stop();
+        std::lock_guard guard(lock);
+        EXPECT_TRUE(last->image.isDetached()) << "the stopped source still holds the frame's buffer";
+    }
 }
 
 TEST(CameraFileSourceTest, UnusableFilesDoNotOpen)

@@ -29,6 +29,17 @@ extern "C" {
 
 #include <sys/resource.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZUNO_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZUNO_SANITIZED_BUILD 1
+#endif
+#endif
+#ifndef ZUNO_SANITIZED_BUILD
+#define ZUNO_SANITIZED_BUILD 0
+#endif
+
 namespace {
 
 const QDateTime kStart(QDate(2025, 3, 14), QTime(9, 30, 5), Qt::UTC);
@@ -380,43 +391,66 @@ TEST_F(CameraVideoRecorderTakeStartTest, ATakesBuffersAndWriterAreMadeBeforeItAn
 // by the take's first frames on the encoder's threads. Counted in the pages the whole process maps
 // during the second take of 8 frames at 720p (the first paid what a process pays once: its libraries
 // and locale data); the frames wait in the pictures mapped ahead (the held video's bound leaves no room
-// for more), and no writer is made for a next take meanwhile.
+// for more), and no writer is made for a next take meanwhile. The bound is measured in this process,
+// so that it holds where a sanitizer's allocator maps many times more pages: a third of what x264 maps
+// here for the first frames of a writer of that size (its opening and warm-up, its hand-off buffers
+// mapped before); in a build without a sanitizer, also half of x264's usual 2,400 pages.
 TEST_F(CameraVideoRecorderTakeStartTest, ATakesFirstFramesMapNoEncoderMemory)
 {
     constexpr int kWidth = 1280;
     constexpr int kHeight = 720;
     CameraVideoRecorder::Seams seams;
     seams.heldVideoBytes = 4 * kWidth * kHeight * 3 / 2;
-    CameraVideoRecorder recorder(m_logs, seams);
-    recorder.prepareForFrames(kWidth, kHeight);
     SyntheticFrames frames(kWidth, kHeight);
-    const auto take = [&](bool last) {
-        const auto offer = [&](int index) {
-            const QDeadlineTimer deadline(zunoTestTime(std::chrono::milliseconds(5000)));
-            bool accepted = false;
-            while (!(accepted = recorder.append(frames.frame(index, 10 + index * kFrame)))
-                && !deadline.hasExpired())
-                QThread::usleep(200);
-            return accepted;
+    long pages = 0;
+    {
+        CameraVideoRecorder recorder(m_logs, seams);
+        recorder.prepareForFrames(kWidth, kHeight);
+        const auto take = [&](bool last) {
+            const auto offer = [&](int index) {
+                const QDeadlineTimer deadline(zunoTestTime(std::chrono::milliseconds(5000)));
+                bool accepted = false;
+                while (!(accepted = recorder.append(frames.frame(index, 10 + index * kFrame)))
+                    && !deadline.hasExpired())
+                    QThread::usleep(200);
+                return accepted;
+            };
+            QTemporaryDir dir;
+            recorder.startRecording(dir.path(), kStart);
+            ASSERT_TRUE(offer(0));
+            if (last)
+                recorder.releasePreparedFrames();
+            for (int i = 1; i < 8; ++i)
+                ASSERT_TRUE(offer(i)) << "frame " << i;
+            QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+            ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
+            EXPECT_EQ(stopping.result().frameCount, 8);
         };
-        QTemporaryDir dir;
-        recorder.startRecording(dir.path(), kStart);
-        ASSERT_TRUE(offer(0));
-        if (last)
-            recorder.releasePreparedFrames();
-        for (int i = 1; i < 8; ++i)
-            ASSERT_TRUE(offer(i)) << "frame " << i;
-        QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
-        ASSERT_TRUE(zunoAwait(stopping, 20'000, "the recording to stop"));
-        EXPECT_EQ(stopping.result().frameCount, 8);
-    };
-    take(false);
-    ASSERT_TRUE(waitUntil([&] { return recorder.hasWriterReady(); }, 20'000, "the next take's writer"));
+        take(false);
+        ASSERT_TRUE(waitUntil([&] { return recorder.hasWriterReady(); }, 20'000, "the next take's writer"));
+        const long before = minorFaults();
+        take(true);
+        pages = minorFaults() - before;
+        EXPECT_EQ(recorder.writersMadeByFrames(), 0u);
+    }
+    // What x264 maps for its first frames in this process: a writer of that size, opened and warmed up.
+    auto buffers = std::make_shared<CameraRecorderBuffers>();
+    ASSERT_TRUE(buffers->prepare(std::size_t(kWidth) * kHeight * 4, CameraMP4Writer::kPoolSize));
+    CameraMP4Writer::Settings settings { kWidth, kHeight,
+        CameraVideoRecorder::recommendedBitrate(kWidth, kHeight) };
+    settings.buffers = buffers;
+    settings.warmUpFrames = 6;
     const long before = minorFaults();
-    take(true);
-    // Half of what x264 maps for its first frames: the file, its index and the packets take far less.
-    EXPECT_LT(minorFaults() - before, 1200) << "pages mapped during the take";
-    EXPECT_EQ(recorder.writersMadeByFrames(), 0u);
+    {
+        CameraMP4Writer writer(settings);
+        ASSERT_TRUE(writer.waitForEncoder());
+    }
+    const long encoderPages = minorFaults() - before;
+    EXPECT_LT(pages * 3, encoderPages)
+        << "pages mapped during the take: " << pages << "; by an encoder's first frames: " << encoderPages;
+#if !ZUNO_SANITIZED_BUILD
+    EXPECT_LT(pages, 1200) << "pages mapped during the take";
+#endif
 }
 
 // The encoder made ahead encodes its warm-up frames at times of their own before the take's: x264 is
@@ -451,4 +485,118 @@ TEST_F(CameraVideoRecorderTakeStartTest, TheEncodersWarmUpMakesItWarnOfNothing)
     av_log_set_callback(av_log_default_callback);
     std::lock_guard lock(mutex);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+// A take started as soon as the last one's stop completes (a retake at once), ten in a row, or while
+// the next writer's encoder still opens (held here, as a loaded machine holds it at 1080p): each takes
+// the writer made for it before the recorder was idle, so no take makes a second one beside it (which
+// would share the machine with it and cost the take its first frames), and each file holds every frame
+// offered, from the first, the first take after the start and the tenth alike.
+TEST_F(CameraVideoRecorderTakeStartTest, ATakeStartedAsTheLastOneStopsTakesTheWriterMadeForIt)
+{
+    const struct {
+        const char *name;
+        int takes;
+        bool openingHeld; // the encoder of the writer made after the first take opens while the test holds it
+    } rows[] { { "ten takes in a row, each at the last one's stop", 10, false },
+        { "a take while the next writer's encoder opens", 2, true } };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        RecorderTestHold opening(zunoTestTime(std::chrono::milliseconds(60'000)));
+        CameraVideoRecorder::Seams seams;
+        seams.openingEncoder = [&opening] { opening.enter(); };
+        CameraVideoRecorder recorder(m_logs, seams);
+        recorder.prepareForFrames(MarkedFrames::kWidth, MarkedFrames::kHeight);
+        MarkedFrames frames;
+        constexpr int kFrames = 15;
+        for (int take = 0; take < row.takes; ++take) {
+            SCOPED_TRACE(take);
+            QTemporaryDir dir;
+            const QString url = recorder.startRecording(dir.path(), kStart);
+            const int taken = offerFrames(recorder, frames, 0, kFrames);
+            if (row.openingHeld && take == 1) {
+                EXPECT_TRUE(opening.entered()) << "no writer was opening for the take";
+                EXPECT_TRUE(opening.heldByTheTest()) << "the frames waited for the held opening";
+                opening.release();
+            }
+            EXPECT_EQ(taken, kFrames);
+            if (row.openingHeld && take == 0)
+                opening.arm(); // the next writer's opening
+            QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+            ASSERT_TRUE(zunoAwait(stopping, 20'000, "the take to stop"));
+            EXPECT_EQ(stopping.result().frameCount, kFrames);
+            expectFramesFromTheFirst(url, kFrames);
+        }
+        opening.release();
+        EXPECT_EQ(recorder.writersMadeByFrames(), 0u)
+            << "a take made a second writer beside the one made for it";
+    }
+}
+
+// The take's first frame is a key frame that decodes by itself, at time 0, whatever the writer's
+// encoder saw before it: after its warm-up of black frames (a dark room's take looks like them, and
+// x264 sees no scene cut to start afresh at), or with the take's frames coming while the encoder
+// still opens.
+TEST_F(CameraVideoRecorderTakeStartTest, ATakesFirstFrameIsAKeyFrameThatDecodesAtTimeZero)
+{
+    // Frames as dark as the warm-up's: a dark room (a covered lens).
+    std::vector<std::uint8_t> dark(std::size_t(MarkedFrames::kWidth) * MarkedFrames::kHeight * 4);
+    for (std::size_t i = 0; i < dark.size(); ++i)
+        dark[i] = (i % 4 == 3) ? 0xff : 0;
+    MarkedFrames marked;
+    const struct {
+        const char *name;
+        bool darkFrames;
+        bool openingHeld;
+    } rows[] { { "a dark take after the warm-up", true, false },
+        { "a marked take after the warm-up", false, false },
+        { "a dark take while the encoder opens", true, true } };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        RecorderTestHold opening(zunoTestTime(std::chrono::milliseconds(60'000)));
+        CameraVideoRecorder::Seams seams;
+        seams.openingEncoder = [&opening] { opening.enter(); };
+        CameraVideoRecorder recorder(m_logs, seams);
+        std::thread preparing;
+        if (row.openingHeld) {
+            opening.arm();
+            preparing = std::thread(
+                [&] { recorder.prepareForFrames(MarkedFrames::kWidth, MarkedFrames::kHeight); });
+            EXPECT_TRUE(waitUntil([&] { return opening.entered(); }, 20'000, "the encoder's opening"));
+        } else {
+            recorder.prepareForFrames(MarkedFrames::kWidth, MarkedFrames::kHeight);
+            ASSERT_TRUE(recorder.hasWriterReady());
+        }
+        QTemporaryDir dir;
+        const QString url = recorder.startRecording(dir.path(), kStart);
+        constexpr int kFrames = 10;
+        int taken = 0;
+        for (int i = 0; i < kFrames; ++i) {
+            const double time = 10 + i * kFrame;
+            const CameraRecorderFrame frame = row.darkFrames ? CameraRecorderFrame { dark.data(),
+                MarkedFrames::kWidth, MarkedFrames::kHeight, std::ptrdiff_t(MarkedFrames::kWidth) * 4, time }
+                                                             : marked.frame(i, time);
+            const QDeadlineTimer deadline(zunoTestTime(std::chrono::milliseconds(5000)));
+            bool accepted = false;
+            while (!(accepted = recorder.append(frame)) && !deadline.hasExpired())
+                QThread::usleep(200);
+            taken += accepted ? 1 : 0;
+        }
+        EXPECT_EQ(taken, kFrames);
+        opening.release();
+        if (preparing.joinable())
+            preparing.join();
+        QFuture<CameraRecordingResult> stopping = recorder.stopRecording();
+        ASSERT_TRUE(zunoAwait(stopping, 20'000, "the take to stop"));
+        EXPECT_EQ(stopping.result().frameCount, kFrames);
+        EXPECT_EQ(recorder.writersMadeByFrames(), 0u);
+        const RecorderFirstPacket first = firstPacketOf(url);
+        ASSERT_TRUE(first.found);
+        EXPECT_TRUE(first.keyFrame) << "the file does not start with a key frame";
+        EXPECT_EQ(first.seconds, 0.0);
+        EXPECT_TRUE(first.decodesAlone) << "the first frame needs frames the file does not hold";
+        int errors = -1;
+        EXPECT_EQ(decodedPictureTimes(url, &errors).size(), std::size_t(kFrames));
+        EXPECT_EQ(errors, 0);
+    }
 }

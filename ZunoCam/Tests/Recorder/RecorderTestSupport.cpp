@@ -143,6 +143,48 @@ std::vector<double> decodedPictureTimes(const QString &path, int *errors)
     return times;
 }
 
+RecorderFirstPacket firstPacketOf(const QString &path)
+{
+    RecorderFirstPacket first;
+    AVFormatContext *format = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
+        return first;
+    const AVCodec *decoder = nullptr;
+    const int index = avformat_find_stream_info(format, nullptr) < 0
+        ? -1
+        : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    AVPacket *packet = av_packet_alloc();
+    while (index >= 0 && packet && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index != index) {
+            av_packet_unref(packet);
+            continue;
+        }
+        first.found = true;
+        first.keyFrame = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        first.seconds = packet->pts == AV_NOPTS_VALUE
+            ? -1
+            : double(packet->pts) * av_q2d(format->streams[index]->time_base);
+        AVCodecContext *codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+        AVFrame *frame = av_frame_alloc();
+        if (codec && frame && avcodec_parameters_to_context(codec, format->streams[index]->codecpar) >= 0) {
+            // Errors are told on the picture, not hidden by concealment.
+            codec->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
+            if (avcodec_open2(codec, decoder, nullptr) >= 0 && avcodec_send_packet(codec, packet) >= 0
+                && avcodec_send_packet(codec, nullptr) >= 0 && avcodec_receive_frame(codec, frame) == 0)
+                first.decodesAlone = frame->key_frame && frame->pict_type == AV_PICTURE_TYPE_I
+                    && frame->decode_error_flags == 0 && !(frame->flags & AV_FRAME_FLAG_CORRUPT);
+        }
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+        av_packet_unref(packet);
+        break;
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return first;
+}
+
 QStringList topLevelBoxes(const QString &path)
 {
     QFile file(path);

@@ -46,6 +46,16 @@ RecorderProbe probeRecording(const QString &path, int probeX, int probeY);
 // each in seconds, in output order. Empty when the file cannot be opened; `errors` counts decoding
 // failures.
 std::vector<double> decodedPictureTimes(const QString &path, int *errors = nullptr);
+// The file's first video packet: whether it is marked a key frame, its presentation time in seconds,
+// and whether a decoder given that packet alone gives a whole key picture from it (no reference
+// missing, no concealment).
+struct RecorderFirstPacket {
+    bool found = false;
+    bool keyFrame = false;
+    double seconds = -1;
+    bool decodesAlone = false;
+};
+RecorderFirstPacket firstPacketOf(const QString &path);
 // The types of the file's top-level boxes, in order ("ftyp", "mdat", ...); empty when it cannot be read.
 QStringList topLevelBoxes(const QString &path);
 // Expects a High-profile H.264 stream of the given size, packet count and duration (within

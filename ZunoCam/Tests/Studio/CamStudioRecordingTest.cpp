@@ -183,6 +183,51 @@ TEST_F(StudioRecordingTest, StopWalksThroughFinalizingToIdle)
     EXPECT_TRUE(desktop->calls.isEmpty()) << "no reveal with the switch off";
 }
 
+// Record pressed while the last take is still being saved (a retake at once) is not lost: the studio
+// says the next take starts once the last is saved, and starts it then; a stop pressed meanwhile (or
+// the camera's stop, or the quit) withdraws it. In both languages.
+TEST_F(StudioRecordingTest, RecordPressedWhileTheLastTakeIsSavedStartsOnceItIs)
+{
+    const struct {
+        const char *name;
+        ZunoLanguage language;
+        bool withdrawn; // a stop follows the press
+        QString toast;
+    } rows[] {
+        { "English", ZunoLanguage::en, false,
+            QStringLiteral("Recording starts as soon as the last take is saved.") },
+        { "Turkish", ZunoLanguage::tr, false,
+            QStringLiteral("Kayıt, son çekim kaydedilir kaydedilmez başlayacak.") },
+        { "withdrawn by a stop", ZunoLanguage::en, true,
+            QStringLiteral("Recording starts as soon as the last take is saved.") },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        fakes = {};
+        makeFakes();
+        start();
+        vm->setLanguage(row.language);
+        fakes.recorder->holdStops(true);
+        startRecording();
+        vm->stopVideoRecording();
+        ASSERT_TRUE(vm->isFinalizingVideo());
+        const qsizetype starts = fakes.log->count(QStringLiteral("recorder.start"));
+        vm->startVideoRecording();
+        EXPECT_EQ(vm->toastMessage(), row.toast) << "the press was ignored without a word";
+        EXPECT_FALSE(vm->toastIsError());
+        if (row.withdrawn)
+            vm->stopVideoRecording();
+        fakes.recorder->setResult({ QStringLiteral("/videos/ZunoCam-20260101-120000.mp4"), 1, 30 });
+        fakes.recorder->finishHeldStop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isFinalizingVideo(); }, zunoTestMs(kWait)));
+        EXPECT_EQ(vm->lastRecordedVideoURL(), QStringLiteral("/videos/ZunoCam-20260101-120000.mp4"))
+            << "the last take was saved";
+        EXPECT_EQ(fakes.log->count(QStringLiteral("recorder.start")), starts + (row.withdrawn ? 0 : 1));
+        EXPECT_EQ(vm->isRecordingVideo(), !row.withdrawn);
+        vm.reset();
+    }
+}
+
 // A stop that fails: the toast says why in words that fit what happened, and one event writes one
 // error line (the recorder writes its own for a stop before a frame reached the file).
 TEST_F(StudioRecordingTest, FailedStopShowsTheErrorAndReturnsToIdle)
@@ -405,10 +450,12 @@ TEST_F(StudioRecordingTest, RecordingEndedForWantOfRoomSaysWhyAndNamesTheFile)
             QStringLiteral("Dosya boyut sınırına ulaştığı için kayıt durduruldu. Video kaydedildi: "
                            "ZunoCam-20260101-120000.mp4") },
         { "stopped, the file made too late", saved(Ending::fileNotReady),
-            QStringLiteral("The recording was stopped because the recordings folder took too long to make its "
-                           "file. Saved MP4: ZunoCam-20260101-120000.mp4"),
-            QStringLiteral("Kayıt klasörü dosyayı çok geç oluşturduğu için kayıt durduruldu. Video kaydedildi: "
-                           "ZunoCam-20260101-120000.mp4") },
+            QStringLiteral(
+                "The recording was stopped because the recordings folder took too long to make its "
+                "file. Saved MP4: ZunoCam-20260101-120000.mp4"),
+            QStringLiteral(
+                "Kayıt klasörü dosyayı çok geç oluşturduğu için kayıt durduruldu. Video kaydedildi: "
+                "ZunoCam-20260101-120000.mp4") },
         { "failed, kept without its index", CameraRecorderError::writerFailed(written, ENOSPC, file, false),
             QStringLiteral("The recording failed: the disk is full. What was recorded until then is kept in "
                            "ZunoCam-20260101-120000.mp4, but the file may not play."),

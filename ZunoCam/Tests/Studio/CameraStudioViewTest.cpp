@@ -401,7 +401,7 @@ TEST_F(CameraTabTest, RecordButtonAndBadgeFollowTheRecording)
     record->click();
     ASSERT_TRUE(vm->isFinalizingVideo());
     EXPECT_EQ(record->text(), QStringLiteral("Kaydediliyor…"));
-    EXPECT_FALSE(record->isEnabled());
+    EXPECT_TRUE(record->isEnabled()) << "a press while the take is saved asks for the next one";
     fakes.recorder->finishHeldStop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isRecordingVideo(); }, zunoTestMs(kWait)));
     EXPECT_TRUE(record->isEnabled());

@@ -342,6 +342,7 @@ private:
     bool m_isCameraRunning = false;
     bool m_isCameraStarting = false;
     bool m_recordsWhenCameraStarts = false; // a recording asked for while the camera was opening
+    bool m_recordsWhenStopFinishes = false; // a recording asked for while the last one was saved
     QImage m_latestCameraFrame;
     bool m_isRecordingVideo = false;
     bool m_isFinalizingVideo = false;

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -36,7 +37,15 @@ QString folderFailure(
 
 void CamStudioViewModel::startVideoRecording()
 {
-    if (m_isRecordingVideo || m_isFinalizingVideo)
+    if (m_isFinalizingVideo) {
+        // The last take is still being saved: the new one starts as soon as it is (finishStop).
+        if (!std::exchange(m_recordsWhenStopFinishes, true))
+            showToast(text(QStringLiteral("Recording starts as soon as the last take is saved."),
+                          QStringLiteral("Kayıt, son çekim kaydedilir kaydedilmez başlayacak.")),
+                false);
+        return;
+    }
+    if (m_isRecordingVideo)
         return;
     if (!m_isCameraRunning) {
         startCameraWithPermission();
@@ -97,6 +106,9 @@ void CamStudioViewModel::handleRecorderStatus(const CameraRecordingSnapshot &sna
 
 void CamStudioViewModel::stopVideoRecording(std::function<void()> onFinished)
 {
+    // A take asked for while the last one is saved is not started after all (a second press, the
+    // camera's stop, the quit).
+    m_recordsWhenStopFinishes = false;
     if (!m_isRecordingVideo || m_isFinalizingVideo) {
         if (onFinished)
             onFinished();
@@ -156,6 +168,8 @@ void CamStudioViewModel::finishStop(const std::optional<CameraRecordingResult> &
     setRecordingFlags(false, false);
     if (onFinished)
         onFinished();
+    if (std::exchange(m_recordsWhenStopFinishes, false) && m_isCameraRunning)
+        startVideoRecording();
 }
 
 void CamStudioViewModel::openRecordingsFolder()

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <malloc.h>
+
 namespace {
 
 const QString kCameraCategory = QStringLiteral("camera");
@@ -67,6 +69,7 @@ CameraCaptureService::CameraCaptureService(std::shared_ptr<ZunoAppLogger> logger
     , m_faceDetector(std::move(dependencies.faceDetector))
     , m_queue(kQueueLabel)
     , m_sessionQueue(kQueueLabel + QStringLiteral(".session"))
+    , m_prepareQueue(kQueueLabel + QStringLiteral(".prepare"))
 {
 }
 
@@ -85,6 +88,8 @@ CameraCaptureService::~CameraCaptureService()
     if (input)
         input->stop();
     m_queue.stop();
+    // After the video queue, whose stop hands it the release.
+    m_prepareQueue.stop();
     std::lock_guard lock(m_sessionLock);
     if (m_input)
         m_input->stop(); // a start task that ran meanwhile did nothing, but be sure
@@ -158,27 +163,58 @@ bool CameraCaptureService::start(const std::optional<QString> &deviceID)
     if (live)
         return true; // a camera switch takes effect live
     m_requestedRunning = true;
+    const std::uint64_t run = ++m_runs;
     const std::optional<QSize> size = m_framesSize;
     lock.unlock();
-    if (size) {
-        std::shared_ptr<FrameRecorder> recorder;
-        {
-            std::lock_guard adjustments(m_lock);
-            recorder = m_recorder;
-        }
-        prepareForFrames(*size, recorder);
-    }
+    if (size)
+        prepareOutputs(*size);
     const QString name = device->name;
     m_queue.async([this, name] { startRunning(name); });
+    // The recorder's part (its buffers, the next take's writer and its encoder's warm-up: seconds at
+    // 1080p on a loaded machine) is made once the first picture is out, beside the preview, never
+    // before it nor competing with it.
+    if (size) {
+        std::lock_guard pending(m_sessionLock);
+        m_preparation = Preparation { *size, run };
+        m_preparationPending = true;
+    }
     return true;
 }
 
-void CameraCaptureService::prepareForFrames(QSize size, const std::shared_ptr<FrameRecorder> &recorder)
+void CameraCaptureService::prepareAfterFirstPicture()
 {
-    if (recorder)
-        recorder->prepareForFrames(size.width(), size.height());
+    std::optional<Preparation> preparation;
     {
-        // Kept across the camera's stops: mapped again only for another size.
+        std::lock_guard lock(m_sessionLock);
+        preparation = std::exchange(m_preparation, std::nullopt);
+    }
+    std::shared_ptr<FrameRecorder> recorder;
+    {
+        std::lock_guard lock(m_lock);
+        recorder = m_recorder;
+    }
+    if (preparation && recorder)
+        prepareRecorderLater(preparation->size, recorder, preparation->run);
+}
+
+void CameraCaptureService::prepareRecorderLater(
+    QSize size, std::shared_ptr<FrameRecorder> recorder, std::uint64_t run)
+{
+    m_prepareQueue.async([this, size, recorder = std::move(recorder), run] {
+        {
+            // A camera stopped meanwhile prepares nothing; its stop's release follows on this queue.
+            std::lock_guard lock(m_sessionLock);
+            if (m_shuttingDown || !m_requestedRunning || m_runs != run)
+                return;
+        }
+        recorder->prepareForFrames(size.width(), size.height());
+    });
+}
+
+void CameraCaptureService::prepareOutputs(QSize size)
+{
+    {
+        // Kept while the camera runs (a camera switch keeps them): mapped again only for another size.
         std::lock_guard lock(m_sessionLock);
         if (m_outputsSize == size)
             return;
@@ -245,16 +281,28 @@ void CameraCaptureService::stop()
     {
         std::lock_guard lock(m_sessionLock);
         m_requestedRunning = false;
+        ++m_runs;
+        m_preparation.reset();
+        // The outputs go with the stop (below); the next start maps them again.
+        m_outputsSize.reset();
     }
-    // A stopped camera holds no take's buffers; its next start maps them again.
     std::shared_ptr<FrameRecorder> recorder;
     {
         std::lock_guard lock(m_lock);
         recorder = m_recorder;
     }
-    if (recorder)
-        recorder->releasePreparedFrames();
-    m_queue.async([this] { stopRunning(); });
+    m_queue.async([this, recorder] {
+        stopRunning();
+        // A stopped camera holds nothing its start took: the outputs, and (on the preparing thread,
+        // after a preparation under way) the take's buffers and writer; then what the allocator kept
+        // of them goes back to the system.
+        m_outputs = {};
+        m_prepareQueue.async([recorder] {
+            if (recorder)
+                recorder->releasePreparedFrames();
+            malloc_trim(0);
+        });
+    });
 }
 
 void CameraCaptureService::stopRunning()
@@ -300,18 +348,18 @@ void CameraCaptureService::attachFrameRecorder(std::shared_ptr<FrameRecorder> re
         std::lock_guard lock(m_lock);
         previous = std::exchange(m_recorder, recorder); // released after the lock
     }
-    // Attached to a camera that runs already: its take buffers are mapped on the session thread.
+    // Attached to a camera that runs already: its take buffers are made on the preparing thread.
     if (recorder) {
-        m_sessionQueue.async([this, recorder] {
-            std::optional<QSize> size;
-            {
-                std::lock_guard lock(m_sessionLock);
-                if (m_requestedRunning)
-                    size = m_framesSize;
-            }
-            if (size)
-                recorder->prepareForFrames(size->width(), size->height());
-        });
+        std::optional<QSize> size;
+        std::uint64_t run = 0;
+        {
+            std::lock_guard lock(m_sessionLock);
+            if (m_requestedRunning)
+                size = m_framesSize;
+            run = m_runs;
+        }
+        if (size)
+            prepareRecorderLater(*size, recorder, run);
     }
 }
 
@@ -411,6 +459,8 @@ void CameraCaptureService::processFrame(const CameraFrameSample &sample)
             onFrame(frame);
     }
     timings.delivery = millisecondsSince(mark);
+    if (m_preparationPending.exchange(false, std::memory_order_relaxed))
+        prepareAfterFirstPicture();
     timings.total = std::chrono::duration<double, std::milli>(mark - started).count();
     if (m_timingObserver)
         m_timingObserver(timings);

@@ -38,8 +38,11 @@ class ZunoAppLogger;
 // started and stopped log lines and `onFrame` on the video queue. One mutex guards the adjustments
 // and the recorder, another the session (input and running state); neither is held while a callback
 // runs. The capture thread of the input keeps only the newest undelivered frame, so a slow frame
-// drops late ones instead of queueing them. The destructor stops the input and the video queue and
-// joins both before anything they use goes.
+// drops late ones instead of queueing them. What the recorder keeps for takes is made and let go on a
+// preparing thread of its own, beside the frames, so neither the first picture nor a stop waits for
+// it; a stop also lets the frame road's outputs go, so a stopped camera holds nothing its start took.
+// The destructor stops the input, the video queue and the preparing thread and joins them before
+// anything they use goes.
 class CameraCaptureService {
 public:
     using FrameCallback = std::function<void(const QImage &frame)>;
@@ -61,14 +64,15 @@ public:
         virtual bool takesFrames() const = 0;
         virtual bool append(const CameraRecorderFrame &frame) = 0;
         // Maps ahead what a take of frames of this size needs, so that no take pays for it as it
-        // starts; called off the video queue as the camera starts (or as the recorder is attached to a
-        // running camera).
+        // starts; called on the service's preparing thread once the camera's first picture is out (or
+        // as the recorder is attached to a running camera), so it may block.
         virtual void prepareForFrames(int width, int height)
         {
             static_cast<void>(width);
             static_cast<void>(height);
         }
         // Lets what prepareForFrames mapped go (the camera stopped); a take meanwhile keeps its own.
+        // Called on the preparing thread, after a preparation under way.
         virtual void releasePreparedFrames() { }
     };
 
@@ -158,10 +162,14 @@ private:
     CameraPixelBuffer &nextOutput(int width, int height);
     void processFrame(const CameraFrameSample &sample);
     void startRunning(const QString &deviceName);
-    // Off the video queue, as the camera starts: maps and touches the output buffers and the
-    // recorder's take buffers for frames of `size`, so the first frames and the first take pay for
-    // none. The outputs reach the video queue ahead of the frames.
-    void prepareForFrames(QSize size, const std::shared_ptr<FrameRecorder> &recorder);
+    // Off the video queue, as the camera starts: maps and touches the output buffers for frames of
+    // `size`, so the first frames pay for none. The outputs reach the video queue ahead of the frames.
+    void prepareOutputs(QSize size);
+    // On the preparing thread, beside the preview: the recorder's take buffers and next writer for
+    // frames of `size`, unless the camera's run `run` stopped meanwhile.
+    void prepareRecorderLater(QSize size, std::shared_ptr<FrameRecorder> recorder, std::uint64_t run);
+    // On the video queue, once a start's first picture is out: its recorder preparation is queued.
+    void prepareAfterFirstPicture();
     void stopRunning();
     CameraFrameSource::Sink makeSink();
 
@@ -182,6 +190,14 @@ private:
     std::optional<StartFailure> m_lastStartFailure; // owner's thread
     std::optional<QSize> m_framesSize; // the running input's frame size, as its start told it
     std::optional<QSize> m_outputsSize; // the size of the outputs mapped ahead
+    std::uint64_t m_runs = 0; // counts the starts and stops, so a late preparation knows its run ended
+    // The recorder preparation a start left for after its first picture.
+    struct Preparation {
+        QSize size;
+        std::uint64_t run = 0;
+    };
+    std::optional<Preparation> m_preparation;
+    std::atomic<bool> m_preparationPending { false };
 
     // Video queue only.
     FaceFramingSmoother m_faceSmoother;
@@ -200,4 +216,7 @@ private:
     ZunoSerialQueue m_queue;
     // Opens and closes the device for startAsync and stopAsync; drained first by the destructor.
     ZunoSerialQueue m_sessionQueue;
+    // Makes and lets go what the recorder keeps for takes while the camera runs (seconds at 1080p on a
+    // loaded machine), beside the frames; drained after the video queue.
+    ZunoSerialQueue m_prepareQueue;
 };

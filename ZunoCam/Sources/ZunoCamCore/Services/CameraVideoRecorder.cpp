@@ -250,7 +250,7 @@ void CameraVideoRecorder::discardLater(std::shared_ptr<ActiveSession> session, Q
         m_logger->log(ZunoLogLevel::warn, kCategory,
             line.endsWith(QLatin1Char(' ')) ? line + fileName(made.isEmpty() ? session->outputURL : made)
                                             : line);
-        makeWriterAhead();
+        makeWriterAhead(false);
     });
 }
 
@@ -735,7 +735,7 @@ void CameraVideoRecorder::prepareForFrames(int width, int height)
     if (!m_buffers->prepare(bytes, CameraMP4Writer::kPoolSize))
         m_logger->log(ZunoLogLevel::warn, kCategory,
             QStringLiteral("No memory to map the recording's frame buffers ahead: a take maps its own"));
-    makeWriterAhead();
+    makeWriterAhead(true);
 }
 
 void CameraVideoRecorder::releasePreparedFrames()
@@ -754,7 +754,7 @@ void CameraVideoRecorder::releasePreparedFrames()
 bool CameraVideoRecorder::hasWriterReady() const
 {
     std::lock_guard lock(m_lock);
-    return m_writerAhead != nullptr;
+    return m_writerAhead && m_writerAhead->encoderOpened();
 }
 
 CameraMP4Writer::Settings CameraVideoRecorder::writerSettings(const QSize &size) const
@@ -766,39 +766,46 @@ CameraMP4Writer::Settings CameraVideoRecorder::writerSettings(const QSize &size)
         m_seams.openingEncoder, m_buffers };
 }
 
-void CameraVideoRecorder::makeWriterAhead()
+std::shared_ptr<CameraMP4Writer> CameraVideoRecorder::newWriterAhead(bool whileIdle)
 {
-    // One at a time (a camera's start and the recorder's queue after a take): a second would map
-    // buffers of its own.
+    // One at a time (a camera's start, a take's end, the recorder's queue after a take): a second would
+    // map buffers of its own. Held only while one is made, not while its encoder opens.
     std::lock_guard making(m_makingAhead);
     std::optional<QSize> size;
     {
         std::lock_guard lock(m_lock);
         // During a take its writer holds the buffers: the next one is made after it.
-        if (m_writerAhead || !m_preparedSize || m_state != LifecycleState::idle)
-            return;
+        if (m_writerAhead || !m_preparedSize || (whileIdle && m_state != LifecycleState::idle))
+            return {};
         size = m_preparedSize;
     }
-    std::shared_ptr<CameraMP4Writer> writer;
     try {
         CameraMP4Writer::Settings settings = writerSettings(*size);
         settings.warmUpFrames = kWarmUpFrames;
-        writer = std::make_shared<CameraMP4Writer>(settings);
+        return std::make_shared<CameraMP4Writer>(settings);
     } catch (const std::exception &) {
-        return; // the take makes its own, and says why it cannot
+        return {}; // the take makes its own, and says why it cannot
     }
-    // Its encoder opens now, not beside the take's first frames.
-    if (!writer->waitForEncoder())
-        return;
-    std::lock_guard lock(m_lock);
-    if (!m_writerAhead && m_preparedSize == size && m_state == LifecycleState::idle)
-        m_writerAhead = std::move(writer);
-    // Otherwise it goes after the lock: a take started meanwhile and made its own.
 }
 
-void CameraVideoRecorder::makeWriterLater()
+void CameraVideoRecorder::makeWriterAhead(bool waitForEncoder)
 {
-    m_queue->async([this] { makeWriterAhead(); });
+    std::shared_ptr<CameraMP4Writer> writer = newWriterAhead(true);
+    if (!writer)
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        const QSize size(writer->settings().width, writer->settings().height);
+        if (m_writerAhead || m_preparedSize != size || m_state != LifecycleState::idle)
+            writer.reset(); // a take started meanwhile and made its own
+        else
+            m_writerAhead = writer;
+    }
+    // Ready from now on: a take that comes while its encoder opens takes it, and its frames wait for
+    // the encoder. A caller may wait for the opening, so the first take does not share the machine
+    // with it.
+    if (writer && waitForEncoder)
+        writer->waitForEncoder();
 }
 
 QFuture<CameraRecordingResult> CameraVideoRecorder::stopRecording()
@@ -904,22 +911,28 @@ CameraRecordingResult CameraVideoRecorder::finishAndSettle(
     if (m_seams.finishing)
         m_seams.finishing();
     const auto settle = [&] {
+        // Its buffers go back first, for the next take's writer, made before the state is idle: a take
+        // started as soon as this one is over finds it (its encoder may still be opening) and makes no
+        // second one beside it.
         session->writer.reset();
+        std::shared_ptr<CameraMP4Writer> next = newWriterAhead(false);
         {
             std::lock_guard lock(m_lock);
+            if (next && !m_writerAhead
+                && m_preparedSize == QSize(next->settings().width, next->settings().height))
+                m_writerAhead = std::move(next);
             setStateLocked(LifecycleState::idle);
         }
+        next.reset(); // prepared for another size meanwhile
         if (callback)
             callback(CameraRecordingSnapshot::idle());
     };
     try {
         const CameraRecordingResult result = finishFile(*session);
         settle();
-        makeWriterLater();
         return result;
     } catch (...) {
         settle();
-        makeWriterLater();
         throw;
     }
 }

@@ -146,17 +146,21 @@ public:
     // the hand-off buffers, mapped and touched (4 frames: 14.7 MB at 720p), and the next take's writer
     // with its encoder open and run over a few frames of its own, so that the pictures x264 works in are
     // mapped too, and four pictures for frames that wait for it (about 45 MB more). Kept and
-    // reused by every take (the writer made again after each take, on the recorder's queue) until
-    // frames of another size are prepared for, releasePreparedFrames or the recorder's end. Blocks
-    // while it maps and the encoder opens: call it off the video queue (the capture service does as
-    // the camera starts, on its session thread).
+    // reused by every take (the writer made again as each take ends, before the recorder is idle)
+    // until frames of another size are prepared for, releasePreparedFrames or the recorder's end. The
+    // writer is the next take's as soon as it is made: a take started while its encoder still opens
+    // (or warms up) takes it, and its frames wait for the encoder within the held video's bound.
+    // Blocks while it maps and the encoder opens: call it off the video queue (the capture service
+    // does, beside the camera's first frames).
     void prepareForFrames(int width, int height);
-    // Lets what prepareForFrames made go (the camera stopped); a take keeps what it holds until it ends.
+    // Lets what prepareForFrames made go (the camera stopped), the writer's encoder closed; a take
+    // keeps what it holds until it ends. Blocks while a writer made ahead ends its opening: call it
+    // off the owner's thread (the capture service does, after the camera's stop).
     void releasePreparedFrames();
     // The buffers kept for takes (tests and tools count what a take had to map itself).
     const CameraRecorderBuffers &preparedBuffers() const { return *m_buffers; }
-    // Whether the next take's writer is ready; the writers the first frame of a take had to make
-    // itself, for want of one made ahead (tests and tools).
+    // Whether the next take's writer is ready, its encoder open; the writers the first frame of a take had to
+    // make itself, for want of one made ahead (tests and tools).
     bool hasWriterReady() const;
     std::uint64_t writersMadeByFrames() const { return m_writersMadeByFrames; }
 
@@ -249,10 +253,12 @@ private:
 
     // The settings of a take's writer for frames of `size`.
     CameraMP4Writer::Settings writerSettings(const QSize &size) const;
-    // Off the video queue, while no take runs: makes the next take's writer when frames were prepared
-    // for and none is ready. makeWriterLater does it on the recorder's queue (after a take).
-    void makeWriterAhead();
-    void makeWriterLater();
+    // Off the video queue: the next take's writer for the size prepared for, its encoder opening on
+    // its own threads, when none is ready (and, `whileIdle`, no take runs); not installed.
+    std::shared_ptr<CameraMP4Writer> newWriterAhead(bool whileIdle);
+    // newWriterAhead installed as the next take's writer at once (a take finds it while its encoder
+    // opens); `waitForEncoder`: returns once the encoder has opened.
+    void makeWriterAhead(bool waitForEncoder);
 
     // Under the lock: the new state, and the progress published for it.
     void setStateLocked(LifecycleState state);

@@ -129,7 +129,8 @@ CameraRecordingActionButtons::CameraRecordingActionButtons(CamStudioViewModel &v
     m_folder->setSymbol(QStringLiteral("folder.fill"));
 
     connect(m_record, &QAbstractButton::clicked, this, [this] {
-        if (m_viewModel.isRecordingVideo())
+        // While the last take is saved a press asks for the next one.
+        if (m_viewModel.isRecordingVideo() && !m_viewModel.isFinalizingVideo())
             m_viewModel.stopVideoRecording();
         else
             m_viewModel.startVideoRecording();
@@ -166,7 +167,6 @@ void CameraRecordingActionButtons::sync()
     m_record->setText(recordText(m_viewModel.isRecordingVideo(), m_viewModel.isFinalizingVideo(),
         m_viewModel.recordingDurationSeconds(), m_viewModel.language()));
     static_cast<RecordButton *>(m_record)->setRecording(m_viewModel.isRecordingVideo());
-    m_record->setEnabled(!m_viewModel.isFinalizingVideo());
     m_folder->setText(zunoText(QStringLiteral("Open Recordings Folder"), QStringLiteral("Kayıt Klasörünü Aç"),
         m_viewModel.language()));
 }

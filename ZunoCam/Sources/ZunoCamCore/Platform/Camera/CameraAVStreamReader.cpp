@@ -84,6 +84,8 @@ struct CameraAVStreamReader::Impl {
         avformat_close_input(&format);
         streamIndex = -1;
         draining = false;
+        // A closed stream holds no frame memory; the next open maps it again.
+        pool.release();
     }
 
     // Pictures of another shape (a 4:3 webcam) lose their outer rows or columns, centred, so that

@@ -19,6 +19,8 @@ public:
     // Maps and touches the whole pool at that size before frames come (a device's open), so that the
     // first frames after a start do not pay for their memory.
     void fill(int width, int height);
+    // Lets every buffer go (the device closed); one still held elsewhere stays with its holder.
+    void release() { m_buffers.clear(); }
 
 private:
     int m_capacity;

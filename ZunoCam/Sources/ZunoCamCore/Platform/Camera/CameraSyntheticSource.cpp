@@ -76,7 +76,11 @@ bool CameraSyntheticSource::openDevice(QString &)
     return true;
 }
 
-void CameraSyntheticSource::closeDevice() { }
+void CameraSyntheticSource::closeDevice()
+{
+    // After the capture thread: a closed camera holds no frame memory; the next open maps it again.
+    m_pool.release();
+}
 
 void CameraSyntheticSource::run(const Sink &sink)
 {

@@ -601,6 +601,13 @@ void CameraMP4Writer::Impl::mapPictures()
 void CameraMP4Writer::Impl::warmUpEncoder()
 {
     for (int i = 0; i < settings.warmUpFrames; ++i) {
+        {
+            // A take that came meanwhile (it found this writer still opening) goes first: its frames
+            // wait for the encoder, and a cancel waits for no more of these.
+            std::lock_guard lock(mutex);
+            if (firstFrameTime || command != Command::run)
+                break;
+        }
         int ret = av_frame_make_writable(picture);
         if (ret >= 0) {
             std::memset(
@@ -1310,6 +1317,12 @@ CameraMP4Writer::Status CameraMP4Writer::finish()
     d->stop(Impl::Command::finish);
     std::lock_guard lock(d->mutex);
     return d->status;
+}
+
+bool CameraMP4Writer::encoderOpened() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->opened;
 }
 
 bool CameraMP4Writer::waitForEncoder() const

@@ -86,7 +86,7 @@ public:
         // Black frames the encoder encodes (and drops) as it opens, so that the memory it maps by its
         // first frames (about 30 MB at 720p, a tenth of a second or more on a loaded machine) is mapped
         // before the take, for a writer made ahead; the first frame taken then starts the stream
-        // afresh, as a key frame.
+        // afresh, as a key frame. A frame taken before they are all encoded ends the warm-up there.
         int warmUpFrames = 0;
     };
 
@@ -170,6 +170,8 @@ public:
     // Blocks until the encoder's opening has ended (for a writer made ahead of its take, so the take
     // does not share the machine with it); true when the encoder opened.
     bool waitForEncoder() const;
+    // Whether the encoder's opening (and its warm-up) has ended, without waiting.
+    bool encoderOpened() const;
 
     // Encodes what is queued, drains the encoder, waits for the file (createFile or fileNotMade),
     // writes what was held and the index and closes the file; blocks until done. Returns completed, or failed
