@@ -24,8 +24,12 @@ ZunoSecretSet::ZunoSecretSet(const QStringList &secrets)
     std::size_t characters = 0;
     for (const QString &secret : secrets)
         characters += std::size_t(secret.size());
+    // No secret, the common case: nothing more to take.
+    if (characters == 0)
+        return;
     m_nodes.reserve(characters + 1);
     m_shapes.reserve(characters + 1);
+    m_shapes.push_back({});
     for (const QString &secret : secrets)
         insert(secret);
     link();

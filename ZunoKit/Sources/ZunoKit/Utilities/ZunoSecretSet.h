@@ -58,7 +58,7 @@ private:
     static constexpr char16_t kRootTable = 128;
 
     std::vector<Node> m_nodes { Node {} };
-    std::vector<Shape> m_shapes { Shape {} };
+    std::vector<Shape> m_shapes;
     std::array<std::int32_t, kRootTable> m_root = [] {
         std::array<std::int32_t, kRootTable> root {};
         root.fill(-1);
