@@ -246,16 +246,52 @@ qsizetype ZunoEscapeLayer::end(qsizetype i) const
     return sourceSize;
 }
 
+namespace {
+
+// A long text's layers are decoded into two buffers of the thread's, kept between calls: a buffer of
+// megabytes taken fresh each time comes from the system page by page, which costs more than the decoding.
+// What is kept is bounded; a call made while the buffers are in use (a value decoded while a text's
+// layers are read) decodes into buffers of its own.
+constexpr qsizetype kKeptScratchCharacters = 2 * 1024 * 1024;
+constexpr qsizetype kSmallestScratchedText = 16 * 1024;
+
+struct Scratch {
+    ZunoEscapeLayer layers[2];
+    bool busy = false;
+};
+
+void release(ZunoEscapeLayer &layer)
+{
+    layer = ZunoEscapeLayer();
+}
+
+} // namespace
+
 void ZunoEscapeLayer::forEach(
     const QString &source, int maxLayers, const std::function<void(const ZunoEscapeLayer &)> &visit)
 {
-    ZunoEscapeLayer current = sourceLayer(source);
-    visit(current);
-    ZunoEscapeLayer next;
-    for (int depth = 1; decodesFurther(source, current, depth, maxLayers) && decodeInto(current, next);
-         ++depth) {
-        std::swap(current, next);
-        visit(current);
+    const ZunoEscapeLayer written = sourceLayer(source);
+    visit(written);
+    thread_local Scratch scratch;
+    ZunoEscapeLayer own[2];
+    const bool shared = !scratch.busy && source.size() >= kSmallestScratchedText;
+    ZunoEscapeLayer *buffers = shared ? scratch.layers : own;
+    if (shared)
+        scratch.busy = true;
+    const ZunoEscapeLayer *current = &written;
+    for (int depth = 1; decodesFurther(source, *current, depth, maxLayers); ++depth) {
+        ZunoEscapeLayer *next = current == &buffers[0] ? &buffers[1] : &buffers[0];
+        if (!decodeInto(*current, *next))
+            break;
+        current = next;
+        visit(*current);
+    }
+    if (shared) {
+        for (ZunoEscapeLayer &layer : scratch.layers) {
+            if (layer.from.capacity() > size_t(kKeptScratchCharacters))
+                release(layer);
+        }
+        scratch.busy = false;
     }
 }
 

@@ -19,22 +19,21 @@ std::size_t slotOf(std::uint64_t key, std::size_t mask)
 
 ZunoSecretSet::ZunoSecretSet(const QStringList &secrets)
 {
-    // Sized once for every character (at most one edge each), so no insertion moves the table: a table
-    // grown by doubling is read back whole each time, at random, which costs more the more secrets a
-    // text holds.
+    // Nodes sized once for every character. The edge table holds only the edges that leave a secret's run
+    // of nodes (a branch), few and near the root, so it starts small and grows.
     std::size_t characters = 0;
     for (const QString &secret : secrets)
         characters += std::size_t(secret.size());
-    if (characters > 0) {
-        std::size_t capacity = 64;
-        while (capacity < characters * 2 + 2)
-            capacity *= 2;
-        m_edges.assign(capacity, Edge {});
-        m_nodes.reserve(characters + 1);
-    }
+    // No secret, the common case: nothing more to take.
+    if (characters == 0)
+        return;
+    m_nodes.reserve(characters + 1);
+    m_shapes.reserve(characters + 1);
+    m_shapes.push_back({});
     for (const QString &secret : secrets)
         insert(secret);
     link();
+    m_shapes = {};
 }
 
 std::int32_t ZunoSecretSet::child(std::int32_t node, char16_t c) const
@@ -43,7 +42,10 @@ std::int32_t ZunoSecretSet::child(std::int32_t node, char16_t c) const
     // own.
     if (node == 0 && c < kRootTable)
         return m_root[c];
-    if (m_edges.empty())
+    const Node &here = m_nodes[std::size_t(node)];
+    if (here.hasNext && here.next == c)
+        return node + 1;
+    if (!here.branches)
         return -1;
     const std::uint64_t key = edgeKey(node, c);
     const std::size_t mask = m_edges.size() - 1;
@@ -62,6 +64,13 @@ void ZunoSecretSet::setChild(std::int32_t node, char16_t c, std::int32_t child)
         m_root[c] = child;
         return;
     }
+    Node &here = m_nodes[std::size_t(node)];
+    if (node != 0 && child == node + 1 && !here.hasNext) {
+        here.next = c;
+        here.hasNext = true;
+        return;
+    }
+    here.branches = true;
     // At most half full, so a probe ends soon.
     if ((m_edgeCount + 1) * 2 > m_edges.size()) {
         std::vector<Edge> old = std::move(m_edges);
@@ -92,13 +101,14 @@ void ZunoSecretSet::insert(QStringView secret)
         std::int32_t next = child(node, c.unicode());
         if (next < 0) {
             next = std::int32_t(m_nodes.size());
-            m_nodes.push_back({ 0, 0, node, m_nodes[std::size_t(node)].depth + 1, c.unicode() });
+            m_nodes.push_back({});
+            m_shapes.push_back({ node, m_shapes[std::size_t(node)].depth + 1, c.unicode() });
             setChild(node, c.unicode(), next);
         }
         node = next;
     }
     if (node != 0)
-        m_nodes[std::size_t(node)].longest = m_nodes[std::size_t(node)].depth;
+        m_nodes[std::size_t(node)].longest = m_shapes[std::size_t(node)].depth;
 }
 
 void ZunoSecretSet::link()
@@ -106,26 +116,27 @@ void ZunoSecretSet::link()
     // Shallower nodes first: a node's failure link is shallower than itself. Ordered by depth in one
     // counting pass.
     std::vector<std::int32_t> atDepth;
-    for (const Node &node : m_nodes) {
-        if (std::size_t(node.depth) + 2 > atDepth.size())
-            atDepth.resize(std::size_t(node.depth) + 2, 0);
-        ++atDepth[std::size_t(node.depth) + 1];
+    for (const Shape &shape : m_shapes) {
+        if (std::size_t(shape.depth) + 2 > atDepth.size())
+            atDepth.resize(std::size_t(shape.depth) + 2, 0);
+        ++atDepth[std::size_t(shape.depth) + 1];
     }
     for (std::size_t d = 1; d < atDepth.size(); ++d)
         atDepth[d] += atDepth[d - 1];
-    std::vector<std::int32_t> order(m_nodes.size());
-    for (std::size_t i = 0; i < m_nodes.size(); ++i)
-        order[std::size_t(atDepth[std::size_t(m_nodes[i].depth)]++)] = std::int32_t(i);
+    std::vector<std::int32_t> order(m_shapes.size());
+    for (std::size_t i = 0; i < m_shapes.size(); ++i)
+        order[std::size_t(atDepth[std::size_t(m_shapes[i].depth)]++)] = std::int32_t(i);
     for (const std::int32_t index : order) {
+        const Shape &shape = m_shapes[std::size_t(index)];
         Node &node = m_nodes[std::size_t(index)];
-        if (node.depth <= 1) {
+        if (shape.depth <= 1) {
             node.fail = 0;
         } else {
-            std::int32_t fail = m_nodes[std::size_t(node.parent)].fail;
-            std::int32_t next = child(fail, node.character);
+            std::int32_t fail = m_nodes[std::size_t(shape.parent)].fail;
+            std::int32_t next = child(fail, shape.character);
             while (next < 0 && fail != 0) {
                 fail = m_nodes[std::size_t(fail)].fail;
-                next = child(fail, node.character);
+                next = child(fail, shape.character);
             }
             node.fail = next < 0 ? 0 : next;
         }

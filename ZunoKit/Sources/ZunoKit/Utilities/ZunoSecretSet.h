@@ -27,10 +27,20 @@ public:
     void forEachCovered(QStringView text, const std::function<void(qsizetype, qsizetype)> &covered) const;
 
 private:
+    // What a pass reads, kept small: the nodes of one secret stand one after another, so a text that says
+    // a secret again walks them in order rather than at random through a table of every secret's edges.
     struct Node {
         std::int32_t fail = 0;
         // The length of the longest secret that ends here, this node's or a shorter one's; 0 for none.
         std::int32_t longest = 0;
+        // The character of the child that is the next node, when it is one.
+        char16_t next = 0;
+        bool hasNext = false;
+        // Whether the node has children in the edge table.
+        bool branches = false;
+    };
+    // What only building needs, let go once built.
+    struct Shape {
         std::int32_t parent = 0;
         std::int32_t depth = 0;
         char16_t character = 0;
@@ -48,6 +58,7 @@ private:
     static constexpr char16_t kRootTable = 128;
 
     std::vector<Node> m_nodes { Node {} };
+    std::vector<Shape> m_shapes;
     std::array<std::int32_t, kRootTable> m_root = [] {
         std::array<std::int32_t, kRootTable> root {};
         root.fill(-1);
