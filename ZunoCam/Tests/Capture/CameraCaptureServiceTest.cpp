@@ -583,8 +583,9 @@ TEST_F(CameraCaptureServiceTest, TheFirstPictureDoesNotWaitForTheRecordersPrepar
 
 // A stopped camera gives back what its start took (the frame road's outputs, the recorder's buffers
 // and its next take's writer, x264's pictures and what the allocator kept of them), within 10 MB, at
-// 720p with a take in every run; five start/stop cycles hold no more than one. A take of its own pays
-// first what a process pays once (the encoder's code and tables).
+// 720p with a take in every run; ten start/stop cycles hold no more than one (the encoder's large
+// buffers, marked for huge pages, must not stay behind in the heap to come back as whole 2 MB pages).
+// A take of its own pays first what a process pays once (the encoder's code and tables).
 TEST_F(CameraCaptureServiceTest, AStoppedCameraGivesBackWhatItsStartTook)
 {
     constexpr int kHdWidth = 1280;
@@ -637,7 +638,7 @@ TEST_F(CameraCaptureServiceTest, AStoppedCameraGivesBackWhatItsStartTook)
     const std::int64_t before = residentBytes();
     ASSERT_GT(before, 0);
     std::int64_t afterFirst = 0;
-    for (int run = 1; run <= 5; ++run) {
+    for (int run = 1; run <= 10; ++run) {
         SCOPED_TRACE(run);
         cycle();
         EXPECT_TRUE(settled(before + kMostKept))
@@ -646,7 +647,7 @@ TEST_F(CameraCaptureServiceTest, AStoppedCameraGivesBackWhatItsStartTook)
             afterFirst = residentBytes();
     }
     EXPECT_TRUE(settled(std::max(afterFirst, before) + kMostKept / 2))
-        << "five cycles kept " << (residentBytes() - afterFirst) / 1024 << " KB more than one";
+        << "ten cycles kept " << (residentBytes() - afterFirst) / 1024 << " KB more than one";
 }
 
 // A frame the camera captured before the stop reaches the recorder after it (the video queue was

@@ -1,5 +1,6 @@
 #include "CameraMP4Writer.h"
 
+#include "CameraEncoderMemory.h"
 #include "CameraMP4FileSink.h"
 #include "CameraStorageRoom.h"
 #include "CameraYUVConverter.h"
@@ -323,6 +324,7 @@ void CameraMP4Writer::Impl::openEncoder()
 {
     if (settings.openingEncoder)
         settings.openingEncoder();
+    CameraEncoderMemory::keepLargeBuffersApart();
     int ret = avformat_alloc_output_context2(&format, nullptr, "mp4", nullptr);
     if (ret < 0 || !format)
         throw SetupError(SetupStage::input, averrorText(ret < 0 ? ret : AVERROR(ENOMEM)));
