@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -39,6 +42,13 @@ int checkTime()
             fits ? "" : "  OVER");
     }
     return over == 0 ? 0 : 1;
+}
+
+long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 // The time per character of each kind of text at 64 KB, 256 KB and 1 MB (the best of `runs`), and how
@@ -69,30 +79,42 @@ int perCharacter(unsigned long runs)
         std::printf(
             "a plain log line of %lld characters: %.0f ns\n", static_cast<long long>(line.size()), best);
     }
-    const qsizetype sizes[] = { 64 * 1024, 256 * 1024, 1024 * 1024 };
-    std::printf("%-40s %12s %12s %12s %8s\n", "ns per character", "64 KB", "256 KB", "1 MB", "1M/64K");
+    // Past the caches' size the time per character must stay as it is: 4 MB against 1 MB tells growth
+    // from the one step a text takes when it no longer fits in them.
+    const qsizetype sizes[] = { 64 * 1024, 256 * 1024, 1024 * 1024, 4096 * 1024 };
+    constexpr int kSizes = int(std::size(sizes));
+    // Page faults tell memory taken fresh from the system, which a call pays for page by page.
+    std::printf("%-40s %8s %8s %8s %8s %8s %8s %s\n", "ns per character", "64 KB", "256 KB", "1 MB", "4 MB",
+        "1M/64K", "4M/1M", "(page faults per 1,000 characters)");
     for (std::size_t kind = 0; kind < zunoRedactorScaledTexts(1).size(); ++kind) {
-        double perChar[3] = {};
+        double perChar[kSizes] = {};
+        double faults[kSizes] = {};
         const char *name = "";
-        for (int s = 0; s < 3; ++s) {
+        for (int s = 0; s < kSizes; ++s) {
             const auto texts = zunoRedactorScaledTexts(sizes[s]);
             name = texts[kind].first;
             const QString &text = texts[kind].second;
             double best = 0;
+            long fewestFaults = 0;
             for (unsigned long run = 0; run < std::max(1ul, runs); ++run) {
+                const long faultsBefore = minorFaults();
                 const auto start = std::chrono::steady_clock::now();
                 const QString shown = ZunoSecretRedactor::redacted(text);
                 const double ns
                     = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
                           .count();
+                const long runFaults = minorFaults() - faultsBefore;
                 if (shown.isEmpty())
                     return 1;
                 best = run == 0 ? ns : std::min(best, ns);
+                fewestFaults = run == 0 ? runFaults : std::min(fewestFaults, runFaults);
             }
             perChar[s] = best / double(text.size());
+            faults[s] = double(fewestFaults) * 1000.0 / double(text.size());
         }
-        std::printf("%-40s %12.1f %12.1f %12.1f %8.2f\n", name, perChar[0], perChar[1], perChar[2],
-            perChar[2] / perChar[0]);
+        std::printf("%-40s %8.1f %8.1f %8.1f %8.1f %8.2f %8.2f (%.2f %.2f %.2f %.2f)\n", name, perChar[0],
+            perChar[1], perChar[2], perChar[3], perChar[2] / perChar[0], perChar[3] / perChar[2], faults[0],
+            faults[1], faults[2], faults[3]);
     }
     return 0;
 }
@@ -139,10 +161,12 @@ int main(int argc, char **argv)
                         "  --time redacts the costliest texts known and exits 1 when one takes longer\n"
                         "  than its budget (50 ms for 64 KB, 1 s for 2 MB; the best of three runs).\n"
                         "  --per-character prints the time a plain short log line takes and the time\n"
-                        "  per character of kinds of text at 64 KB,\n"
-                        "  256 KB and 1 MB (the best of N runs, default 5) and its growth.\n";
+                        "  per character of kinds of text at 64 KB, 256 KB, 1 MB and 4 MB (the best of\n"
+                        "  N runs, default 5), its growth, and the page faults the calls took.\n"
+                        "  --one K C redacts the text of kind K (0 for the first kind --per-character\n"
+                        "  lists) and C characters once and prints its time (for valgrind's tools too).\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
-            { "--runs=", "--seed=", "--time", "--cut-bodies", "--quiet", "--per-character" }))
+            { "--runs=", "--seed=", "--time", "--cut-bodies", "--quiet", "--per-character", "--one=" }))
         return *exitCode;
     unsigned long runs = 0;
     unsigned long seed = 1;
@@ -157,6 +181,22 @@ int main(int argc, char **argv)
         if (word == "--per-character") {
             perCharacterTimes = true;
             continue;
+        }
+        if (word == "--one" && i + 2 < argc) {
+            const auto texts = zunoRedactorScaledTexts(std::atol(argv[i + 2]));
+            const std::size_t kind = std::strtoul(argv[i + 1], nullptr, 10);
+            if (kind >= texts.size()) {
+                std::fprintf(stderr, "--one: no kind %s\n%s", argv[i + 1], usage);
+                return 2;
+            }
+            const QString &text = texts[kind].second;
+            const auto start = std::chrono::steady_clock::now();
+            const bool shown = !ZunoSecretRedactor::redacted(text).isEmpty();
+            const double ns
+                = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+            std::printf("%s, %lld characters: %.1f ns per character\n", texts[kind].first,
+                static_cast<long long>(text.size()), ns / double(std::max<qsizetype>(1, text.size())));
+            return shown ? 0 : 1;
         }
         if (word == "--time" || word == "--cut-bodies" || word == "--quiet") {
             (word == "--time" ? time : word == "--quiet" ? quiet : cutBodies) = true;

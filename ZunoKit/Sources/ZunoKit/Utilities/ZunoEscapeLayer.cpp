@@ -1,6 +1,7 @@
 #include "ZunoEscapeLayer.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <limits>
@@ -276,6 +277,17 @@ void ZunoEscapeLayer::forEach(
     ZunoEscapeLayer own[2];
     const bool shared = !scratch.busy && source.size() >= kSmallestScratchedText;
     ZunoEscapeLayer *buffers = shared ? scratch.layers : own;
+    // Given back however the visit ends, a throw included: a buffer left marked busy would make every
+    // later long text of this thread decode into fresh memory.
+    const auto giveBack = qScopeGuard([&] {
+        if (!shared)
+            return;
+        for (ZunoEscapeLayer &layer : scratch.layers) {
+            if (layer.from.capacity() > size_t(kKeptScratchCharacters))
+                release(layer);
+        }
+        scratch.busy = false;
+    });
     if (shared)
         scratch.busy = true;
     const ZunoEscapeLayer *current = &written;
@@ -285,13 +297,6 @@ void ZunoEscapeLayer::forEach(
             break;
         current = next;
         visit(*current);
-    }
-    if (shared) {
-        for (ZunoEscapeLayer &layer : scratch.layers) {
-            if (layer.from.capacity() > size_t(kKeptScratchCharacters))
-                release(layer);
-        }
-        scratch.busy = false;
     }
 }
 

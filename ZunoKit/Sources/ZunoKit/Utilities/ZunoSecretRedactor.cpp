@@ -45,13 +45,20 @@ constexpr std::array kPlainValues { u"null", u"true", u"false", u"none", u"nil",
 constexpr qsizetype kShortestWordSecret = 16;
 constexpr qsizetype kShortestNumberSecret = 10;
 
+// Where a character is written in the source text (a quote, as "\"" or "&quot;" …): held as a place, not
+// a copy, so that a text of many secrets takes no string for each.
+struct Spelling {
+    qsizetype at = 0;
+    qsizetype size = 0;
+};
+
 // A span of the source text and what replaces it: a mark, and the quotes a value is shown in (the one
 // after it closes a string cut inside its value).
 struct Span {
     qsizetype begin;
     qsizetype end;
-    QString before = {};
-    QString after = {};
+    Spelling before = {};
+    Spelling after = {};
     bool key = false;
 };
 
@@ -321,8 +328,7 @@ public:
     }
 
 private:
-    void hide(qsizetype begin, qsizetype end, const QString &before = {}, const QString &after = {},
-        bool key = false)
+    void hide(qsizetype begin, qsizetype end, Spelling before = {}, Spelling after = {}, bool key = false)
     {
         // A mark, in quotes or not, is a secret hidden already: it stays as it is shown.
         QStringView text = QStringView(m_s).sliced(begin, end - begin);
@@ -351,9 +357,9 @@ private:
     }
 
     // How the character at `at` of this layer is written in the source text.
-    QString spelling(qsizetype at) const
+    Spelling spelling(qsizetype at) const
     {
-        return m_source.sliced(m_layer.begin(at), m_layer.end(at) - m_layer.begin(at));
+        return { m_layer.begin(at), m_layer.end(at) - m_layer.begin(at) };
     }
 
     // A string's text, and its first word: a string cut short, or closed by a stray quote far on, runs
@@ -501,11 +507,11 @@ private:
             if (string.closed && isExplanation(at + 1, inner, !endsWithOneOf(folded, kPhraseSuffixes)))
                 return string.end;
             // A string cut inside its value is shown closed, as the quote that opened it is written.
-            hide(at + 1, inner, {}, string.closed ? QString() : spelling(at));
+            hide(at + 1, inner, {}, string.closed ? Spelling() : spelling(at));
             keepString(at + 1, inner);
             return string.end;
         }
-        const QString quote = quoteAt >= 0 ? spelling(quoteAt) : QString();
+        const Spelling quote = quoteAt >= 0 ? spelling(quoteAt) : Spelling();
         if (c == u'{' || c == u'[') {
             const qsizetype end = endOfNesting(m_layer, at);
             hide(at, end, quote, quote);
@@ -1202,13 +1208,57 @@ void hideEverywhere(
     });
 }
 
-QString applied(const QString &text, std::vector<Span> &spans)
+// In order of their start; of two that start together the longer first.
+bool precedes(const Span &a, const Span &b)
 {
-    if (spans.empty())
+    return a.begin != b.begin ? a.begin < b.begin : a.end > b.end;
+}
+
+// `spans` in order, of two alike the one found first first. They come in runs already in order (each
+// search walks its layer from the start), so the runs are merged in one pass: a sort would read and
+// write a long text's spans again at every level, and they are megabytes that no cache holds.
+std::vector<Span> inOrder(std::vector<Span> &spans)
+{
+    struct Run {
+        size_t at;
+        size_t end;
+    };
+    std::vector<Run> runs;
+    for (size_t i = 0; i < spans.size();) {
+        size_t end = i + 1;
+        while (end < spans.size() && !precedes(spans[end], spans[end - 1]))
+            ++end;
+        runs.push_back({ i, end });
+        i = end;
+    }
+    if (runs.size() == 1)
+        return std::move(spans);
+    // A heap of the runs by their next span; of two alike, the earlier run's (found first) comes out first.
+    const auto later = [&](const Run &a, const Run &b) {
+        if (precedes(spans[b.at], spans[a.at]))
+            return true;
+        return !precedes(spans[a.at], spans[b.at]) && a.at > b.at;
+    };
+    std::make_heap(runs.begin(), runs.end(), later);
+    std::vector<Span> merged;
+    merged.reserve(spans.size());
+    while (!runs.empty()) {
+        std::pop_heap(runs.begin(), runs.end(), later);
+        Run &run = runs.back();
+        merged.push_back(spans[run.at]);
+        if (++run.at == run.end)
+            runs.pop_back();
+        else
+            std::push_heap(runs.begin(), runs.end(), later);
+    }
+    return merged;
+}
+
+QString applied(const QString &text, std::vector<Span> &found)
+{
+    if (found.empty())
         return text;
-    // In order of their start; of two that start together the longer wins, then the one found first.
-    std::stable_sort(spans.begin(), spans.end(),
-        [](const Span &a, const Span &b) { return a.begin != b.begin ? a.begin < b.begin : a.end > b.end; });
+    const std::vector<Span> spans = inOrder(found);
     QString out;
     out.reserve(text.size());
     qsizetype at = 0;
@@ -1222,16 +1272,16 @@ QString applied(const QString &text, std::vector<Span> &spans)
         qsizetype end = first.end;
         size_t j = i + 1;
         for (; j < spans.size() && spans[j].begin <= end; ++j) {
-            if (spans[j].end > end || (spans[j].end == end && last->after.isEmpty())) {
+            if (spans[j].end > end || (spans[j].end == end && last->after.size == 0)) {
                 end = spans[j].end;
                 last = &spans[j];
             }
         }
         out += QStringView(text).sliced(at, first.begin - at);
-        out += first.before;
+        out += QStringView(text).sliced(first.before.at, first.before.size);
         out += QLatin1StringView(
             first.key ? ZunoSecretRedactor::kRedactedKey : ZunoSecretRedactor::kRedacted);
-        out += last->after;
+        out += QStringView(text).sliced(last->after.at, last->after.size);
         at = end;
         i = j;
     }
