@@ -88,6 +88,12 @@ bool writeLanguage(const QString &folder, ZunoLanguage language)
     stoppedEarly.ending = CameraRecordingResult::Ending::diskNearlyFull;
     viewModel.showToast(CamStudioRecorderFailureText::recordingSaved(stoppedEarly, language), true);
     ok &= save(window, QDir(folder).filePath(QStringLiteral("studio-toast-disk-full-%1.png").arg(suffix)));
+    // Record pressed again while the last take is saved, at the smallest window.
+    viewModel.showToast(language == ZunoLanguage::tr
+            ? QStringLiteral("Kayıt, son çekim kaydedilir kaydedilmez başlayacak.")
+            : QStringLiteral("Recording starts as soon as the last take is saved."),
+        false);
+    ok &= save(window, QDir(folder).filePath(QStringLiteral("studio-toast-record-waits-%1.png").arg(suffix)));
     window.resize(defaultSize);
     viewModel.showTeleprompterOverlay();
     ok &= save(window, QDir(folder).filePath(QStringLiteral("studio-prompter-shown-%1.png").arg(suffix)));
