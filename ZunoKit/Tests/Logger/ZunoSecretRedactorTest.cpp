@@ -298,6 +298,9 @@ std::vector<ExactRow> exactRows()
             "file=/home/u/token=1/x.json" },
         { "a scope named like a secret", "Token::verify failed in AuthToken::refresh",
             "Token::verify failed in AuthToken::refresh" },
+        // Two searches hide the same stretch: the mark is that of the one that found it first, the name's.
+        { "a provider key under a secret's name", R"({"api_key":"sk-abcdefghij0123"} key sk-klmnopqrst4567)",
+            R"({"api_key":"[REDACTED]"} key [REDACTED_KEY])" },
         // Every layer finds an empty value: marked twice, it read as a value the next time.
         { "an empty value in a text with escapes", R"({"password":"","next":"https%3A%2F%2Fx"})",
             R"({"password":"[REDACTED]","next":"https%3A%2F%2Fx"})" },

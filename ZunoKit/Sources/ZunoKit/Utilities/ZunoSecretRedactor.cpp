@@ -1208,82 +1208,136 @@ void hideEverywhere(
     });
 }
 
+// The spans of a call go into a buffer of the thread's, kept between calls: a long text's spans are
+// megabytes, which, taken fresh each time, the system hands over page by page at a cost above the search's.
+// What is kept is bounded; a call made while the buffer is in use gets one of its own.
+class SpanBuffer {
+public:
+    SpanBuffer()
+        : m_shared(!kept().busy)
+    {
+        if (m_shared)
+            kept().busy = true;
+    }
+    ~SpanBuffer()
+    {
+        if (!m_shared)
+            return;
+        Kept &buffer = kept();
+        buffer.spans.clear();
+        if (buffer.spans.capacity() > kKeptSpans)
+            std::vector<Span>().swap(buffer.spans);
+        buffer.busy = false;
+    }
+    SpanBuffer(const SpanBuffer &) = delete;
+    SpanBuffer &operator=(const SpanBuffer &) = delete;
+
+    std::vector<Span> &spans() { return m_shared ? kept().spans : m_own; }
+
+private:
+    static constexpr size_t kKeptSpans = 8 * 1024 * 1024 / sizeof(Span);
+    struct Kept {
+        std::vector<Span> spans;
+        bool busy = false;
+    };
+    static Kept &kept()
+    {
+        thread_local Kept buffer;
+        return buffer;
+    }
+
+    const bool m_shared;
+    std::vector<Span> m_own;
+};
+
 // In order of their start; of two that start together the longer first.
 bool precedes(const Span &a, const Span &b)
 {
     return a.begin != b.begin ? a.begin < b.begin : a.end > b.end;
 }
 
-// `spans` in order, of two alike the one found first first. They come in runs already in order (each
-// search walks its layer from the start), so the runs are merged in one pass: a sort would read and
-// write a long text's spans again at every level, and they are megabytes that no cache holds.
-std::vector<Span> inOrder(std::vector<Span> &spans)
-{
+// The spans in order, of two alike the one found first first. They come in runs already in order (each
+// search walks its layer from the start), so the runs are merged as they are read: a sort would read and
+// write a long text's spans again at every level, megabytes that no cache holds.
+class InOrder {
+public:
+    explicit InOrder(const std::vector<Span> &spans)
+        : m_spans(spans)
+    {
+        for (size_t i = 0; i < spans.size();) {
+            size_t end = i + 1;
+            while (end < spans.size() && !precedes(spans[end], spans[end - 1]))
+                ++end;
+            m_runs.push_back({ i, end });
+            i = end;
+        }
+        std::make_heap(m_runs.begin(), m_runs.end(), Later { m_spans });
+    }
+
+    // The next span, or none once every span is read.
+    const Span *next() const { return m_runs.empty() ? nullptr : &m_spans[m_runs.front().at]; }
+
+    void pop()
+    {
+        std::pop_heap(m_runs.begin(), m_runs.end(), Later { m_spans });
+        Run &run = m_runs.back();
+        if (++run.at == run.end) {
+            m_runs.pop_back();
+        } else {
+            std::push_heap(m_runs.begin(), m_runs.end(), Later { m_spans });
+        }
+    }
+
+private:
     struct Run {
         size_t at;
         size_t end;
     };
-    std::vector<Run> runs;
-    for (size_t i = 0; i < spans.size();) {
-        size_t end = i + 1;
-        while (end < spans.size() && !precedes(spans[end], spans[end - 1]))
-            ++end;
-        runs.push_back({ i, end });
-        i = end;
-    }
-    if (runs.size() == 1)
-        return std::move(spans);
-    // A heap of the runs by their next span; of two alike, the earlier run's (found first) comes out first.
-    const auto later = [&](const Run &a, const Run &b) {
-        if (precedes(spans[b.at], spans[a.at]))
-            return true;
-        return !precedes(spans[a.at], spans[b.at]) && a.at > b.at;
+    // The heap's order: the run whose next span comes first is on top; of two alike, the earlier run's
+    // (found first).
+    struct Later {
+        const std::vector<Span> &spans;
+        bool operator()(const Run &a, const Run &b) const
+        {
+            if (precedes(spans[b.at], spans[a.at]))
+                return true;
+            return !precedes(spans[a.at], spans[b.at]) && a.at > b.at;
+        }
     };
-    std::make_heap(runs.begin(), runs.end(), later);
-    std::vector<Span> merged;
-    merged.reserve(spans.size());
-    while (!runs.empty()) {
-        std::pop_heap(runs.begin(), runs.end(), later);
-        Run &run = runs.back();
-        merged.push_back(spans[run.at]);
-        if (++run.at == run.end)
-            runs.pop_back();
-        else
-            std::push_heap(runs.begin(), runs.end(), later);
-    }
-    return merged;
-}
 
-QString applied(const QString &text, std::vector<Span> &found)
+    const std::vector<Span> &m_spans;
+    std::vector<Run> m_runs;
+};
+
+QString applied(const QString &text, const std::vector<Span> &found)
 {
     if (found.empty())
         return text;
-    const std::vector<Span> spans = inOrder(found);
+    InOrder spans(found);
     QString out;
     out.reserve(text.size());
     qsizetype at = 0;
-    for (size_t i = 0; i < spans.size();) {
+    while (const Span *first = spans.next()) {
         // Spans that overlap or touch are one secret, shown as one mark: two marks side by side would
         // read as one value when the text is redacted again (and an empty value found in two layers
         // is marked once). The quote before the mark is the first span's, the one after the last's (a
         // string cut at the end of the text is shown closed).
-        const Span &first = spans[i];
-        const Span *last = &first;
-        qsizetype end = first.end;
-        size_t j = i + 1;
-        for (; j < spans.size() && spans[j].begin <= end; ++j) {
-            if (spans[j].end > end || (spans[j].end == end && last->after.size == 0)) {
-                end = spans[j].end;
-                last = &spans[j];
+        spans.pop();
+        const Span *last = first;
+        qsizetype end = first->end;
+        for (const Span *span = spans.next(); span && span->begin <= end; span = spans.next()) {
+            if (span->end > end || (span->end == end && last->after.size == 0)) {
+                end = span->end;
+                last = span;
             }
+            spans.pop();
         }
-        out += QStringView(text).sliced(at, first.begin - at);
-        out += QStringView(text).sliced(first.before.at, first.before.size);
+        out += QStringView(text).sliced(at, first->begin - at);
+        out += QStringView(text).sliced(first->before.at, first->before.size);
         out += QLatin1StringView(
-            first.key ? ZunoSecretRedactor::kRedactedKey : ZunoSecretRedactor::kRedacted);
+            first->key ? ZunoSecretRedactor::kRedactedKey : ZunoSecretRedactor::kRedacted);
         out += QStringView(text).sliced(last->after.at, last->after.size);
         at = end;
-        i = j;
     }
     out += QStringView(text).sliced(at);
     return out;
@@ -1357,7 +1411,8 @@ QString redacted(const QString &text, const QStringList &held)
 
 QString redacted(const QString &text, const ZunoSecretSet &held)
 {
-    std::vector<Span> spans;
+    SpanBuffer buffer;
+    std::vector<Span> &spans = buffer.spans();
     const Layers layers(text, true);
     const ZunoSecretSet found(scanLayers(text, layers, spans).values);
     hideEverywhere(layers, { &held, &found }, spans);
