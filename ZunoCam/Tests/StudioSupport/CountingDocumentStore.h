@@ -23,11 +23,11 @@ public:
     }
     std::optional<QString> rescuedFileURL() const override { return m_store.rescuedFileURL(); }
     CamScriptStore::Scripts storedScripts() const override { return m_store.storedScripts(); }
-    CamScriptStore::SaveResult save(
-        const CamPersistedPayload &payload, const CamScriptStore::Scripts &base) override
+    CamScriptStore::SaveResult save(const CamPersistedPayload &payload, const CamScriptStore::Scripts &base,
+        const CamScriptStore::SaveStop &stop) override
     {
         ++m_saves;
-        return m_store.save(payload, base);
+        return m_store.save(payload, base, stop);
     }
     void setMessageHandler(CamScriptStore::MessageHandler handler) override
     {

@@ -20,8 +20,9 @@ public:
     virtual std::optional<QString> rescuedFileURL() const = 0;
     // The scripts of the file the load read: the base of the first save (see CamScriptStore::save).
     virtual CamScriptStore::Scripts storedScripts() const = 0;
-    virtual CamScriptStore::SaveResult save(
-        const CamPersistedPayload &payload, const CamScriptStore::Scripts &base)
+    // `stop`: how the writer stops a save it has given up (see CamScriptStore::SaveStop).
+    virtual CamScriptStore::SaveResult save(const CamPersistedPayload &payload,
+        const CamScriptStore::Scripts &base, const CamScriptStore::SaveStop &stop)
         = 0;
     virtual void setMessageHandler(CamScriptStore::MessageHandler handler) = 0;
     // Whether another process replaced the file since the last load or save (see CamScriptStore).

@@ -47,6 +47,32 @@ bool CamStudioDocumentWriter::flush(std::chrono::milliseconds limit)
     return m_idle.wait_for(lock, limit, [this] { return !m_waiting && !m_writing; });
 }
 
+bool CamStudioDocumentWriter::flushOrStop(std::chrono::milliseconds limit)
+{
+    const auto idle = [this] { return !m_waiting && !m_writing; };
+    {
+        std::unique_lock lock(m_lock);
+        if (m_idle.wait_for(lock, limit, idle))
+            return true;
+        // Renaming the newest document: the file holds it, or will in a moment (a folder sync may
+        // stall, a failed rename is told meanwhile).
+        if (m_replacing && !m_waiting) {
+            m_idle.wait_for(lock, limit, idle);
+            return true;
+        }
+        m_stopped = true;
+    }
+    m_stop.request_stop();
+    return false;
+}
+
+bool CamStudioDocumentWriter::mayReplace()
+{
+    std::lock_guard lock(m_lock);
+    m_replacing = !m_stopped;
+    return m_replacing;
+}
+
 bool CamStudioDocumentWriter::retry()
 {
     {
@@ -73,10 +99,20 @@ void CamStudioDocumentWriter::writeNext()
     {
         std::lock_guard lock(m_lock);
         document = std::exchange(m_waiting, std::nullopt);
+        // Given up by a flushOrStop: never written, and kept as not saved.
+        if (document && m_stopped) {
+            if (!document->onlyIfReplaced) {
+                m_failed = std::move(document);
+                m_failure = QStringLiteral("Studio document not saved: its save was given up");
+            }
+            document.reset();
+        }
         m_writing = document.has_value();
     }
-    if (!document)
+    if (!document) {
+        m_idle.notify_all();
         return;
+    }
     if (document->onlyIfReplaced && !m_store.fileReplaced()) {
         {
             std::lock_guard lock(m_lock);
@@ -85,13 +121,15 @@ void CamStudioDocumentWriter::writeNext()
         m_idle.notify_all();
         return;
     }
-    const CamScriptStore::SaveResult result = m_store.save(document->payload, document->base);
+    const CamScriptStore::SaveResult result = m_store.save(
+        document->payload, document->base, { m_stop.get_token(), [this] { return mayReplace(); } });
     // Reported before the writer counts as idle, so a flush that returns has seen every result.
     if (m_onResult)
         m_onResult(result, document->payload);
     {
         std::lock_guard lock(m_lock);
         m_writing = false;
+        m_replacing = false;
         // Kept for a retry unless a newer document already waits.
         if (!result.ok && !m_waiting) {
             m_failed = std::move(document);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 
 class CamStudioDocumentStore;
 
@@ -18,7 +19,8 @@ class CamStudioDocumentStore;
 // reaches the disk, and saves happen in order.
 //
 // submit() and flush() are called from the owner's thread; `onResult` runs on the writer thread after
-// each save, with the document that was saved. The destructor writes what is still waiting, then joins.
+// each save, with the document that was saved. The destructor writes what is still waiting (unless a
+// flushOrStop stopped the writer), then joins.
 class CamStudioDocumentWriter {
 public:
     using ResultHandler
@@ -37,6 +39,11 @@ public:
     // Waits until every submitted document is saved (or failed) and its result reported, at most
     // `limit`; false when the time ran out first.
     bool flush(std::chrono::milliseconds limit);
+    // A flush whose "not saved" holds: when `limit` runs out, what is not on disk yet is stopped for
+    // good (the file stays as it was, and no later save of this writer replaces it), and false says
+    // so. A save whose new file is already taking the document's name is not stopped: it is waited
+    // for a while more and counts as saved (see unsavedReason for a rename that failed meanwhile).
+    bool flushOrStop(std::chrono::milliseconds limit);
     // Queues the pending failed document again; false when there is none (or a newer one waits).
     bool retry();
     // Why the newest document is not on disk, once its save has failed; none when it was saved.
@@ -50,6 +57,8 @@ private:
     };
 
     void writeNext();
+    // The save's last check before its rename: false once stopped.
+    bool mayReplace();
 
     CamStudioDocumentStore &m_store;
     ResultHandler m_onResult;
@@ -59,5 +68,8 @@ private:
     bool m_writing = false;
     std::optional<Document> m_failed; // the newest document, its save failed
     QString m_failure;
+    bool m_replacing = false; // the save under way passed mayReplace: its rename counts as saved
+    bool m_stopped = false;
+    std::stop_source m_stop; // requested with m_stopped: ends a save's wait for the lock
     ZunoSerialQueue m_queue; // last: stopped and joined before the rest goes
 };

@@ -278,8 +278,9 @@ std::optional<QString> CamStudioViewModel::saveBeforeQuit(std::chrono::milliseco
     std::future<void> diskWork = diskDone->get_future();
     m_diskQueue.async([diskDone] { diskDone->set_value(); });
     QStringList reasons;
-    // A writer that gave its lock up at the same moment says why within moments.
-    if (!m_writer->flush(limit) && !m_writer->flush(kQuitVerdictGrace))
+    // A writer that gave its lock up at the same moment says why within moments. Past that, what is
+    // not on disk is stopped, so the file holds what this says.
+    if (!m_writer->flush(limit) && !m_writer->flushOrStop(kQuitVerdictGrace))
         reasons.append(QStringLiteral("the studio document was still being saved after %1 ms").arg(waited()));
     else if (const std::optional<QString> reason = m_writer->unsavedReason())
         reasons.append(*reason);
@@ -297,6 +298,9 @@ std::optional<QString> CamStudioViewModel::saveBeforeQuit(std::chrono::milliseco
 void CamStudioViewModel::handleSaveResult(
     const CamScriptStore::SaveResult &result, const std::vector<TeleprompterScript> &savedScripts)
 {
+    // Stopped by the quit, which said so: nothing to show, nothing to try again.
+    if (result.stopped)
+        return;
     // A document that the start could not move aside was moved by this save.
     if (result.rescuedFileURL && result.ok)
         showRescuedDocument(*result.rescuedFileURL);

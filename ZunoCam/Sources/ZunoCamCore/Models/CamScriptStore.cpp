@@ -306,7 +306,8 @@ CamPersistedPayload CamScriptStore::load()
     }
 }
 
-CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &payload, Scripts base)
+CamScriptStore::SaveResult CamScriptStore::save(
+    const CamPersistedPayload &payload, Scripts base, const SaveStop &stop)
 {
     // The folder may have been removed since the store was made.
     QDir().mkpath(m_directory);
@@ -316,7 +317,9 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
     const auto asked = std::chrono::steady_clock::now();
     // Waited for in its turn, at most kLockPatience and never past the quit's budget for its stores: a
     // holder that keeps it longer is stuck, and the save fails, to be tried again (or, at a quit, said).
-    const ZunoPatientLock lock = ZunoPatientLock::take(lockPath, kLockPatience);
+    const ZunoPatientLock lock = ZunoPatientLock::take(lockPath, kLockPatience, stop.stop);
+    if (lock.busy() && stop.stop.stop_requested())
+        return stoppedSave();
     if (lock.busy()) {
         // The whole time it was seen held, from the first save that met it: a retry at the quit's end
         // waits next to nothing itself. Any program may hold a lock file, not only a studio.
@@ -409,10 +412,20 @@ CamScriptStore::SaveResult CamScriptStore::save(const CamPersistedPayload &paylo
                 .arg(QString::fromStdString(bounds.reason())));
 
     ZunoWords failure;
-    if (!ZunoAtomicFile::write(m_fileURL, bytes, &failure))
+    ZunoAtomicFile::Options options;
+    bool refused = false;
+    if (stop.mayReplace)
+        options.mayReplace = [&stop, &refused] {
+            refused = !stop.mayReplace();
+            return !refused;
+        };
+    if (!ZunoAtomicFile::write(m_fileURL, bytes, &failure, options)) {
+        if (refused)
+            return stoppedSave();
         return failedSave(
             QStringLiteral("Studio document not saved to %1: %2").arg(m_fileURL, failure.english()),
             ZunoWords(QStringLiteral("%1: %2"), QStringLiteral("%1: %2")).arg(m_fileURL).arg(failure));
+    }
     result.tookInOthers = !CamDocumentMerge::sameStored(merged.scripts, payload.scripts);
     document.erase("scripts");
     Parsed written { std::move(merged), std::move(document), disk.scriptKeys, true };
@@ -450,10 +463,23 @@ std::optional<CamScriptStore::SaveResult> CamScriptStore::readBack(SaveResult &r
     return std::nullopt;
 }
 
-CamScriptStore::SaveResult CamScriptStore::failedSave(const QString &message, const ZunoWords &why) const
+CamScriptStore::SaveResult CamScriptStore::failedSave(
+    const QString &message, const ZunoWords &why, MessageLevel level) const
 {
-    report(MessageLevel::error, message);
-    return { false, message, std::nullopt, nullptr, false, false, why };
+    report(level, message);
+    return { false, message, std::nullopt, nullptr, false, false, why, false };
+}
+
+// Only a caller that said "not saved" stops a save: a line for the log, nothing for the user.
+CamScriptStore::SaveResult CamScriptStore::stoppedSave() const
+{
+    const ZunoWords why = ZunoWords(QStringLiteral("the save was stopped before it replaced %1"),
+        QStringLiteral("kayıt, %1 dosyasının yerini almadan durduruldu"))
+                              .arg(m_fileURL);
+    SaveResult result = failedSave(
+        QStringLiteral("Studio document not saved: %1").arg(why.english()), why, MessageLevel::warn);
+    result.stopped = true;
+    return result;
 }
 
 // Under the lock.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 // Reads and writes the studio document, "zunocam-store.json", one pretty-printed JSON object with
@@ -72,7 +73,18 @@ public:
         bool writtenByOlderBuild = false;
         // Why not written, for the user in any language; `message` is the log's English line.
         ZunoWords why;
+        // Not written because the caller's SaveStop stopped it: the file is as it was. Not a failure
+        // to show, only one to count as "not saved".
+        bool stopped = false;
         explicit operator bool() const { return ok; }
+    };
+
+    // How a caller that may say "not saved" while a save is midway (a quit) keeps its word: `stop` ends
+    // the wait for the lock, and `mayReplace` is asked last, just before the new file takes the
+    // document's name (see ZunoAtomicFile::Options::mayReplace). Either way the save is stopped.
+    struct SaveStop {
+        std::stop_token stop;
+        std::function<bool()> mayReplace;
     };
 
     // `directory` defaults to "ZunoCam" in the user's Application Support folder. The folder is
@@ -102,8 +114,8 @@ public:
     // unreadable file that the last load could not move aside, or that took the document's place since,
     // is moved first. `base`: the scripts `payload` was made from, those of the last load or of a save
     // the caller took in (SaveResult::stored); by default those of the file as this store last read or
-    // wrote it, or as it is now when this store has not read it yet.
-    SaveResult save(const CamPersistedPayload &payload, Scripts base = nullptr);
+    // wrote it, or as it is now when this store has not read it yet. `stop`: see SaveStop.
+    SaveResult save(const CamPersistedPayload &payload, Scripts base = nullptr, const SaveStop &stop = {});
 
     // Whether the file is no longer the one this store last read or wrote (another process replaced or
     // changed it, or it was unreadable then): the next save reads it again. False before the first load
@@ -120,7 +132,9 @@ private:
     // in `result`). None, or the failed save when it could not be moved.
     std::optional<SaveResult> readBack(SaveResult &result);
     bool rescueUnreadableDocument(ZunoWords *failure);
-    SaveResult failedSave(const QString &message, const ZunoWords &why) const;
+    SaveResult failedSave(
+        const QString &message, const ZunoWords &why, MessageLevel level = MessageLevel::error) const;
+    SaveResult stoppedSave() const;
     void report(MessageLevel level, const QString &message) const;
 
     QString m_directory;
