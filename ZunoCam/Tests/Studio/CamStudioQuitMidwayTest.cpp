@@ -6,10 +6,9 @@
 #include "CamOutsideChanges.h"
 #include "ZunoAtomicFile.h"
 #include "ZunoFileGate.h"
+#include "ZunoTestGate.h"
 #include "ZunoTestTime.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -24,44 +23,20 @@ public:
     {
         ZunoAtomicFile::setSyncObserverForTesting(
             [this, folder, held](ZunoAtomicFile::SyncStep step, const QString &path) {
-                if (step != held || !path.startsWith(folder))
-                    return;
-                std::unique_lock lock(m_mutex);
-                ++m_inside;
-                m_reached = true;
-                m_changed.notify_all();
-                m_changed.wait_for(lock, zunoTestTime(20s), [this] { return m_open; });
-                --m_inside;
-                m_changed.notify_all();
+                if (step == held && path.startsWith(folder))
+                    m_gate.pass();
             });
     }
     ~StalledSync()
     {
-        open();
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_inside == 0; });
-        }
+        m_gate.drain();
         ZunoAtomicFile::setSyncObserverForTesting({});
     }
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    bool reached(std::chrono::milliseconds limit)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, zunoTestTime(limit), [this] { return m_reached; });
-    }
+    void open() { m_gate.open(); }
+    bool reached(std::chrono::milliseconds limit) { return m_gate.reached(limit); }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_reached = false;
-    bool m_open = false;
-    int m_inside = 0;
+    ZunoTestGate m_gate;
 };
 
 // Where the save is held when the quit's time runs out, and what the quit must then say.

@@ -5,6 +5,7 @@
 #include "ZunoFileGate.h"
 #include "ZunoMessageCapture.h"
 #include "ZunoSettingsTestParts.h"
+#include "ZunoTestGate.h"
 #include "ZunoTestHome.h"
 #include "ZunoTestTime.h"
 #include "ZunoWaitForChild.h"
@@ -18,7 +19,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -71,36 +71,20 @@ public:
     explicit StalledWrite(const QString &path)
     {
         ZunoFileGate::setStepHookForTesting([this, path](const QString &read, ZunoFileGate::Step step, int) {
-            if (read != path || step != ZunoFileGate::Step::opened)
-                return;
-            std::unique_lock lock(m_mutex);
-            m_reached = true;
-            m_changed.notify_all();
-            m_changed.wait_for(lock, zunoTestTime(20s), [this] { return m_open; });
+            if (read == path && step == ZunoFileGate::Step::opened)
+                m_gate.pass();
         });
     }
     ~StalledWrite()
     {
-        open();
+        m_gate.open();
         ZunoFileGate::setStepHookForTesting({});
     }
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    bool reached(std::chrono::milliseconds limit)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, zunoTestTime(limit), [this] { return m_reached; });
-    }
+    void open() { m_gate.open(); }
+    bool reached(std::chrono::milliseconds limit) { return m_gate.reached(limit); }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_reached = false;
-    bool m_open = false;
+    ZunoTestGate m_gate;
 };
 
 // The writer's patience with a held lock set for one test, and the usual one back after it.
