@@ -17,6 +17,8 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +53,56 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
+struct SizeFigure {
+    double nsPerCharacter = -1;
+    double faultsPerThousand = 0;
+};
+
+// The best of `runs` redactions of `text` and the page faults of that run, in a process of its own: what
+// the allocator keeps after a larger text would spare a smaller one the pages it must otherwise take.
+SizeFigure measuredAlone(const QString &text, unsigned long runs)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(out[0]);
+        close(out[1]);
+        return {};
+    }
+    if (child == 0) {
+        close(out[0]);
+        SizeFigure figure;
+        double best = 0;
+        long fewestFaults = 0;
+        for (unsigned long run = 0; run < std::max(1ul, runs); ++run) {
+            const long faultsBefore = minorFaults();
+            const auto start = std::chrono::steady_clock::now();
+            const QString shown = ZunoSecretRedactor::redacted(text);
+            const double ns
+                = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+            const long runFaults = minorFaults() - faultsBefore;
+            if (shown.isEmpty())
+                _exit(1);
+            best = run == 0 ? ns : std::min(best, ns);
+            fewestFaults = run == 0 ? runFaults : std::min(fewestFaults, runFaults);
+        }
+        figure.nsPerCharacter = best / double(text.size());
+        figure.faultsPerThousand = double(fewestFaults) * 1000.0 / double(text.size());
+        const bool written = write(out[1], &figure, sizeof figure) == ssize_t(sizeof figure);
+        _exit(written ? 0 : 1);
+    }
+    close(out[1]);
+    SizeFigure figure;
+    const bool read = ::read(out[0], &figure, sizeof figure) == ssize_t(sizeof figure);
+    close(out[0]);
+    int status = 0;
+    const bool ended = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return read && ended ? figure : SizeFigure {};
+}
+
 // The time per character of each kind of text at 64 KB, 256 KB and 1 MB (the best of `runs`), and how
 // much it grows from the first to the last: a redactor linear in the text keeps it flat.
 int perCharacter(unsigned long runs)
@@ -79,8 +131,8 @@ int perCharacter(unsigned long runs)
         std::printf(
             "a plain log line of %lld characters: %.0f ns\n", static_cast<long long>(line.size()), best);
     }
-    // Past the caches' size the time per character must stay as it is: 4 MB against 1 MB tells growth
-    // from the one step a text takes when it no longer fits in them.
+    // Each size in a process of its own (see measuredAlone). Past the caches' size the time per character
+    // must stay as it is: 4 MB against 1 MB tells growth from the step a text takes out of them.
     const qsizetype sizes[] = { 64 * 1024, 256 * 1024, 1024 * 1024, 4096 * 1024 };
     constexpr int kSizes = int(std::size(sizes));
     // Page faults tell memory taken fresh from the system, which a call pays for page by page.
@@ -93,24 +145,11 @@ int perCharacter(unsigned long runs)
         for (int s = 0; s < kSizes; ++s) {
             const auto texts = zunoRedactorScaledTexts(sizes[s]);
             name = texts[kind].first;
-            const QString &text = texts[kind].second;
-            double best = 0;
-            long fewestFaults = 0;
-            for (unsigned long run = 0; run < std::max(1ul, runs); ++run) {
-                const long faultsBefore = minorFaults();
-                const auto start = std::chrono::steady_clock::now();
-                const QString shown = ZunoSecretRedactor::redacted(text);
-                const double ns
-                    = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                          .count();
-                const long runFaults = minorFaults() - faultsBefore;
-                if (shown.isEmpty())
-                    return 1;
-                best = run == 0 ? ns : std::min(best, ns);
-                fewestFaults = run == 0 ? runFaults : std::min(fewestFaults, runFaults);
-            }
-            perChar[s] = best / double(text.size());
-            faults[s] = double(fewestFaults) * 1000.0 / double(text.size());
+            const SizeFigure figure = measuredAlone(texts[kind].second, runs);
+            if (figure.nsPerCharacter < 0)
+                return 1;
+            perChar[s] = figure.nsPerCharacter;
+            faults[s] = figure.faultsPerThousand;
         }
         std::printf("%-40s %8.1f %8.1f %8.1f %8.1f %8.2f %8.2f (%.2f %.2f %.2f %.2f)\n", name, perChar[0],
             perChar[1], perChar[2], perChar[3], perChar[2] / perChar[0], perChar[3] / perChar[2], faults[0],
@@ -162,7 +201,8 @@ int main(int argc, char **argv)
                         "  than its budget (50 ms for 64 KB, 1 s for 2 MB; the best of three runs).\n"
                         "  --per-character prints the time a plain short log line takes and the time\n"
                         "  per character of kinds of text at 64 KB, 256 KB, 1 MB and 4 MB (the best of\n"
-                        "  N runs, default 5), its growth, and the page faults the calls took.\n"
+                        "  N runs, default 5, each size in a process of its own), its growth, and the\n"
+                        "  page faults the calls took.\n"
                         "  --one K C redacts the text of kind K (0 for the first kind --per-character\n"
                         "  lists) and C characters once and prints its time (for valgrind's tools too).\n";
     if (const auto exitCode = zunoCheckToolArguments(argc, argv, usage,
