@@ -5,6 +5,7 @@
 #include "CaptureTestSupport.h"
 #include "ZunoAppLogger.h"
 #include "ZunoAwait.h"
+#include "ZunoSanitizedBuild.h"
 #include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
 
@@ -234,14 +235,19 @@ private:
     QStringList m_calls;
 };
 
-// This process's resident memory in bytes, as /proc tells it; -1 when it cannot be read.
+// What this process holds, in bytes: its resident memory as /proc tells it (-1 when it cannot be read);
+// under a sanitizer, which keeps freed memory aside and adds its own, the bytes it holds allocated.
 std::int64_t residentBytes()
 {
+#if ZUNO_SANITIZED_BUILD
+    return std::int64_t(__sanitizer_get_current_allocated_bytes());
+#else
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+#endif
 }
 
 class CameraCaptureServiceTest : public ::testing::Test {

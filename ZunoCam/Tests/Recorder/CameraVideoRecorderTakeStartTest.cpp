@@ -7,6 +7,7 @@
 #include "RecorderTestSupport.h"
 #include "ZunoAppLogger.h"
 #include "ZunoAwait.h"
+#include "ZunoSanitizedBuild.h"
 #include "ZunoTestTime.h"
 #include "ZunoWaitUntil.h"
 
@@ -29,16 +30,6 @@ extern "C" {
 
 #include <sys/resource.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZUNO_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define ZUNO_SANITIZED_BUILD 1
-#endif
-#endif
-#ifndef ZUNO_SANITIZED_BUILD
-#define ZUNO_SANITIZED_BUILD 0
-#endif
 
 namespace {
 
