@@ -144,9 +144,10 @@ TEST(ZunoDefaultsWriter, AChangeCostsItsCallerNoDiskWork)
 }
 
 // Several programs writing the same settings at once, each quitting right after its last change:
-// none is lost. With the lock held by yet another program while they queue (for 3 s, well within a
-// quit's bound), they wait their turn instead of giving their changes up; started together on a free
-// lock, none starves behind another that writes all the time.
+// none is lost. With the lock held by yet another program while they queue (for 1 s after every one of
+// them has begun to quit: their writes after it must still fit in the quit's bound of 10 s in a sanitized
+// build on a loaded machine, where they take 3 to 7 s), they wait their turn instead of giving their
+// changes up; started together on a free lock, none starves behind another that writes all the time.
 struct ProcessesRow {
     const char *name;
     int processes;
@@ -212,7 +213,7 @@ TEST_P(ZunoDefaultsProcesses, NoChangeOfAnyIsLost)
     EXPECT_EQ(done, row.processes) << "not every process made its changes";
     if (holder) {
         // Another program keeps the lock a while longer, every writer quitting meanwhile.
-        std::this_thread::sleep_for(3s);
+        std::this_thread::sleep_for(1s);
         holder->letGo();
     }
     for (const pid_t child : children) {
